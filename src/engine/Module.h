@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/Port.h"
+
+namespace tulvex
+{
+
+// Base of every rack module. The graph owns modules, prepares them whenever the rate or the
+// block size changes and processes each active one once per block, under its audio lock.
+class Module
+{
+public:
+    virtual ~Module() = default;
+
+    // Stores the rate and sizes every port buffer to maxBlockSize samples of 0. Overrides call
+    // this first, then reset their own state. Called with the graph's audio lock held.
+    virtual void prepare (double newSampleRate, int maxBlockSize);
+
+    // Audio thread: renders numSamples (<= the prepared maximum, 0 before the first prepare).
+    // Inputs hold the sum of their cables; write only the first numSamples of the outputs.
+    virtual void process (int numSamples) = 0;
+
+    juce::String name;          // instance key ("osc1", "envA", ...), "translator" or "bridge"
+    std::vector<Port> inputs;   // panel order: a cable names a destination jack by its index
+    std::vector<Port> outputs;  // panel order: a cable names a source jack by its index
+    double sampleRate = 44100.0;
+
+protected:
+    explicit Module (juce::String instanceName) : name (std::move (instanceName)) {}
+
+    // Constructor helpers: port lists are fixed once built, so indices are stable.
+    void addInput (const juce::String& portName, PortKind kind) { inputs.push_back ({ portName, kind, {} }); }
+    void addOutput (const juce::String& portName, PortKind kind) { outputs.push_back ({ portName, kind, {} }); }
+
+    // Audio thread: zeroes the first numSamples of every output.
+    void clearOutputs (int numSamples) noexcept;
+};
+
+} // namespace tulvex

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/Cable.h"
+#include "engine/CableMeter.h"
+#include "engine/Module.h"
+
+#include <juce_core/juce_core.h>
+#include <memory>
+#include <vector>
+
+namespace tulvex
+{
+
+// The rack's engine: owns every module of the pool, the cable list, the processing order and the
+// activity flags. Edits run on the message thread (or a scratch processor's own thread), are
+// prepared under editLock and swapped in under audioLock; process() holds audioLock for a whole
+// pass, so the audio thread waits at most for one swap.
+class ModuleGraph
+{
+public:
+    static constexpr int maxMeteredCables = 192;
+
+    ModuleGraph() = default;
+    ~ModuleGraph();
+
+    // Appends a module and returns its pool index. Only the processor constructor adds modules.
+    int addModule (std::unique_ptr<Module> module);
+
+    void setAlwaysActive (int index);
+    void setInRack (const std::vector<int>& indices);
+
+    bool isValidCable (const Cable& cable) const;
+    bool addCable (Cable cable);
+    bool removeCable (const Cable& cable);
+    bool replaceCable (const Cable& oldCable, const Cable& newCable);
+    void clearCables();
+
+    // Installs a complete list without validating it. Callers hold editLock across the
+    // read-modify-install sequence and pass only cables isValidCable accepts.
+    void setCables (std::vector<Cable> newCables);
+
+    // A copy of the cable list, taken under editLock (every writer holds it).
+    std::vector<Cable> getCables() const;
+
+    std::vector<int> computeOrder (const std::vector<Cable>& list) const;
+
+    // Prepares every module in pool order under audioLock; the host is not processing then.
+    void prepare (double sampleRate, int maxBlockSize);
+
+    // Audio thread: one engine pass of numSamples.
+    void process (int numSamples) noexcept;
+
+    int getNumModules() const noexcept { return (int) modules.size(); }
+    Module* getModule (int index) const noexcept;
+    bool isActive (int index) const noexcept;
+    bool isAlwaysActive (int index) const noexcept;
+    bool isInRack (int index) const noexcept;
+
+    const CableMeter& getMeter (int position) const noexcept { return meters[(size_t) position]; }
+    std::vector<int> getOrder() const;
+
+    juce::CriticalSection editLock; // recursive; held by every edit from reading to installing
+    juce::SpinLock audioLock;       // held by process(), prepare() and the swap of an edit
+
+private:
+    void measureCables (int numSamples) noexcept;
+
+    std::array<CableMeter, maxMeteredCables> meters;
+    std::vector<std::unique_ptr<Module>> modules;
+    std::vector<Cable> cables;
+    std::vector<int> order;
+    std::vector<char> alwaysActive, inRack, active;
+    // For each module, the positions in `cables` of the cables that end at it: built with the
+    // list on the edit side so the audio thread never searches the whole list per module.
+    std::vector<std::vector<int>> incoming;
+    std::array<float, maxMeteredCables> previousSourceSample {};
+};
+
+} // namespace tulvex

@@ -1,0 +1,10 @@
+#include "generation/Animator.h"
+
+TulvexProcessor::Animator::Animator (TulvexProcessor* owner) : processor (owner)
+{
+}
+
+TulvexProcessor::Animator::~Animator()
+{
+    stopTimer();
+}

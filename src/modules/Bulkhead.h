@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "modules/ParameterRow.h"
+#include <array>
+#include <atomic>
+
+namespace tulvex
+{
+
+// Four-channel utility bay: each channel is an attenuverter, slew limiter, AR envelope, VCA or
+// LFO set by two general knobs. Channels 1-2 carry CV, channels 3-4 audio.
+class Bulkhead : public Module
+{
+public:
+    static constexpr const char* typeKey = "mm";
+    static constexpr int numChannels = 4;
+
+    // Rows of one channel; the ID is key + channel number (1..4) + suffix ("mmA1.type").
+    static const ParameterRows& channelRows();
+
+    Bulkhead (juce::AudioProcessorValueTreeState& state, const juce::String& key);
+
+    // Audio thread.
+    void process (int numSamples) override;
+
+    // Output light of each channel, 0..1, written once per block; audio thread writes, editor reads.
+    std::array<std::atomic<float>, numChannels> lights {};
+
+private:
+    std::array<std::atomic<float>*, numChannels> type {};
+    std::array<std::atomic<float>*, numChannels> k1 {};
+    std::array<std::atomic<float>*, numChannels> k2 {};
+};
+
+} // namespace tulvex
