@@ -1,8 +1,397 @@
+// vantorix-render: renders the processor offline, without a host or a display, to a 24-bit WAV
+// and prints the level of each channel and how fast the render ran.
+
 #include "engine/TulvexProcessor.h"
 
-int main()
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+
+constexpr int exitOk = 0;
+constexpr int exitFailed = 1;
+constexpr int exitBadArguments = 2;
+
+struct RenderOptions
+{
+    double seconds = 4.0;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    juce::File outputFile;
+    bool playPhrase = true;
+    bool showHelp = false;
+};
+
+const char* const usage =
+    "Usage: vantorix-render [options]\n"
+    "Renders Vantorix offline to a 24-bit WAV file and prints the level of each channel.\n"
+    "\n"
+    "  --seconds S   length of the render in seconds (default 4; more than 0, at most 3600)\n"
+    "  --rate R      sample rate in Hz, a whole number (default 48000; 8000 to 384000)\n"
+    "  --block B     samples per processed block (default 512; 1 to 16384)\n"
+    "  --out FILE    the WAV file to write (default vantorix-render.wav)\n"
+    "  --phrase      play the built-in MIDI phrase (default)\n"
+    "  --no-phrase   render without any MIDI\n"
+    "  --help        show this text\n";
+
+//==============================================================================================
+// Argument parsing. Every reader returns an error text, empty when the value was taken.
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    if (utf8.empty() || std::isspace ((unsigned char) utf8.front()))
+        return std::nullopt;
+
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::String readSeconds (const juce::String& text, RenderOptions& options)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value <= 0.0 || *value > 3600.0)
+        return "--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"";
+
+    options.seconds = *value;
+    return {};
+}
+
+juce::String readRate (const juce::String& text, RenderOptions& options)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value != std::floor (*value) || *value < 8000.0 || *value > 384000.0)
+        return "--rate needs a whole number of Hz from 8000 to 384000, not \"" + text + "\"";
+
+    options.sampleRate = *value;
+    return {};
+}
+
+juce::String readBlock (const juce::String& text, RenderOptions& options)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value != std::floor (*value) || *value < 1.0 || *value > 16384.0)
+        return "--block needs a whole number of samples from 1 to 16384, not \"" + text + "\"";
+
+    options.blockSize = (int) *value;
+    return {};
+}
+
+juce::String readOutput (const juce::String& text, RenderOptions& options)
+{
+    if (text.trim().isEmpty() || text.startsWith ("--"))
+        return "--out needs a file name, not \"" + text + "\"";
+
+    options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return {};
+}
+
+// Fills `options` from the command line; returns an error text, empty when every argument was valid.
+juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& options)
+{
+    using Reader = juce::String (*) (const juce::String&, RenderOptions&);
+    struct ValueOption
+    {
+        const char* name;
+        Reader read;
+    };
+    static const ValueOption valueOptions[] {
+        { "--seconds", readSeconds },
+        { "--rate", readRate },
+        { "--block", readBlock },
+        { "--out", readOutput },
+    };
+
+    options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile ("vantorix-render.wav");
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.showHelp = true;
+            continue;
+        }
+        if (argument == "--phrase" || argument == "--no-phrase")
+        {
+            options.playPhrase = argument == "--phrase";
+            continue;
+        }
+
+        const auto* option = std::find_if (std::begin (valueOptions), std::end (valueOptions),
+                                           [&] (const ValueOption& o) { return argument == o.name; });
+        if (option == std::end (valueOptions))
+            return "unknown argument \"" + argument + "\"";
+
+        if (i + 1 >= arguments.size())
+            return juce::String (option->name) + " needs a value";
+
+        if (auto error = option->read (arguments[++i], options); error.isNotEmpty())
+            return error;
+    }
+
+    return {};
+}
+
+//==============================================================================================
+// The built-in phrase: a rising arpeggio, then a held chord, on MIDI channel 1.
+
+struct PhraseNote
+{
+    double start;  // seconds
+    double length; // seconds
+    int note;
+    int velocity;
+};
+
+constexpr PhraseNote phraseNotes[] {
+    { 0.00, 0.40, 60, 100 },
+    { 0.50, 0.40, 64, 90 },
+    { 1.00, 0.40, 67, 110 },
+    { 1.50, 0.90, 72, 80 },
+    { 2.50, 1.00, 48, 120 },
+    { 2.50, 1.00, 55, 70 },
+    { 2.50, 1.00, 64, 70 },
+};
+
+struct TimedMessage
+{
+    int64_t sample; // from the start of the render
+    juce::MidiMessage message;
+};
+
+std::vector<TimedMessage> buildPhrase (double sampleRate)
+{
+    const auto toSample = [sampleRate] (double seconds) { return (int64_t) std::llround (seconds * sampleRate); };
+
+    std::vector<TimedMessage> events;
+    for (const auto& note : phraseNotes)
+    {
+        events.push_back ({ toSample (note.start), juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
+        events.push_back ({ toSample (note.start + note.length), juce::MidiMessage::noteOff (1, note.note) });
+    }
+
+    // Offs before ons at the same sample, so a repeated note is not cut by its own release.
+    std::stable_sort (events.begin(), events.end(), [] (const TimedMessage& a, const TimedMessage& b)
+    {
+        if (a.sample != b.sample)
+            return a.sample < b.sample;
+        return a.message.isNoteOff() && ! b.message.isNoteOff();
+    });
+    return events;
+}
+
+//==============================================================================================
+// Levels over the whole render, accumulated block by block.
+
+struct ChannelLevels
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    int64_t nonFinite = 0;
+};
+
+void measure (const juce::AudioBuffer<float>& block, std::vector<ChannelLevels>& levels)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto& level = levels[(size_t) ch];
+        const auto* samples = block.getReadPointer (ch);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto sample = samples[i];
+            if (! std::isfinite (sample))
+            {
+                ++level.nonFinite;
+                continue;
+            }
+            level.peak = std::max (level.peak, std::abs (sample));
+            level.sumOfSquares += (double) sample * sample;
+        }
+    }
+}
+
+juce::String decibels (double gain)
+{
+    if (gain <= 0.0)
+        return "-inf";
+
+    return juce::String (20.0 * std::log10 (gain), 2);
+}
+
+//==============================================================================================
+// The render itself: processor blocks streamed into a WAV writer.
+
+struct RenderResult
+{
+    std::vector<ChannelLevels> levels;
+    int64_t numSamples = 0;
+    double processSeconds = 0.0; // wall time spent in processBlock only
+};
+
+void prepareProcessor (TulvexProcessor& processor, const RenderOptions& options)
+{
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor.prepareToPlay (options.sampleRate, options.blockSize);
+}
+
+// Renders into `writer`; returns an error text, empty on success.
+juce::String render (TulvexProcessor& processor, const RenderOptions& options,
+                     const std::vector<TimedMessage>& events, juce::AudioFormatWriter& writer, RenderResult& result)
+{
+    const auto numChannels = processor.getTotalNumOutputChannels();
+    const auto totalSamples = std::max<int64_t> (1, std::llround (options.seconds * options.sampleRate));
+
+    juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    result.levels.assign ((size_t) numChannels, {});
+
+    size_t nextEvent = 0;
+    for (int64_t position = 0; position < totalSamples; position += options.blockSize)
+    {
+        const auto blockLength = (int) std::min<int64_t> (options.blockSize, totalSamples - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, blockLength);
+        block.clear();
+
+        midi.clear();
+        for (; nextEvent < events.size() && events[nextEvent].sample < position + blockLength; ++nextEvent)
+            midi.addEvent (events[nextEvent].message, (int) (events[nextEvent].sample - position));
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (block, midi);
+        result.processSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        measure (block, result.levels);
+        if (! writer.writeFromAudioSampleBuffer (block, 0, blockLength))
+            return "writing the audio failed";
+
+        result.numSamples += blockLength;
+    }
+
+    return {};
+}
+
+// Renders to a hidden file next to the target and renames it over the target once complete, so
+// the target is either the old file or the whole new one. Returns an error text, empty on success.
+juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& options, RenderResult& result)
+{
+    const auto& target = options.outputFile;
+    if (target.isDirectory())
+        return "cannot write " + target.getFullPathName() + ": it is a folder";
+    if (! target.getParentDirectory().isDirectory())
+        return "cannot write " + target.getFullPathName() + ": the folder does not exist";
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (! stream->openedOk())
+            return "cannot write " + temporary.getFile().getFullPathName() + ": "
+                   + stream->getStatus().getErrorMessage();
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), options.sampleRate,
+                                 (unsigned int) processor.getTotalNumOutputChannels(), 24, {}, 0));
+        if (writer == nullptr)
+            return "cannot create a 24-bit WAV writer";
+        stream.release(); // the writer owns it now
+
+        const auto events = options.playPhrase ? buildPhrase (options.sampleRate) : std::vector<TimedMessage> {};
+        if (auto error = render (processor, options, events, *writer, result); error.isNotEmpty())
+            return error;
+    } // the writer completes the header and closes the file here
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "cannot move the render to " + target.getFullPathName();
+
+    return {};
+}
+
+void printReport (const RenderOptions& options, const RenderResult& result)
+{
+    const auto audioSeconds = (double) result.numSamples / options.sampleRate;
+
+    std::cout << "rendered " << juce::String (audioSeconds, 3) << " s at " << (int) options.sampleRate
+              << " Hz, block " << options.blockSize << ", " << (options.playPhrase ? "phrase" : "no MIDI") << "\n";
+
+    for (size_t ch = 0; ch < result.levels.size(); ++ch)
+    {
+        const auto& level = result.levels[ch];
+        const auto rms = result.numSamples > 0 ? std::sqrt (level.sumOfSquares / (double) result.numSamples) : 0.0;
+
+        std::cout << "channel " << ch + 1 << ": peak " << decibels (level.peak) << " dBFS ("
+                  << juce::String (level.peak, 6) << "), RMS " << decibels (rms) << " dBFS ("
+                  << juce::String (rms, 6) << ")";
+        if (level.nonFinite > 0)
+            std::cout << ", " << level.nonFinite << " non-finite samples (left out)";
+        std::cout << "\n";
+    }
+
+    std::cout << "render time " << juce::String (result.processSeconds, 4) << " s, real-time factor "
+              << juce::String (audioSeconds > 0.0 ? result.processSeconds / audioSeconds : 0.0, 4) << "\n"
+              << "wrote " << options.outputFile.getFullPathName() << " (24-bit WAV, " << result.levels.size()
+              << " channels, " << result.numSamples << " samples)\n";
+}
+
+int run (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    if (const auto error = parseArguments (arguments, options); error.isNotEmpty())
+    {
+        std::cerr << "vantorix-render: " << error << "\n(see vantorix-render --help)\n";
+        return exitBadArguments;
+    }
+
+    if (options.showHelp)
+    {
+        std::cout << usage;
+        return exitOk;
+    }
+
     TulvexProcessor processor;
-    return 0;
+    prepareProcessor (processor, options);
+
+    RenderResult result;
+    const auto error = renderToFile (processor, options, result);
+    processor.releaseResources();
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "vantorix-render: " << error << "\n";
+        return exitFailed;
+    }
+
+    printReport (options, result);
+    return exitOk;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Timers and the message thread the processor relies on; no window is ever made.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    return run (arguments);
 }

@@ -131,8 +131,12 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     if (! xml.getTagName().equalsIgnoreCase ("PARAMS"))
         return false;
 
+    // Accepted in any case, but the live tree keeps its own name.
+    juce::XmlElement named (xml);
+    named.setTagName ("PARAMS");
+
     stopPreview();
-    parameters.replaceState (juce::ValueTree::fromXml (xml));
+    parameters.replaceState (juce::ValueTree::fromXml (named));
     triggerAsyncUpdate();
     return true;
 }
