@@ -1,4 +1,6 @@
 #include "modules/Bridge.h"
+#include "modules/ModuleRules.h"
+#include <cmath>
 
 namespace tulvex
 {
@@ -8,6 +10,11 @@ namespace
 // Channels 3 and 4 start quieter and panned apart.
 constexpr std::array<float, Bridge::numChannels> levelDefaults { 7.0f, 7.0f, 5.0f, 5.0f };
 constexpr std::array<float, Bridge::numChannels> panDefaults { 0.0f, 0.0f, -0.7f, 0.7f };
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 } // namespace
 
 const ParameterRows& Bridge::channelRows()
@@ -79,10 +86,68 @@ void Bridge::prepare (double newSampleRate, int maxBlockSize)
 
 void Bridge::process (int numSamples)
 {
-    // Silent until the signal path is built.
-    const auto count = juce::jmin (numSamples, (int) leftBuffer.size());
-    std::fill_n (leftBuffer.begin(), count, 0.0f);
-    std::fill_n (rightBuffer.begin(), count, 0.0f);
+    const auto count = juce::jlimit (0, (int) leftBuffer.size(), numSamples);
+    float* left = leftBuffer.data();
+    float* right = rightBuffer.data();
+    std::fill_n (left, count, 0.0f);
+    std::fill_n (right, count, 0.0f);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        // Knobs once per channel; a non-finite knob value counts as 0 like a CV.
+        const auto k = finiteOrZero (channelParams[(size_t) c][lev]->load()) * 0.1f;
+        const auto panKnob = finiteOrZero (channelParams[(size_t) c][pan]->load());
+
+        const float* audio = inputs[(size_t) c].buffer.data();
+        const float* levelCv = inputs[(size_t) (numChannels + c)].buffer.data();
+        const float* panCv = inputs[(size_t) (2 * numChannels + c)].buffer.data();
+
+        // Gain cache for this channel and block: the trigonometry runs only when level or pan moves.
+        float lastLevel = -1.0f;
+        float lastPan = -2.0f;
+        float gainL = 0.0f;
+        float gainR = 0.0f;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto level = juce::jlimit (0.0f, 1.0f, k + readCv (levelCv[j]) * 0.1f);
+            const auto position = juce::jlimit (-1.0f, 1.0f, panKnob + readCv (panCv[j]) * 0.2f);
+
+            if (level != lastLevel || position != lastPan)
+            {
+                const auto theta = (position + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+                gainL = std::cos (theta) * level;
+                gainR = std::sin (theta) * level;
+                lastLevel = level;
+                lastPan = position;
+            }
+
+            // Audio is not clamped; only a non-finite sample is dropped, so the output stays finite.
+            const auto x = finiteOrZero (audio[j]) * 0.2f;
+            left[j] += x * gainL;
+            right[j] += x * gainR;
+        }
+    }
+
+    const auto masterKnob = finiteOrZero (master->load()) * 0.1f;
+    const auto g = masterKnob * masterKnob * 1.4f;
+    double sumL = 0.0;
+    double sumR = 0.0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        left[j] = std::tanh (g * left[j]);
+        right[j] = std::tanh (g * right[j]);
+        sumL += (double) left[j] * left[j];
+        sumR += (double) right[j] * right[j];
+    }
+
+    if (count > 0)
+    {
+        // Full scale on the meter at an RMS of 1/3.
+        meterLeft.exchange (juce::jmin (3.0f * (float) std::sqrt (sumL / count), 1.0f));
+        meterRight.exchange (juce::jmin (3.0f * (float) std::sqrt (sumR / count), 1.0f));
+    }
 }
 
 } // namespace tulvex

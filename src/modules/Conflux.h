@@ -25,6 +25,9 @@ public:
 
     Conflux (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Clears the envelope and sets its coefficient for the new rate.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
     // Audio thread.
     void process (int numSamples) override;
 
@@ -35,6 +38,13 @@ public:
     std::atomic<float> rightLight { 0.0f };
 
 private:
+    // Envelope follower of the output, volts (half of |left| + |right|); audio thread only,
+    // reset only by prepare.
+    float envelope = 0.0f;
+
+    // Per-sample step of the 20 ms one-pole follower, 1 - exp (-1 / (0.02 sr)).
+    float envelopeCoefficient = 0.001f;
+
     std::array<std::atomic<float>*, numChannels> level {};
     std::array<std::atomic<float>*, numChannels> pan {};
     std::atomic<float>* preampGain = nullptr;

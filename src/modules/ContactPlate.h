@@ -20,6 +20,7 @@ public:
 
     ContactPlate (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    void prepare (double newSampleRate, int maxBlockSize) override;
     void process (int numSamples) override;
 
     std::atomic<float> gateLed { 0.0f }; // 1 while touched, else 0; written once per block
@@ -34,6 +35,10 @@ private:
     // Raw parameter values, read once per block on the audio thread.
     std::atomic<float>* transpose = nullptr;
     std::atomic<float>* glide = nullptr;
+
+    // Audio-thread state, 0 after prepare.
+    float pitch = 0.0f;    // glided pitch output, volts
+    float pressOut = 0.0f; // smoothed pressure output, volts
 };
 
 } // namespace tulvex

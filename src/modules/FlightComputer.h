@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
 #include <atomic>
+#include <cstdint>
 
 namespace tulvex
 {
@@ -34,13 +36,35 @@ public:
     // never reads it.
     std::atomic<int32_t> loadedSlot { 0 };
 
+    // Audio thread: jumps to a slot from outside (MIDI program change) exactly as an advance
+    // does: the slot is published, the change counted and the "chg" trigger restarted.
+    void selectSlot (int newSlot) noexcept;
+
+    // The ".slots" knob rounded and clamped to 2..8.
+    int slotCount() const noexcept;
+
 private:
+    static constexpr uint64_t rngSeed = 0x9E3779B97F4A7C15ull; // after every prepare
+
+    // Moves to the next slot by the order rule (0 FORWARD, 1 PING-PONG, 2 RANDOM) and announces
+    // it as selectSlot does. Audio thread.
+    void advance (int count, int rule) noexcept;
+
     // Raw parameter values; ".morph" is read by the Morpher, not by the audio thread.
     std::atomic<float>* rate = nullptr;
     std::atomic<float>* run = nullptr;
     std::atomic<float>* order = nullptr;
     std::atomic<float>* slots = nullptr;
     std::atomic<float>* morph = nullptr;
+
+    // Audio-thread state.
+    double phase = 0.0;                                  // internal clock, 0..1
+    int32_t changeCountdown = 0;                         // samples left of the "chg" trigger
+    int32_t triggerSamples = triggerSamplesShortDefault; // 4 ms at the prepared rate
+    int32_t slot = 0;                                    // current slot
+    int32_t pingPongDirection = 1;                       // +1 up, -1 down
+    bool advWasHigh = false;                             // "advIn" at the previous sample
+    uint64_t rngState = rngSeed;                         // xorshift state for RANDOM
 };
 
 } // namespace tulvex

@@ -1,6 +1,9 @@
 #include "modules/FlightPath.h"
 #include "modules/SharedTables.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tulvex
 {
 
@@ -50,6 +53,22 @@ const ParameterRows& FlightPath::playRows()
     return rows;
 }
 
+std::atomic<float>* FlightPath::bindPlaySwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* value = bindParameter (state, id);
+    return state.getRawParameterValue (id) != nullptr ? value : nullptr;
+}
+
+int32_t FlightPath::stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept
+{
+    if (! (gatePercent > 0.0f))
+        return triggerSamples;
+
+    // trunc, at least one sample; the cap only keeps the conversion defined.
+    const double length = gatePercent * stepLength * 0.01;
+    return length >= 1.0 ? static_cast<int32_t> (std::min (length, 2.0e9)) : 1;
+}
+
 FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key)
     : Module (key)
 {
@@ -78,15 +97,139 @@ FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::S
         for (int s = 0; s < numStages; ++s)
         {
             channel.stages[(size_t) s] = bindParameter (state, prefix + ".s" + juce::String (s + 1));
-            channel.plays[(size_t) s] = bindParameter (state, prefix + ".play" + juce::String (s + 1));
+            channel.plays[(size_t) s] = bindPlaySwitch (state, prefix + ".play" + juce::String (s + 1));
         }
     }
 }
 
+void FlightPath::Channel::restart() noexcept
+{
+    phase = 0.0f;
+    cv = 0.0f;
+    startPending = true;
+    step = 0;
+    gateCountdown = 0;
+    clockWasHigh = false;
+    samplesSinceClock = 0;
+    clockSeen = false;
+}
+
+void FlightPath::prepare (double newSampleRate, int maxBlockSize)
+{
+    Module::prepare (newSampleRate, maxBlockSize);
+
+    for (auto& channel : channels)
+        channel.restart();
+
+    triggerSamples = triggerLengthSamples (newSampleRate, triggerSecondsLong);
+}
+
 void FlightPath::process (int numSamples)
 {
-    // Silent until the signal path is built.
-    clearOutputs (numSamples);
+    if (resetRequest.exchange (false))
+        for (auto& channel : channels)
+            channel.restart();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& channel = channels[(size_t) c];
+        processChannel (channel, c, numSamples);
+        stepDisplay[(size_t) c].store (channel.step, std::memory_order_relaxed);
+    }
+}
+
+void FlightPath::processChannel (Channel& ch, int channelIndex, int numSamples) noexcept
+{
+    const float ratio = tempoRatio != nullptr ? tempoRatio->load() : 1.0f;
+    const float rate = ch.rate->load() * ratio; // steps per second
+    const int steps = juce::jlimit (1, numStages, static_cast<int> (std::round (ch.steps->load())));
+    const float glideCoef = glideCoefficient (ch.glide->load(), sampleRate);
+    const bool running = ch.run->load() > 0.5f;
+    const float gatePct = ch.gate->load(); // percent of a step; 0 = fixed trigger
+    const bool quantize = ch.quant->load() > 0.5f;
+    const float scale = ch.scale->load();
+    const float root = ch.root->load();
+
+    // Stage values and play switches act from the next block on.
+    std::array<float, numStages> targets {};
+    std::array<bool, numStages> plays {};
+
+    for (size_t s = 0; s < (size_t) numStages; ++s)
+    {
+        const float volts = ch.stages[s]->load();
+        targets[s] = quantize ? quantizeToScale (volts, scale, root) : volts;
+        plays[s] = ch.plays[s] == nullptr || ch.plays[s]->load() > 0.5f;
+    }
+
+    const auto increment = static_cast<float> (rate / sampleRate);
+    const double internalStepLength = sampleRate / std::max (static_cast<double> (rate), 0.01); // samples
+    const auto longestClockInterval = static_cast<int32_t> (sampleRate * 120.0);
+
+    const float* clockIn = inputs[(size_t) channelIndex].buffer.data();
+    auto& cvOut = outputs[(size_t) (2 * channelIndex)].buffer;
+    auto& pulseOut = outputs[(size_t) (2 * channelIndex + 1)].buffer;
+    const int count = std::min ({ numSamples, (int) cvOut.size(), (int) pulseOut.size() });
+
+    // Work on a copy of the state: the output stores could otherwise alias it.
+    Channel state = ch;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // With a gate length the running clock fires stage 1 on the first sample; a plain
+        // trigger sequence starts silently on stage 1 instead.
+        if (state.startPending)
+        {
+            if (running && gatePct > 0.0f)
+            {
+                state.phase = 1.0f;
+                state.step = steps - 1;
+            }
+
+            state.startPending = false;
+        }
+
+        const bool tick = running && advanceRatePhase (state.phase, increment);
+        const bool high = isGateHigh (clockIn[i]);
+        const bool edge = high && ! state.clockWasHigh;
+        state.samplesSinceClock = std::min (state.samplesSinceClock + 1, longestClockInterval);
+
+        if (tick || edge)
+        {
+            double stepLength = internalStepLength;
+
+            // From the second edge on, external steps last the measured clock interval.
+            if (edge)
+            {
+                if (state.clockSeen)
+                    stepLength = state.samplesSinceClock;
+
+                state.clockSeen = true;
+                state.samplesSinceClock = 0;
+            }
+
+            state.step = (state.step + 1) % steps;
+
+            // A muted stage also cuts a gate still open.
+            state.gateCountdown =
+                plays[(size_t) state.step] ? stageGateSamples (gatePct, stepLength, triggerSamples) : 0;
+        }
+
+        state.clockWasHigh = high;
+
+        // A muted stage holds the cv where the last playing stage left it.
+        const auto stage = (size_t) std::min (state.step, numStages - 1);
+
+        if (plays[stage])
+            state.cv += (targets[stage] - state.cv) * glideCoef;
+
+        cvOut[(size_t) i] = state.cv;
+        pulseOut[(size_t) i] = state.gateCountdown > 0 ? gateHighVolts : 0.0f;
+
+        if (state.gateCountdown > 0)
+            --state.gateCountdown;
+    }
+
+    ch = state;
 }
 
 } // namespace tulvex

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tulvex
 {
@@ -27,8 +29,21 @@ public:
     static const ParameterRow& gateRow();
     static const ParameterRows& playRows();
 
+    // Gate samples of a stage the sequence has just advanced to: gatePercent of stepLength
+    // (samples), truncated and at least 1, or the fixed trigger when gatePercent is 0. Shared
+    // with Orbit, which steps like one channel; any thread.
+    static int32_t stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept;
+
+    // Binds a ".play" switch; null when the layout lacks it (a state older than the switches),
+    // and a null switch plays. Message thread, at construction.
+    static std::atomic<float>* bindPlaySwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+
     FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Resets both channels as a reset request does and sets the trigger length for the rate.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
+    // Audio thread.
     void process (int numSamples) override;
 
     const std::atomic<float>* tempoRatio = nullptr; // IoBus::tempoRatio, set by the processor; null = 1
@@ -40,9 +55,19 @@ public:
     std::atomic<bool> resetRequest { false };
 
 private:
-    // Raw parameter values of one channel, read once per block on the audio thread.
-    struct ChannelParameters
+    // One channel's sequencing state (audio thread only) and its raw parameter values, read
+    // once per block.
+    struct Channel
     {
+        float phase = 0.0f; // internal clock, 0..1
+        float cv = 0.0f;    // glided output, volts
+        bool startPending = true;
+        int32_t step = 0;          // 0..15
+        int32_t gateCountdown = 0; // samples of gate left
+        bool clockWasHigh = false;
+        int32_t samplesSinceClock = 0; // at most 120 s of samples
+        bool clockSeen = false;
+
         std::atomic<float>* rate = nullptr;
         std::atomic<float>* gate = nullptr;
         std::atomic<float>* steps = nullptr;
@@ -52,10 +77,17 @@ private:
         std::atomic<float>* scale = nullptr;
         std::atomic<float>* quant = nullptr;
         std::array<std::atomic<float>*, numStages> stages {};
-        std::array<std::atomic<float>*, numStages> plays {};
+        std::array<std::atomic<float>*, numStages> plays {}; // null: the switch is missing, the stage plays
+
+        // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
+        void restart() noexcept;
     };
 
-    std::array<ChannelParameters, numChannels> channels;
+    void processChannel (Channel& channel, int channelIndex, int numSamples) noexcept;
+
+    std::array<Channel, numChannels> channels;
+
+    int32_t triggerSamples = triggerSamplesLongDefault; // 5 ms in samples
 };
 
 } // namespace tulvex

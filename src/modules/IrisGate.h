@@ -31,6 +31,23 @@ public:
     std::array<std::atomic<float>, numChannels> openness {};
 
 private:
+    // One channel's response and filter state; reset only by prepare.
+    struct Channel
+    {
+        float stage1 = 0.0f; // fast response, 0..1
+        float stage2 = 0.0f; // slow response, 0..1
+        float z1 = 0.0f;     // first lowpass pole's integrator, volts
+        float z2 = 0.0f;     // second lowpass pole's integrator, volts
+    };
+
+    std::array<Channel, numChannels> channels {};
+
+    // Per-sample smoothing coefficients 1 - exp (-1 / (sr * T)), shared by the channels.
+    float stage1Rise = 0.0f;
+    float stage1Fall = 0.0f;
+    float stage2Rise = 0.0f;
+    float stage2Fall = 0.0f;
+
     std::array<std::atomic<float>*, numChannels> level {};
     std::array<std::atomic<float>*, numChannels> mode {};
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tulvex
 {
@@ -24,6 +26,10 @@ public:
 
     Orbit (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Restarts the sequence and sets the trigger length for the rate.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
+    // Audio thread.
     void process (int numSamples) override;
 
     const std::atomic<float>* tempoRatio = nullptr; // IoBus::tempoRatio, set by the processor; null = 1
@@ -34,8 +40,23 @@ public:
     std::atomic<bool> resetRequest { false };
 
 private:
+    // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
+    void restart() noexcept;
+
+    std::atomic<float>* gate = nullptr; // percent of a step; 0 = fixed trigger
+
+    // Sequencing state, audio thread only.
+    float phase = 0.0f; // internal clock, 0..1
+    float cv = 0.0f;    // glided output, volts
+    bool startPending = true;
+    int32_t step = 0;                                   // 0..11
+    int32_t gateCountdown = 0;                          // samples of gate left
+    int32_t triggerSamples = triggerSamplesLongDefault; // 5 ms in samples
+    bool clockWasHigh = false;
+    int32_t samplesSinceClock = 0; // at most 120 s of samples
+    bool clockSeen = false;
+
     // Raw parameter values, read once per block on the audio thread.
-    std::atomic<float>* gate = nullptr;
     std::atomic<float>* rate = nullptr;
     std::atomic<float>* steps = nullptr;
     std::atomic<float>* glide = nullptr;
@@ -44,7 +65,7 @@ private:
     std::atomic<float>* scale = nullptr;
     std::atomic<float>* quant = nullptr;
     std::array<std::atomic<float>*, numStages> stages {};
-    std::array<std::atomic<float>*, numStages> plays {};
+    std::array<std::atomic<float>*, numStages> plays {}; // null: the switch is missing, the stage plays
 };
 
 } // namespace tulvex

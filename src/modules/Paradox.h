@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/DcBlocker.h"
+#include "modules/HalfbandDecimator.h"
 #include "modules/ParameterRow.h"
 #include <array>
 
@@ -13,6 +15,11 @@ class Paradox : public Module
 {
 public:
     static constexpr const char* typeKey = "pdx";
+    static constexpr int numTables = 8;
+    static constexpr int tableSize = 1024;
+
+    // Table indices from which on a table is a stepped random "Memory" table.
+    static constexpr int firstMemoryTable = 5;
 
     // Parameter handles: the four rows shared with Atlas (newSoundSharedRows) first, then the
     // rows of parameterRows(), in that order.
@@ -45,10 +52,27 @@ public:
 
     Paradox (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Resets both phases, the sync edge detector, the DC blocker and the decimator.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
     void process (int numSamples) override;
+
+    // One cycle per table, -1..1 - 2/1024 across the cycle; filled by the constructor, read-only
+    // afterwards (any thread may read).
+    std::array<std::array<float, tableSize>, numTables> tables {};
 
     // Raw parameter values, bound once here and read once per block on the audio thread.
     std::array<std::atomic<float>*, numParams> params {};
+
+    // Audio thread only. Phases in cycles, [0, 1); both advance twice per output sample.
+    float phase = 0.0f;
+    float modPhase = 0.0f;
+    DcBlocker dcBlocker;
+    bool syncHigh = false; // the sync input was above 1 V at the previous sample
+    HalfbandDecimator decimator;
+
+private:
+    void buildTables() noexcept;
 };
 
 } // namespace tulvex

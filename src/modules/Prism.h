@@ -2,6 +2,7 @@
 
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
+#include "modules/TrapezoidalSvf.h"
 #include <array>
 #include <atomic>
 
@@ -30,6 +31,9 @@ public:
     std::array<std::atomic<float>, numChannels> lights {};
 
 private:
+    // Integrator states (ic1, ic2) of each channel; reset only by prepare.
+    std::array<TrapezoidalSvf, numChannels> filters {};
+
     std::array<std::atomic<float>*, numChannels> freq {};
     std::array<std::atomic<float>*, numChannels> q {};
     std::array<std::atomic<float>*, numChannels> lev {};

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tulvex
 {
@@ -20,7 +22,10 @@ public:
 
     Pulsar (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Resets the clock, the dividers, the ratchet walk and the random state.
     void prepare (double newSampleRate, int maxBlockSize) override;
+
+    // Audio thread.
     void process (int numSamples) override;
 
     const std::atomic<float>* tempoRatio = nullptr; // IoBus::tempoRatio, set by the processor; null = 1
@@ -28,10 +33,41 @@ public:
     // 1 or 0 per output in the order above, at the end of the last block.
     std::array<std::atomic<float>, numLeds> ledLevels {};
 
-    // Any thread raises it; the next block consumes it and restarts the clock and dividers.
+    // Any thread raises it; the next block consumes it and restarts the clock, the dividers and
+    // the trigger outputs. The ratchet walk and the random state carry on.
     std::atomic<bool> resetRequest { false };
 
 private:
+    // Clock state, audio thread only.
+    float phase = 0.0f;      // tick phase, 0..1
+    float swingPhase = 0.0f; // swing sine phase at half the tick rate, 0..1
+    int32_t divACounter = 0;
+    int32_t divBCounter = 0;
+
+    // Samples left of each output's trigger.
+    int32_t tickCountdown = 0;
+    int32_t divACountdown = 0;
+    int32_t divBCountdown = 0;
+    int32_t ratchetCountdown = 0;
+    int32_t tockCountdown = 0;
+
+    // Ratchet walk and burst, in samples where not a count.
+    int32_t ratchetCount = 1;       // triggers in the last burst, 1..8
+    int32_t ratchetDirection = 1;   // +1 or -1, for Up/Down
+    int32_t ratchetInterval = 48000; // between the last two ratchet triggers
+    int32_t ratchetWait = -1;       // to the next burst trigger; -1 = none
+    int32_t ratchetSpacing = 0;
+    int32_t ratchetsLeft = 0;
+    int32_t samplesSinceRatchetTrigger = 0;
+
+    int32_t triggerSamples = triggerSamplesShortDefault; // 4 ms in samples
+
+    bool clockWasHigh = false;
+    bool ratInWasHigh = false;
+    bool ratInActive = false; // ratchet input drives the bursts instead of the ticks
+
+    uint64_t rngState = 1; // fixed seed after prepare, so every instance replays the same pattern
+
     // Raw parameter values, read once per block on the audio thread.
     std::atomic<float>* rate = nullptr;
     std::atomic<float>* swing = nullptr;

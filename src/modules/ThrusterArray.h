@@ -4,6 +4,7 @@
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace tulvex
 {
@@ -29,6 +30,16 @@ public:
 
     // Each envelope's level 0..1 at the end of the last block; audio thread writes, editor reads.
     std::array<std::atomic<float>, numChannels> ledLevels {};
+
+    struct Envelope
+    {
+        int32_t stage = 0; // 0 idle, 1 attack, 2 sustain, 3 decay
+        float level = 0.0f; // 0..1, the output is level * 10 V
+        bool gateWasHigh = false;
+    };
+
+    // Audio thread only. Nothing but the envelopes' own cycle resets them, not even prepare.
+    std::array<Envelope, numChannels> envelopes {};
 
     // True while the channel's PULSE button is held; the panel writes on the message thread.
     std::array<std::atomic<bool>, numChannels> manualGate {};

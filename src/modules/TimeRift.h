@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "modules/CubicDelayLine.h"
 #include "modules/ParameterRow.h"
 #include <atomic>
 
@@ -19,6 +20,10 @@ public:
 
     TimeRift (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Sizes both lines for 3 s at the new rate (allocates) and clears them; glided times start
+    // at the "Time A" and "Time B" knobs.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
     // Audio thread.
     void process (int numSamples) override;
 
@@ -32,6 +37,24 @@ public:
     std::atomic<float> lightB { 0.0f };
 
 private:
+    // Echo memories of lines A and B, sized in prepare only; audio thread after that.
+    CubicDelayLine lineA;
+    CubicDelayLine lineB;
+
+    // Glided delay times in seconds. Double, because a float stops gliding a few samples short
+    // of its target at these tiny per-sample steps (tens of samples at 192 kHz).
+    double smoothedTimeA = 0.3;
+    double smoothedTimeB = 0.3;
+    float glide = 1.0f; // per-sample coefficient of the 80 ms one-pole
+
+    float modPhase = 0.0f; // 0..1, sine to A and cosine to B
+
+    // Feedback filters per line: the damping lowpass and the 55 Hz lowpass subtracted from it.
+    float dampStateA = 0.0f;
+    float dcStateA = 0.0f;
+    float dampStateB = 0.0f;
+    float dcStateB = 0.0f;
+
     std::atomic<float>* timeA = nullptr;
     std::atomic<float>* timeB = nullptr;
     std::atomic<float>* feedback = nullptr;

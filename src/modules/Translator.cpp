@@ -1,7 +1,45 @@
 #include "modules/Translator.h"
+#include "modules/ModuleRules.h"
+#include <algorithm>
+#include <cmath>
 
 namespace tulvex
 {
+
+namespace
+{
+constexpr uint8_t noteOffStatus = 0x80;
+constexpr uint8_t noteOnStatus = 0x90;
+constexpr uint8_t controllerStatus = 0xb0;
+constexpr uint8_t clockStatus = 0xf8;
+constexpr uint8_t startStatus = 0xfa;
+constexpr uint8_t continueStatus = 0xfb;
+constexpr uint8_t stopStatus = 0xfc;
+
+constexpr int allSoundOff = 120;
+constexpr int allNotesOff = 123;
+
+// MIDI out reads every input this way: a non-finite sample is 0 V, nothing else is clamped.
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// Rounds half to even, whatever the FPU rounding mode, then clamps to lo..hi. The float is
+// clamped first so the integer conversion is always defined.
+int roundedClamped (float x, int lo, int hi) noexcept
+{
+    x = juce::jlimit ((float) lo - 1.0f, (float) hi + 1.0f, x);
+    const auto below = std::floor (x);
+    const auto fraction = x - below;
+    auto result = (int) below;
+
+    if (fraction > 0.5f || (fraction == 0.5f && (result & 1) != 0))
+        ++result;
+
+    return juce::jlimit (lo, hi, result);
+}
+} // namespace
 
 Translator::Translator (IoBus* bus)
     : Module ("translator"), ioBus (bus)
@@ -39,10 +77,11 @@ void Translator::prepare (double newSampleRate, int maxBlockSize)
     if (ioBus != nullptr)
         ioBus->resetNotesRequest.store (true);
 
+    ccCountdown = 0;
     clockTickCount = 0;
 }
 
-void Translator::resetNotes()
+void Translator::resetNotes() noexcept
 {
     const juce::SpinLock::ScopedLockType lock (noteLock);
     heldNotes.clear();
@@ -50,10 +89,337 @@ void Translator::resetNotes()
     retrigger = false;
 }
 
+bool Translator::applyNoteResetRequest() noexcept
+{
+    if (ioBus == nullptr || ! ioBus->resetNotesRequest.load())
+        return false;
+
+    resetNotes();
+    running = false;
+    clockTickCount = 0;
+
+    for (size_t j = 0; j < oscGateSeen.size(); ++j)
+        oscGateSeen[j] = ioBus->oscGateCounts[j].load();
+
+    return true;
+}
+
+//==============================================================================================
+void Translator::handleMidiMessage (const juce::MidiMessage& message, int sampleOffset) noexcept
+{
+    handleMidiMessage (message.getRawData(), message.getRawDataSize(), sampleOffset);
+}
+
+void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampleOffset) noexcept
+{
+    if (ioBus == nullptr || data == nullptr || numBytes < 1 || numBytes > 3)
+        return;
+
+    const auto status = data[0];
+
+    if (status == clockStatus && ioBus->followClock.load())
+    {
+        if (clockTickCount < maxClockTicks)
+            clockTickOffsets[(size_t) clockTickCount++] = sampleOffset;
+
+        return;
+    }
+
+    // Transport is not filtered by channel.
+    if (ioBus->followTransport.load())
+    {
+        if (status == startStatus || status == continueStatus)
+        {
+            running = true;
+        }
+        else if (status == stopStatus)
+        {
+            running = false;
+            resetNotes();
+        }
+    }
+
+    // System messages have channel 0: they pass only the "every channel" filter, and then do
+    // nothing below.
+    const auto kind = status & 0xf0;
+    const auto isChannelMessage = kind >= 0x80 && kind < 0xf0;
+    const auto channel = isChannelMessage ? (status & 0x0f) + 1 : 0;
+    const auto filter = ioBus->inputChannel.load();
+
+    if ((filter != 0 && filter != channel) || ! isChannelMessage)
+        return;
+
+    if (kind != noteOnStatus && kind != noteOffStatus && kind != controllerStatus)
+        return; // pitch bend, aftertouch and program change change no voltage
+
+    if (numBytes < 3)
+        return;
+
+    const int number = data[1] & 0x7f;
+    const int value = data[2] & 0x7f;
+
+    if (kind == noteOnStatus && value > 0)
+    {
+        // Velocity 1..127 gives about 2.06..10 V.
+        const auto velocity = (float) value / 127.0f;
+        const juce::SpinLock::ScopedLockType lock (noteLock);
+        heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), number), heldNotes.end());
+        heldNotes.push_back (number); // at most 128 distinct notes: within the reserved capacity
+        currentNote = number;
+        velocityVolts = velocity * 8.0f + 2.0f;
+        gate = true;
+        retrigger = true;
+    }
+    else if (kind == noteOnStatus || kind == noteOffStatus)
+    {
+        // Last-note priority: fall back to the most recent held note, legato, velocity kept.
+        const juce::SpinLock::ScopedLockType lock (noteLock);
+        heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), number), heldNotes.end());
+
+        if (heldNotes.empty())
+            gate = false;
+        else
+            currentNote = heldNotes.back();
+    }
+    else if (number == allNotesOff || number == allSoundOff)
+    {
+        resetNotes();
+    }
+    else if (number == ioBus->ccNumber.load())
+    {
+        ccVolts = (float) value * 10.0f / 127.0f;
+    }
+}
+
+//==============================================================================================
 void Translator::process (int numSamples)
 {
-    // Silent until the signal path is built.
-    clearOutputs (numSamples);
+    int32_t note = 60;
+    bool gateOn = false;
+    bool reopen = false;
+    float velocity = 0.0f;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (noteLock);
+        note = currentNote;
+        gateOn = gate;
+        reopen = retrigger;
+        velocity = velocityVolts;
+        retrigger = false;
+    }
+
+    gateLed.store (gateOn ? 1.0f : 0.0f);
+
+    const auto n = juce::jlimit (0, (int) outputs[pitchOut].buffer.size(), numSamples);
+    const auto half = n / 2;
+    const auto gap = juce::jmin (n / 4, 32);
+
+    // An OSC gate message that arrived since the last block shows as a pulse of half a block.
+    std::array<bool, IoBus::numOscChannels> changed {};
+
+    if (ioBus != nullptr)
+    {
+        for (size_t j = 0; j < changed.size(); ++j)
+        {
+            const auto count = ioBus->oscGateCounts[j].load();
+            changed[j] = count != oscGateSeen[j];
+            oscGateSeen[j] = count;
+        }
+    }
+
+    float* pitch = outputs[pitchOut].buffer.data();
+    float* pulse = outputs[pulseOut].buffer.data();
+    float* vel = outputs[velOut].buffer.data();
+    float* cc = outputs[ccOut].buffer.data();
+    float* clock = outputs[clockOut].buffer.data();
+    float* run = outputs[runOut].buffer.data();
+
+    const auto pitchVolts = (float) (note - 60) * 0.1f;
+    const auto runVolts = running ? gateHighVolts : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // A retrigger opens with a short low gap so a legato note-on still gives a rising edge;
+        // a note on and off within one block shows as the first half of the block.
+        auto high = gateOn;
+        if (reopen)
+            high = gateOn ? i >= gap : i < half;
+
+        pitch[i] = pitchVolts;
+        pulse[i] = high ? gateHighVolts : 0.0f;
+        vel[i] = velocity;
+        cc[i] = ccVolts;
+        clock[i] = 0.0f;
+        run[i] = runVolts;
+    }
+
+    for (size_t j = 0; j < changed.size(); ++j)
+    {
+        float* osc = outputs[oscOut1 + j].buffer.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (changed[j] && i < half)
+                osc[i] = gateHighVolts;
+            else
+                osc[i] = ioBus != nullptr ? ioBus->oscValues[j].load (std::memory_order_relaxed) : 0.0f;
+        }
+    }
+
+    // One 10 V sample per tick, at least two samples apart; a tick pushed past the block is lost.
+    auto previous = -2;
+
+    for (int t = 0; t < clockTickCount; ++t)
+    {
+        const auto k = juce::jmax (clockTickOffsets[(size_t) t], previous + 2);
+
+        if (k < n)
+        {
+            clock[k] = gateHighVolts;
+            previous = k;
+        }
+        else if (ioBus != nullptr)
+        {
+            ioBus->dropCount.fetch_add (1);
+        }
+    }
+
+    clockTickCount = 0;
+}
+
+//==============================================================================================
+void Translator::emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int numBytes, int sample,
+                       bool queueForDevices, int32_t tag)
+{
+    hostMidi.addEvent (bytes, numBytes, sample);
+
+    if (queueForDevices && ! ioBus->midiOut.push (bytes, numBytes, tag, 0.0))
+    {
+        // The host still got it. The device side silences everything, drops the queue, and the
+        // notes are reset on the next block.
+        ioBus->dropCount.fetch_add (1);
+        ioBus->silenceOutputRequest.store (true);
+        ioBus->flushMidiOutRequest.store (true);
+        ioBus->resetNotesRequest.store (true);
+    }
+}
+
+void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
+{
+    if (ioBus == nullptr)
+        return;
+
+    const auto ch = juce::jlimit (1, 16, ioBus->outputChannel.load());
+    const auto tag = ioBus->inputGeneration.load();
+    const auto open = ioBus->connectionsOpen.load();
+
+    const auto send = [&] (int sample, uint8_t status, int data1, int data2)
+    {
+        const uint8_t bytes[3] { status, (uint8_t) data1, (uint8_t) data2 };
+        emit (hostMidi, bytes, 3, sample, open, tag);
+    };
+
+    const auto sendByte = [&] (int sample, uint8_t status)
+    {
+        emit (hostMidi, &status, 1, sample, open, tag);
+    };
+
+    if (ioBus->resetNotesRequest.exchange (false) || ch != outChannel)
+    {
+        if (outNote >= 0)
+            send (0, (uint8_t) (noteOffStatus | (outChannel - 1)), outNote, 0);
+
+        outNote = -1;
+        outChannel = ch;
+        ioBus->silenceOutputRequest.store (true);
+    }
+
+    const auto n = juce::jlimit (0, (int) inputs[pitchIn].buffer.size(), numSamples);
+    const float* pitchSamples = inputs[pitchIn].buffer.data();
+    const float* gateSamples = inputs[gateIn].buffer.data();
+    const float* velocitySamples = inputs[velocityIn].buffer.data();
+    const float* ccSamples = inputs[ccIn].buffer.data();
+    const float* clockSamples = inputs[clockIn].buffer.data();
+    const float* runSamples = inputs[runIn].buffer.data();
+
+    const auto noteOn = (uint8_t) (noteOnStatus | (ch - 1));
+    const auto noteOff = (uint8_t) (noteOffStatus | (ch - 1));
+    const auto controller = (uint8_t) (controllerStatus | (ch - 1));
+    const auto ccInterval = juce::jmax ((int) (sampleRate / 100.0), 1); // examined 100 times a second
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Notes 0..127 cover -6..6.7 V.
+        const auto gateHigh = isGateHigh (finiteOrZero (gateSamples[i]));
+        const auto p = juce::jlimit (-6.0f, 6.7f, finiteOrZero (pitchSamples[i]));
+        const auto note = roundedClamped (p * 10.0f + 60.0f, 0, 127);
+
+        if (! gateHigh && outNote >= 0)
+        {
+            send (i, noteOff, outNote, 0);
+            outNote = -1;
+        }
+
+        // A gate held high while no note sounds (after a reset) waits for its next rising edge.
+        if (gateHigh && (! prevGateIn || (outNote >= 0 && note != outNote)))
+        {
+            if (outNote >= 0)
+                send (i, noteOff, outNote, 0);
+
+            const auto v = finiteOrZero (velocitySamples[i]);
+            const auto velocity = v > 0.0f ? roundedClamped (v * 12.7f, 1, 127) : 100;
+            send (i, noteOn, note, velocity);
+            outNote = note;
+        }
+
+        prevGateIn = gateHigh;
+
+        const auto clockHigh = isGateHigh (finiteOrZero (clockSamples[i]));
+        if (clockHigh && ! prevClockIn)
+            sendByte (i, clockStatus);
+
+        const auto runHigh = isGateHigh (finiteOrZero (runSamples[i]));
+        if (runHigh != prevRunIn)
+            sendByte (i, runHigh ? startStatus : stopStatus);
+
+        prevClockIn = clockHigh;
+        prevRunIn = runHigh;
+
+        // OSC gate changes go to the OSC sender only, as controller j on channel 1.
+        for (int j = 0; j < IoBus::numOscChannels; ++j)
+        {
+            const auto high = isGateHigh (finiteOrZero (inputs[(size_t) (oscIn1 + j)].buffer[(size_t) i]));
+
+            if (high != oscGatePrev[(size_t) j] && open)
+            {
+                const uint8_t bytes[3] { controllerStatus, (uint8_t) j, (uint8_t) (high ? 127 : 0) };
+                if (! ioBus->oscOut.push (bytes, 3, tag, 0.0))
+                    ioBus->dropCount.fetch_add (1);
+            }
+
+            oscGatePrev[(size_t) j] = high;
+        }
+
+        if (--ccCountdown <= 0)
+        {
+            ccCountdown = ccInterval;
+            const auto v = juce::jlimit (0.0f, 10.0f, finiteOrZero (ccSamples[i]));
+            const auto value = roundedClamped (v * 12.7f, 0, 127);
+            const auto number = juce::jlimit (0, 127, ioBus->ccNumber.load());
+
+            if (value != lastCcValue || number != lastCcNumber)
+            {
+                send (i, controller, number, value);
+                lastCcValue = value;
+                lastCcNumber = number;
+            }
+        }
+    }
+
+    // The OSC sender reads the CV inputs' last values.
+    if (n > 0)
+        for (size_t j = 0; j < ioBus->cvOutValues.size(); ++j)
+            ioBus->cvOutValues[j].store (readCv (inputs[oscIn1 + j].buffer[(size_t) (n - 1)]));
 }
 
 } // namespace tulvex

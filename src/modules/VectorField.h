@@ -27,6 +27,9 @@ public:
 
     VectorField (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // Returns every rotation to phase 0.
+    void prepare (double newSampleRate, int maxBlockSize) override;
+
     // Audio thread.
     void process (int numSamples) override;
 
@@ -37,6 +40,9 @@ public:
     std::array<std::atomic<float>, numChannels> pointY {};
 
 private:
+    // Rotation of each channel's point, turns 0..1; audio thread only, reset only by prepare.
+    std::array<float, numChannels> phase {};
+
     std::array<std::atomic<float>*, numChannels> level {};
     std::array<std::atomic<float>*, numChannels> angle {};
     std::array<std::atomic<float>*, numChannels> radius {};

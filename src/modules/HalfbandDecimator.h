@@ -1,0 +1,34 @@
+#pragma once
+
+namespace tulvex
+{
+
+// Polyphase IIR halfband low-pass for 2x oversampling: two branches of two first-order
+// allpasses each, taking the two oversampled values of one output sample and returning that
+// output sample. One instance per decimated signal path; audio thread only, no allocation.
+class HalfbandDecimator
+{
+public:
+    // Zeroes the state and loads the coefficients. Called from the owning module's prepare.
+    void reset() noexcept;
+
+    // x0 is the earlier, x1 the later oversampled value of one output sample.
+    float process (float x0, float x1) noexcept;
+
+    // Per section: coefficient, previous input, previous output. Branch A runs the earlier
+    // samples, branch B the later ones; delayB holds branch B's previous output. All zero until
+    // the first reset.
+    float coefA1 = 0.0f, xA1 = 0.0f, yA1 = 0.0f;
+    float coefA2 = 0.0f, xA2 = 0.0f, yA2 = 0.0f;
+    float coefB1 = 0.0f, xB1 = 0.0f, yB1 = 0.0f;
+    float coefB2 = 0.0f, xB2 = 0.0f, yB2 = 0.0f;
+    float delayB = 0.0f;
+
+    // Exact single-precision values of the allpass coefficients.
+    static constexpr float a1 = 0x1.472206p-4f; // 0.0798664
+    static constexpr float a2 = 0x1.173898p-1f; // 0.5453537
+    static constexpr float b1 = 0x1.22a428p-2f; // 0.2838293
+    static constexpr float b2 = 0x1.ab380ap-1f; // 0.8344119
+};
+
+} // namespace tulvex

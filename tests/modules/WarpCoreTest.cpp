@@ -1,0 +1,511 @@
+#include "engine/ParameterLayout.h"
+#include "modules/WarpCore.h"
+#include "support/BareProcessor.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace tulvex
+{
+namespace
+{
+
+constexpr double pi = 3.141592653589793238;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+enum Input
+{
+    pitchIn,
+    twistIn
+};
+
+enum Output
+{
+    finalOut,
+    modoscOut
+};
+
+using Recording = std::array<std::vector<float>, 2>;
+
+juce::AudioProcessorValueTreeState::ParameterLayout warpLayout()
+{
+    ParameterList list;
+
+    for (const auto& row : WarpCore::parameterRows())
+        addParameterRow (list, "twsA" + row.suffix, "Warp Core A " + row.word, row, row.defaultValue);
+
+    return { list.begin(), list.end() };
+}
+
+// One WarpCore on its own parameter state, rendering whole blocks into per-output recordings.
+struct Rig
+{
+    explicit Rig (double sampleRateToUse = 48000.0, int blockSizeToUse = 256)
+        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
+    {
+        warp.prepare (sampleRate, blockSize);
+    }
+
+    void set (const char* suffix, float value)
+    {
+        auto* parameter = bare.state.getParameter (juce::String ("twsA") + suffix);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // Renders numSamples; inputFor (port, sampleIndex) gives each input sample.
+    template <typename InputFn>
+    Recording render (int numSamples, InputFn inputFor)
+    {
+        Recording recorded;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - start);
+
+            for (int port = 0; port < 2; ++port)
+                for (int i = 0; i < n; ++i)
+                    warp.inputs[(size_t) port].buffer[(size_t) i] = inputFor (port, start + i);
+
+            warp.process (n);
+
+            for (size_t out = 0; out < 2; ++out)
+                recorded[out].insert (recorded[out].end(), warp.outputs[out].buffer.begin(),
+                                      warp.outputs[out].buffer.begin() + n);
+        }
+
+        return recorded;
+    }
+
+    Recording render (int numSamples)
+    {
+        return render (numSamples, [] (int, int) { return 0.0f; });
+    }
+
+    test::BareState bare { warpLayout() };
+    WarpCore warp { bare.state, "twsA" };
+    double sampleRate;
+    int blockSize;
+};
+
+// Frequency from interpolated rising zero crossings of x[from..to).
+double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, int from, int to)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = std::max (from, 1); i < to; ++i)
+    {
+        const double a = x[(size_t) i - 1], b = x[(size_t) i];
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = (i - 1) + (-a) / (b - a);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) / (last - first) * sampleRate : 0.0;
+}
+
+double rms (const std::vector<float>& x, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+    return std::sqrt (sum / (to - from));
+}
+
+float peak (const std::vector<float>& x, int from, int to)
+{
+    float p = 0.0f;
+    for (int i = from; i < to; ++i)
+        p = std::max (p, std::abs (x[(size_t) i]));
+    return p;
+}
+
+// Amplitude of the component at frequency f in x[from..to), Hann-windowed so that the span
+// need not hold whole periods.
+double amplitudeAt (const std::vector<float>& x, double f, double sampleRate, int from, int to)
+{
+    std::complex<double> sum;
+    double windowSum = 0.0;
+    const int length = to - from;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / length);
+        sum += w * (double) x[(size_t) (from + i)] * std::polar (1.0, -2.0 * pi * f * i / sampleRate);
+        windowSum += w;
+    }
+
+    return 2.0 * std::abs (sum) / windowSum;
+}
+
+// Where the rise ends, as a fraction of the period: the distance from each trough to the
+// following peak, averaged over `periods` periods from `from` on.
+double peakPosition (const std::vector<float>& x, int period, int from, int periods)
+{
+    double sum = 0.0;
+    int start = from;
+
+    for (int p = 0; p < periods; ++p)
+    {
+        const auto trough = std::min_element (x.begin() + start, x.begin() + start + period) - x.begin();
+        const auto top = std::max_element (x.begin() + trough, x.begin() + trough + period) - x.begin();
+        sum += (double) (top - trough) / period;
+        start = (int) trough + period / 2;
+    }
+
+    return sum / periods;
+}
+
+TEST (WarpCore, PureSineAtZeroTwistAndCrush)
+{
+    struct Case
+    {
+        double sampleRate;
+        float coarse, fine, transpose, pitchVolts;
+        double expectedHz;
+    };
+
+    const Case cases[] = {
+        { 48000.0, 261.63f, 0.0f, 0.0f, 0.0f, 261.63 },
+        { 48000.0, 261.63f, 0.0f, 0.0f, 1.2f, 523.26 },     // 1.2 V per octave
+        { 48000.0, 440.0f, 0.0f, -12.0f, 0.0f, 220.0 },     // transpose in semitones
+        { 48000.0, 440.0f, 1.0f, 0.0f, -0.1f, 440.0 },      // fine up a semitone, pitch down one
+        { 44100.0, 1000.0f, 0.0f, 0.0f, 0.0f, 1000.0 },
+        { 96000.0, 100.0f, 0.0f, 0.0f, 0.6f, 141.421 },
+        { 48000.0, 261.63f, 0.0f, 0.0f, nan, 261.63 },      // a non-finite pitch reads as 0 V
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (c.sampleRate);
+        rig.set (".twist", 0.0f);
+        rig.set (".crush", 0.0f);
+        rig.set (".coarse", c.coarse);
+        rig.set (".fine", c.fine);
+        rig.set (".transpose", c.transpose);
+
+        const int n = (int) c.sampleRate;
+        const auto out = rig.render (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
+        const auto& x = out[finalOut];
+        const int from = n / 10;
+
+        EXPECT_NEAR (zeroCrossingFrequency (x, c.sampleRate, from, n), c.expectedHz, c.expectedHz * 2.0e-4)
+            << c.coarse << " Hz, pitch " << c.pitchVolts << " at " << c.sampleRate;
+        EXPECT_NEAR (rms (x, from, n), 5.0 / std::sqrt (2.0), 0.01) << c.expectedHz;
+        EXPECT_NEAR (amplitudeAt (x, c.expectedHz, c.sampleRate, from, n), 5.0, 0.01) << c.expectedHz;
+
+        // No harmonics: a plain sine.
+        for (int k = 2; k <= 6; ++k)
+            EXPECT_LT (amplitudeAt (x, k * c.expectedHz, c.sampleRate, from, n), 2.0e-3)
+                << "harmonic " << k << " of " << c.expectedHz;
+    }
+}
+
+TEST (WarpCore, TwistMovesThePeakTowardsTheCycleStart)
+{
+    struct Case
+    {
+        float twist, twistVolts;
+        double knee; // fraction of the cycle spent rising
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.5 },
+        { 5.0f, 0.0f, 0.275 },
+        { 10.0f, 0.0f, 0.05 },   // full twist: +1 after 5 % of the cycle
+        { 4.0f, 6.0f, 0.05 },    // the input adds to the knob
+        { 3.0f, 20.0f, 0.05 },   // and the sum is clamped to 10
+        { 10.0f, -10.0f, 0.5 },
+        { 3.0f, -20.0f, 0.5 },   // and to 0
+        { 5.0f, nan, 0.275 },    // non-finite reads as 0 V
+        { 5.0f, inf, 0.275 },
+    };
+
+    const double sr = 48000.0;
+    const int period = 960; // 50 Hz
+
+    for (const auto& c : cases)
+    {
+        Rig rig (sr);
+        rig.set (".coarse", 50.0f);
+        rig.set (".transpose", 0.0f);
+        rig.set (".twist", c.twist);
+        const auto out = rig.render (24000, [&] (int port, int) { return port == twistIn ? c.twistVolts : 0.0f; });
+        const auto& x = out[finalOut];
+
+        EXPECT_NEAR (peakPosition (x, period, 4800, 10), c.knee, 2.0e-3)
+            << "twist " << c.twist << " + " << c.twistVolts;
+        EXPECT_NEAR (*std::max_element (x.begin() + 4800, x.end()), 5.0f, 0.02f) << c.twist;
+        EXPECT_NEAR (*std::min_element (x.begin() + 4800, x.end()), -5.0f, 0.02f) << c.twist;
+        EXPECT_NEAR (zeroCrossingFrequency (x, sr, 4800, 24000), 50.0, 0.01) << c.twist;
+    }
+}
+
+// The values x holds steadily for at least eight samples: the decimator has settled on a step
+// of a slow staircase.
+std::vector<float> plateaus (const std::vector<float>& x, int from)
+{
+    std::vector<float> values;
+    int steady = 0;
+
+    for (size_t i = (size_t) from + 1; i < x.size(); ++i)
+    {
+        steady = std::abs (x[i] - x[i - 1]) < 1.0e-5f ? steady + 1 : 0;
+        if (steady >= 8)
+            values.push_back (x[i]);
+    }
+
+    return values;
+}
+
+TEST (WarpCore, CrushQuantisesTheAmplitude)
+{
+    struct Case
+    {
+        float crush;
+        double levels;   // steps per unit before the output's 5 V scaling
+        int minDistinct; // steps the slow cosine must visit, at least
+    };
+
+    const Case cases[] = {
+        { 10.0f, 4.59479, 11 }, // y takes k / 4.595 for k = -5..5
+        { 7.0f, 23.2636, 47 },  // 2^(10 - 5.46): k = -23..23
+        { 4.0f, 117.784, 15 },  // 2^6.88: only the steps near the peaks last long enough to settle
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.set (".coarse", 27.5f);
+        rig.set (".transpose", -24.0f);
+        rig.set (".twist", 0.0f);
+        rig.set (".crush", c.crush);
+        // 3.44 Hz: long steps
+        const auto out = rig.render (96000, [] (int port, int) { return port == pitchIn ? -1.2f : 0.0f; });
+
+        std::set<long> steps;
+        float highest = 0.0f;
+        for (const float v : plateaus (out[finalOut], 2400))
+        {
+            highest = std::max (highest, v);
+            const double units = v / 5.0 * c.levels;
+            ASSERT_NEAR (units, std::round (units), 0.01) << "crush " << c.crush << " value " << v;
+            steps.insert (std::lround (units));
+        }
+
+        EXPECT_GE ((int) steps.size(), c.minDistinct) << c.crush;
+        // The top step: the peak of the cosine rounded to the nearest step, which at crush 10
+        // lies past full scale (5 / 4.595 of 5 V).
+        EXPECT_NEAR (highest, 5.0 * std::round (c.levels) / c.levels, 1.0e-3) << c.crush;
+        EXPECT_LE (*steps.rbegin(), (long) std::ceil (c.levels - 0.5)) << c.crush;
+        EXPECT_GE (*steps.begin(), -(long) std::ceil (c.levels - 0.5)) << c.crush;
+    }
+
+    // Crush up to 0.05 leaves the cosine alone; 0.06 already quantises to about 991 steps.
+    Rig plain, below, above;
+    for (auto* rig : { &plain, &below, &above })
+        rig->set (".twist", 0.0f);
+    plain.set (".crush", 0.0f);
+    below.set (".crush", 0.04f);
+    above.set (".crush", 0.06f);
+
+    const auto reference = plain.render (4800)[finalOut];
+    const auto untouched = below.render (4800)[finalOut];
+    const auto quantised = above.render (4800)[finalOut];
+
+    float differenceBelow = 0.0f, differenceAbove = 0.0f;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        differenceBelow = std::max (differenceBelow, std::abs (untouched[i] - reference[i]));
+        differenceAbove = std::max (differenceAbove, std::abs (quantised[i] - reference[i]));
+    }
+
+    EXPECT_EQ (differenceBelow, 0.0f);
+    EXPECT_GT (differenceAbove, 1.0e-4f);
+    EXPECT_LT (differenceAbove, 5.0f * 0.5f / 990.0f * 2.5f); // half a step, times the decimator's worst gain
+}
+
+TEST (WarpCore, ModulationOscillatorAndDestinations)
+{
+    const double sr = 48000.0;
+
+    {
+        // The modulation oscillator: a 5 V sine at the knob's rate, ignoring the pitch input.
+        Rig rig;
+        rig.set (".modfreq", 7.0f);
+        const auto out = rig.render (96000, [] (int port, int) { return port == pitchIn ? 2.0f : 0.0f; });
+        EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], sr, 0, 96000), 7.0, 0.005);
+        EXPECT_NEAR (rms (out[modoscOut], 0, 96000), 5.0 / std::sqrt (2.0), 0.01);
+        EXPECT_NEAR (rig.warp.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
+    }
+
+    // A 1 Hz modulator at index 10 from phase 0: near +1 around 0.25 s, near -1 around 0.75 s.
+    const int highFrom = 10560, highTo = 13440, lowFrom = 34560, lowTo = 37440;
+    auto modulated = [] (int dest) {
+        auto rig = std::make_unique<Rig>();
+        rig->set (".twist", 0.0f);
+        rig->set (".modfreq", 1.0f);
+        rig->set (".moddest", (float) dest);
+        rig->set (".modindex", 10.0f);
+        return rig;
+    };
+
+    {
+        // Pitch: up to two octaves each way (the modulator reaches 0.98 at the window edges).
+        const auto out = modulated (1)->render (48000);
+        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, highFrom, highTo), 261.63 * 4.0, 261.63 * 4.0 * 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, lowFrom, lowTo), 261.63 / 4.0, 261.63 / 4.0 * 0.02);
+    }
+    {
+        // Twist from knob 0: saw-like with a strong second harmonic at +1, a plain sine at -1.
+        const auto out = modulated (2)->render (48000);
+        const double f = 261.63;
+        const double secondHigh = amplitudeAt (out[finalOut], 2.0 * f, sr, highFrom, highTo);
+        const double secondLow = amplitudeAt (out[finalOut], 2.0 * f, sr, lowFrom, lowTo);
+        EXPECT_GT (secondHigh, 1.0);
+        EXPECT_LT (secondLow, 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, 0, 48000), f, 0.1); // pitch untouched
+    }
+    {
+        // Crush from knob 0: the coarse steps of crush 10 at +1 (peaks past 5 V), clean at -1.
+        const auto out = modulated (3)->render (48000);
+        EXPECT_GT (peak (out[finalOut], highFrom, highTo), 5.3f);
+        EXPECT_NEAR (peak (out[finalOut], lowFrom, lowTo), 5.0, 0.02);
+        EXPECT_NEAR (rms (out[finalOut], lowFrom, lowTo), 5.0 / std::sqrt (2.0), 0.02);
+    }
+    {
+        // Off: a full index changes nothing.
+        auto rig = modulated (0);
+        Rig still;
+        still.set (".twist", 0.0f);
+        const auto out = rig->render (48000);
+        const auto reference = still.render (48000);
+        EXPECT_EQ (out[finalOut], reference[finalOut]);
+    }
+}
+
+TEST (WarpCore, BlockSizeDoesNotChangeTheSignal)
+{
+    auto inputFor = [] (int port, int i) {
+        return port == pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f;
+    };
+
+    Recording reference;
+    for (const int blockSize : { 2048, 1, 37, 512 })
+    {
+        Rig rig (48000.0, blockSize);
+        rig.set (".crush", 3.0f);
+        rig.set (".moddest", 3.0f);
+        rig.set (".modindex", 4.0f);
+        rig.set (".modfreq", 30.0f);
+        const auto out = rig.render (8192, inputFor);
+
+        if (reference[0].empty())
+        {
+            reference = out;
+            continue;
+        }
+
+        for (size_t k = 0; k < 2; ++k)
+            for (size_t i = 0; i < out[k].size(); ++i)
+                ASSERT_NEAR (out[k][i], reference[k][i], 1.0e-5f)
+                    << "block " << blockSize << " output " << k << " at " << i;
+    }
+}
+
+TEST (WarpCore, FiniteAndBoundedAtExtremes)
+{
+    struct Setting
+    {
+        float coarse, transpose, twist, crush, modfreq;
+        int dest;
+        float index;
+    };
+
+    const Setting settings[] = {
+        { 3520.0f, 24.0f, 10.0f, 10.0f, 1000.0f, 1, 10.0f },
+        { 27.5f, -24.0f, 0.0f, 0.0f, 0.05f, 2, 10.0f },
+        { 3520.0f, 24.0f, 10.0f, 0.0f, 1000.0f, 3, 10.0f },
+        { 1000.0f, 0.0f, 5.0f, 10.0f, 1000.0f, 2, 10.0f },
+    };
+
+    const float inputValues[] = { nan, inf, -inf, 1.0e30f, -1.0e30f, 100.0f, -100.0f, 10.0f, -10.0f };
+    constexpr int numValues = (int) std::size (inputValues);
+
+    for (const double sr : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const int blockSize : { 1, 64, 512 })
+            for (const auto& s : settings)
+            {
+                Rig rig (sr, blockSize);
+                rig.set (".coarse", s.coarse);
+                rig.set (".transpose", s.transpose);
+                rig.set (".twist", s.twist);
+                rig.set (".crush", s.crush);
+                rig.set (".modfreq", s.modfreq);
+                rig.set (".moddest", (float) s.dest);
+                rig.set (".modindex", s.index);
+
+                // Each input steps through the bad values at its own pace.
+                const auto out = rig.render (4096, [&] (int port, int i) {
+                    return inputValues[(size_t) ((i / (7 + 13 * port) + port) % numValues)];
+                });
+                const auto after = rig.render (2048);
+
+                for (const auto* recording : { &out, &after })
+                    for (size_t k = 0; k < 2; ++k)
+                        for (const float v : (*recording)[k])
+                        {
+                            ASSERT_TRUE (std::isfinite (v)) << sr << " block " << blockSize << " output " << k;
+                            // Crushed peaks reach 5.44 V; the decimator's ringing can scale
+                            // that by at most the sum of its impulse response (2.46).
+                            ASSERT_LE (std::abs (v), k == finalOut ? 13.5f : 5.0f) << sr << " output " << k;
+                        }
+
+                EXPECT_GT (rms (after[finalOut], 0, 2048), 1.0) << sr;
+                EXPECT_GE (rig.warp.phase, 0.0f);
+                EXPECT_LT (rig.warp.phase, 1.0f);
+                EXPECT_GE (rig.warp.modLevel.load(), 0.0f);
+                EXPECT_LE (rig.warp.modLevel.load(), 1.0f);
+            }
+}
+
+TEST (WarpCore, EmptyBlockAndPrepare)
+{
+    Rig rig;
+    rig.render (100);
+    ASSERT_NE (rig.warp.modLevel.load(), 0.5f);
+
+    for (auto& port : rig.warp.outputs)
+        std::fill (port.buffer.begin(), port.buffer.end(), 123.0f);
+
+    const float phase = rig.warp.phase;
+    const float modPhase = rig.warp.modPhase;
+    rig.warp.process (0);
+
+    EXPECT_EQ (rig.warp.modLevel.load(), 0.5f);
+    EXPECT_EQ (rig.warp.phase, phase);
+    for (const auto& port : rig.warp.outputs)
+        EXPECT_EQ (port.buffer[0], 123.0f);
+
+    // prepare resets the decimator; the phases run on.
+    ASSERT_NE (rig.warp.decimator.delayB, 0.0f);
+    rig.warp.prepare (96000.0, 64);
+    EXPECT_EQ (rig.warp.phase, phase);
+    EXPECT_EQ (rig.warp.modPhase, modPhase);
+    EXPECT_EQ (rig.warp.decimator.delayB, 0.0f);
+    EXPECT_EQ (rig.warp.decimator.xA1, 0.0f);
+}
+
+} // namespace
+} // namespace tulvex
