@@ -1,5 +1,6 @@
 // One 512-sample block at 48 kHz per module type with real DSP, every input fed.
 
+#include "BlockTiming.h"
 #include "engine/TulvexProcessor.h"
 #include "modules/Bridge.h"
 #include "modules/IrisGate.h"
@@ -7,17 +8,15 @@
 #include "modules/Translator.h"
 #include "modules/WaveformReactor.h"
 
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <memory>
 
 namespace
 {
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr double blockSeconds = blockSize / sampleRate;
+using tulvex::bench::blockSize;
+using tulvex::bench::RealTimeFactor;
+using tulvex::bench::sampleRate;
 
 // The modules live in a processor so their parameters exist; made and dropped by main, inside
 // JUCE's lifetime.
@@ -53,38 +52,13 @@ void feedInputs (tulvex::Module& module)
     }
 }
 
-// Times the loop from construction to report; a wall clock, as the audio deadline is one.
-class RealTimeFactor
-{
-public:
-    explicit RealTimeFactor (benchmark::State& s) : state (s) {}
-
-    // Seconds of audio per second of processing: above 1 is faster than real time.
-    ~RealTimeFactor()
-    {
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        if (seconds > 0.0)
-            state.counters["realtime_x"] = (double) state.iterations() * blockSeconds / seconds;
-    }
-
-private:
-    benchmark::State& state;
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
 void runModule (benchmark::State& state, tulvex::Module& module)
 {
     module.prepare (sampleRate, blockSize);
     feedInputs (module);
 
     const RealTimeFactor realTime (state);
-    for (auto _ : state)
-    {
-        module.process (blockSize);
-        benchmark::DoNotOptimize (module.outputs.empty() ? nullptr : module.outputs[0].buffer.data());
-        benchmark::ClobberMemory();
-    }
-
+    tulvex::bench::timeBlocks (state, module);
 }
 
 void BM_WaveformReactor (benchmark::State& state)
@@ -146,15 +120,6 @@ BENCHMARK (BM_Translator)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    // The processor's parameter state and async updater need JUCE for the program's life.
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    rack = std::make_unique<TulvexProcessor>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rack.reset();
-    return 0;
+    return tulvex::bench::runWithJuce (
+        argc, argv, [] { rack = std::make_unique<TulvexProcessor>(); }, [] { rack.reset(); });
 }

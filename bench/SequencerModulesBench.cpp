@@ -1,11 +1,10 @@
-#include "../tests/support/BareProcessor.h"
-#include "engine/ParameterLayout.h"
+// One 512-sample block at 48 kHz of the two sequencers and the clock, every input fed, fast
+// clocks and the busiest settings: these report, they do not fail.
+
+#include "BlockTiming.h"
 #include "modules/FlightPath.h"
 #include "modules/Orbit.h"
 #include "modules/Pulsar.h"
-
-#include <benchmark/benchmark.h>
-#include <cmath>
 
 namespace
 {
@@ -13,33 +12,9 @@ namespace
 using tulvex::FlightPath;
 using tulvex::Orbit;
 using tulvex::Pulsar;
-
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-// One instance's parameters, from the module's own rows.
-juce::AudioProcessorValueTreeState::ParameterLayout layoutOf (const juce::String& key,
-                                                              const tulvex::ParameterRows& rows)
-{
-    tulvex::ParameterList list;
-    for (const auto& row : rows)
-        tulvex::addParameterRow (list, key + row.suffix, key + " " + row.word, row, row.defaultValue);
-    return { list.begin(), list.end() };
-}
-
-tulvex::ParameterRows withGateAndPlays (tulvex::ParameterRows rows, const tulvex::ParameterRow& gate,
-                                        const tulvex::ParameterRows& plays)
-{
-    rows.push_back (gate);
-    rows.insert (rows.end(), plays.begin(), plays.end());
-    return rows;
-}
-
-void set (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-{
-    if (auto* parameter = state.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using tulvex::bench::blockSize;
+using tulvex::bench::sampleRate;
+using tulvex::test::ModuleRig;
 
 // 20-sample 10 V pulses every `interval` samples: many clock edges per block.
 void feedPulses (std::vector<float>& buffer, int interval, int offset = 0)
@@ -60,88 +35,58 @@ void feedSine (std::vector<float>& buffer, float amplitude, float cycles)
 
 void BM_FlightPath (benchmark::State& bench)
 {
-    tulvex::test::BareState bare (layoutOf ("seq", [] {
-        tulvex::ParameterRows rows;
-        for (auto* letter : FlightPath::channelLetters)
-            for (auto row : withGateAndPlays (FlightPath::channelRows(), FlightPath::gateRow(), FlightPath::playRows()))
-            {
-                row.suffix = letter + row.suffix;
-                rows.push_back (row);
-            }
-        return rows;
-    }()));
-    FlightPath seq (bare.state, "seq");
+    ModuleRig<FlightPath> rig ("seq", sampleRate, blockSize);
 
     for (auto* letter : { "A", "B" })
     {
-        const juce::String prefix = juce::String ("seq") + letter;
-        set (bare.state, prefix + ".run", 1.0f);
-        set (bare.state, prefix + ".rate", 30.0f);
-        set (bare.state, prefix + ".gate", 50.0f);
-        set (bare.state, prefix + ".glide", 0.05f);
-        set (bare.state, prefix + ".steps", 16.0f);
+        const juce::String channel (letter);
+        rig.set (channel + ".run", 1.0f);
+        rig.set (channel + ".rate", 30.0f);
+        rig.set (channel + ".gate", 50.0f);
+        rig.set (channel + ".glide", 0.05f);
+        rig.set (channel + ".steps", 16.0f);
         for (int s = 1; s <= FlightPath::numStages; ++s)
-            set (bare.state, prefix + ".s" + juce::String (s), 0.6f * (float) s);
+            rig.set (channel + ".s" + juce::String (s), 0.6f * (float) s);
     }
 
-    seq.prepare (sampleRate, blockSize);
-    feedPulses (seq.inputs[0].buffer, 100);
-    feedPulses (seq.inputs[1].buffer, 130, 40);
-
-    for (auto _ : bench)
-    {
-        seq.process (blockSize);
-        benchmark::DoNotOptimize (seq.outputs[0].buffer.data());
-    }
+    rig.prepare();
+    feedPulses (rig.module.inputs[0].buffer, 100);
+    feedPulses (rig.module.inputs[1].buffer, 130, 40);
+    tulvex::bench::timeBlocks (bench, rig.module);
 }
 
 void BM_Orbit (benchmark::State& bench)
 {
-    tulvex::test::BareState bare (
-        layoutOf ("rotA", withGateAndPlays (Orbit::parameterRows(), Orbit::gateRow(), Orbit::playRows())));
-    Orbit orbit (bare.state, "rotA");
-
-    set (bare.state, "rotA.run", 1.0f);
-    set (bare.state, "rotA.rate", 30.0f);
-    set (bare.state, "rotA.gate", 50.0f);
-    set (bare.state, "rotA.glide", 0.1f);
+    ModuleRig<Orbit> rig ("rotA", sampleRate, blockSize);
+    rig.set (".run", 1.0f);
+    rig.set (".rate", 30.0f);
+    rig.set (".gate", 50.0f);
+    rig.set (".glide", 0.1f);
     for (int s = 1; s <= Orbit::numStages; ++s)
-        set (bare.state, "rotA.s" + juce::String (s), 0.8f * (float) s);
+        rig.set (".s" + juce::String (s), 0.8f * (float) s);
 
-    orbit.prepare (sampleRate, blockSize);
-    feedPulses (orbit.inputs[0].buffer, 100);
-    feedSine (orbit.inputs[1].buffer, 2.0f, 1.0f); // rate CV
-    feedSine (orbit.inputs[2].buffer, 3.0f, 2.0f); // glide CV
-    feedSine (orbit.inputs[3].buffer, 4.0f, 0.5f); // stages CV
-
-    for (auto _ : bench)
-    {
-        orbit.process (blockSize);
-        benchmark::DoNotOptimize (orbit.outputs[0].buffer.data());
-    }
+    rig.prepare();
+    feedPulses (rig.module.inputs[0].buffer, 100);
+    feedSine (rig.module.inputs[1].buffer, 2.0f, 1.0f); // rate CV
+    feedSine (rig.module.inputs[2].buffer, 3.0f, 2.0f); // glide CV
+    feedSine (rig.module.inputs[3].buffer, 4.0f, 0.5f); // stages CV
+    tulvex::bench::timeBlocks (bench, rig.module);
 }
 
 void BM_Pulsar (benchmark::State& bench)
 {
-    tulvex::test::BareState bare (layoutOf ("penA", Pulsar::parameterRows()));
-    Pulsar pen (bare.state, "penA");
+    ModuleRig<Pulsar> rig ("penA", sampleRate, blockSize);
+    rig.set (".run", 1.0f);
+    rig.set (".rate", 30.0f);
+    rig.set (".swing", 7.0f); // a sine per sample
+    rig.set (".rule", 3.0f);  // Random draws per burst
+    rig.set (".limit", 8.0f);
+    rig.set (".density", 5.0f);
 
-    set (bare.state, "penA.run", 1.0f);
-    set (bare.state, "penA.rate", 30.0f);
-    set (bare.state, "penA.swing", 7.0f); // a sine per sample
-    set (bare.state, "penA.rule", 3.0f);  // Random draws per burst
-    set (bare.state, "penA.limit", 8.0f);
-    set (bare.state, "penA.density", 5.0f);
-
-    pen.prepare (sampleRate, blockSize);
-    feedPulses (pen.inputs[0].buffer, 100);
-    feedPulses (pen.inputs[1].buffer, 170, 60);
-
-    for (auto _ : bench)
-    {
-        pen.process (blockSize);
-        benchmark::DoNotOptimize (pen.outputs[0].buffer.data());
-    }
+    rig.prepare();
+    feedPulses (rig.module.inputs[0].buffer, 100);
+    feedPulses (rig.module.inputs[1].buffer, 170, 60);
+    tulvex::bench::timeBlocks (bench, rig.module);
 }
 
 } // namespace

@@ -1,42 +1,19 @@
 // One 512-sample block at 48 kHz of the utility bay, the mixer and the quad router, with every
 // input fed: these report, they do not fail.
 
-#include "../tests/support/BareProcessor.h"
-#include "engine/ParameterLayout.h"
+#include "BlockTiming.h"
 #include "modules/Bulkhead.h"
 #include "modules/Conflux.h"
 #include "modules/VectorField.h"
 
-#include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace
 {
 
 using namespace tulvex;
-
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-// Rows of numbered channels (key + channel + suffix), then rows of the instance (key + suffix).
-juce::AudioProcessorValueTreeState::ParameterLayout layoutFor (const juce::String& key, const ParameterRows& channelRows,
-                                                               int channels, const ParameterRows& instanceRows = {})
-{
-    ParameterList list;
-    for (int c = 1; c <= channels; ++c)
-        for (const auto& row : channelRows)
-            addParameterRow (list, key + juce::String (c) + row.suffix, key + " " + juce::String (c) + row.word, row,
-                             row.defaultValue);
-    for (const auto& row : instanceRows)
-        addParameterRow (list, key + row.suffix, key + " " + row.word, row, row.defaultValue);
-    return { list.begin(), list.end() };
-}
-
-void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-{
-    if (auto* parameter = state.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using bench::blockSize;
+using bench::sampleRate;
 
 // Audio inputs carry 5 V sines, CV inputs slow +-4 V sines (gates on the AR channels open and
 // close with them); modules never write their inputs, so every timed block reads the same.
@@ -57,59 +34,50 @@ void feedInputs (Module& module)
     }
 }
 
+// Prepared after its knobs are set, then fed.
 void runBlocks (benchmark::State& run, Module& module)
 {
     module.prepare (sampleRate, blockSize);
     feedInputs (module);
-
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : run)
-    {
-        module.process (blockSize);
-        benchmark::DoNotOptimize (module.outputs[0].buffer.data());
-        benchmark::ClobberMemory();
-    }
+    bench::timeBlocks (run, module);
 }
 
 // Argument: the type of all four channels (0 Atten .. 4 LFO).
 void BM_Bulkhead (benchmark::State& run)
 {
-    test::BareState bare (layoutFor ("mmA", Bulkhead::channelRows(), Bulkhead::numChannels));
-    Bulkhead bulkhead (bare.state, "mmA");
+    test::ModuleRig<Bulkhead> rig ("mmA", sampleRate, blockSize);
     for (int c = 1; c <= Bulkhead::numChannels; ++c)
     {
-        setParameter (bare.state, "mmA" + juce::String (c) + ".type", (float) run.range (0));
-        setParameter (bare.state, "mmA" + juce::String (c) + ".k1", 6.0f);
-        setParameter (bare.state, "mmA" + juce::String (c) + ".k2", 4.0f);
+        rig.set (juce::String (c) + ".type", (float) run.range (0));
+        rig.set (juce::String (c) + ".k1", 6.0f);
+        rig.set (juce::String (c) + ".k2", 4.0f);
     }
 
-    runBlocks (run, bulkhead);
+    runBlocks (run, rig.module);
 }
 BENCHMARK (BM_Bulkhead)->DenseRange (Bulkhead::atten, Bulkhead::lfo)->Unit (benchmark::kMicrosecond);
 
 void BM_Conflux (benchmark::State& run)
 {
-    test::BareState bare (layoutFor ("mixA", Conflux::channelRows(), Conflux::numChannels, Conflux::instanceRows()));
-    Conflux mixer (bare.state, "mixA");
+    test::ModuleRig<Conflux> rig ("mixA", sampleRate, blockSize);
     for (int c = 1; c <= Conflux::numChannels; ++c)
-        setParameter (bare.state, "mixA" + juce::String (c) + ".pan", -0.75f + 0.25f * (float) c);
-    setParameter (bare.state, "mixA.gain", 3.0f);
+        rig.set (juce::String (c) + ".pan", -0.75f + 0.25f * (float) c);
+    rig.set (".gain", 3.0f);
 
-    runBlocks (run, mixer);
+    runBlocks (run, rig.module);
 }
 BENCHMARK (BM_Conflux)->Unit (benchmark::kMicrosecond);
 
 void BM_VectorField (benchmark::State& run)
 {
-    test::BareState bare (layoutFor ("rtrA", VectorField::channelRows(), VectorField::numChannels));
-    VectorField router (bare.state, "rtrA");
+    test::ModuleRig<VectorField> rig ("rtrA", sampleRate, blockSize);
     for (int c = 1; c <= VectorField::numChannels; ++c)
     {
-        setParameter (bare.state, "rtrA" + juce::String (c) + ".rate", 0.5f * (float) c);
-        setParameter (bare.state, "rtrA" + juce::String (c) + ".dir", (float) (c % 2));
+        rig.set (juce::String (c) + ".rate", 0.5f * (float) c);
+        rig.set (juce::String (c) + ".dir", (float) (c % 2));
     }
 
-    runBlocks (run, router);
+    runBlocks (run, rig.module);
 }
 BENCHMARK (BM_VectorField)->Unit (benchmark::kMicrosecond);
 

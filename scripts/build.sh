@@ -9,6 +9,7 @@ jobs=${JOBS:-$(nproc)}
 
 # juce_core embeds __DATE__/__TIME__; without this ccache would always miss it.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 ccache --max-size=5G >/dev/null 2>&1 || true
 

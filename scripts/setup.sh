@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libcurl4-gnutls-dev ca-certificates libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // vantorix-render: renders the processor offline, without a host or a display, to a 24-bit WAV
 // and prints the level of each channel and how fast the render ran.
 
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
+#include "library/FactoryPatch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <algorithm>
@@ -27,6 +29,8 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     juce::File outputFile;
+    juce::File patchFile; // a saved patch (state XML, root "PARAMS"); none = the default rack
+    int program = -1;     // a factory program 0..143; -1 = none
     bool playPhrase = true;
     bool showHelp = false;
 };
@@ -39,6 +43,8 @@ const char* const usage =
     "  --rate R      sample rate in Hz, a whole number (default 48000; 8000 to 384000)\n"
     "  --block B     samples per processed block (default 512; 1 to 16384)\n"
     "  --out FILE    the WAV file to write (default vantorix-render.wav)\n"
+    "  --patch FILE  render this patch file (state XML, root PARAMS) instead of the default rack\n"
+    "  --program N   render factory program N (0 to 143) instead of the default rack\n"
     "  --phrase      play the built-in MIDI phrase (default)\n"
     "  --no-phrase   render without any MIDI\n"
     "  --help        show this text\n";
@@ -90,6 +96,26 @@ juce::String readBlock (const juce::String& text, RenderOptions& options)
     return {};
 }
 
+juce::String readPatch (const juce::String& text, RenderOptions& options)
+{
+    if (text.trim().isEmpty() || text.startsWith ("--"))
+        return "--patch needs a file name, not \"" + text + "\"";
+
+    options.patchFile = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return {};
+}
+
+juce::String readProgram (const juce::String& text, RenderOptions& options)
+{
+    const auto last = tulvex::numFactoryPatches - 1;
+    const auto value = parseNumber (text);
+    if (! value || *value != std::floor (*value) || *value < 0.0 || *value > (double) last)
+        return "--program needs a whole number from 0 to " + juce::String (last) + ", not \"" + text + "\"";
+
+    options.program = (int) *value;
+    return {};
+}
+
 juce::String readOutput (const juce::String& text, RenderOptions& options)
 {
     if (text.trim().isEmpty() || text.startsWith ("--"))
@@ -113,6 +139,8 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         { "--rate", readRate },
         { "--block", readBlock },
         { "--out", readOutput },
+        { "--patch", readPatch },
+        { "--program", readProgram },
     };
 
     options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile ("vantorix-render.wav");
@@ -143,6 +171,9 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         if (auto error = option->read (arguments[++i], options); error.isNotEmpty())
             return error;
     }
+
+    if (options.program >= 0 && options.patchFile != juce::File())
+        return "--patch and --program each choose the patch; give only one of them";
 
     return {};
 }
@@ -244,6 +275,33 @@ struct RenderResult
     double processSeconds = 0.0; // wall time spent in processBlock only
 };
 
+// Loads the patch file into the processor; returns an error text, empty on success or when no
+// patch was asked for.
+juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    if (file.isDirectory())
+        return "cannot read the patch " + file.getFullPathName() + ": it is a folder";
+    if (! file.existsAsFile())
+        return "cannot read the patch " + file.getFullPathName() + ": no such file";
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return "cannot read the patch " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
+
+    const auto xml = tulvex::parseStateText (stream.readEntireStreamAsString());
+    if (xml == nullptr)
+        return "cannot read the patch " + file.getFullPathName() + ": it is not a readable XML patch";
+
+    if (! processor.restoreStateXml (*xml))
+        return "refused the patch " + file.getFullPathName() + ": its root element is <" + xml->getTagName()
+               + ">, not <PARAMS>";
+
+    return {};
+}
+
 void prepareProcessor (TulvexProcessor& processor, const RenderOptions& options)
 {
     processor.setNonRealtime (true);
@@ -328,6 +386,12 @@ void printReport (const RenderOptions& options, const RenderResult& result)
 {
     const auto audioSeconds = (double) result.numSamples / options.sampleRate;
 
+    if (options.patchFile != juce::File())
+        std::cout << "patch " << options.patchFile.getFullPathName() << "\n";
+    if (options.program >= 0)
+        std::cout << "program " << options.program << ": " << tulvex::factoryPatches()[(size_t) options.program].category
+                  << " / " << tulvex::factoryPatches()[(size_t) options.program].name << "\n";
+
     std::cout << "rendered " << juce::String (audioSeconds, 3) << " s at " << (int) options.sampleRate
               << " Hz, block " << options.blockSize << ", " << (options.playPhrase ? "phrase" : "no MIDI") << "\n";
 
@@ -366,6 +430,14 @@ int run (const juce::StringArray& arguments)
     }
 
     TulvexProcessor processor;
+    if (const auto error = loadPatch (processor, options.patchFile); error.isNotEmpty())
+    {
+        std::cerr << "vantorix-render: " << error << "\n";
+        return exitBadArguments;
+    }
+    // Loaded directly: setCurrentProgram would skip program 0, the current one of a new processor.
+    if (options.program >= 0)
+        processor.loadFactoryPatch (options.program);
     prepareProcessor (processor, options);
 
     RenderResult result;

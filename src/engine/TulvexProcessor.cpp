@@ -3,11 +3,8 @@
 #include "editor/TulvexEditor.h"
 #include "generation/Animator.h"
 #include "generation/Morpher.h"
-
-namespace
-{
-constexpr int numFactoryPrograms = 144;
-}
+#include "modules/FlightComputer.h"
+#include "library/FactoryPatch.h"
 
 TulvexProcessor::TulvexProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -20,6 +17,9 @@ TulvexProcessor::TulvexProcessor()
     registerModules();
     graph.setAlwaysActive (translatorIndex);
     graph.setAlwaysActive (bridgeIndex);
+    initDefaultCables();
+    ensureCabinet();
+    syncRackToEngine();
 }
 
 TulvexProcessor::~TulvexProcessor()
@@ -56,39 +56,6 @@ void TulvexProcessor::releaseResources()
     ioBus.silenceOutputRequest.store (true);
 }
 
-void TulvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const auto numSamples = juce::jmin (maxBlockSize, buffer.getNumSamples());
-
-    graph.process (numSamples);
-    buffer.clear();
-    midi.clear();
-
-    // An audition, while one plays, replaces the output. Skipped for a block when the message
-    // thread holds the lock.
-    const juce::SpinLock::ScopedTryLockType tryLock (previewLock);
-    if (! tryLock.isLocked() || ! previewPlaying || previewBuffer == nullptr || sampleRate <= 0.0)
-        return;
-
-    const auto length = previewBuffer->getNumSamples();
-    const auto channels = previewBuffer->getNumChannels();
-    if (length <= 0 || channels <= 0)
-        return;
-
-    const auto step = 48000.0 / sampleRate;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto index = (int) previewPosition;
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.setSample (ch, i, previewBuffer->getSample (juce::jmin (ch, channels - 1), index));
-
-        previewPosition += step;
-        if (previewPosition >= (double) length)
-            previewPosition = 0.0;
-    }
-}
-
 //==============================================================================================
 juce::AudioProcessorEditor* TulvexProcessor::createEditor()
 {
@@ -97,69 +64,41 @@ juce::AudioProcessorEditor* TulvexProcessor::createEditor()
 
 int TulvexProcessor::getNumPrograms()
 {
-    return numFactoryPrograms;
+    return (int) tulvex::factoryPatches().size();
 }
 
 void TulvexProcessor::setCurrentProgram (int index)
 {
-    if (index == currentProgram || ! juce::isPositiveAndBelow (index, numFactoryPrograms))
+    if (index == currentProgram || ! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        loadFactoryPatch (index);
+        return;
+    }
+
+    // Another thread: the host sees the new program at once; the load follows on the message
+    // thread.
     currentProgram = index;
+    programLoader.pendingIndex.store (index);
+    programLoader.triggerAsyncUpdate();
 }
 
 const juce::String TulvexProcessor::getProgramName (int index)
 {
-    juce::ignoreUnused (index);
-    return {};
+    const auto& patches = tulvex::factoryPatches();
+    if (! juce::isPositiveAndBelow (index, (int) patches.size()))
+        return {};
+
+    const auto& patch = patches[(size_t) index];
+    return patch.category + " / " + patch.name;
 }
 
 bool TulvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto main = layouts.getMainOutputChannelSet();
     return main == juce::AudioChannelSet::stereo() || main == juce::AudioChannelSet::mono();
-}
-
-//==============================================================================================
-std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
-{
-    return parameters.copyState().createXml();
-}
-
-bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
-{
-    if (! xml.getTagName().equalsIgnoreCase ("PARAMS"))
-        return false;
-
-    // Accepted in any case, but the live tree keeps its own name.
-    juce::XmlElement named (xml);
-    named.setTagName ("PARAMS");
-
-    stopPreview();
-    parameters.replaceState (juce::ValueTree::fromXml (named));
-    triggerAsyncUpdate();
-    return true;
-}
-
-void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = createStateXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        restoreStateXml (*xml);
-}
-
-void TulvexProcessor::handleAsyncUpdate()
-{
-    if (onStateChanged)
-        onStateChanged();
 }
 
 //==============================================================================================
@@ -197,4 +136,8 @@ void TulvexProcessor::cancelMorph()
     morpher->running = false;
     morpher->startValues.clear();
     morpher->targetValues.clear();
+
+    // A slot change made before the cancel must not start a morph at the Morpher's next tick.
+    if (auto* computer = modulePointers.prg[0])
+        morpher->lastSlotChangeCount = computer->slotChangeCount.load();
 }

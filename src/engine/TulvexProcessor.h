@@ -5,10 +5,17 @@
 #include "engine/ModuleGraph.h"
 #include "engine/ModulePool.h"
 #include "engine/ModuleSetting.h"
+#include "engine/RackEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <deque>
 #include <functional>
 #include <map>
+
+namespace tulvex
+{
+struct FactoryPatch;
+}
 
 // The plug-in's processor and the owner of all rack state: parameter state, module pool and
 // graph, I/O bus and connections, preview, and the program-slot Morpher and knob Animator.
@@ -44,15 +51,69 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Parameter gestures open and close undo transactions; value changes need nothing here.
+    // Parameter gestures open and close undo transactions on the message thread; calls from
+    // any other thread (host automation) are ignored. Value changes need nothing here.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
     //==========================================================================================
     // Message thread: playback of an audition buffer (48 kHz), looped until stopped.
     void startPreview (std::unique_ptr<juce::AudioBuffer<float>> buffer);
     void stopPreview();
     bool isPreviewPlaying();
+
+    //==========================================================================================
+    // Built-in wirings (message thread). A starter type outside 0..6 gives the type 0 cabling;
+    // setStarterRack ignores it.
+    void initDefaultCables();
+    void initStarterCables (int type);
+    void setStarterRack (int type);
+
+    //==========================================================================================
+    // Rack membership: CABINET "size" and "modules" (message thread).
+    void ensureCabinet();
+    int getRackSize();
+    void setRackSize (int spaces); // clamped to 4..24
+    std::vector<tulvex::RackEntry> getRackEntries();
+    juce::StringArray getRackModuleKeys();
+    void placeModule (const juce::String& key, int wantedSpace);
+    void setRackModules (const std::vector<tulvex::RackEntry>& entries);
+    void syncRackToEngine();
+
+    //==========================================================================================
+    // Patch edits (message thread). Each keeps CABLES and CABINET equal to the engine and
+    // notifies the editor; none is an undo step by itself.
+    void addCable (const tulvex::Cable& cable);
+    bool moveCable (const tulvex::Cable& oldCable, const tulvex::Cable& newCable);
+    void removeCable (const tulvex::Cable& cable);
+    void removeLatestCableAtPort (int moduleIndex, int portIndex, bool inputSide);
+    void setCableColour (const tulvex::Cable& cable, int colourSlot);
+    void removeModule (const juce::String& key);
+    void clearRack();
+
+    //==========================================================================================
+    // Undo history of compressed whole-state snapshots (message thread).
+    static constexpr int maxUndoEntries = 100;
+    void beginUndoTransaction();
+    void endUndoTransaction();
+    void performUndoable (const std::function<void()>& action);
+    bool stepUndoHistory (int direction); // -1 undo, +1 redo; true when a state was loaded
+    static juce::MemoryBlock compressSnapshot (const juce::MemoryBlock& block);
+    static juce::MemoryBlock decompressSnapshot (const juce::MemoryBlock& block);
+    int getUndoEntryCount() const noexcept { return (int) undoHistory.size(); }
+    int getUndoCursor() const noexcept { return undoCursor; }
+    int64_t getUndoRevision() const noexcept { return undoRevision; }
+
+    // Editor notifications: the callback at once on the message thread, otherwise the
+    // asynchronous update, which runs both callbacks.
+    void notifyStateChanged();
+    void notifyRackChanged();
+
+    // Knob animation switch ("animOn"); the Animator is created when switching on.
+    void setAnimating (bool shouldAnimate);
+    void resetAnimationTargets();
 
     // Message thread: stops a program-slot morph and forgets slot changes made before the call.
     void cancelMorph();
@@ -94,15 +155,36 @@ public:
     void applyModuleParameters (const juce::String& key, const std::vector<tulvex::ModuleSetting>& settings);
     void resetModuleParameters (const juce::String& key);
 
-    // The whole state as XML ("PARAMS"); restoring refuses any other root and changes nothing.
+    //==========================================================================================
+    // The rack-state tree. createStateXml may run on any thread: off the message thread it
+    // writes CABLES, LOOPS and "preset" only into the copy it returns. restoreStateXml refuses
+    // (false, nothing changed) a root other than "PARAMS" (any case) or one nested too deep.
     std::unique_ptr<juce::XmlElement> createStateXml();
     bool restoreStateXml (const juce::XmlElement& xml);
+    void writeCablesToState();
+    void readCablesFromState();
+    void writeLoopsToState();
+    void readLoopsFromState();
+    static juce::String loopEventsToText (const tulvex::MemoryCore& recorder);
 
     tulvex::IoBus ioBus;
 
 private:
     void handleAsyncUpdate() override;
+    void writeCablesTo (juce::ValueTree root) const;
+    void writeLoopsTo (juce::ValueTree root) const;
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
+    void settleParameterValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& values);
+    void installCables (const std::vector<tulvex::Cable>& cables);
+    void resetModulesAfterClear();
+    void releaseAnimator();
     void buildModulePool();
+    void handleMidiEvent (const juce::MidiMessage& message, int offset);
+    void measureClockTick (int offset);
+    void resetClockFollower();
+    void publishTempo();
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numRendered);
+    void playPreview (juce::AudioBuffer<float>& buffer, int numRendered);
     void registerModules();
 
     // MIDI-clock follower (audio thread only).
@@ -139,7 +221,34 @@ private:
     double previewPosition = 0.0;
     bool previewPlaying = false;
 
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // written by program changes from any thread
+
+    // Undo state, message thread only.
+    int undoDepth = 0;                           // open transactions
+    juce::MemoryBlock undoSnapshot;              // host state at the outermost begin
+    std::deque<juce::MemoryBlock> undoHistory;   // compressed host states, oldest first
+    int undoCursor = -1;                         // entry matching the live state; -1 = none
+    int64_t undoRevision = 0;                    // grows with every stored entry and step
+
+public:
+    //==========================================================================================
+    // Factory patches (message thread). loadFactoryPatch ignores an index outside the table;
+    // applyFactoryPatch lays one record over the rack as a load of program `programIndex`.
+    void loadFactoryPatch (int index);
+    void applyFactoryPatch (const tulvex::FactoryPatch& patch, int programIndex);
+
+private:
+    // A host program change made off the message thread: its load is posted here and runs on
+    // the message thread (the latest index wins). Declared last so it goes first on destruction.
+    struct ProgramLoader : juce::AsyncUpdater
+    {
+        explicit ProgramLoader (TulvexProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override;
+
+        TulvexProcessor& owner;
+        std::atomic<int> pendingIndex { -1 };
+    };
+    ProgramLoader programLoader { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TulvexProcessor)
 };

@@ -30,16 +30,7 @@ Atlas::Atlas (juce::AudioProcessorValueTreeState& state, const juce::String& key
 
     addOutput ("out", PortKind::audio);
 
-    size_t next = 0;
-
-    for (const auto* rows : { &newSoundSharedRows(), &parameterRows() })
-        for (const auto& row : *rows)
-        {
-            jassert (next < params.size());
-            params[next++] = bindParameter (state, key + row.suffix);
-        }
-
-    jassert (next == params.size());
+    bindRows (params, state, key, { &newSoundSharedRows(), &parameterRows() });
 }
 
 void Atlas::process (int numSamples)

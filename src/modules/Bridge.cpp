@@ -10,11 +10,6 @@ namespace
 // Channels 3 and 4 start quieter and panned apart.
 constexpr std::array<float, Bridge::numChannels> levelDefaults { 7.0f, 7.0f, 5.0f, 5.0f };
 constexpr std::array<float, Bridge::numChannels> panDefaults { 0.0f, 0.0f, -0.7f, 0.7f };
-
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
 } // namespace
 
 const ParameterRows& Bridge::channelRows()

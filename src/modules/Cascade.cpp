@@ -35,12 +35,8 @@ Cascade::Cascade (juce::AudioProcessorValueTreeState& state, const juce::String&
     addOutput ("outA", PortKind::audio);
     addOutput ("outB", PortKind::audio);
 
-    const auto& rows = channelRows();
-    jassert (rows.size() == (size_t) numParams);
-
     for (int channel = 0; channel < numChannels; ++channel)
-        for (size_t i = 0; i < rows.size(); ++i)
-            params[(size_t) channel][i] = bindParameter (state, key + juce::String (channel + 1) + rows[i].suffix);
+        bindRows (params[(size_t) channel], state, key + juce::String (channel + 1), { &channelRows() });
 
     for (auto& channel : channels)
         channel.decimator.reset();

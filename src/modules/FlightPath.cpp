@@ -1,5 +1,4 @@
 #include "modules/FlightPath.h"
-#include "modules/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,54 +8,20 @@ namespace tulvex
 
 const ParameterRows& FlightPath::channelRows()
 {
-    static const ParameterRows rows = []
-    {
-        ParameterRows table {
-            knobRow (".rate", "Rate", 0.1f, 30.0f, 2.0f, 2.0f), // steps per second
-            steppedRow (".steps", "Stages", 1.0f, 16.0f, 8.0f),
-            knobRow (".glide", "Glide", 0.0f, 0.5f, 0.0f), // seconds
-            toggleRow (".run", "Run", false),
-            choiceRow (".root", "Root", rootNames(), 0),
-            choiceRow (".scale", "Scale", scaleNames(), 2),
-            toggleRow (".quant", "Quantize", true),
-        };
-
-        for (int stage = 1; stage <= numStages; ++stage) // volts 0..10
-            table.push_back (knobRow (".s" + juce::String (stage), "Stage " + juce::String (stage), 0.0f, 10.0f, 0.0f));
-
-        return table;
-    }();
-
+    static const ParameterRows rows = sequencerChannelRows (numStages);
     return rows;
 }
 
 const ParameterRow& FlightPath::gateRow()
 {
-    // Percent of a step; 0 gives a fixed 5 ms trigger.
-    static const ParameterRow row = knobRow (".gate", "Gate Length", 0.0f, 95.0f, 0.0f);
+    static const ParameterRow row = sequencerGateRow();
     return row;
 }
 
 const ParameterRows& FlightPath::playRows()
 {
-    static const ParameterRows rows = []
-    {
-        ParameterRows table;
-
-        for (int stage = 1; stage <= numStages; ++stage)
-            table.push_back (toggleRow (".play" + juce::String (stage), "Step " + juce::String (stage) + " Play",
-                                        true));
-
-        return table;
-    }();
-
+    static const ParameterRows rows = sequencerPlayRows (numStages);
     return rows;
-}
-
-std::atomic<float>* FlightPath::bindPlaySwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* value = bindParameter (state, id);
-    return state.getRawParameterValue (id) != nullptr ? value : nullptr;
 }
 
 int32_t FlightPath::stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept
@@ -81,25 +46,7 @@ FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::S
     addOutput ("pulseB", PortKind::gate);
 
     for (size_t c = 0; c < channels.size(); ++c)
-    {
-        const auto prefix = key + channelLetters[c];
-        auto& channel = channels[c];
-
-        channel.rate = bindParameter (state, prefix + ".rate");
-        channel.gate = bindParameter (state, prefix + ".gate");
-        channel.steps = bindParameter (state, prefix + ".steps");
-        channel.glide = bindParameter (state, prefix + ".glide");
-        channel.run = bindParameter (state, prefix + ".run");
-        channel.root = bindParameter (state, prefix + ".root");
-        channel.scale = bindParameter (state, prefix + ".scale");
-        channel.quant = bindParameter (state, prefix + ".quant");
-
-        for (int s = 0; s < numStages; ++s)
-        {
-            channel.stages[(size_t) s] = bindParameter (state, prefix + ".s" + juce::String (s + 1));
-            channel.plays[(size_t) s] = bindPlaySwitch (state, prefix + ".play" + juce::String (s + 1));
-        }
-    }
+        channels[c].knobs.bind (state, key + channelLetters[c]);
 }
 
 void FlightPath::Channel::restart() noexcept
@@ -141,25 +88,16 @@ void FlightPath::process (int numSamples)
 void FlightPath::processChannel (Channel& ch, int channelIndex, int numSamples) noexcept
 {
     const float ratio = tempoRatio != nullptr ? tempoRatio->load() : 1.0f;
-    const float rate = ch.rate->load() * ratio; // steps per second
-    const int steps = juce::jlimit (1, numStages, static_cast<int> (std::round (ch.steps->load())));
-    const float glideCoef = glideCoefficient (ch.glide->load(), sampleRate);
-    const bool running = ch.run->load() > 0.5f;
-    const float gatePct = ch.gate->load(); // percent of a step; 0 = fixed trigger
-    const bool quantize = ch.quant->load() > 0.5f;
-    const float scale = ch.scale->load();
-    const float root = ch.root->load();
+    const float rate = ch.knobs.rate->load() * ratio; // steps per second
+    const int steps = juce::jlimit (1, numStages, static_cast<int> (std::round (ch.knobs.steps->load())));
+    const float glideCoef = glideCoefficient (ch.knobs.glide->load(), sampleRate);
+    const bool running = ch.knobs.run->load() > 0.5f;
+    const float gatePct = ch.knobs.gate->load(); // percent of a step; 0 = fixed trigger
 
     // Stage values and play switches act from the next block on.
     std::array<float, numStages> targets {};
     std::array<bool, numStages> plays {};
-
-    for (size_t s = 0; s < (size_t) numStages; ++s)
-    {
-        const float volts = ch.stages[s]->load();
-        targets[s] = quantize ? quantizeToScale (volts, scale, root) : volts;
-        plays[s] = ch.plays[s] == nullptr || ch.plays[s]->load() > 0.5f;
-    }
+    ch.knobs.readStages (targets, plays);
 
     const auto increment = static_cast<float> (rate / sampleRate);
     const double internalStepLength = sampleRate / std::max (static_cast<double> (rate), 0.01); // samples

@@ -3,6 +3,7 @@
 #include "engine/Module.h"
 #include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
+#include "modules/SequencerChannel.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -34,10 +35,6 @@ public:
     // with Orbit, which steps like one channel; any thread.
     static int32_t stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept;
 
-    // Binds a ".play" switch; null when the layout lacks it (a state older than the switches),
-    // and a null switch plays. Message thread, at construction.
-    static std::atomic<float>* bindPlaySwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id);
-
     FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
     // Resets both channels as a reset request does and sets the trigger length for the rate.
@@ -68,16 +65,7 @@ private:
         int32_t samplesSinceClock = 0; // at most 120 s of samples
         bool clockSeen = false;
 
-        std::atomic<float>* rate = nullptr;
-        std::atomic<float>* gate = nullptr;
-        std::atomic<float>* steps = nullptr;
-        std::atomic<float>* glide = nullptr;
-        std::atomic<float>* run = nullptr;
-        std::atomic<float>* root = nullptr;
-        std::atomic<float>* scale = nullptr;
-        std::atomic<float>* quant = nullptr;
-        std::array<std::atomic<float>*, numStages> stages {};
-        std::array<std::atomic<float>*, numStages> plays {}; // null: the switch is missing, the stage plays
+        SequencerKnobs<numStages> knobs;
 
         // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
         void restart() noexcept;

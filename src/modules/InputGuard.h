@@ -16,4 +16,10 @@ inline float guardInput (float x, float limit) noexcept
     return x < -limit ? -limit : (x > limit ? limit : x);
 }
 
+// A non-finite value reads as 0, anything else passes unclamped. Any thread; no state.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 } // namespace tulvex

@@ -1,6 +1,5 @@
 #include "modules/Orbit.h"
 #include "modules/FlightPath.h"
-#include "modules/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,47 +9,19 @@ namespace tulvex
 
 const ParameterRows& Orbit::parameterRows()
 {
-    static const ParameterRows rows = []
-    {
-        ParameterRows table {
-            knobRow (".rate", "Rate", 0.1f, 30.0f, 2.0f, 2.0f), // steps per second
-            steppedRow (".steps", "Stages", 1.0f, 12.0f, 8.0f),
-            knobRow (".glide", "Glide", 0.0f, 0.5f, 0.0f), // seconds
-            toggleRow (".run", "Run", false),
-            choiceRow (".root", "Root", rootNames(), 0),
-            choiceRow (".scale", "Scale", scaleNames(), 2),
-            toggleRow (".quant", "Quantize", true),
-        };
-
-        for (int stage = 1; stage <= numStages; ++stage) // volts 0..10
-            table.push_back (knobRow (".s" + juce::String (stage), "Stage " + juce::String (stage), 0.0f, 10.0f, 0.0f));
-
-        return table;
-    }();
-
+    static const ParameterRows rows = sequencerChannelRows (numStages);
     return rows;
 }
 
 const ParameterRow& Orbit::gateRow()
 {
-    // Percent of a step; 0 gives a fixed 5 ms trigger.
-    static const ParameterRow row = knobRow (".gate", "Gate Length", 0.0f, 95.0f, 0.0f);
+    static const ParameterRow row = sequencerGateRow();
     return row;
 }
 
 const ParameterRows& Orbit::playRows()
 {
-    static const ParameterRows rows = []
-    {
-        ParameterRows table;
-
-        for (int stage = 1; stage <= numStages; ++stage)
-            table.push_back (toggleRow (".play" + juce::String (stage), "Step " + juce::String (stage) + " Play",
-                                        true));
-
-        return table;
-    }();
-
+    static const ParameterRows rows = sequencerPlayRows (numStages);
     return rows;
 }
 
@@ -65,20 +36,7 @@ Orbit::Orbit (juce::AudioProcessorValueTreeState& state, const juce::String& key
     addOutput ("cv", PortKind::cv);
     addOutput ("pulse", PortKind::gate);
 
-    gate = bindParameter (state, key + ".gate");
-    rate = bindParameter (state, key + ".rate");
-    steps = bindParameter (state, key + ".steps");
-    glide = bindParameter (state, key + ".glide");
-    run = bindParameter (state, key + ".run");
-    root = bindParameter (state, key + ".root");
-    scale = bindParameter (state, key + ".scale");
-    quant = bindParameter (state, key + ".quant");
-
-    for (int s = 0; s < numStages; ++s)
-    {
-        stages[(size_t) s] = bindParameter (state, key + ".s" + juce::String (s + 1));
-        plays[(size_t) s] = FlightPath::bindPlaySwitch (state, key + ".play" + juce::String (s + 1));
-    }
+    knobs.bind (state, key);
 }
 
 void Orbit::restart() noexcept
@@ -106,25 +64,16 @@ void Orbit::process (int numSamples)
         restart();
 
     const float ratio = tempoRatio != nullptr ? tempoRatio->load() : 1.0f;
-    const float rateKnob = rate->load();   // steps per second
-    const float stepsKnob = steps->load(); // stages
-    const float glideKnob = glide->load(); // seconds
-    const bool running = run->load() > 0.5f;
-    const float gatePct = gate->load(); // percent of a step; 0 = fixed trigger
-    const bool quantize = quant->load() > 0.5f;
-    const float scaleValue = scale->load();
-    const float rootValue = root->load();
+    const float rateKnob = knobs.rate->load();   // steps per second
+    const float stepsKnob = knobs.steps->load(); // stages
+    const float glideKnob = knobs.glide->load(); // seconds
+    const bool running = knobs.run->load() > 0.5f;
+    const float gatePct = knobs.gate->load(); // percent of a step; 0 = fixed trigger
 
     // Stage values and play switches act from the next block on.
     std::array<float, numStages> targets {};
     std::array<bool, numStages> playing {};
-
-    for (size_t s = 0; s < (size_t) numStages; ++s)
-    {
-        const float volts = stages[s]->load();
-        targets[s] = quantize ? quantizeToScale (volts, scaleValue, rootValue) : volts;
-        playing[s] = plays[s] == nullptr || plays[s]->load() > 0.5f;
-    }
+    knobs.readStages (targets, playing);
 
     const float* clockIn = inputs[0].buffer.data();
     const float* rateCv = inputs[1].buffer.data();

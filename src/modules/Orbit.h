@@ -3,6 +3,7 @@
 #include "engine/Module.h"
 #include "modules/ModuleRules.h"
 #include "modules/ParameterRow.h"
+#include "modules/SequencerChannel.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,8 +44,6 @@ private:
     // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
     void restart() noexcept;
 
-    std::atomic<float>* gate = nullptr; // percent of a step; 0 = fixed trigger
-
     // Sequencing state, audio thread only.
     float phase = 0.0f; // internal clock, 0..1
     float cv = 0.0f;    // glided output, volts
@@ -57,15 +56,7 @@ private:
     bool clockSeen = false;
 
     // Raw parameter values, read once per block on the audio thread.
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* steps = nullptr;
-    std::atomic<float>* glide = nullptr;
-    std::atomic<float>* run = nullptr;
-    std::atomic<float>* root = nullptr;
-    std::atomic<float>* scale = nullptr;
-    std::atomic<float>* quant = nullptr;
-    std::array<std::atomic<float>*, numStages> stages {};
-    std::array<std::atomic<float>*, numStages> plays {}; // null: the switch is missing, the stage plays
+    SequencerKnobs<numStages> knobs;
 };
 
 } // namespace tulvex

@@ -48,16 +48,7 @@ Paradox::Paradox (juce::AudioProcessorValueTreeState& state, const juce::String&
     addOutput ("sine", PortKind::audio);
     addOutput ("modulator", PortKind::audio);
 
-    size_t next = 0;
-
-    for (const auto* rows : { &newSoundSharedRows(), &parameterRows() })
-        for (const auto& row : *rows)
-        {
-            jassert (next < params.size());
-            params[next++] = bindParameter (state, key + row.suffix);
-        }
-
-    jassert (next == params.size());
+    bindRows (params, state, key, { &newSoundSharedRows(), &parameterRows() });
 
     buildTables();
 }

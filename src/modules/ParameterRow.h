@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 namespace tulvex
@@ -48,6 +50,26 @@ ParameterRow toggleRow (const juce::String& suffix, const juce::String& word, bo
 // The raw value atomic of a parameter, for a module to read once per block. A missing ID
 // (a module built on a state without its parameters, as in some tests) reads a shared 0.
 std::atomic<float>* bindParameter (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
+
+// Binds handles[i] to prefix + the suffix of row i, counting the rows of every table in turn;
+// there is one handle per row. Message thread, at construction.
+template <size_t numHandles>
+void bindRows (std::array<std::atomic<float>*, numHandles>& handles, juce::AudioProcessorValueTreeState& state,
+               const juce::String& prefix, std::initializer_list<const ParameterRows*> tables)
+{
+    size_t next = 0;
+
+    for (const auto* rows : tables)
+        for (const auto& row : *rows)
+        {
+            jassert (next < numHandles);
+            if (next < numHandles)
+                handles[next] = bindParameter (state, prefix + row.suffix);
+            ++next;
+        }
+
+    jassert (next == numHandles);
+}
 
 // How many bindings so far found no parameter: a module asking for an ID the layout lacks.
 int missingParameterBindings() noexcept;

@@ -19,12 +19,6 @@ constexpr uint8_t stopStatus = 0xfc;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 
-// MIDI out reads every input this way: a non-finite sample is 0 V, nothing else is clamped.
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 // Rounds half to even, whatever the FPU rounding mode, then clamps to lo..hi. The float is
 // clamped first so the integer conversion is always defined.
 int roundedClamped (float x, int lo, int hi) noexcept
@@ -334,6 +328,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         ioBus->silenceOutputRequest.store (true);
     }
 
+    // Every input is read through finiteOrZero: a non-finite sample is 0 V, nothing else is clamped.
     const auto n = juce::jlimit (0, (int) inputs[pitchIn].buffer.size(), numSamples);
     const float* pitchSamples = inputs[pitchIn].buffer.data();
     const float* gateSamples = inputs[gateIn].buffer.data();

@@ -1,4 +1,5 @@
 #include "modules/WarpCore.h"
+#include "modules/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +31,7 @@ WarpCore::WarpCore (juce::AudioProcessorValueTreeState& state, const juce::Strin
     addOutput ("final", PortKind::audio);
     addOutput ("modosc", PortKind::audio);
 
-    const auto& rows = parameterRows();
-    jassert (rows.size() == params.size());
-
-    for (size_t i = 0; i < params.size(); ++i)
-        params[i] = bindParameter (state, key + rows[i].suffix);
+    bindRows (params, state, key, { &parameterRows() });
 }
 
 void WarpCore::prepare (double newSampleRate, int maxBlockSize)
@@ -71,11 +68,6 @@ namespace
 
         // std::round rounds halves away from zero.
         return crushOn ? std::round (y * levels) / levels : y;
-    }
-
-    inline float finiteOrZero (float x) noexcept
-    {
-        return std::isfinite (x) ? x : 0.0f;
     }
 } // namespace
 

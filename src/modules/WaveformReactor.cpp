@@ -37,11 +37,7 @@ WaveformReactor::WaveformReactor (juce::AudioProcessorValueTreeState& state, con
     addOutput ("sine", PortKind::audio);
     addOutput ("modosc", PortKind::audio);
 
-    const auto& rows = parameterRows();
-    jassert (rows.size() == params.size());
-
-    for (size_t i = 0; i < params.size(); ++i)
-        params[i] = bindParameter (state, key + rows[i].suffix);
+    bindRows (params, state, key, { &parameterRows() });
 }
 
 void WaveformReactor::prepare (double newSampleRate, int maxBlockSize)

@@ -152,24 +152,35 @@ TEST_F (Vst3Host, ParametersAreTheProcessorsPlusThoseTheClientAdds)
     EXPECT_NE (plugin().getBypassParameter(), nullptr);
 }
 
-TEST_F (Vst3Host, ProcessesBlocksWithMidiToFiniteOutput)
+TEST_F (Vst3Host, PlaysANoteThroughTheHostWrapper)
 {
     constexpr int blockSize = 512;
     plugin().prepareToPlay (48000.0, blockSize);
 
+    // Silent before the note, heard while it is held, finite throughout.
     juce::AudioBuffer<float> buffer (plugin().getTotalNumOutputChannels(), blockSize);
+    float peakBefore = 0.0f, peakHeld = 0.0f;
     for (int block = 0; block < 16; ++block)
     {
         juce::MidiBuffer midi;
-        if (block == 1)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 17);
-        if (block == 6)
+        if (block == 2)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (block == 10)
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
 
         buffer.clear();
         plugin().processBlock (buffer, midi);
         ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+
+        const auto peak = buffer.getMagnitude (0, blockSize);
+        if (block < 2)
+            peakBefore = juce::jmax (peakBefore, peak);
+        else if (block >= 4 && block < 10)
+            peakHeld = juce::jmax (peakHeld, peak);
     }
+
+    EXPECT_LT (peakBefore, 1.0e-6f);
+    EXPECT_GT (peakHeld, 0.01f);
 
     plugin().releaseResources();
 }

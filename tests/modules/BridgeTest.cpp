@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Bridge.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -14,47 +13,27 @@ namespace
 constexpr int blockSize = 64;
 constexpr float quarterPi = 0.78539816f;
 
-juce::AudioProcessorValueTreeState::ParameterLayout bridgeLayout()
-{
-    ParameterList list;
-
-    for (int channel = 1; channel <= Bridge::numChannels; ++channel)
-        for (const auto& row : Bridge::channelRows())
-            addParameterRow (list, "out" + row.suffix + juce::String (channel), row.word, row,
-                             Bridge::defaultFor (row.suffix, channel));
-
-    for (const auto& row : Bridge::instanceRows())
-        addParameterRow (list, "out" + row.suffix, row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 // One Bridge on its own parameters, prepared at 48 kHz.
-class BridgeRig
+struct BridgeRig : test::ModuleRig<Bridge>
 {
-public:
-    BridgeRig() { bridge.prepare (48000.0, blockSize); }
+    BridgeRig() : ModuleRig ("out", 48000.0, tulvex::blockSize) {}
 
-    // Sets a parameter in its own units and returns the value the module will read.
-    float set (const juce::String& id, float value)
+    // Sets a parameter (".lev1", ".master") in its own units and returns the value the module
+    // will read.
+    float set (const juce::String& suffix, float value)
     {
-        auto* parameter = bare.state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        return bare.state.getRawParameterValue (id)->load();
+        ModuleRig::set (suffix, value);
+        return ModuleRig::value (suffix);
     }
 
     // Every channel silent: level knobs at 0 unless a case raises one.
     void muteAll()
     {
         for (int c = 1; c <= Bridge::numChannels; ++c)
-            set ("out.lev" + juce::String (c), 0.0f);
+            set (".lev" + juce::String (c), 0.0f);
     }
 
-    void fill (int input, float volts) { std::fill (jack (input).begin(), jack (input).end(), volts); }
-    std::vector<float>& jack (int index) { return bridge.inputs[(size_t) index].buffer; }
-
-    test::BareState bare { bridgeLayout() };
-    Bridge bridge { bare.state };
+    std::vector<float>& jack (int index) { return module.inputs[(size_t) index].buffer; }
 };
 
 int audioIn (int channel) { return channel - 1; }
@@ -64,18 +43,18 @@ int panIn (int channel) { return 2 * Bridge::numChannels + channel - 1; }
 TEST (Bridge, NothingPatchedIsSilent)
 {
     BridgeRig rig;
-    std::fill (rig.bridge.leftBuffer.begin(), rig.bridge.leftBuffer.end(), 0.5f);
-    std::fill (rig.bridge.rightBuffer.begin(), rig.bridge.rightBuffer.end(), -0.5f);
-    rig.bridge.process (blockSize);
+    std::fill (rig.module.leftBuffer.begin(), rig.module.leftBuffer.end(), 0.5f);
+    std::fill (rig.module.rightBuffer.begin(), rig.module.rightBuffer.end(), -0.5f);
+    rig.module.process (blockSize);
 
     for (int j = 0; j < blockSize; ++j)
     {
-        ASSERT_EQ (rig.bridge.leftBuffer[(size_t) j], 0.0f) << j;
-        ASSERT_EQ (rig.bridge.rightBuffer[(size_t) j], 0.0f) << j;
+        ASSERT_EQ (rig.module.leftBuffer[(size_t) j], 0.0f) << j;
+        ASSERT_EQ (rig.module.rightBuffer[(size_t) j], 0.0f) << j;
     }
 
-    EXPECT_EQ (rig.bridge.meterLeft.load(), 0.0f);
-    EXPECT_EQ (rig.bridge.meterRight.load(), 0.0f);
+    EXPECT_EQ (rig.module.meterLeft.load(), 0.0f);
+    EXPECT_EQ (rig.module.meterRight.load(), 0.0f);
 }
 
 TEST (Bridge, DefaultKnobsGiveTheDocumentedGain)
@@ -83,11 +62,11 @@ TEST (Bridge, DefaultKnobsGiveTheDocumentedGain)
     // 5 V on channel 1 (x = 1): 0.7 level at centre pan, master 7 (gain 0.686) before tanh.
     BridgeRig rig;
     rig.fill (audioIn (1), 5.0f);
-    rig.bridge.process (blockSize);
+    rig.module.process (blockSize);
 
     const auto expected = std::tanh (0.686f * 0.7f * 0.70710678f);
-    EXPECT_NEAR (rig.bridge.leftBuffer[10], expected, 1e-4f);
-    EXPECT_NEAR (rig.bridge.rightBuffer[10], expected, 1e-4f);
+    EXPECT_NEAR (rig.module.leftBuffer[10], expected, 1e-4f);
+    EXPECT_NEAR (rig.module.rightBuffer[10], expected, 1e-4f);
 }
 
 // Level and pan from knob and CV, measured through master 10 (gain 1.4) and tanh.
@@ -127,20 +106,20 @@ TEST (Bridge, LevelAndPanLaw)
         BridgeRig rig;
         rig.muteAll();
         const auto id = juce::String (c.channel);
-        rig.set ("out.lev" + id, c.levelKnob);
-        rig.set ("out.pan" + id, c.panKnob);
-        const auto g = std::pow (rig.set ("out.master", 10.0f) * 0.1f, 2.0f) * 1.4f;
+        rig.set (".lev" + id, c.levelKnob);
+        rig.set (".pan" + id, c.panKnob);
+        const auto g = std::pow (rig.set (".master", 10.0f) * 0.1f, 2.0f) * 1.4f;
 
         // 1 V keeps the master stage well inside tanh's curve.
         rig.fill (audioIn (c.channel), 1.0f);
         rig.fill (levelIn (c.channel), c.levelCv);
         rig.fill (panIn (c.channel), c.panCv);
-        rig.bridge.process (blockSize);
+        rig.module.process (blockSize);
 
         for (int j : { 0, blockSize - 1 })
         {
-            EXPECT_NEAR (rig.bridge.leftBuffer[(size_t) j], std::tanh (g * 0.2f * c.gainL), 2e-4f);
-            EXPECT_NEAR (rig.bridge.rightBuffer[(size_t) j], std::tanh (g * 0.2f * c.gainR), 2e-4f);
+            EXPECT_NEAR (rig.module.leftBuffer[(size_t) j], std::tanh (g * 0.2f * c.gainL), 2e-4f);
+            EXPECT_NEAR (rig.module.rightBuffer[(size_t) j], std::tanh (g * 0.2f * c.gainR), 2e-4f);
         }
     }
 }
@@ -149,18 +128,18 @@ TEST (Bridge, PanIsEqualPowerAcrossItsTravel)
 {
     BridgeRig rig;
     rig.muteAll();
-    rig.set ("out.lev1", 10.0f);
-    rig.set ("out.master", 10.0f);
+    rig.set (".lev1", 10.0f);
+    rig.set (".master", 10.0f);
 
     // A small signal keeps tanh linear to 1e-6, so L² + R² shows the pan law's power.
     rig.fill (audioIn (1), 0.01f);
 
     for (float pan = -1.0f; pan <= 1.0f; pan += 0.125f)
     {
-        rig.set ("out.pan1", pan);
-        rig.bridge.process (blockSize);
-        const auto l = rig.bridge.leftBuffer[5];
-        const auto r = rig.bridge.rightBuffer[5];
+        rig.set (".pan1", pan);
+        rig.module.process (blockSize);
+        const auto l = rig.module.leftBuffer[5];
+        const auto r = rig.module.rightBuffer[5];
         const auto x = 0.01f * 0.2f * 1.4f;
         EXPECT_NEAR ((l * l + r * r) / (x * x), 1.0f, 1e-3f) << pan;
     }
@@ -180,68 +159,68 @@ TEST (Bridge, ChannelsSumAndTheMasterLawShapesTheSum)
     {
         SCOPED_TRACE (c.master);
         BridgeRig rig;
-        rig.set ("out.master", c.master);
+        rig.set (".master", c.master);
 
         for (int channel = 1; channel <= Bridge::numChannels; ++channel)
         {
-            rig.set ("out.lev" + juce::String (channel), 10.0f);
-            rig.set ("out.pan" + juce::String (channel), -1.0f);
+            rig.set (".lev" + juce::String (channel), 10.0f);
+            rig.set (".pan" + juce::String (channel), -1.0f);
             rig.fill (audioIn (channel), 0.05f * (float) channel); // 0.05 .. 0.2 V
         }
 
-        rig.bridge.process (blockSize);
+        rig.module.process (blockSize);
 
         // Hard left: the four inputs add on the left, nothing on the right.
         const auto sum = (0.05f + 0.1f + 0.15f + 0.2f) * 0.2f;
-        EXPECT_NEAR (rig.bridge.leftBuffer[7], std::tanh (c.gain * sum), 1e-5f);
-        EXPECT_NEAR (rig.bridge.rightBuffer[7], 0.0f, 1e-6f);
+        EXPECT_NEAR (rig.module.leftBuffer[7], std::tanh (c.gain * sum), 1e-5f);
+        EXPECT_NEAR (rig.module.rightBuffer[7], 0.0f, 1e-6f);
     }
 }
 
 TEST (Bridge, LoudInputIsSoftClippedAndMeteredAtFullScale)
 {
     BridgeRig rig;
-    rig.set ("out.master", 10.0f);
+    rig.set (".master", 10.0f);
 
     for (int channel = 1; channel <= Bridge::numChannels; ++channel)
     {
-        rig.set ("out.lev" + juce::String (channel), 10.0f);
+        rig.set (".lev" + juce::String (channel), 10.0f);
         rig.fill (audioIn (channel), 100.0f);
     }
 
-    rig.bridge.process (blockSize);
+    rig.module.process (blockSize);
 
     for (int j = 0; j < blockSize; ++j)
     {
-        ASSERT_LE (std::abs (rig.bridge.leftBuffer[(size_t) j]), 1.0f);
-        ASSERT_LE (std::abs (rig.bridge.rightBuffer[(size_t) j]), 1.0f);
+        ASSERT_LE (std::abs (rig.module.leftBuffer[(size_t) j]), 1.0f);
+        ASSERT_LE (std::abs (rig.module.rightBuffer[(size_t) j]), 1.0f);
     }
 
-    EXPECT_GT (rig.bridge.leftBuffer[0], 0.99f);
-    EXPECT_EQ (rig.bridge.meterLeft.load(), 1.0f);
-    EXPECT_EQ (rig.bridge.meterRight.load(), 1.0f);
+    EXPECT_GT (rig.module.leftBuffer[0], 0.99f);
+    EXPECT_EQ (rig.module.meterLeft.load(), 1.0f);
+    EXPECT_EQ (rig.module.meterRight.load(), 1.0f);
 }
 
 TEST (Bridge, MetersReadThreeTimesTheBlockRms)
 {
     BridgeRig rig;
     rig.muteAll();
-    rig.set ("out.lev1", 10.0f);
-    rig.set ("out.pan1", -1.0f);
-    rig.set ("out.master", 10.0f);
+    rig.set (".lev1", 10.0f);
+    rig.set (".pan1", -1.0f);
+    rig.set (".master", 10.0f);
 
     // A full-cycle square of ±a on the left: RMS a, meter 3a; the right stays at 0.
     const auto a = std::tanh (1.4f * 0.2f * 0.25f);
     for (int j = 0; j < blockSize; ++j)
         rig.jack (audioIn (1))[(size_t) j] = j % 2 == 0 ? 0.25f : -0.25f;
 
-    rig.bridge.process (blockSize);
-    EXPECT_NEAR (rig.bridge.meterLeft.load(), 3.0f * a, 1e-4f);
-    EXPECT_EQ (rig.bridge.meterRight.load(), 0.0f);
+    rig.module.process (blockSize);
+    EXPECT_NEAR (rig.module.meterLeft.load(), 3.0f * a, 1e-4f);
+    EXPECT_EQ (rig.module.meterRight.load(), 0.0f);
 
     // An empty block leaves the meters as they were.
-    rig.bridge.process (0);
-    EXPECT_NEAR (rig.bridge.meterLeft.load(), 3.0f * a, 1e-4f);
+    rig.module.process (0);
+    EXPECT_NEAR (rig.module.meterLeft.load(), 3.0f * a, 1e-4f);
 }
 
 TEST (Bridge, RendersOnlyTheRequestedSamplesWithinThePreparedBlock)
@@ -250,16 +229,16 @@ TEST (Bridge, RendersOnlyTheRequestedSamplesWithinThePreparedBlock)
     rig.fill (audioIn (1), 5.0f);
 
     // Samples past n keep what they held.
-    std::fill (rig.bridge.leftBuffer.begin(), rig.bridge.leftBuffer.end(), 9.0f);
-    rig.bridge.process (16);
-    EXPECT_GT (rig.bridge.leftBuffer[15], 0.0f);
-    EXPECT_LT (rig.bridge.leftBuffer[15], 1.0f);
-    EXPECT_EQ (rig.bridge.leftBuffer[16], 9.0f);
+    std::fill (rig.module.leftBuffer.begin(), rig.module.leftBuffer.end(), 9.0f);
+    rig.module.process (16);
+    EXPECT_GT (rig.module.leftBuffer[15], 0.0f);
+    EXPECT_LT (rig.module.leftBuffer[15], 1.0f);
+    EXPECT_EQ (rig.module.leftBuffer[16], 9.0f);
 
     // A block longer than prepared renders the prepared length only.
-    rig.bridge.process (blockSize * 4);
-    EXPECT_EQ (rig.bridge.leftBuffer.size(), (size_t) blockSize);
-    EXPECT_LT (rig.bridge.leftBuffer[blockSize - 1], 1.0f);
+    rig.module.process (blockSize * 4);
+    EXPECT_EQ (rig.module.leftBuffer.size(), (size_t) blockSize);
+    EXPECT_LT (rig.module.leftBuffer[blockSize - 1], 1.0f);
 }
 
 TEST (Bridge, NonFiniteOrHugeInputNeverReachesTheOutput)
@@ -269,10 +248,10 @@ TEST (Bridge, NonFiniteOrHugeInputNeverReachesTheOutput)
     const auto huge = std::numeric_limits<float>::max();
 
     BridgeRig rig;
-    rig.set ("out.master", 10.0f);
+    rig.set (".master", 10.0f);
 
     for (int channel = 1; channel <= Bridge::numChannels; ++channel)
-        rig.set ("out.lev" + juce::String (channel), 10.0f);
+        rig.set (".lev" + juce::String (channel), 10.0f);
 
     // Channel 1 carries a clean 1 V; the others carry garbage, sample by sample. Every CV is
     // non-finite, which reads as 0 V: the knobs alone set level and pan.
@@ -291,15 +270,15 @@ TEST (Bridge, NonFiniteOrHugeInputNeverReachesTheOutput)
             rig.jack (panIn (channel))[(size_t) j] = garbageCv[(size_t) ((j + 1) % 3)];
         }
 
-    rig.bridge.process (blockSize);
+    rig.module.process (blockSize);
 
     const auto channelOneAlone = std::tanh (1.4f * 0.2f * 0.70710678f);
     int nonFiniteInputSamples = 0;
 
     for (int j = 0; j < blockSize; ++j)
     {
-        const auto l = rig.bridge.leftBuffer[(size_t) j];
-        const auto r = rig.bridge.rightBuffer[(size_t) j];
+        const auto l = rig.module.leftBuffer[(size_t) j];
+        const auto r = rig.module.rightBuffer[(size_t) j];
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << j;
         ASSERT_LE (std::abs (l), 1.0f);
         ASSERT_LE (std::abs (r), 1.0f);
@@ -318,8 +297,8 @@ TEST (Bridge, NonFiniteOrHugeInputNeverReachesTheOutput)
     }
 
     EXPECT_GT (nonFiniteInputSamples, 0);
-    EXPECT_TRUE (std::isfinite (rig.bridge.meterLeft.load()));
-    EXPECT_TRUE (std::isfinite (rig.bridge.meterRight.load()));
+    EXPECT_TRUE (std::isfinite (rig.module.meterLeft.load()));
+    EXPECT_TRUE (std::isfinite (rig.module.meterRight.load()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Bulkhead.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -13,42 +13,19 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::constant;
+using test::Signal;
+using test::zeroCrossingFrequency;
 
 constexpr double pi = 3.14159265358979323846;
 const double oneOverE = std::exp (-1.0);
 
-juce::AudioProcessorValueTreeState::ParameterLayout bulkheadLayout()
+struct Rig : test::ModuleRig<Bulkhead>
 {
-    ParameterList list;
-
-    for (int c = 1; c <= Bulkhead::numChannels; ++c)
-        for (const auto& row : Bulkhead::channelRows())
-            addParameterRow (list, "mmA" + juce::String (c) + row.suffix,
-                             "Bulkhead A" + juce::String (c) + " " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-Signal constant (float volts)
-{
-    return [volts] (int) { return volts; };
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        bulkhead.prepare (rate, block);
-    }
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("mmA", rate, block) {}
 
     // channel 1..4
-    void set (int channel, const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("mmA" + juce::String (channel) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (int channel, const char* suffix, float value) { ModuleRig::set (juce::String (channel) + suffix, value); }
 
     void setType (int channel, Bulkhead::Type type) { set (channel, ".type", (float) type); }
 
@@ -56,35 +33,11 @@ struct Rig
     // are read at absolute indices from `start`.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& mod = {}, int start = 0)
     {
-        const auto inIndex = (size_t) (2 * (channel - 1));
-        std::vector<float> out;
-        out.reserve ((size_t) count);
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                bulkhead.inputs[inIndex].buffer[(size_t) i] = in ? in (start + done + i) : 0.0f;
-                bulkhead.inputs[inIndex + 1].buffer[(size_t) i] = mod ? mod (start + done + i) : 0.0f;
-            }
-
-            bulkhead.process (n);
-            const auto& result = bulkhead.outputs[(size_t) (channel - 1)].buffer;
-            out.insert (out.end(), result.begin(), result.begin() + n);
-            done += n;
-        }
-
-        return out;
+        const int inPort = 2 * (channel - 1);
+        return record (count, { { inPort, in }, { inPort + 1, mod } }, start)[(size_t) (channel - 1)];
     }
 
     int samples (double seconds) const { return (int) std::lround (seconds * sampleRate); }
-
-    test::BareState bare { bulkheadLayout() };
-    Bulkhead bulkhead { bare.state, "mmA" };
-    double sampleRate;
-    int blockSize;
 };
 
 // Index of the first sample at or after `from` where `reached` holds, or -1.
@@ -94,20 +47,6 @@ int firstIndex (const std::vector<float>& v, int from, const std::function<bool 
         if (reached (v[i]))
             return (int) i;
     return -1;
-}
-
-// Frequency in Hz from the rising zero crossings of a bipolar signal, interpolated linearly.
-double zeroCrossingFrequency (const std::vector<float>& v, double sampleRate)
-{
-    std::vector<double> crossings;
-    for (size_t i = 1; i < v.size(); ++i)
-        if (v[i - 1] < 0.0f && v[i] >= 0.0f)
-            crossings.push_back ((double) (i - 1) + v[i - 1] / (v[i - 1] - v[i]));
-
-    if (crossings.size() < 2)
-        return 0.0;
-
-    return (double) (crossings.size() - 1) * sampleRate / (crossings.back() - crossings.front());
 }
 
 TEST (Bulkhead, AttenScalesAndOffsetsWithoutClamping)
@@ -145,7 +84,7 @@ TEST (Bulkhead, AttenScalesAndOffsetsWithoutClamping)
             for (auto v : rig.render (channel, 300, constant (tc.in), constant (7.0f)))
                 ASSERT_NEAR (v, tc.expected, 1.0e-4f);
 
-            EXPECT_NEAR (rig.bulkhead.lights[(size_t) (channel - 1)].load(),
+            EXPECT_NEAR (rig.module.lights[(size_t) (channel - 1)].load(),
                          std::min (std::abs (tc.expected) * 0.12f, 1.0f), 1.0e-5f);
         }
 }
@@ -390,7 +329,7 @@ TEST (Bulkhead, LfoIsUnipolarOnControlChannelsAndBipolarOnAudioChannels)
         const auto out = rig.render (tc.channel, 1920, {});
         EXPECT_NEAR (*std::min_element (out.begin(), out.end()), tc.low, 1.0e-3f);
         EXPECT_NEAR (*std::max_element (out.begin(), out.end()), tc.high, 1.0e-3f);
-        EXPECT_NEAR (rig.bulkhead.lights[(size_t) (tc.channel - 1)].load(), std::min (tc.high * 0.12f, 1.0f), 1.0e-3f);
+        EXPECT_NEAR (rig.module.lights[(size_t) (tc.channel - 1)].load(), std::min (tc.high * 0.12f, 1.0f), 1.0e-3f);
     }
 }
 
@@ -415,7 +354,7 @@ TEST (Bulkhead, TypeChangeAndPrepareClearTheChannelState)
 
     // Prepare clears the state too and keeps the type.
     rig.render (3, rig.samples (3.0), constant (10.0f));
-    rig.bulkhead.prepare (48000.0, 256);
+    rig.module.prepare (48000.0, 256);
     EXPECT_NEAR (rig.render (3, 1, constant (10.0f)).front(), riseStep, 1.0e-5f);
 }
 
@@ -442,7 +381,7 @@ TEST (Bulkhead, NonFiniteSamplesDoNotStickInAnyType)
             const auto after = rig.render (channel, 4410, constant (4.0f), constant (6.0f));
             EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (float v) { return std::isfinite (v); }));
             EXPECT_NE (after.back(), 0.0f);
-            EXPECT_TRUE (std::isfinite (rig.bulkhead.lights[(size_t) (channel - 1)].load()));
+            EXPECT_TRUE (std::isfinite (rig.module.lights[(size_t) (channel - 1)].load()));
         }
     }
 }

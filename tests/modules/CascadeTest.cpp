@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Cascade.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,9 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::constant;
+using test::Signal;
+using test::sine;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -27,46 +28,20 @@ enum Mode
     notch
 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout cascadeLayout()
-{
-    ParameterList list;
-
-    for (int c = 1; c <= Cascade::numChannels; ++c)
-        for (const auto& row : Cascade::channelRows())
-            addParameterRow (list, "casA" + juce::String (c) + row.suffix,
-                             "Cascade A" + juce::String (c) + " " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 // What one channel's four inputs carry; empty signals read 0 V.
 struct Inputs
 {
     Signal in, cutoff, resonance, drive;
 };
 
-Signal steady (float volts)
+struct Rig : test::ModuleRig<Cascade>
 {
-    return [volts] (int) { return volts; };
-}
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("casA", rate, block) {}
 
-Signal sine (double amplitude, double frequency, double sampleRate)
-{
-    return [=] (int i) { return (float) (amplitude * std::sin (2.0 * pi * frequency * i / sampleRate)); };
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        cascade.prepare (rate, block);
-    }
-
+    // channel 0-based
     void set (int channel, const char* suffix, float value)
     {
-        auto* parameter = bare.state.getParameter ("casA" + juce::String (channel + 1) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ModuleRig::set (juce::String (channel + 1) + suffix, value);
     }
 
     // A linear setting: no drive (gain 1 into the input tanh), no resonance, full level.
@@ -83,26 +58,13 @@ struct Rig
     // counted from `start`.
     std::vector<float> render (int channel, int count, const Inputs& signals, int start = 0)
     {
-        const auto ch = (size_t) channel;
-        const std::pair<size_t, const Signal*> ports[] {
-            { ch, &signals.in }, { ch + 2, &signals.cutoff }, { ch + 4, &signals.resonance }, { ch + 6, &signals.drive }
-        };
-        std::vector<float> out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (const auto& [port, signal] : ports)
-                for (int i = 0; i < n; ++i)
-                    cascade.inputs[port].buffer[(size_t) i] = *signal ? (*signal) (start + done + i) : 0.0f;
-
-            cascade.process (n);
-            out.insert (out.end(), cascade.outputs[ch].buffer.begin(), cascade.outputs[ch].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        const auto out = record (count,
+                                 { { channel, signals.in },
+                                   { channel + 2, signals.cutoff },
+                                   { channel + 4, signals.resonance },
+                                   { channel + 6, signals.drive } },
+                                 start);
+        return out[(size_t) channel];
     }
 
     // Output amplitudes at `probes` for a sine input, measured after `settle` seconds.
@@ -123,11 +85,6 @@ struct Rig
     {
         return amplitudesAt (channel, amplitude, frequency, { frequency }, signals, settle)[0] / amplitude;
     }
-
-    test::BareState bare { cascadeLayout() };
-    Cascade cascade { bare.state, "casA" };
-    double sampleRate;
-    int blockSize;
 };
 
 // The ladder's small-signal response: four prewarped one-poles G = 1 / (1 + s) at twice the
@@ -251,7 +208,7 @@ TEST (Cascade, ResonanceAndCutoffFollowTheirCvs)
             rig.set (1, ".cv", tc.amount);
             rig.set (1, ".resonance", tc.resonanceKnob);
 
-            const Inputs cvs { {}, steady (tc.cutoffCv), steady (tc.resonanceCv), {} };
+            const Inputs cvs { {}, constant (tc.cutoffCv), constant (tc.resonanceCv), {} };
             const auto expected = ladderGain (frequency, tc.cutoff, tc.k, lowpass, tc.sampleRate);
             EXPECT_NEAR (rig.gainAt (1, frequency, smallAmplitude, cvs, 1.0), expected, 0.01 * expected + 1.0e-3);
         }
@@ -295,7 +252,7 @@ TEST (Cascade, DriveAndInputClampSetTheSteadyLevel)
         rig.set (0, ".drive", tc.driveKnob);
         rig.set (0, ".resonance", tc.resonance);
         rig.set (0, ".level", tc.level);
-        const auto out = rig.render (0, 24000, { steady (tc.input), {}, {}, steady (tc.driveCv) });
+        const auto out = rig.render (0, 24000, { constant (tc.input), {}, {}, constant (tc.driveCv) });
 
         // The lowpass passes a steady level with gain 1 / (1 + k).
         const double k = 0.4 * tc.resonance;
@@ -305,9 +262,9 @@ TEST (Cascade, DriveAndInputClampSetTheSteadyLevel)
 
     // Channel B is the same filter on its own ports.
     Rig rig;
-    const auto out = rig.render (1, 24000, { steady (5.0f), {}, {}, {} });
+    const auto out = rig.render (1, 24000, { constant (5.0f), {}, {}, {} });
     EXPECT_NEAR (out.back(), 1.542, 1.0e-3);
-    EXPECT_EQ (rig.cascade.outputs[0].buffer[10], 0.0f);
+    EXPECT_EQ (rig.module.outputs[0].buffer[10], 0.0f);
 }
 
 // Peak amplitude of harmonic h of tanh (w sin t), by numerical integration.
@@ -362,11 +319,11 @@ TEST (Cascade, ModeChangeKeepsTheStages)
     // would dip the notch output by several percent for about a millisecond.
     Rig rig;
     rig.setClean (0, lowpass, 1000.0f);
-    const auto settled = rig.render (0, 24000, { steady (1.0f), {}, {}, {} }).back();
+    const auto settled = rig.render (0, 24000, { constant (1.0f), {}, {}, {} }).back();
     ASSERT_NEAR (settled, 5.0 * std::tanh (std::tanh (0.2)), 1.0e-4);
 
     rig.set (0, ".mode", (float) notch);
-    for (float v : rig.render (0, 256, { steady (1.0f), {}, {}, {} }))
+    for (float v : rig.render (0, 256, { constant (1.0f), {}, {}, {} }))
         ASSERT_NEAR (v, settled, 1.0e-4);
 }
 

@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Conflux.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -14,7 +13,8 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::constant;
+using test::Signal;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -22,67 +22,30 @@ constexpr double pi = 3.14159265358979323846;
 constexpr size_t panCv1 = 6;
 constexpr size_t panCv2 = 7;
 
-juce::AudioProcessorValueTreeState::ParameterLayout confluxLayout()
-{
-    ParameterList list;
-
-    for (int c = 1; c <= Conflux::numChannels; ++c)
-        for (const auto& row : Conflux::channelRows())
-            addParameterRow (list, "mixA" + juce::String (c) + row.suffix, "Conflux A " + juce::String (c) + row.word,
-                             row, row.defaultValue);
-    for (const auto& row : Conflux::instanceRows())
-        addParameterRow (list, "mixA" + row.suffix, "Conflux A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-Signal constant (float volts)
-{
-    return [volts] (int) { return volts; };
-}
-
 struct Output
 {
     std::vector<float> left, right, env;
 };
 
-struct Rig
+struct Rig : test::ModuleRig<Conflux>
 {
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        mixer.prepare (rate, block);
-    }
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("mixA", rate, block) {}
 
     // suffix ".level" or ".pan" with channel 1..6, or ".gain" / ".master" with channel 0.
     void set (int channel, const char* suffix, float value)
     {
-        const auto id = "mixA" + (channel > 0 ? juce::String (channel) : juce::String()) + suffix;
-        auto* parameter = bare.state.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ModuleRig::set ((channel > 0 ? juce::String (channel) : juce::String()) + suffix, value);
     }
 
     // Renders `count` samples in blocks; jacks without a signal read 0 V.
     Output render (int count, const std::array<Signal, 8>& in)
     {
-        Output out;
+        test::PortSignals signals;
+        for (size_t k = 0; k < in.size(); ++k)
+            signals.push_back ({ (int) k, in[k] });
 
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (size_t k = 0; k < in.size(); ++k)
-                for (int i = 0; i < n; ++i)
-                    mixer.inputs[k].buffer[(size_t) i] = in[k] ? in[k] (done + i) : 0.0f;
-
-            mixer.process (n);
-            for (auto [port, dest] : { std::pair { 0, &out.left }, std::pair { 1, &out.right }, std::pair { 2, &out.env } })
-                dest->insert (dest->end(), mixer.outputs[(size_t) port].buffer.begin(),
-                              mixer.outputs[(size_t) port].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        const auto out = record (count, signals);
+        return { out[0], out[1], out[2] };
     }
 
     // Signals on input channel 1..6 only.
@@ -92,11 +55,6 @@ struct Rig
         in[(size_t) (channel - 1)] = signal;
         return render (count, in);
     }
-
-    test::BareState bare { confluxLayout() };
-    Conflux mixer { bare.state, "mixA" };
-    double sampleRate;
-    int blockSize;
 };
 
 double panLeft (double pan) { return std::cos ((pan + 1.0) * pi * 0.25); }
@@ -116,13 +74,13 @@ TEST (Conflux, PanIsEqualPowerOnEveryChannel)
             EXPECT_NEAR (out.left.back(), 0.6 * 0.7 * panLeft (pan), 1.0e-5);
             EXPECT_NEAR (out.right.back(), 0.6 * 0.7 * panRight (pan), 1.0e-5);
             EXPECT_NEAR (std::hypot (out.left.back(), out.right.back()), 0.42, 1.0e-5) << "constant power";
-            EXPECT_NEAR (rig.mixer.channelLights[(size_t) (channel - 1)].load(), 0.132f, 1.0e-5f);
+            EXPECT_NEAR (rig.module.channelLights[(size_t) (channel - 1)].load(), 0.132f, 1.0e-5f);
 
             for (int other = 1; other <= Conflux::numChannels; ++other)
             {
                 if (other != channel)
                 {
-                    EXPECT_EQ (rig.mixer.channelLights[(size_t) (other - 1)].load(), 0.0f);
+                    EXPECT_EQ (rig.module.channelLights[(size_t) (other - 1)].load(), 0.0f);
                 }
             }
         }
@@ -214,7 +172,7 @@ TEST (Conflux, PreampBoostsChannelOneOnly)
             const double w = -0.4 * (channel == 1 ? preamp : 1.0);
             EXPECT_NEAR (out.left.back(), w * std::sqrt (0.5), 1.0e-5 * preamp);
             EXPECT_NEAR (out.right.back(), w * std::sqrt (0.5), 1.0e-5 * preamp);
-            EXPECT_NEAR (rig.mixer.channelLights[(size_t) (channel - 1)].load(), std::min (std::abs (w) * 0.22, 1.0),
+            EXPECT_NEAR (rig.module.channelLights[(size_t) (channel - 1)].load(), std::min (std::abs (w) * 0.22, 1.0),
                          1.0e-5);
         }
     }
@@ -242,10 +200,10 @@ TEST (Conflux, MasterScalesTheOutputsAndTheirLights)
         const double side = tc.in * tc.level * 0.1 * std::sqrt (0.5) * tc.master * 0.1;
         EXPECT_NEAR (out.left.back(), side, 1.0e-5);
         EXPECT_NEAR (out.right.back(), side, 1.0e-5);
-        EXPECT_NEAR (rig.mixer.leftLight.load(), std::min (std::abs (side) * 0.22, 1.0), 1.0e-5);
-        EXPECT_NEAR (rig.mixer.rightLight.load(), std::min (std::abs (side) * 0.22, 1.0), 1.0e-5);
+        EXPECT_NEAR (rig.module.leftLight.load(), std::min (std::abs (side) * 0.22, 1.0), 1.0e-5);
+        EXPECT_NEAR (rig.module.rightLight.load(), std::min (std::abs (side) * 0.22, 1.0), 1.0e-5);
         // The channel light shows the input after its level, whatever the master.
-        EXPECT_NEAR (rig.mixer.channelLights[3].load(), std::min (std::abs (tc.in * tc.level * 0.1) * 0.22, 1.0),
+        EXPECT_NEAR (rig.module.channelLights[3].load(), std::min (std::abs (tc.in * tc.level * 0.1) * 0.22, 1.0),
                      1.0e-5);
     }
 
@@ -263,8 +221,8 @@ TEST (Conflux, MasterScalesTheOutputsAndTheirLights)
     EXPECT_NEAR (out.left.back(), 30.0 * std::sqrt (0.5), 1.0e-4);
     EXPECT_NEAR (out.right.back(), 30.0 * std::sqrt (0.5), 1.0e-4);
     EXPECT_EQ (out.env.back(), 10.0f);
-    EXPECT_EQ (rig.mixer.leftLight.load(), 1.0f);
-    EXPECT_EQ (rig.mixer.channelLights[5].load(), 1.0f);
+    EXPECT_EQ (rig.module.leftLight.load(), 1.0f);
+    EXPECT_EQ (rig.module.channelLights[5].load(), 1.0f);
 }
 
 TEST (Conflux, EnvelopeFollowsOutputLoudnessIn20Milliseconds)
@@ -291,8 +249,8 @@ TEST (Conflux, EnvelopeFollowsOutputLoudnessIn20Milliseconds)
                               - quiet.env.begin();
         EXPECT_NEAR ((double) crossing + 1.0, 0.02 * sampleRate, 0.002 * 0.02 * sampleRate + 2.0);
         EXPECT_EQ (quiet.left.back(), 0.0f);
-        EXPECT_EQ (rig.mixer.leftLight.load(), 0.0f) << "master 0 darkens the output lights";
-        EXPECT_GT (rig.mixer.channelLights[2].load(), 0.9f) << "while the channel light still shows the input";
+        EXPECT_EQ (rig.module.leftLight.load(), 0.0f) << "master 0 darkens the output lights";
+        EXPECT_GT (rig.module.channelLights[2].load(), 0.9f) << "while the channel light still shows the input";
     }
 
     // A DC level: the envelope is twice the mean of |left| and |right|.
@@ -310,13 +268,13 @@ TEST (Conflux, EmptyBlockAndNonFiniteInputs)
     for (size_t k = 0; k < in.size(); ++k)
         in[k] = constant (4.0f);
     rig.render (256, in);
-    ASSERT_GT (rig.mixer.leftLight.load(), 0.0f);
+    ASSERT_GT (rig.module.leftLight.load(), 0.0f);
 
-    rig.mixer.process (0);
-    for (const auto& light : rig.mixer.channelLights)
+    rig.module.process (0);
+    for (const auto& light : rig.module.channelLights)
         EXPECT_EQ (light.load(), 0.0f);
-    EXPECT_EQ (rig.mixer.leftLight.load(), 0.0f);
-    EXPECT_EQ (rig.mixer.rightLight.load(), 0.0f);
+    EXPECT_EQ (rig.module.leftLight.load(), 0.0f);
+    EXPECT_EQ (rig.module.rightLight.load(), 0.0f);
 
     // Non-finite samples read as 0 V and leave the envelope finite.
     const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/ContactPlate.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -11,71 +10,35 @@ namespace tulvex
 namespace
 {
 
-juce::AudioProcessorValueTreeState::ParameterLayout plateLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : ContactPlate::parameterRows())
-        addParameterRow (list, "kbd" + row.suffix, "Contact Plate A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 struct Outputs
 {
     std::vector<float> pitch, pulse, press;
 };
 
-struct Rig
+struct Rig : test::ModuleRig<ContactPlate>
 {
-    explicit Rig (double rate = 48000.0, int block = 512) : blockSize (block) { plate.prepare (rate, block); }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("kbd") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    explicit Rig (double rate = 48000.0, int block = 512) : ModuleRig ("kbd", rate, block) {}
 
     // What the panel stores for a press on a pad (or a drag onto another one), and a release.
     void press (int pad, float pressure)
     {
-        plate.touchKey.store (pad);
-        plate.touchPressure.store (pressure);
-        plate.touching.store (true);
-        plate.retrigger.store (true);
+        module.touchKey.store (pad);
+        module.touchPressure.store (pressure);
+        module.touching.store (true);
+        module.retrigger.store (true);
     }
 
     void release()
     {
-        plate.touching.store (false);
-        plate.touchPressure.store (0.0f);
+        module.touching.store (false);
+        module.touchPressure.store (0.0f);
     }
 
     Outputs render (int count)
     {
-        Outputs out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-            plate.process (n);
-
-            const auto append = [n] (std::vector<float>& to, const std::vector<float>& from) {
-                to.insert (to.end(), from.begin(), from.begin() + n);
-            };
-            append (out.pitch, plate.outputs[0].buffer);
-            append (out.pulse, plate.outputs[1].buffer);
-            append (out.press, plate.outputs[2].buffer);
-            done += n;
-        }
-
-        return out;
+        const auto out = record (count);
+        return { out[0], out[1], out[2] };
     }
-
-    test::BareState bare { plateLayout() };
-    ContactPlate plate { bare.state, "kbd" };
-    int blockSize;
 };
 
 // First sample index at which `signal` has covered `fraction` of the way from `from` to `to`.
@@ -202,17 +165,17 @@ TEST (ContactPlate, ANewTouchReopensTheGateAfterAGap)
     {
         SCOPED_TRACE (c.name);
         Rig rig (48000.0, c.block);
-        rig.plate.touching.store (c.held);
-        rig.plate.retrigger.store (c.newTouch);
+        rig.module.touching.store (c.held);
+        rig.module.retrigger.store (c.newTouch);
 
         const auto pulse = rig.render (c.block).pulse;
         for (int j = 0; j < c.block; ++j)
             EXPECT_EQ (pulse[(size_t) j], j >= c.gap && j < c.gap + c.high ? 10.0f : 0.0f) << "sample " << j;
 
-        EXPECT_EQ (rig.plate.gateLed.load(), c.held ? 1.0f : 0.0f);
+        EXPECT_EQ (rig.module.gateLed.load(), c.held ? 1.0f : 0.0f);
 
         // The new touch is consumed: the next block follows the held state only.
-        EXPECT_FALSE (rig.plate.retrigger.load());
+        EXPECT_FALSE (rig.module.retrigger.load());
         const auto next = rig.render (c.block).pulse;
         EXPECT_EQ (next.front(), c.held ? 10.0f : 0.0f);
     }

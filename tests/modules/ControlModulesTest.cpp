@@ -7,6 +7,7 @@
 #include "modules/SharedTables.h"
 #include "modules/UncertaintyDrive.h"
 #include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -240,20 +241,8 @@ TEST (ControlModules, RowsCarryTheirRangesAndDefaults)
         SCOPED_TRACE (c.word);
         const auto* row = findRow (c.rows, c.suffix);
         ASSERT_NE (row, nullptr);
-
-        EXPECT_EQ (row->word, juce::String (c.word));
-        EXPECT_EQ (row->kind, c.kind);
-        EXPECT_FLOAT_EQ (row->minValue, c.minValue);
-        EXPECT_FLOAT_EQ (row->maxValue, c.maxValue);
-        EXPECT_FLOAT_EQ (row->centre, c.centre);
-        EXPECT_FLOAT_EQ (row->defaultValue, c.defaultValue);
-        ASSERT_EQ (row->items.size(), c.items);
-
-        if (c.items > 0)
-        {
-            EXPECT_EQ (row->items[0], juce::String (c.firstItem));
-            EXPECT_EQ (row->items[c.items - 1], juce::String (c.lastItem));
-        }
+        test::expectRow (*row, c.suffix, c.word, c.kind, c.minValue, c.maxValue, c.defaultValue, c.centre, c.items,
+                         c.firstItem, c.lastItem);
     }
 }
 

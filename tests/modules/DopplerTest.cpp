@@ -1,7 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Doppler.h"
 #include "support/AllocationCounter.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -15,76 +14,26 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
+using test::sine;
 
 constexpr double pi = 3.141592653589793238;
-
-juce::AudioProcessorValueTreeState::ParameterLayout dopplerLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : Doppler::parameterRows())
-        addParameterRow (list, "shfA" + row.suffix, "Doppler A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
 
 struct Recording
 {
     std::vector<float> up, down, ring;
 };
 
-struct Rig
+struct Rig : test::ModuleRig<Doppler>
 {
-    explicit Rig (double rate = 48000.0, int block = 512) : sampleRate (rate), blockSize (block)
-    {
-        doppler.prepare (rate, block);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("shfA") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    explicit Rig (double rate = 48000.0, int block = 512) : ModuleRig ("shfA", rate, block) {}
 
     Recording render (int count, const Signal& in, const Signal& cv = {})
     {
-        Recording r;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                doppler.inputs[0].buffer[(size_t) i] = in ? in (done + i) : 0.0f;
-                doppler.inputs[1].buffer[(size_t) i] = cv ? cv (done + i) : 0.0f;
-            }
-
-            doppler.process (n);
-
-            const auto append = [n] (std::vector<float>& to, const std::vector<float>& from)
-            { to.insert (to.end(), from.begin(), from.begin() + n); };
-            append (r.up, doppler.outputs[0].buffer);
-            append (r.down, doppler.outputs[1].buffer);
-            append (r.ring, doppler.outputs[2].buffer);
-            done += n;
-        }
-
-        return r;
+        const auto out = record (count, { { 0, in }, { 1, cv } });
+        return { out[0], out[1], out[2] };
     }
-
-    test::BareState bare { dopplerLayout() };
-    Doppler doppler { bare.state, "shfA" };
-    double sampleRate;
-    int blockSize;
 };
-
-Signal sine (double volts, double frequency, double sampleRate)
-{
-    return [=] (int i) { return (float) (volts * std::sin (2.0 * pi * frequency * i / sampleRate)); };
-}
 
 // Amplitude at `frequency` over the second half of a recording (the chains have settled).
 double amplitudeAt (const std::vector<float>& x, double frequency, double sampleRate)
@@ -134,7 +83,7 @@ TEST (Doppler, UpAndDownCarryOneSidebandEachAcrossTheBand)
         EXPECT_GT (test::decibels (downWanted / amplitudeAt (r.down, lower, c.sampleRate)), minimumRejection);
 
         // Light: the upper output's peak (about 1 in ±1 units) times 1.4, held at 1.
-        EXPECT_FLOAT_EQ (rig.doppler.light.load(), 1.0f);
+        EXPECT_FLOAT_EQ (rig.module.light.load(), 1.0f);
     }
 }
 
@@ -246,19 +195,19 @@ TEST (Doppler, StaysFiniteWithoutAllocatingAtExtremes)
                     {
                         for (int i = 0; i < block; ++i)
                         {
-                            rig.doppler.inputs[0].buffer[(size_t) i] = in (b * block + i);
-                            rig.doppler.inputs[1].buffer[(size_t) i] = cv (b * block + i);
+                            rig.module.inputs[0].buffer[(size_t) i] = in (b * block + i);
+                            rig.module.inputs[1].buffer[(size_t) i] = cv (b * block + i);
                         }
-                        rig.doppler.process (block);
+                        rig.module.process (block);
 
-                        for (const auto& port : rig.doppler.outputs)
+                        for (const auto& port : rig.module.outputs)
                             for (int i = 0; i < block; ++i)
                                 ASSERT_TRUE (std::isfinite (port.buffer[(size_t) i]));
                     }
                     EXPECT_EQ (counter.allocations(), 0);
                 }
 
-                const auto light = rig.doppler.light.load();
+                const auto light = rig.module.light.load();
                 EXPECT_GE (light, 0.0f);
                 EXPECT_LE (light, 1.0f);
             }

@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/FlightComputer.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -14,21 +13,11 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
 
 constexpr int forward = 0;
 constexpr int pingPong = 1;
 constexpr int random = 2;
-
-juce::AudioProcessorValueTreeState::ParameterLayout computerLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : FlightComputer::parameterRows())
-        addParameterRow (list, "prgA" + row.suffix, "Flight Computer A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
 
 // The random order as the module must produce it after a prepare: a 64-bit xorshift (13, 7, 17)
 // from its fixed seed, up to eight draws for a slot other than the current one.
@@ -57,24 +46,14 @@ std::vector<int> randomOrder (int count, int steps)
     return order;
 }
 
-struct Rig
+struct Rig : test::ModuleRig<FlightComputer>
 {
-    explicit Rig (double rate = 48000.0, int block = 128) : sampleRate (rate), blockSize (block)
-    {
-        computer.prepare (rate, block);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("prgA") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    explicit Rig (double rate = 48000.0, int block = 128) : ModuleRig ("prgA", rate, block) {}
 
     // Stores a raw value the host could never set (outside the parameter's range).
     void setRaw (const char* suffix, float value)
     {
-        auto* raw = bare.state.getRawParameterValue (juce::String ("prgA") + suffix);
+        auto* raw = bare.state.getRawParameterValue (key + suffix);
         ASSERT_NE (raw, nullptr) << suffix;
         raw->store (value);
     }
@@ -83,23 +62,9 @@ struct Rig
     // counted from the rig's start.
     std::vector<float> render (int count, const Signal& advIn = {})
     {
-        std::vector<float> out;
-        out.reserve ((size_t) count);
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-                computer.inputs[0].buffer[(size_t) i] = advIn ? advIn (now + i) : 0.0f;
-
-            computer.process (n);
-            out.insert (out.end(), computer.outputs[0].buffer.begin(), computer.outputs[0].buffer.begin() + n);
-            done += n;
-            now += n;
-        }
-
-        return out;
+        const auto out = record (count, { { 0, advIn } }, now);
+        now += count;
+        return out[0];
     }
 
     // One 5 V trigger of 20 samples on "advIn" followed by 480 quiet samples; returns the slot.
@@ -107,7 +72,7 @@ struct Rig
     {
         const int start = now;
         render (500, [start] (int t) { return t - start < 20 ? 5.0f : 0.0f; });
-        return computer.slotDisplay.load();
+        return module.slotDisplay.load();
     }
 
     std::vector<int> pulses (int count)
@@ -118,10 +83,6 @@ struct Rig
         return slots;
     }
 
-    test::BareState bare { computerLayout() };
-    FlightComputer computer { bare.state, "prgA" };
-    double sampleRate;
-    int blockSize;
     int now = 0;
 };
 
@@ -177,9 +138,9 @@ TEST (FlightComputer, TriggersStepThroughTheSlotsInEachOrder)
         rig.set (".order", (float) c.order);
         rig.setRaw (".slots", c.slots);
 
-        const auto before = rig.computer.slotChangeCount.load();
+        const auto before = rig.module.slotChangeCount.load();
         EXPECT_EQ (rig.pulses ((int) c.expected.size()), c.expected);
-        EXPECT_EQ (rig.computer.slotChangeCount.load() - before, (int) c.expected.size());
+        EXPECT_EQ (rig.module.slotChangeCount.load() - before, (int) c.expected.size());
     }
 }
 
@@ -198,11 +159,11 @@ TEST (FlightComputer, RandomOrderNeverRepeatsASlotAndRestartsAtPrepare)
         EXPECT_NE (std::find (first.begin(), first.end(), slot), first.end()) << slot;
 
     // A prepare returns to slot 0 without announcing it, and the order repeats.
-    const auto shown = rig.computer.slotDisplay.load();
-    const auto changes = rig.computer.slotChangeCount.load();
-    rig.computer.prepare (48000.0, 128);
-    EXPECT_EQ (rig.computer.slotDisplay.load(), shown);
-    EXPECT_EQ (rig.computer.slotChangeCount.load(), changes);
+    const auto shown = rig.module.slotDisplay.load();
+    const auto changes = rig.module.slotChangeCount.load();
+    rig.module.prepare (48000.0, 128);
+    EXPECT_EQ (rig.module.slotDisplay.load(), shown);
+    EXPECT_EQ (rig.module.slotChangeCount.load(), changes);
     EXPECT_EQ (rig.pulses (64), first);
 
     // Every instance plays the same order.
@@ -234,9 +195,9 @@ TEST (FlightComputer, AdvanceInputNeedsARisingEdgeAboveThreshold)
     {
         SCOPED_TRACE (c.name);
         Rig rig (48000.0, 128);
-        const auto before = rig.computer.slotChangeCount.load();
+        const auto before = rig.module.slotChangeCount.load();
         const auto out = rig.render (4000, c.advIn);
-        EXPECT_EQ (rig.computer.slotChangeCount.load() - before, c.expectedChanges);
+        EXPECT_EQ (rig.module.slotChangeCount.load() - before, c.expectedChanges);
         EXPECT_EQ ((int) highRuns (out).starts.size(), c.expectedChanges);
     }
 }
@@ -271,7 +232,7 @@ TEST (FlightComputer, InternalClockAdvancesAtItsRateWithFixedTriggers)
             EXPECT_NEAR (runs.starts[(size_t) k], (k + 1) * period - 1.0, 1.0) << k;
             EXPECT_EQ (runs.lengths[(size_t) k], triggerLength) << k;
         }
-        EXPECT_EQ (rig.computer.slotDisplay.load(), 2);
+        EXPECT_EQ (rig.module.slotDisplay.load(), 2);
     }
 
     // With the clock off nothing moves.
@@ -279,7 +240,7 @@ TEST (FlightComputer, InternalClockAdvancesAtItsRateWithFixedTriggers)
     idle.set (".rate", 4.0f);
     const auto out = idle.render (48000);
     EXPECT_TRUE (highRuns (out).starts.empty());
-    EXPECT_EQ (idle.computer.slotDisplay.load(), 0);
+    EXPECT_EQ (idle.module.slotDisplay.load(), 0);
 }
 
 TEST (FlightComputer, ClockAndTriggerOnOneSampleAdvanceOnce)
@@ -295,8 +256,8 @@ TEST (FlightComputer, ClockAndTriggerOnOneSampleAdvanceOnce)
     rig.set (".rate", 4.0f);
     const auto out = rig.render (13000, [wrap] (int t) { return t >= wrap && t < wrap + 10 ? 10.0f : 0.0f; });
 
-    EXPECT_EQ (rig.computer.slotChangeCount.load(), 1);
-    EXPECT_EQ (rig.computer.slotDisplay.load(), 1);
+    EXPECT_EQ (rig.module.slotChangeCount.load(), 1);
+    EXPECT_EQ (rig.module.slotDisplay.load(), 1);
     EXPECT_EQ (highRuns (out).starts, std::vector<int> { wrap });
 }
 
@@ -323,16 +284,16 @@ TEST (FlightComputer, FewerSlotsWhileOnAHighSlot)
 TEST (FlightComputer, SelectedSlotTriggersFromTheFirstSampleAndContinuesTheSequence)
 {
     Rig rig (48000.0, 64);
-    ASSERT_EQ (rig.computer.slotCount(), 8);
+    ASSERT_EQ (rig.module.slotCount(), 8);
 
     // As the audio callback does for a program change, before the engine pass.
-    rig.computer.selectSlot (3);
-    EXPECT_EQ (rig.computer.slotDisplay.load(), 3);
-    EXPECT_EQ (rig.computer.slotChangeCount.load(), 1);
+    rig.module.selectSlot (3);
+    EXPECT_EQ (rig.module.slotDisplay.load(), 3);
+    EXPECT_EQ (rig.module.slotChangeCount.load(), 1);
 
     const auto first = rig.render (64);
     EXPECT_EQ (first.front(), 10.0f);
-    EXPECT_EQ (rig.computer.changeLed.load(), 1.0f);
+    EXPECT_EQ (rig.module.changeLed.load(), 1.0f);
 
     const auto rest = rig.render (256);
     std::vector<float> out (first);
@@ -340,7 +301,7 @@ TEST (FlightComputer, SelectedSlotTriggersFromTheFirstSampleAndContinuesTheSeque
     const auto runs = highRuns (out);
     EXPECT_EQ (runs.starts, std::vector<int> { 0 });
     EXPECT_EQ (runs.lengths, std::vector<int> { 192 });
-    EXPECT_EQ (rig.computer.changeLed.load(), 0.0f);
+    EXPECT_EQ (rig.module.changeLed.load(), 0.0f);
 
     EXPECT_EQ (rig.pulse(), 4);
 }

@@ -1,6 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/FlightPath.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -12,79 +12,21 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::highRuns;
+using test::pulsesAt;
+using test::Signal;
 
-juce::AudioProcessorValueTreeState::ParameterLayout sequencerLayout()
+struct Rig : test::ModuleRig<FlightPath>
 {
-    ParameterList list;
-
-    for (auto* letter : FlightPath::channelLetters)
-    {
-        ParameterRows rows = FlightPath::channelRows();
-        rows.push_back (FlightPath::gateRow());
-        rows.insert (rows.end(), FlightPath::playRows().begin(), FlightPath::playRows().end());
-
-        for (const auto& row : rows)
-            addParameterRow (list, juce::String ("seq") + letter + row.suffix,
-                             juce::String ("Flight Path ") + letter + " " + row.word, row, row.defaultValue);
-    }
-
-    return { list.begin(), list.end() };
-}
-
-// A pulse train: `width` samples of 10 V from each start, 0 V elsewhere.
-Signal pulsesAt (std::vector<int> starts, int width = 50)
-{
-    return [starts = std::move (starts), width] (int t)
-    {
-        for (int s : starts)
-            if (t >= s && t < s + width)
-                return 10.0f;
-        return 0.0f;
-    };
-}
-
-// Runs of samples above 2.5 V: start and length.
-struct HighRun
-{
-    int start;
-    int length;
-};
-
-std::vector<HighRun> highRuns (const std::vector<float>& v)
-{
-    std::vector<HighRun> runs;
-
-    for (int i = 0; i < (int) v.size(); ++i)
-    {
-        if (v[(size_t) i] > 2.5f && (i == 0 || v[(size_t) i - 1] <= 2.5f))
-            runs.push_back ({ i, 0 });
-        if (v[(size_t) i] > 2.5f)
-            ++runs.back().length;
-    }
-
-    return runs;
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 64) : sampleRate (rate), blockSize (block)
-    {
-        seq.prepare (sampleRate, blockSize);
-    }
+    explicit Rig (double rate = 48000.0, int block = 64) : ModuleRig ("seq", rate, block) {}
 
     void set (const char* channel, const juce::String& suffix, float value)
     {
-        auto* parameter = bare.state.getParameter (juce::String ("seq") + channel + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ModuleRig::set (channel + suffix, value);
     }
 
     // The raw value the module reads (a knob value may not survive normalisation exactly).
-    float value (const char* channel, const juce::String& suffix)
-    {
-        return bare.state.getRawParameterValue (juce::String ("seq") + channel + suffix)->load();
-    }
+    float value (const char* channel, const juce::String& suffix) { return ModuleRig::value (channel + suffix); }
 
     // Stage k (1-based) of the channel at k * 0.5 V, unquantised, so the cv names the stage.
     void numberStages (const char* channel)
@@ -104,40 +46,12 @@ struct Rig
     // Renders `count` samples in blocks; the clocks are read at the absolute sample index.
     Output render (int count, const Signal& clockA = {}, const Signal& clockB = {})
     {
-        Output out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                seq.inputs[0].buffer[(size_t) i] = clockA ? clockA (position + i) : 0.0f;
-                seq.inputs[1].buffer[(size_t) i] = clockB ? clockB (position + i) : 0.0f;
-            }
-
-            seq.process (n);
-
-            const std::pair<int, std::vector<float>*> ports[] {
-                { 0, &out.cvA }, { 1, &out.pulseA }, { 2, &out.cvB }, { 3, &out.pulseB }
-            };
-
-            for (auto [port, dest] : ports)
-                dest->insert (dest->end(), seq.outputs[(size_t) port].buffer.begin(),
-                              seq.outputs[(size_t) port].buffer.begin() + n);
-
-            done += n;
-            position += n;
-        }
-
-        return out;
+        const auto out = record (count, { { 0, clockA }, { 1, clockB } }, position);
+        position += count;
+        return { out[0], out[1], out[2], out[3] };
     }
 
-    double sampleRate;
-    int blockSize;
     int position = 0;
-    test::BareState bare { sequencerLayout() };
-    FlightPath seq { bare.state, "seq" };
 };
 
 int triggerLength (double sampleRate) { return (int) (sampleRate * 0.005); }
@@ -175,7 +89,7 @@ TEST (FlightPath, InternalClockStepsAtItsRate)
         SCOPED_TRACE (tc.name);
         Rig rig (tc.sampleRate, tc.blockSize);
         std::atomic<float> ratio { tc.ratio };
-        rig.seq.tempoRatio = &ratio;
+        rig.module.tempoRatio = &ratio;
         rig.numberStages ("A");
         rig.set ("A", ".rate", tc.rate);
         rig.set ("A", ".steps", 8.0f);
@@ -214,11 +128,11 @@ TEST (FlightPath, InternalClockStepsAtItsRate)
             EXPECT_EQ (stageOf (out.cvA[(size_t) run.start]), (j + first) % 8 + 1);
         }
 
-        EXPECT_EQ (rig.seq.stepDisplay[0].load(), 10 % 8);
+        EXPECT_EQ (rig.module.stepDisplay[0].load(), 10 % 8);
 
         // Channel B is left stopped: no trigger, stage 1.
         EXPECT_TRUE (highRuns (out.pulseB).empty());
-        EXPECT_EQ (rig.seq.stepDisplay[1].load(), 0);
+        EXPECT_EQ (rig.module.stepDisplay[1].load(), 0);
     }
 }
 
@@ -251,7 +165,7 @@ TEST (FlightPath, ClockInputStepsAndMeasuresItsInterval)
         rig.set ("A", ".gate", tc.gatePct);
 
         // Between pulses the input sits at exactly 2.5 V or carries non-finite samples: all low.
-        const auto pulses = pulsesAt (edges);
+        const auto pulses = pulsesAt (edges, 50);
         const Signal clock = [&] (int t)
         {
             if (const float v = pulses (t); v > 0.0f)
@@ -291,7 +205,7 @@ TEST (FlightPath, MutedStageHoldsTheCvAndCutsTheGate)
     rig.set ("A", ".glide", 0.1f);
     rig.set ("A", ".play3", 0.0f);
 
-    const auto out = rig.render (30000, pulsesAt ({ 100, 5100, 15100 }));
+    const auto out = rig.render (30000, pulsesAt ({ 100, 5100, 15100 }, 50));
     const auto runs = highRuns (out.pulseA);
     ASSERT_EQ (runs.size(), 2u);
 
@@ -309,7 +223,7 @@ TEST (FlightPath, MutedStageHoldsTheCvAndCutsTheGate)
         ASSERT_EQ (out.cvA[(size_t) i], held) << i;
 
     EXPECT_GT (out.cvA[15101], held);
-    EXPECT_EQ (rig.seq.stepDisplay[0].load(), 3);
+    EXPECT_EQ (rig.module.stepDisplay[0].load(), 3);
 }
 
 TEST (FlightPath, QuantizerMapsTheStageValue)
@@ -367,7 +281,7 @@ TEST (FlightPath, GlideCoversAJumpInItsTime)
         rig.set ("A", ".glide", tc.glide);
 
         const int edge = 10;
-        const auto out = rig.render (edge + (int) (tc.sampleRate * tc.glide) + 10, pulsesAt ({ edge }));
+        const auto out = rig.render (edge + (int) (tc.sampleRate * tc.glide) + 10, pulsesAt ({ edge }, 50));
         const auto at = [&] (double seconds)
         { return out.cvA[(size_t) (edge + (int) std::lround (seconds * tc.sampleRate))]; };
 
@@ -382,7 +296,7 @@ TEST (FlightPath, GlideCoversAJumpInItsTime)
     rig.set ("A", ".quant", 0.0f);
     rig.set ("A", ".s2", 10.0f);
     rig.set ("A", ".glide", 0.0009f);
-    const auto out = rig.render (20, pulsesAt ({ 10 }));
+    const auto out = rig.render (20, pulsesAt ({ 10 }, 50));
     EXPECT_EQ (out.cvA[10], 10.0f);
 }
 
@@ -403,17 +317,17 @@ TEST (FlightPath, ResetRequestAndPrepareRestartBothChannels)
 
         // End in the silent half of stage 3.
         rig.render (44000);
-        EXPECT_EQ (rig.seq.stepDisplay[0].load(), 2);
-        EXPECT_EQ (rig.seq.stepDisplay[1].load(), 2);
+        EXPECT_EQ (rig.module.stepDisplay[0].load(), 2);
+        EXPECT_EQ (rig.module.stepDisplay[1].load(), 2);
 
         if (byPrepare)
-            rig.seq.prepare (48000.0, 500);
+            rig.module.prepare (48000.0, 500);
         else
-            rig.seq.resetRequest = true;
+            rig.module.resetRequest = true;
 
         // Stage 1 fires on the first sample again, and the next step comes a period later.
         const auto out = rig.render (20000);
-        EXPECT_FALSE (rig.seq.resetRequest.load());
+        EXPECT_FALSE (rig.module.resetRequest.load());
 
         for (const auto* pulse : { &out.pulseA, &out.pulseB })
         {
@@ -426,7 +340,7 @@ TEST (FlightPath, ResetRequestAndPrepareRestartBothChannels)
 
         EXPECT_EQ (stageOf (out.cvA.front()), 1);
         EXPECT_EQ (stageOf (out.cvB.front()), 1);
-        EXPECT_EQ (rig.seq.stepDisplay[0].load(), 1);
+        EXPECT_EQ (rig.module.stepDisplay[0].load(), 1);
     }
 }
 
@@ -441,9 +355,9 @@ TEST (FlightPath, FewerStagesWrapAtTheNextAdvance)
     for (int j = 0; j < 14; ++j)
         edges.push_back (100 + 1000 * j);
 
-    const auto clock = pulsesAt (edges);
+    const auto clock = pulsesAt (edges, 50);
     rig.render (12000, clock);
-    EXPECT_EQ (rig.seq.stepDisplay[0].load(), 12);
+    EXPECT_EQ (rig.module.stepDisplay[0].load(), 12);
 
     rig.set ("A", ".steps", 8.0f);
     const auto out = rig.render (1050, clock);

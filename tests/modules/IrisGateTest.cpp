@@ -1,6 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/IrisGate.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -12,7 +12,7 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
 
 constexpr int gateMode = 0;
 constexpr int comboMode = 1;
@@ -20,56 +20,17 @@ constexpr int filterMode = 2;
 
 constexpr double pi = 3.14159265358979323846;
 
-juce::AudioProcessorValueTreeState::ParameterLayout irisLayout()
+struct Rig : test::ModuleRig<IrisGate>
 {
-    ParameterList list;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("lpgA", rate, block) {}
 
-    for (int c = 1; c <= IrisGate::numChannels; ++c)
-        for (const auto& row : IrisGate::channelRows())
-            addParameterRow (list, "lpgA" + juce::String (c) + row.suffix,
-                             "Iris Gate A" + juce::String (c) + " " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        gate.prepare (rate, block);
-    }
-
-    void set (int channel, const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("lpgA" + juce::String (channel) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (int channel, const char* suffix, float value) { ModuleRig::set (juce::String (channel) + suffix, value); }
 
     // Renders `count` samples of one channel (0-based) in blocks; signals are read at absolute
     // indices from `start`.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& cv = {}, int start = 0)
     {
-        const auto ch = (size_t) channel;
-        std::vector<float> out;
-        out.reserve ((size_t) count);
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                gate.inputs[ch].buffer[(size_t) i] = in ? in (start + done + i) : 0.0f;
-                gate.inputs[ch + 4].buffer[(size_t) i] = cv ? cv (start + done + i) : 0.0f;
-            }
-
-            gate.process (n);
-            out.insert (out.end(), gate.outputs[ch].buffer.begin(), gate.outputs[ch].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        return record (count, { { channel, in }, { channel + 4, cv } }, start)[(size_t) channel];
     }
 
     // Peak amplitude of the channel's response to a sine of `amplitude` volts at `frequency`,
@@ -79,21 +40,9 @@ struct Rig
         const auto settle = (int) (0.5 * sampleRate);
         const auto periods = std::ceil (0.3 * frequency);
         const auto length = (int) std::lround (periods * sampleRate / frequency);
-        const auto rate = sampleRate;
-        const Signal sine = [=] (int i) { return (float) (amplitude * std::sin (2.0 * pi * frequency * i / rate)); };
-        const auto out = render (channel, settle + length, sine, cv);
-
-        double sum = 0.0;
-        for (size_t i = (size_t) settle; i < out.size(); ++i)
-            sum += (double) out[i] * out[i];
-
-        return std::sqrt (2.0 * sum / length);
+        const auto out = render (channel, settle + length, test::sine (amplitude, frequency, sampleRate), cv);
+        return std::sqrt (2.0) * test::rms (out, settle, settle + length);
     }
-
-    test::BareState bare { irisLayout() };
-    IrisGate gate { bare.state, "lpgA" };
-    double sampleRate;
-    int blockSize;
 };
 
 // The two identical zero-delay one-poles with the prewarped coefficient g = tan (pi fc / sr):
@@ -146,13 +95,13 @@ TEST (IrisGate, OpenLevelFollowsKnobPlusCv)
             // Gate mode scales by d squared at every frequency.
             const auto amplitude = rig.sineAmplitude (channel, 440.0, testAmplitude, [cv] (int) { return cv; });
             EXPECT_NEAR (amplitude, testAmplitude * tc.d * tc.d, 0.01 * testAmplitude * tc.d * tc.d + 1.0e-6);
-            EXPECT_NEAR (rig.gate.openness[(size_t) channel].load(), tc.d, 1.0e-4);
+            EXPECT_NEAR (rig.module.openness[(size_t) channel].load(), tc.d, 1.0e-4);
 
             for (size_t other = 0; other < IrisGate::numChannels; ++other)
             {
                 if ((int) other != channel)
                 {
-                    EXPECT_EQ (rig.gate.openness[other].load(), 0.0f) << "channels are independent";
+                    EXPECT_EQ (rig.module.openness[other].load(), 0.0f) << "channels are independent";
                 }
             }
         }
@@ -262,7 +211,7 @@ TEST (IrisGate, OpensInMillisecondsAndClosesSlowerAsItDarkens)
         for (int ms = 0; ms < milliseconds; ++ms)
         {
             rig.render (0, msBlock, {}, [cv] (int) { return cv; });
-            trace.push_back (rig.gate.openness[0].load());
+            trace.push_back (rig.module.openness[0].load());
         }
         return trace;
     };
@@ -340,7 +289,7 @@ TEST (IrisGate, OutputStaysFiniteAndBoundedAtExtremes)
                             ASSERT_LE (std::abs (v), 6.0f);
                         }
 
-                    for (auto& value : rig.gate.openness)
+                    for (auto& value : rig.module.openness)
                     {
                         ASSERT_GE (value.load(), 0.0f);
                         ASSERT_LE (value.load(), 1.0f);

@@ -1,7 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/MemoryCore.h"
 #include "support/AllocationCounter.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -15,7 +14,7 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
 
 // ".bars" and ".quant" choice indices.
 constexpr int oneBar = 0;
@@ -28,16 +27,6 @@ constexpr int eighth = 2;
 constexpr int sixteenth = 3;
 constexpr int thirtySecond = 4;
 
-juce::AudioProcessorValueTreeState::ParameterLayout coreLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : MemoryCore::parameterRows())
-        addParameterRow (list, "loopA" + row.suffix, "Memory Core A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 struct Outputs
 {
     std::vector<float> pitch, gate, bar;
@@ -48,62 +37,24 @@ struct Inputs
     Signal pitch, gate, clock;
 };
 
-struct Rig
+struct Rig : test::ModuleRig<MemoryCore>
 {
-    explicit Rig (double rate = 48000.0, int block = 512) : sampleRate (rate), blockSize (block)
-    {
-        core.prepare (rate, block);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("loopA") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    explicit Rig (double rate = 48000.0, int block = 512) : ModuleRig ("loopA", rate, block) {}
 
     // Renders `count` samples in blocks; inputs are read at absolute indices from the rig's start.
     Outputs render (int count, const Inputs& in = {})
     {
-        Outputs out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto s = (size_t) i;
-                core.inputs[0].buffer[s] = in.pitch ? in.pitch (now + i) : 0.0f;
-                core.inputs[1].buffer[s] = in.gate ? in.gate (now + i) : 0.0f;
-                core.inputs[2].buffer[s] = in.clock ? in.clock (now + i) : 0.0f;
-            }
-
-            core.process (n);
-
-            const auto append = [n] (std::vector<float>& to, const std::vector<float>& from) {
-                to.insert (to.end(), from.begin(), from.begin() + n);
-            };
-            append (out.pitch, core.outputs[0].buffer);
-            append (out.gate, core.outputs[1].buffer);
-            append (out.bar, core.outputs[2].buffer);
-            done += n;
-            now += n;
-        }
-
-        return out;
+        const auto out = record (count, { { 0, in.pitch }, { 1, in.gate }, { 2, in.clock } }, now);
+        now += count;
+        return { out[0], out[1], out[2] };
     }
 
     std::vector<LoopEvent> events()
     {
-        const juce::SpinLock::ScopedLockType lock (core.eventLock);
-        return core.events;
+        const juce::SpinLock::ScopedLockType lock (module.eventLock);
+        return module.events;
     }
 
-    test::BareState bare { coreLayout() };
-    MemoryCore core { bare.state, "loopA" };
-    double sampleRate;
-    int blockSize;
     int now = 0;
 };
 
@@ -175,14 +126,14 @@ TEST (MemoryCore, LoopLengthFollowsTheTempoAndBarTriggersMarkEachStart)
         rig.set (".tempo", c.knobBpm);
         rig.set (".bars", (float) c.bars);
         rig.set (c.record ? ".rec" : ".play", 1.0f);
-        rig.core.hostBpm.store (c.hostBpm);
+        rig.module.hostBpm.store (c.hostBpm);
 
         const int L = c.expectedLength;
         const auto out = rig.render (2 * L + 100);
 
         EXPECT_EQ (risingEdges (out.bar), (std::vector<int> { 0, L, 2 * L }));
         EXPECT_EQ (highLengthFrom (out.bar, L), (int) (c.sampleRate * 0.005));
-        EXPECT_NEAR (rig.core.positionDisplay.load(), 100.0 / L, 1e-6);
+        EXPECT_NEAR (rig.module.positionDisplay.load(), 100.0 / L, 1e-6);
 
         // Nothing recorded: the gate stays low and the pitch at 0 V.
         EXPECT_TRUE (risingEdges (out.gate).empty());
@@ -202,13 +153,13 @@ TEST (MemoryCore, AShorterLoopWrapsAPositionPastItsEnd)
     const auto after = rig.render (50000);
     EXPECT_EQ (risingEdges (before.bar), std::vector<int> { 0 });
     EXPECT_EQ (risingEdges (after.bar), (std::vector<int> { 0, 48000 }));
-    EXPECT_NEAR (rig.core.positionDisplay.load(), 2000.0 / 48000.0, 1e-6);
+    EXPECT_NEAR (rig.module.positionDisplay.load(), 2000.0 / 48000.0, 1e-6);
 }
 
 TEST (MemoryCore, ClockInputRestartsTheLoop)
 {
     Rig rig;
-    rig.core.setEventsFromText ("48000:0.5000:1,48100:0.5000:0,144000:0.9000:1,");
+    rig.module.setEventsFromText ("48000:0.5000:1,48100:0.5000:0,144000:0.9000:1,");
     rig.set (".play", 1.0f); // 4 bars at 120 BPM: an 8 s loop
 
     // A clock pulse every 2 s replays only the first 2 s of the loop.
@@ -247,8 +198,8 @@ TEST (MemoryCore, RecordedPositionsSnapToTheNearestGridPoint)
         expectEvents (rig.events(), { { c.positions[0], pitch (5999), true },
                                       { c.positions[1], pitch (6000), false },
                                       { c.positions[2], pitch (383999), true } });
-        EXPECT_EQ (rig.core.recordedCount.load(), 2);
-        EXPECT_TRUE (rig.core.recordingDisplay.load());
+        EXPECT_EQ (rig.module.recordedCount.load(), 2);
+        EXPECT_TRUE (rig.module.recordingDisplay.load());
     }
 }
 
@@ -297,7 +248,7 @@ TEST (MemoryCore, ANewTakeErasesTheLoopUnlessOverdubbing)
     {
         SCOPED_TRACE (overdub);
         Rig rig;
-        rig.core.setEventsFromText ("100:1.0000:1,200:0.0000:0,");
+        rig.module.setEventsFromText ("100:1.0000:1,200:0.0000:0,");
         rig.set (".overdub", overdub ? 1.0f : 0.0f);
         rig.set (".rec", 1.0f);
         rig.render (1000, { [] (int) { return 0.7f; }, gateOn ({ { 500, 600 } }), {} });
@@ -309,7 +260,7 @@ TEST (MemoryCore, ANewTakeErasesTheLoopUnlessOverdubbing)
         expected.push_back ({ 600, 0.7f, false });
 
         expectEvents (rig.events(), expected);
-        EXPECT_EQ (rig.core.recordedCount.load(), overdub ? 2 : 1);
+        EXPECT_EQ (rig.module.recordedCount.load(), overdub ? 2 : 1);
     }
 }
 
@@ -332,7 +283,7 @@ TEST (MemoryCore, IndexedReplayMatchesAScanOfTheList)
     Rig rig (48000.0, 256);
     rig.set (".tempo", 300.0f);
     rig.set (".bars", (float) oneBar);
-    rig.core.setEventsFromText (text);
+    rig.module.setEventsFromText (text);
     rig.set (".play", 1.0f);
     rig.set (".overdub", 1.0f);
     rig.set (".rec", 1.0f);
@@ -347,7 +298,7 @@ TEST (MemoryCore, IndexedReplayMatchesAScanOfTheList)
 
     // Three passes with clock restarts from a fresh start (prepare keeps the events), against
     // the plain scan of every event at every sample.
-    rig.core.prepare (48000.0, 256);
+    rig.module.prepare (48000.0, 256);
     const Signal clock = [] (int t) { return t % 50000 < 3 && t > L ? 10.0f : 0.0f; };
     const int start = rig.now;
     const auto out = rig.render (3 * L, { {}, {}, clock });
@@ -418,17 +369,17 @@ TEST (MemoryCore, EventsTextRoundTrip)
     {
         SCOPED_TRACE (c.text);
         Rig rig;
-        rig.core.setEventsFromText ("1:1:1,2:2:1,");
-        const auto* storage = rig.core.events.data();
+        rig.module.setEventsFromText ("1:1:1,2:2:1,");
+        const auto* storage = rig.module.events.data();
 
-        rig.core.setEventsFromText (c.text);
+        rig.module.setEventsFromText (c.text);
         expectEvents (rig.events(), c.expected);
-        EXPECT_EQ (rig.core.eventsToText(), juce::String (c.written));
+        EXPECT_EQ (rig.module.eventsToText(), juce::String (c.written));
 
         const auto gateOns = std::count_if (c.expected.begin(), c.expected.end(), [] (auto& e) { return e.gate; });
-        EXPECT_EQ (rig.core.recordedCount.load(), gateOns);
-        EXPECT_EQ (rig.core.events.data(), storage); // refilled in place
-        EXPECT_GE (rig.core.events.capacity(), (size_t) MemoryCore::maxEvents);
+        EXPECT_EQ (rig.module.recordedCount.load(), gateOns);
+        EXPECT_EQ (rig.module.events.data(), storage); // refilled in place
+        EXPECT_GE (rig.module.events.capacity(), (size_t) MemoryCore::maxEvents);
     }
 
     // A recorded take survives its text: the copy replays the same outputs.
@@ -443,9 +394,9 @@ TEST (MemoryCore, EventsTextRoundTrip)
     Rig copy (48000.0, 64);
     copy.set (".tempo", 240.0f);
     copy.set (".bars", (float) oneBar);
-    copy.core.setEventsFromText (original.core.eventsToText());
-    EXPECT_EQ (copy.core.eventsToText(), original.core.eventsToText());
-    EXPECT_EQ (copy.core.recordedCount.load(), 4);
+    copy.module.setEventsFromText (original.module.eventsToText());
+    EXPECT_EQ (copy.module.eventsToText(), original.module.eventsToText());
+    EXPECT_EQ (copy.module.recordedCount.load(), 4);
 
     // The original is at the loop start again; both play one loop.
     original.set (".play", 1.0f);
@@ -456,10 +407,10 @@ TEST (MemoryCore, EventsTextRoundTrip)
     EXPECT_EQ (a.gate, b.gate);
     EXPECT_EQ (risingEdges (b.gate), (std::vector<int> { 700, 5000, 20000, 47990 }));
 
-    copy.core.clearLoop();
+    copy.module.clearLoop();
     EXPECT_TRUE (copy.events().empty());
-    EXPECT_EQ (copy.core.recordedCount.load(), 0);
-    EXPECT_EQ (copy.core.eventsToText(), juce::String());
+    EXPECT_EQ (copy.module.recordedCount.load(), 0);
+    EXPECT_EQ (copy.module.eventsToText(), juce::String());
 }
 
 TEST (MemoryCore, KeepsAtMost4096EventsWithoutAllocating)
@@ -469,37 +420,37 @@ TEST (MemoryCore, KeepsAtMost4096EventsWithoutAllocating)
     juce::String text;
     for (int k = 0; k < 5000; ++k)
         text << k << ":0.1000:" << (k % 2) << ",";
-    loaded.core.setEventsFromText (text);
+    loaded.module.setEventsFromText (text);
 
     const auto kept = loaded.events();
     ASSERT_EQ (kept.size(), 4096u);
     EXPECT_EQ (kept.back().position, 4095);
-    EXPECT_EQ (loaded.core.recordedCount.load(), 2048);
+    EXPECT_EQ (loaded.module.recordedCount.load(), 2048);
 
     // Recording 5000 gate changes while playing stores 4096 and never allocates.
     Rig rig (48000.0, 512);
     rig.set (".rec", 1.0f);
     rig.set (".play", 1.0f);
-    const auto* storage = rig.core.events.data();
+    const auto* storage = rig.module.events.data();
 
     int64_t allocations = 0;
     for (int block = 0; block < 20; ++block)
     {
         for (int i = 0; i < 512; ++i)
         {
-            rig.core.inputs[0].buffer[(size_t) i] = 1.0f;
-            rig.core.inputs[1].buffer[(size_t) i] = i % 2 == 0 ? 10.0f : 0.0f;
+            rig.module.inputs[0].buffer[(size_t) i] = 1.0f;
+            rig.module.inputs[1].buffer[(size_t) i] = i % 2 == 0 ? 10.0f : 0.0f;
         }
 
         test::AllocationCounter counter;
-        rig.core.process (512);
+        rig.module.process (512);
         allocations += counter.allocations();
     }
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (rig.events().size(), 4096u);
-    EXPECT_EQ (rig.core.events.data(), storage);
-    EXPECT_EQ (rig.core.recordedCount.load(), 2048);
+    EXPECT_EQ (rig.module.events.data(), storage);
+    EXPECT_EQ (rig.module.recordedCount.load(), 2048);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Orbit.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -12,83 +12,25 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
-
-juce::AudioProcessorValueTreeState::ParameterLayout orbitLayout()
-{
-    ParameterList list;
-    ParameterRows rows = Orbit::parameterRows();
-    rows.push_back (Orbit::gateRow());
-    rows.insert (rows.end(), Orbit::playRows().begin(), Orbit::playRows().end());
-
-    for (const auto& row : rows)
-        addParameterRow (list, "rotA" + row.suffix, "Orbit A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-Signal constant (float volts)
-{
-    return [volts] (int) { return volts; };
-}
-
-// `width` samples of 10 V from each start, 0 V elsewhere.
-Signal pulsesAt (std::vector<int> starts, int width = 50)
-{
-    return [starts = std::move (starts), width] (int t)
-    {
-        for (int s : starts)
-            if (t >= s && t < s + width)
-                return 10.0f;
-        return 0.0f;
-    };
-}
-
-struct HighRun
-{
-    int start;
-    int length;
-};
-
-// Runs of samples above 2.5 V.
-std::vector<HighRun> highRuns (const std::vector<float>& v)
-{
-    std::vector<HighRun> runs;
-
-    for (int i = 0; i < (int) v.size(); ++i)
-    {
-        if (v[(size_t) i] > 2.5f && (i == 0 || v[(size_t) i - 1] <= 2.5f))
-            runs.push_back ({ i, 0 });
-        if (v[(size_t) i] > 2.5f)
-            ++runs.back().length;
-    }
-
-    return runs;
-}
+using test::constant;
+using test::highRuns;
+using test::HighRun;
+using test::pulsesAt;
+using test::Signal;
 
 // A float phase below 1 rounds each of the `period` additions by at most 2^-25.
 double stepTolerance (double period) { return 1.0 + period * period / 33554432.0; }
 
-struct Rig
+struct Rig : test::ModuleRig<Orbit>
 {
-    explicit Rig (double rate = 48000.0, int block = 64) : sampleRate (rate), blockSize (block)
+    explicit Rig (double rate = 48000.0, int block = 64) : ModuleRig ("rotA", rate, block)
     {
-        orbit.prepare (sampleRate, blockSize);
         set (".quant", 0.0f);
 
         // Stage k at k * 0.5 V, so the cv names the stage.
         for (int k = 1; k <= Orbit::numStages; ++k)
             set (".s" + juce::String (k), stageVolts (k));
     }
-
-    void set (const juce::String& suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("rotA" + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float value (const juce::String& suffix) { return bare.state.getRawParameterValue ("rotA" + suffix)->load(); }
 
     static float stageVolts (int stage) { return 0.5f * (float) stage; }
     static int stageOf (float cv) { return (int) std::lround (cv / 0.5f); }
@@ -102,32 +44,12 @@ struct Rig
     Output render (int count, const Signal& clock = {}, const Signal& rateCv = {}, const Signal& glideCv = {},
                    const Signal& stagesCv = {})
     {
-        Output out;
-        const Signal* signals[] { &clock, &rateCv, &glideCv, &stagesCv };
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (size_t k = 0; k < 4; ++k)
-                for (int i = 0; i < n; ++i)
-                    orbit.inputs[k].buffer[(size_t) i] = *signals[k] ? (*signals[k]) (position + i) : 0.0f;
-
-            orbit.process (n);
-            out.cv.insert (out.cv.end(), orbit.outputs[0].buffer.begin(), orbit.outputs[0].buffer.begin() + n);
-            out.pulse.insert (out.pulse.end(), orbit.outputs[1].buffer.begin(), orbit.outputs[1].buffer.begin() + n);
-            done += n;
-            position += n;
-        }
-
-        return out;
+        const auto out = record (count, { { 0, clock }, { 1, rateCv }, { 2, glideCv }, { 3, stagesCv } }, position);
+        position += count;
+        return { out[0], out[1] };
     }
 
-    double sampleRate;
-    int blockSize;
     int position = 0;
-    test::BareState bare { orbitLayout() };
-    Orbit orbit { bare.state, "rotA" };
 };
 
 TEST (Orbit, RateCvScalesTheStepRate)
@@ -163,7 +85,7 @@ TEST (Orbit, RateCvScalesTheStepRate)
         SCOPED_TRACE (tc.name);
         Rig rig (tc.sampleRate, tc.blockSize);
         std::atomic<float> ratio { tc.ratio };
-        rig.orbit.tempoRatio = &ratio;
+        rig.module.tempoRatio = &ratio;
         rig.set (".rate", tc.knob);
         rig.set (".run", 1.0f);
 
@@ -233,12 +155,13 @@ TEST (Orbit, LoweringTheStageCountMovesTheStepAtOnce)
         edges.push_back (100 + 500 * j);
 
     const int drop = 6000;
-    const auto out = rig.render (7000, pulsesAt (edges), {}, {}, [drop] (int t) { return t < drop ? 0.0f : -8.0f; });
+    const auto out =
+        rig.render (7000, pulsesAt (edges, 50), {}, {}, [drop] (int t) { return t < drop ? 0.0f : -8.0f; });
 
     EXPECT_EQ (Rig::stageOf (out.cv[drop - 1]), 11);
     EXPECT_EQ (Rig::stageOf (out.cv[drop]), 3); // 10 mod 4 = 2
     EXPECT_EQ (highRuns (out.pulse).size(), edges.size()); // no trigger of its own
-    EXPECT_EQ (rig.orbit.stepDisplay.load(), 2);
+    EXPECT_EQ (rig.module.stepDisplay.load(), 2);
 }
 
 TEST (Orbit, GlideCvAddsToTheKnob)
@@ -266,7 +189,7 @@ TEST (Orbit, GlideCvAddsToTheKnob)
         rig.set (".glide", tc.knob);
 
         const int edge = 10;
-        const auto out = rig.render (edge + 24001, pulsesAt ({ edge }), {}, constant (tc.cv));
+        const auto out = rig.render (edge + 24001, pulsesAt ({ edge }, 50), {}, constant (tc.cv));
         const auto at = [&] (double seconds)
         { return out.cv[(size_t) (edge + (int) std::lround (seconds * 48000.0))]; };
 
@@ -315,7 +238,7 @@ TEST (Orbit, GatesFollowTheStartTheClockAndThePlaySwitches)
         if (tc.mutedStage > 0)
             rig.set (".play" + juce::String (tc.mutedStage), 0.0f);
 
-        const auto out = rig.render (55000, pulsesAt (tc.edges));
+        const auto out = rig.render (55000, pulsesAt (tc.edges, 50));
         const auto runs = highRuns (out.pulse);
         ASSERT_EQ (runs.size(), tc.expected.size());
 
@@ -335,18 +258,18 @@ TEST (Orbit, ResetRequestRestartsTheSequence)
     rig.set (".rate", 4.0f); // 12000 samples per step
     rig.set (".run", 1.0f);
     rig.render (40000);
-    EXPECT_EQ (rig.orbit.stepDisplay.load(), 3);
+    EXPECT_EQ (rig.module.stepDisplay.load(), 3);
 
-    rig.orbit.resetRequest = true;
+    rig.module.resetRequest = true;
     const auto out = rig.render (13000);
-    EXPECT_FALSE (rig.orbit.resetRequest.load());
+    EXPECT_FALSE (rig.module.resetRequest.load());
 
     // Back on stage 1, with the first trigger a whole step after the reset.
     EXPECT_EQ (Rig::stageOf (out.cv.front()), 1);
     const auto runs = highRuns (out.pulse);
     ASSERT_EQ (runs.size(), 1u);
     EXPECT_NEAR (runs[0].start, 11999, stepTolerance (12000.0));
-    EXPECT_EQ (rig.orbit.stepDisplay.load(), 1);
+    EXPECT_EQ (rig.module.stepDisplay.load(), 1);
 }
 
 } // namespace

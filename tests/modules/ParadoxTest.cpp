@@ -1,7 +1,8 @@
-#include "engine/ParameterLayout.h"
-#include "modules/NewSoundRows.h"
 #include "modules/Paradox.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -52,110 +53,16 @@ enum Table
     memoryC
 };
 
-using Recording = std::array<std::vector<float>, 3>;
-using InputFn = std::function<float (int port, int sample)>;
+using Recording = std::vector<std::vector<float>>; // one per output
+using test::InputFn;
+using test::mean;
+using test::zeroCrossingFrequency;
 
-juce::AudioProcessorValueTreeState::ParameterLayout paradoxLayout()
+// One Paradox on its own parameter state; record () renders whole blocks per output.
+struct Rig : test::ModuleRig<Paradox>
 {
-    ParameterList list;
-
-    for (const auto* rows : { &newSoundSharedRows(), &Paradox::parameterRows() })
-        for (const auto& row : *rows)
-            addParameterRow (list, "pdxA" + row.suffix, "Paradox A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-// One Paradox on its own parameter state, rendering whole blocks into per-output recordings.
-struct Rig
-{
-    explicit Rig (double sampleRateToUse = 48000.0, int blockSizeToUse = 256)
-        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
-    {
-        pdx.prepare (sampleRate, blockSize);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("pdxA") + suffix);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // Renders numSamples; inputFor (port, sampleIndex) gives each input sample (0 V if empty).
-    Recording render (int numSamples, const InputFn& inputFor = {})
-    {
-        Recording recorded;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - start);
-
-            for (int port = 0; port < numInputs; ++port)
-                for (int i = 0; i < n; ++i)
-                    pdx.inputs[(size_t) port].buffer[(size_t) i] = inputFor ? inputFor (port, start + i) : 0.0f;
-
-            pdx.process (n);
-
-            for (size_t out = 0; out < 3; ++out)
-                recorded[out].insert (recorded[out].end(), pdx.outputs[out].buffer.begin(),
-                                      pdx.outputs[out].buffer.begin() + n);
-        }
-
-        return recorded;
-    }
-
-    test::BareState bare { paradoxLayout() };
-    Paradox pdx { bare.state, "pdxA" };
-    double sampleRate;
-    int blockSize;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("pdxA", rate, block) {}
 };
-
-// Frequency from interpolated rising zero crossings of x[from..to).
-double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, int from, int to)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = std::max (from, 1); i < to; ++i)
-    {
-        const double a = x[(size_t) i - 1], b = x[(size_t) i];
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = (i - 1) + (-a) / (b - a);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) / (last - first) * sampleRate : 0.0;
-}
-
-// Amplitude of the component at frequency f in x[from..to), Hann-windowed.
-double amplitudeAt (const std::vector<float>& x, double f, double sampleRate, int from, int to)
-{
-    std::complex<double> sum;
-    double windowSum = 0.0;
-    const int length = to - from;
-
-    for (int i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / length);
-        sum += w * (double) x[(size_t) (from + i)] * std::polar (1.0, -2.0 * pi * f * i / sampleRate);
-        windowSum += w;
-    }
-
-    return 2.0 * std::abs (sum) / windowSum;
-}
-
-double mean (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += x[(size_t) i];
-    return sum / (to - from);
-}
 
 // Amplitude of harmonic k of one period of a function sampled densely over [0, 1).
 double harmonicOfPeriod (const std::function<double (double)>& wave, int k)
@@ -336,7 +243,7 @@ TEST (Paradox, CarrierDrivesTheTableReads)
         rig.set (".morph", c.morph);
         rig.set (".level", c.level);
 
-        const auto out = rig.render (to, [&] (int port, int) {
+        const auto out = rig.record (to, [&] (int port, int) {
             return port == warpIn ? c.warpVolts : (port == morphIn ? c.morphVolts : 0.0f);
         });
 
@@ -345,12 +252,12 @@ TEST (Paradox, CarrierDrivesTheTableReads)
         const auto ideal = [&] (double p) { return idealFinal (p, c.tableA, c.tableB, warp, morph, c.level); };
 
         for (int k = 1; k <= 16; ++k)
-            EXPECT_NEAR (amplitudeAt (out[finalOut], k * f, sr, from, to), harmonicOfPeriod (ideal, k), 0.02)
+            EXPECT_NEAR (test::toneAmplitude (out[finalOut], k * f, sr, from, to), harmonicOfPeriod (ideal, k), 0.02)
                 << c.what << ", harmonic " << k;
 
         // The DC blocker removes whatever offset the read has.
         EXPECT_NEAR (mean (out[finalOut], from, to), 0.0, 0.01) << c.what;
-        EXPECT_NEAR (amplitudeAt (out[sineOut], f, sr, from, to), 5.0, 0.01) << c.what;
+        EXPECT_NEAR (test::toneAmplitude (out[sineOut], f, sr, from, to), 5.0, 0.01) << c.what;
     }
 }
 
@@ -389,16 +296,16 @@ TEST (Paradox, ModulatorRangeAndPitchTracking)
         const InputFn inputFor = [&] (int port, int) {
             return port == pitchIn ? c.pitchVolts : (port == modPitchIn ? c.modPitchVolts : 0.0f);
         };
-        const auto out = rig.render (n, inputFor);
+        const auto out = rig.record (n, inputFor);
 
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, n), c.carrierHz, c.carrierHz * 5.0e-4) << c.modfreq;
 
         if (c.modulatorHz > 10000.0)
         {
             // Too close to Nyquist for zero crossings: the phase step of one sample.
-            const float before = rig.pdx.modPhase;
-            rig.render (1, inputFor);
-            const double step = rig.pdx.modPhase - before + (rig.pdx.modPhase < before ? 1.0 : 0.0);
+            const float before = rig.module.modPhase;
+            rig.record (1, inputFor);
+            const double step = rig.module.modPhase - before + (rig.module.modPhase < before ? 1.0 : 0.0);
             EXPECT_NEAR (step * sr, c.modulatorHz, 1.0) << c.modfreq;
         }
         else
@@ -428,7 +335,7 @@ TEST (Paradox, ModulationWavesAndDestinations)
             rig.set (".modwave", (float) c.wave);
             rig.set (".track", 0.0f);
             rig.set (".modfreq", 100.0f);
-            const auto out = rig.render (48000);
+            const auto out = rig.record (48000);
             const auto& m = out[modulatorOut];
 
             double sum = 0.0;
@@ -444,7 +351,7 @@ TEST (Paradox, ModulationWavesAndDestinations)
         rig.set (".modwave", 1.0f);
         rig.set (".track", 0.0f);
         rig.set (".modfreq", 100.0f);
-        const auto out = rig.render (480);
+        const auto out = rig.record (480);
         EXPECT_NEAR (out[modulatorOut][0], -5.0f, 0.05f);
         EXPECT_NEAR (out[modulatorOut][239], 5.0f, 0.05f);
     }
@@ -458,7 +365,7 @@ TEST (Paradox, ModulationWavesAndDestinations)
     rig.set (".modwave", 2.0f);
     rig.set (".pitchMod", 1.0f);
     rig.set (".index", 6.0f);
-    const auto out = rig.render (48000, [] (int port, int) { return port == indexIn ? 4.0f : 0.0f; }); // depth 1
+    const auto out = rig.record (48000, [] (int port, int) { return port == indexIn ? 4.0f : 0.0f; }); // depth 1
 
     EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 2400, 21600), 800.0, 8.0);
     EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 26400, 45600), 50.0, 0.5);
@@ -487,7 +394,7 @@ TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
     Rig fresh (sr, 100);
     fresh.set (".track", 0.0f);
     fresh.set (".modfreq", 700.0f);
-    const auto reference = fresh.render (n);
+    const auto reference = fresh.record (n);
 
     for (const auto& c : cases)
     {
@@ -496,7 +403,7 @@ TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
         rig.set (".modfreq", 700.0f);
 
         // High from 600 to 799 (across block boundaries), low, then high again from 1000.
-        const auto out = rig.render (n, [&] (int port, int i) {
+        const auto out = rig.record (n, [&] (int port, int i) {
             const bool high = (i >= 600 && i < 800) || i >= 1000;
             return port == syncIn && high ? c.highVolts : 0.0f;
         });
@@ -528,12 +435,12 @@ TEST (Paradox, HardAndSoftSyncTieTheModulatorToTheCarrier)
         rig.set (".track", 0.0f);
         rig.set (".modfreq", modfreq);
         rig.set (".sync", (float) syncMode);
-        return rig.render (to)[modulatorOut];
+        return rig.record (to)[modulatorOut];
     };
 
     // Hard: the modulator restarts with every carrier cycle, so it repeats at 100 Hz.
-    EXPECT_GT (amplitudeAt (run (1, 150.0f), 100.0, sr, from, to), 0.5);
-    EXPECT_LT (amplitudeAt (run (0, 150.0f), 100.0, sr, from, to), 0.01);
+    EXPECT_GT (test::toneAmplitude (run (1, 150.0f), 100.0, sr, from, to), 0.5);
+    EXPECT_LT (test::toneAmplitude (run (0, 150.0f), 100.0, sr, from, to), 0.01);
 
     // Soft: a nearby modulator is pulled onto the carrier's frequency.
     EXPECT_NEAR (zeroCrossingFrequency (run (2, 105.0f), sr, from, to), 100.0, 0.05);
@@ -573,7 +480,7 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".fm", c.fm);
         rig.set (".modfm", c.modfm);
 
-        const auto out = rig.render (48000, [&] (int port, int) {
+        const auto out = rig.record (48000, [&] (int port, int) {
             return port == fmIn ? c.fmVolts : (port == modFmIn ? c.modFmVolts : 0.0f);
         });
 
@@ -588,7 +495,7 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".tableA", (float) memoryC);
         rig.set (".tableB", (float) sineTable);
         rig.set (".fm", fmKnob);
-        return rig.render (4800, [&] (int port, int) {
+        return rig.record (4800, [&] (int port, int) {
             return port == fmIn ? fmVolts : (port == modFmIn ? modFmVolts : 0.0f);
         })[finalOut];
     };
@@ -658,10 +565,10 @@ TEST (Paradox, FiniteAndWithinFiveVoltsAtExtremes)
                 rig.set (".modfm", s.modfm);
 
                 // Each input steps through the bad values at its own pace.
-                const auto out = rig.render (4096, [&] (int port, int i) {
+                const auto out = rig.record (4096, [&] (int port, int i) {
                     return inputValues[(size_t) ((i / (3 + 5 * port) + port) % numValues)];
                 });
-                const auto after = rig.render (2048);
+                const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
                     for (size_t k = 0; k < 3; ++k)
@@ -673,10 +580,10 @@ TEST (Paradox, FiniteAndWithinFiveVoltsAtExtremes)
 
                 const auto range = std::minmax_element (after[sineOut].begin(), after[sineOut].end());
                 EXPECT_GT (*range.second - *range.first, 1.0e-3f) << sr; // the carrier still runs
-                EXPECT_GE (rig.pdx.phase, 0.0f);
-                EXPECT_LT (rig.pdx.phase, 1.0f);
-                EXPECT_GE (rig.pdx.modPhase, 0.0f);
-                EXPECT_LE (rig.pdx.modPhase, 1.0f);
+                EXPECT_GE (rig.module.phase, 0.0f);
+                EXPECT_LT (rig.module.phase, 1.0f);
+                EXPECT_GE (rig.module.modPhase, 0.0f);
+                EXPECT_LE (rig.module.modPhase, 1.0f);
             }
 }
 
@@ -693,38 +600,23 @@ TEST (Paradox, BlockSizeDoesNotChangeTheSignalAndPrepareRestarts)
         }
     };
 
-    Recording reference;
-    for (const int blockSize : { 2048, 1, 37, 512 })
-    {
-        Rig rig (48000.0, blockSize);
+    test::expectSameAtEveryBlockSize<Rig> ({ 2048, 1, 37, 512 }, 8192, inputFor, 1.0e-5f, [] (Rig& rig) {
         rig.set (".fm", 0.3f);
         rig.set (".index", 5.0f);
         rig.set (".morphMod", 1.0f);
-        const auto out = rig.render (8192, inputFor);
-
-        if (reference[0].empty())
-        {
-            reference = out;
-            continue;
-        }
-
-        for (size_t k = 0; k < 3; ++k)
-            for (size_t i = 0; i < out[k].size(); ++i)
-                ASSERT_NEAR (out[k][i], reference[k][i], 1.0e-5f)
-                    << "block " << blockSize << " output " << k << " at " << i;
-    }
+    });
 
     // prepare starts everything again: the same signal as a new module.
     Rig rig (48000.0, 512);
-    rig.render (3000, [] (int port, int) { return port == syncIn ? 5.0f : 0.0f; });
-    rig.pdx.prepare (48000.0, 512);
-    EXPECT_FALSE (rig.pdx.syncHigh);
-    EXPECT_EQ (rig.pdx.dcBlocker.yPrev, 0.0f);
-    EXPECT_NEAR (rig.pdx.dcBlocker.coef, std::exp (-8.0 * pi / 48000.0), 1.0e-7);
+    rig.record (3000, [] (int port, int) { return port == syncIn ? 5.0f : 0.0f; });
+    rig.module.prepare (48000.0, 512);
+    EXPECT_FALSE (rig.module.syncHigh);
+    EXPECT_EQ (rig.module.dcBlocker.yPrev, 0.0f);
+    EXPECT_NEAR (rig.module.dcBlocker.coef, std::exp (-8.0 * pi / 48000.0), 1.0e-7);
 
     Rig fresh (48000.0, 512);
-    const auto again = rig.render (2048);
-    const auto first = fresh.render (2048);
+    const auto again = rig.record (2048);
+    const auto first = fresh.record (2048);
     for (size_t k = 0; k < 3; ++k)
         EXPECT_EQ (again[k], first[k]) << k;
 }

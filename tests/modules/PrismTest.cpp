@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Prism.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -15,58 +14,24 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
 
 constexpr double pi = 3.14159265358979323846;
 
-juce::AudioProcessorValueTreeState::ParameterLayout prismLayout()
+struct Rig : test::ModuleRig<Prism>
 {
-    ParameterList list;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("fltA", rate, block) {}
 
-    for (int c = 1; c <= Prism::numChannels; ++c)
-        for (const auto& row : Prism::channelRows())
-            addParameterRow (list, "fltA" + juce::String (c) + row.suffix,
-                             "Prism A" + juce::String (c) + " " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        prism.prepare (rate, block);
-    }
-
+    // channel 0-based
     void set (int channel, const char* suffix, float value)
     {
-        auto* parameter = bare.state.getParameter ("fltA" + juce::String (channel + 1) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ModuleRig::set (juce::String (channel + 1) + suffix, value);
     }
 
     // Renders `count` samples of one channel (0-based) in blocks.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& cv = {})
     {
-        const auto ch = (size_t) channel;
-        std::vector<float> out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                prism.inputs[ch].buffer[(size_t) i] = in ? in (done + i) : 0.0f;
-                prism.inputs[ch + 3].buffer[(size_t) i] = cv ? cv (done + i) : 0.0f;
-            }
-
-            prism.process (n);
-            out.insert (out.end(), prism.outputs[ch].buffer.begin(), prism.outputs[ch].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        return record (count, { { channel, in }, { channel + 3, cv } })[(size_t) channel];
     }
 
     // Output over input amplitude for a sine at `frequency`, after `settle` seconds.
@@ -74,16 +39,9 @@ struct Rig
     {
         const auto settleSamples = (int) (settle * sampleRate);
         const auto window = (int) (std::max (0.25, 12.0 / frequency) * sampleRate);
-        const auto rate = sampleRate;
-        const Signal sine = [=] (int i) { return (float) (amplitude * std::sin (2.0 * pi * frequency * i / rate)); };
-        const auto out = render (channel, settleSamples + window, sine, cv);
+        const auto out = render (channel, settleSamples + window, test::sine (amplitude, frequency, sampleRate), cv);
         return test::toneAmplitude (out.data() + settleSamples, (size_t) window, frequency, sampleRate) / amplitude;
     }
-
-    test::BareState bare { prismLayout() };
-    Prism prism { bare.state, "fltA" };
-    double sampleRate;
-    int blockSize;
 };
 
 // The trapezoidal state-variable filter matches its analog prototype with the prewarped
@@ -244,9 +202,9 @@ TEST (Prism, LevelSoftClipsAndLightsFollowThePeak)
         const auto out = rig.render (1, 48000, [input] (int) { return input; });
 
         EXPECT_NEAR (out.back(), tc.out, 1.0e-3);
-        EXPECT_NEAR (rig.prism.lights[1].load(), tc.light, 1.0e-3);
-        EXPECT_EQ (rig.prism.lights[0].load(), 0.0f);
-        EXPECT_EQ (rig.prism.lights[2].load(), 0.0f);
+        EXPECT_NEAR (rig.module.lights[1].load(), tc.light, 1.0e-3);
+        EXPECT_EQ (rig.module.lights[0].load(), 0.0f);
+        EXPECT_EQ (rig.module.lights[2].load(), 0.0f);
     }
 }
 
@@ -276,7 +234,7 @@ TEST (Prism, FiniteAtEveryRateAndBlockSize)
             {
                 for (float v : rig.render (c, 2000, {}))
                     ASSERT_EQ (v, 0.0f);
-                EXPECT_EQ (rig.prism.lights[(size_t) c].load(), 0.0f);
+                EXPECT_EQ (rig.module.lights[(size_t) c].load(), 0.0f);
             }
 
             std::mt19937 random (7);
@@ -295,7 +253,7 @@ TEST (Prism, FiniteAtEveryRateAndBlockSize)
             }
 
             // Only prepare resets the integrators: afterwards silence in gives silence out.
-            rig.prism.prepare (rate, 512);
+            rig.module.prepare (rate, 512);
             for (float v : rig.render (0, 1000, {}))
                 ASSERT_EQ (v, 0.0f);
         }

@@ -1,7 +1,7 @@
-#include "engine/ParameterLayout.h"
 #include "modules/ModuleRules.h"
 #include "modules/Pulsar.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -15,7 +15,9 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::highRuns;
+using test::pulsesAt;
+using test::Signal;
 
 enum Output
 {
@@ -26,56 +28,10 @@ enum Output
     tockOut
 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout pulsarLayout()
-{
-    ParameterList list;
-
-    for (auto* key : { "penA", "penB" })
-        for (const auto& row : Pulsar::parameterRows())
-            addParameterRow (list, key + row.suffix, juce::String ("Pulsar ") + key[3] + " " + row.word, row,
-                             row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-// `width` samples of 10 V from each start, 0 V elsewhere.
-Signal pulsesAt (std::vector<int> starts, int width = 20)
-{
-    return [starts = std::move (starts), width] (int t)
-    {
-        for (int s : starts)
-            if (t >= s && t < s + width)
-                return 10.0f;
-        return 0.0f;
-    };
-}
-
 // 20-sample pulses every `interval` samples from `first` on.
 Signal pulseTrain (int first, int interval)
 {
     return [first, interval] (int t) { return t >= first && (t - first) % interval < 20 ? 10.0f : 0.0f; };
-}
-
-struct HighRun
-{
-    int start;
-    int length;
-};
-
-// Runs of samples above 2.5 V.
-std::vector<HighRun> highRuns (const std::vector<float>& v)
-{
-    std::vector<HighRun> runs;
-
-    for (int i = 0; i < (int) v.size(); ++i)
-    {
-        if (v[(size_t) i] > 2.5f && (i == 0 || v[(size_t) i - 1] <= 2.5f))
-            runs.push_back ({ i, 0 });
-        if (v[(size_t) i] > 2.5f)
-            ++runs.back().length;
-    }
-
-    return runs;
 }
 
 std::vector<int> starts (const std::vector<float>& v)
@@ -89,56 +45,22 @@ std::vector<int> starts (const std::vector<float>& v)
 // A float phase below 1 rounds each of the `period` additions by at most 2^-25.
 double stepTolerance (double period) { return 1.0 + period * period / 33554432.0; }
 
-struct Rig
+struct Rig : test::ModuleRig<Pulsar>
 {
-    explicit Rig (double rate = 48000.0, int block = 64, const char* instanceKey = "penA")
-        : sampleRate (rate), blockSize (block), pen (bare.state, instanceKey), key (instanceKey)
+    explicit Rig (double rate = 48000.0, int block = 64, const char* instanceKey = "penA") :
+        ModuleRig (instanceKey, rate, block)
     {
-        pen.prepare (sampleRate, blockSize);
     }
-
-    void set (const juce::String& suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (key + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float value (const juce::String& suffix) { return bare.state.getRawParameterValue (key + suffix)->load(); }
 
     // Renders `count` samples in blocks; the five outputs in port order.
-    std::array<std::vector<float>, 5> render (int count, const Signal& clock = {}, const Signal& ratchet = {})
+    std::vector<std::vector<float>> render (int count, const Signal& clock = {}, const Signal& ratchet = {})
     {
-        std::array<std::vector<float>, 5> out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                pen.inputs[0].buffer[(size_t) i] = clock ? clock (position + i) : 0.0f;
-                pen.inputs[1].buffer[(size_t) i] = ratchet ? ratchet (position + i) : 0.0f;
-            }
-
-            pen.process (n);
-
-            for (size_t k = 0; k < out.size(); ++k)
-                out[k].insert (out[k].end(), pen.outputs[k].buffer.begin(), pen.outputs[k].buffer.begin() + n);
-
-            done += n;
-            position += n;
-        }
-
+        const auto out = record (count, { { 0, clock }, { 1, ratchet } }, position);
+        position += count;
         return out;
     }
 
-    double sampleRate;
-    int blockSize;
     int position = 0;
-    test::BareState bare { pulsarLayout() };
-    Pulsar pen;
-    juce::String key;
 };
 
 TEST (Pulsar, InternalClockTicksAndDivides)
@@ -164,7 +86,7 @@ TEST (Pulsar, InternalClockTicksAndDivides)
         SCOPED_TRACE (tc.name);
         Rig rig (tc.sampleRate, tc.blockSize);
         std::atomic<float> ratio { tc.ratio };
-        rig.pen.tempoRatio = &ratio;
+        rig.module.tempoRatio = &ratio;
         rig.set (".rate", tc.rate);
         rig.set (".run", 1.0f);
 
@@ -283,7 +205,7 @@ TEST (Pulsar, DensityPatternRepeatsAfterPrepare)
         EXPECT_NEAR ((double) passed / numTicks, density * 0.1, 0.08);
 
         // A second prepare and another instance replay the same pattern.
-        rig.pen.prepare (48000.0, 128);
+        rig.module.prepare (48000.0, 128);
         rig.position = 0;
         EXPECT_EQ (tockPattern (rig), pattern);
 
@@ -376,7 +298,8 @@ TEST (Pulsar, RatchetInputTakesOverAndReleasesToTheTicks)
     rig.set (".limit", 2.0f); // bursts alternate 2, 1, 2, ..
 
     // Ratchet pulses every 12000 samples until 60000; external ticks every 5000 from 14500.
-    const auto out = rig.render (104000, pulseTrain (14500, 5000), pulsesAt ({ 12000, 24000, 36000, 48000, 60000 }));
+    const auto out =
+        rig.render (104000, pulseTrain (14500, 5000), pulsesAt ({ 12000, 24000, 36000, 48000, 60000 }, 20));
 
     // While the input is active the ticks start no burst; bursts of 2 spread over the input's
     // period. Ticks take over once more than 2 x 12000 samples have passed since 60000: the tick
@@ -439,14 +362,14 @@ TEST (Pulsar, ResetRequestRestartsTheClockButKeepsTheRatchetWalk)
 
     // Three ticks: bursts of 2, 3 and 4; end the block 100 samples into the third tick.
     rig.render (3 * 24000 + 100);
-    EXPECT_EQ (rig.pen.ledLevels[0].load(), 1.0f);
-    EXPECT_EQ (rig.pen.ledLevels[1].load(), 0.0f); // the fifth tick is divider A's
-    EXPECT_EQ (rig.pen.ledLevels[2].load(), 1.0f); // the third is divider B's
-    EXPECT_EQ (rig.pen.ledLevels[3].load(), 1.0f);
+    EXPECT_EQ (rig.module.ledLevels[0].load(), 1.0f);
+    EXPECT_EQ (rig.module.ledLevels[1].load(), 0.0f); // the fifth tick is divider A's
+    EXPECT_EQ (rig.module.ledLevels[2].load(), 1.0f); // the third is divider B's
+    EXPECT_EQ (rig.module.ledLevels[3].load(), 1.0f);
 
-    rig.pen.resetRequest = true;
+    rig.module.resetRequest = true;
     const auto out = rig.render (5 * 24000 + 100);
-    EXPECT_FALSE (rig.pen.resetRequest.load());
+    EXPECT_FALSE (rig.module.resetRequest.load());
 
     // The tick trigger and the burst are cut; the clock restarts a whole period later and the
     // dividers count from zero again.

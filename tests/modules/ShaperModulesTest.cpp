@@ -9,6 +9,7 @@
 #include "modules/VectorField.h"
 #include "modules/VoidChamber.h"
 #include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -224,20 +225,8 @@ TEST (ShaperModules, ParameterRowsMatchTheirPanels)
     {
         SCOPED_TRACE (juce::String (c.type) + c.suffix);
         ASSERT_LT (c.index, c.rows.size());
-        const auto& row = c.rows[c.index];
-        EXPECT_EQ (row.suffix, c.suffix);
-        EXPECT_EQ (row.word, c.word);
-        EXPECT_EQ (row.kind, c.kind);
-        EXPECT_FLOAT_EQ (row.minValue, c.minValue);
-        EXPECT_FLOAT_EQ (row.maxValue, c.maxValue);
-        EXPECT_FLOAT_EQ (row.defaultValue, c.defaultValue);
-        EXPECT_FLOAT_EQ (row.centre, c.centre);
-        ASSERT_EQ (row.items.size(), c.items);
-        if (c.items > 0)
-        {
-            EXPECT_EQ (row.items[0], c.firstItem);
-            EXPECT_EQ (row.items[c.items - 1], c.lastItem);
-        }
+        test::expectRow (c.rows[c.index], c.suffix, c.word, c.kind, c.minValue, c.maxValue, c.defaultValue, c.centre,
+                         c.items, c.firstItem, c.lastItem);
     }
 
     // The angles start a quarter turn apart; other rows keep their table default on every channel.

@@ -9,6 +9,7 @@
 #include "modules/WarpCore.h"
 #include "modules/WaveformReactor.h"
 #include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -166,23 +167,9 @@ TEST (SoundModules, ParameterRowsMatchTheLayout)
     for (const auto& c : cases)
     {
         ASSERT_LT (c.index, c.rows.size()) << c.suffix;
-        const auto& row = c.rows[c.index];
         SCOPED_TRACE (c.suffix);
-
-        EXPECT_EQ (row.suffix, c.suffix);
-        EXPECT_EQ (row.word, c.word);
-        EXPECT_EQ (row.kind, c.kind);
-        EXPECT_FLOAT_EQ (row.minValue, c.minValue);
-        EXPECT_FLOAT_EQ (row.maxValue, c.maxValue);
-        EXPECT_FLOAT_EQ (row.defaultValue, c.defaultValue);
-        EXPECT_FLOAT_EQ (row.centre, c.centre);
-        ASSERT_EQ (row.items.size(), c.itemCount);
-
-        if (c.itemCount > 0)
-        {
-            EXPECT_EQ (row.items[0], c.firstItem);
-            EXPECT_EQ (row.items[c.itemCount - 1], c.lastItem);
-        }
+        test::expectRow (c.rows[c.index], c.suffix, c.word, c.kind, c.minValue, c.maxValue, c.defaultValue, c.centre,
+                         c.itemCount, c.firstItem, c.lastItem);
     }
 
     // The Bridge's per-channel defaults; channel 1 is the row's own.

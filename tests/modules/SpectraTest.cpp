@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/Spectra.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,8 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
+using test::sine;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -30,34 +30,9 @@ enum Output
     all
 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout spectraLayout()
+struct Rig : test::ModuleRig<Spectra>
 {
-    ParameterList list;
-
-    for (const auto& row : Spectra::parameterRows())
-        addParameterRow (list, "spcA" + row.suffix, "Spectra A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-Signal sine (double amplitude, double frequency, double sampleRate)
-{
-    return [=] (int i) { return (float) (amplitude * std::sin (2.0 * pi * frequency * i / sampleRate)); };
-}
-
-struct Rig
-{
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        spectra.prepare (rate, block);
-    }
-
-    void set (const juce::String& suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("spcA" + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("spcA", rate, block) {}
 
     // Only band `band` (1..16) passes, at gain `knob` / 10; full level.
     void soloBand (int band, float knob = 10.0f)
@@ -69,31 +44,10 @@ struct Rig
 
     // Renders `count` samples in blocks, returning the three outputs; signals see absolute
     // indices from `start`.
-    std::array<std::vector<float>, 3> render (int count, const Signal& in, const Signal& mod = {},
-                                              const Signal& tiltCv = {}, int start = 0)
+    std::vector<std::vector<float>> render (int count, const Signal& in, const Signal& mod = {},
+                                            const Signal& tiltCv = {}, int start = 0)
     {
-        const Signal* signals[] { &in, &mod, &tiltCv };
-        std::array<std::vector<float>, 3> out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (size_t port = 0; port < 3; ++port)
-            {
-                const auto& signal = *signals[port];
-                for (int i = 0; i < n; ++i)
-                    spectra.inputs[port].buffer[(size_t) i] = signal ? signal (start + done + i) : 0.0f;
-            }
-
-            spectra.process (n);
-
-            for (size_t k = 0; k < 3; ++k)
-                out[k].insert (out[k].end(), spectra.outputs[k].buffer.begin(), spectra.outputs[k].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        return record (count, { { 0, in }, { 1, mod }, { 2, tiltCv } }, start);
     }
 
     // Output over input amplitude of a small carrier sine at `frequency`, after settling.
@@ -106,11 +60,6 @@ struct Rig
         return test::toneAmplitude (out[(size_t) output].data() + settle, (size_t) window, frequency, sampleRate)
                / amplitude;
     }
-
-    test::BareState bare { spectraLayout() };
-    Spectra spectra { bare.state, "spcA" };
-    double sampleRate;
-    int blockSize;
 };
 
 // Normalised bandpass of a band: D s / (s^2 + D s + 1), gain 1 at its centre; D = 1 / (0.9 q + 1).
@@ -176,15 +125,15 @@ TEST (Spectra, LightsShowEachBandsPeak)
     for (int band = 1; band <= Spectra::numBands; ++band)
     {
         const auto expected = 3.0 * 0.1 * 0.6 * bandGain (1100.0, centres[band - 1], 5.0, 48000.0);
-        EXPECT_NEAR (rig.spectra.bandLights[(size_t) band - 1].load(), expected, 0.01 * expected + 2.0e-4)
+        EXPECT_NEAR (rig.module.bandLights[(size_t) band - 1].load(), expected, 0.01 * expected + 2.0e-4)
             << "band " << band;
     }
 
-    EXPECT_NEAR (rig.spectra.bandLights[9].load(), 0.18, 0.002);
+    EXPECT_NEAR (rig.module.bandLights[9].load(), 0.18, 0.002);
 
     // A loud input fills the light.
     rig.render (4800, sine (5.0, 1100.0, 48000.0));
-    EXPECT_EQ (rig.spectra.bandLights[9].load(), 1.0f);
+    EXPECT_EQ (rig.module.bandLights[9].load(), 1.0f);
 }
 
 // Settled level of the band envelope for a modulator tone at the band's centre whose band
@@ -332,7 +281,7 @@ TEST (Spectra, QuietInputsSkipTheWork)
     for (const auto& out : rig.render (4800, {}))
         for (float v : out)
             ASSERT_EQ (v, 0.0f);
-    for (const auto& light : rig.spectra.bandLights)
+    for (const auto& light : rig.module.bandLights)
         EXPECT_EQ (light.load(), 0.0f);
 }
 

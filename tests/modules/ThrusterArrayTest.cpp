@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/ThrusterArray.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -12,7 +11,7 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::Signal;
 
 constexpr int transient = 0;
 constexpr int sustained = 1;
@@ -21,63 +20,19 @@ constexpr int cyclic = 2;
 // Samples from the end of the attack until the 0.001 threshold: ln (1000) / 5 decay times.
 const double endOfDecayFactor = std::log (1000.0) / 5.0;
 
-juce::AudioProcessorValueTreeState::ParameterLayout envelopeLayout()
+struct Rig : test::ModuleRig<ThrusterArray>
 {
-    ParameterList list;
+    explicit Rig (double rate = 48000.0, int block = 64) : ModuleRig ("envA", rate, block) {}
 
-    for (int c = 1; c <= ThrusterArray::numChannels; ++c)
-        for (const auto& row : ThrusterArray::channelRows())
-            addParameterRow (list, "envA" + juce::String (c) + row.suffix,
-                             "Thruster Array A" + juce::String (c) + " " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-struct Rig
-{
-    explicit Rig (double sampleRate = 48000.0, int block = 64) : blockSize (block)
-    {
-        env.prepare (sampleRate, block);
-    }
-
-    void set (int channel, const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("envA" + juce::String (channel) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (int channel, const char* suffix, float value) { ModuleRig::set (juce::String (channel) + suffix, value); }
 
     // Renders `count` samples of channel 1 in blocks, continuing from `start` (the absolute index
     // the signals are read at).
     std::vector<float> render (int count, const Signal& gate = {}, const Signal& attackCv = {},
                                const Signal& decayCv = {}, int start = 0)
     {
-        std::vector<float> out;
-        out.reserve ((size_t) count);
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const int t = start + done + i;
-                env.inputs[0].buffer[(size_t) i] = gate ? gate (t) : 0.0f;
-                env.inputs[4].buffer[(size_t) i] = attackCv ? attackCv (t) : 0.0f;
-                env.inputs[8].buffer[(size_t) i] = decayCv ? decayCv (t) : 0.0f;
-            }
-
-            env.process (n);
-            out.insert (out.end(), env.outputs[0].buffer.begin(), env.outputs[0].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        return record (count, { { 0, gate }, { 4, attackCv }, { 8, decayCv } }, start)[0];
     }
-
-    test::BareState bare { envelopeLayout() };
-    ThrusterArray env { bare.state, "envA" };
-    int blockSize;
 };
 
 // First index at or after `from` where the predicate holds, or -1.
@@ -147,7 +102,7 @@ TEST (ThrusterArray, TimesFollowModeAndTempoRatio)
         SCOPED_TRACE (tc.name);
         Rig rig (tc.sampleRate, tc.blockSize);
         std::atomic<float> ratio { tc.ratio };
-        rig.env.tempoRatio = &ratio;
+        rig.module.tempoRatio = &ratio;
         rig.set (1, ".mode", (float) tc.mode);
         rig.set (1, ".attack", tc.attack);
         rig.set (1, ".decay", tc.decay);
@@ -269,12 +224,12 @@ TEST (ThrusterArray, ManualGateJoinsTheTriggerInput)
     };
 
     // Holding PULSE alone attacks and sustains, like a high gate; the LED shows the level.
-    rig.env.manualGate[0] = true;
+    rig.module.manualGate[0] = true;
     auto out = render (960);
     EXPECT_NEAR (findFrom (out, 0, [] (float v) { return v >= 10.0f; }) + 1, 480, tolerance (480));
     EXPECT_FLOAT_EQ (out.back(), 10.0f);
-    EXPECT_FLOAT_EQ (rig.env.ledLevels[0].load(), 1.0f);
-    EXPECT_FLOAT_EQ (rig.env.ledLevels[1].load(), 0.0f) << "channels are independent";
+    EXPECT_FLOAT_EQ (rig.module.ledLevels[0].load(), 1.0f);
+    EXPECT_FLOAT_EQ (rig.module.ledLevels[1].load(), 0.0f) << "channels are independent";
 
     // A gate on the input while PULSE is held, then falling, is one gate: no release.
     out = render (200, high);
@@ -285,29 +240,29 @@ TEST (ThrusterArray, ManualGateJoinsTheTriggerInput)
         ASSERT_FLOAT_EQ (v, 10.0f);
 
     // Letting go releases: the decay runs to 0 and the LED follows.
-    rig.env.manualGate[0] = false;
+    rig.module.manualGate[0] = false;
     out = render (4000);
     const auto release = measureCycle (out, 0);
     EXPECT_EQ (release.holdEnd, 0);
     EXPECT_NEAR (release.belowEMinus5 - release.holdEnd, 2400, tolerance (2400));
     EXPECT_FLOAT_EQ (out.back(), 0.0f);
-    EXPECT_FLOAT_EQ (rig.env.ledLevels[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (rig.module.ledLevels[0].load(), 0.0f);
 
     // Transient: pressing PULSE while the input is already high is no new edge.
     rig.set (1, ".mode", (float) transient);
     out = render (1000, high);
     const auto peak = findFrom (out, 0, [] (float v) { return v >= 10.0f; });
     ASSERT_GE (peak, 0);
-    rig.env.manualGate[0] = true;
+    rig.module.manualGate[0] = true;
     const auto during = render (500, high);
     EXPECT_LT (during.front(), out.back()) << "the decay goes on";
     EXPECT_LT (during.back(), during.front());
 
     // Releasing the input and then pressing PULSE anew is an edge: the attack restarts.
     render (1);
-    rig.env.manualGate[0] = false;
+    rig.module.manualGate[0] = false;
     render (1);
-    rig.env.manualGate[0] = true;
+    rig.module.manualGate[0] = true;
     const auto again = render (64);
     EXPECT_GT (again.back(), again.front());
 }
@@ -355,7 +310,7 @@ TEST (ThrusterArray, GatesShapeTheEnvelopeWithoutJumps)
         Rig rig (48000.0, 64);
         const Signal high = [] (int) { return 10.0f; };
         rig.render (1000, high);
-        rig.env.prepare (96000.0, 128);
+        rig.module.prepare (96000.0, 128);
         rig.blockSize = 128;
         const auto out = rig.render (10, high, noCv, noCv, 1000);
         EXPECT_FLOAT_EQ (out.front(), 10.0f);
@@ -379,7 +334,7 @@ TEST (ThrusterArray, OutputStaysFiniteAndInRangeAtExtremes)
                                       + " time " + juce::String (time));
                         Rig rig (sr, block);
                         std::atomic<float> tempo { ratio };
-                        rig.env.tempoRatio = &tempo;
+                        rig.module.tempoRatio = &tempo;
 
                         for (int c = 1; c <= ThrusterArray::numChannels; ++c)
                         {
@@ -400,7 +355,7 @@ TEST (ThrusterArray, OutputStaysFiniteAndInRangeAtExtremes)
                             ASSERT_LE (v, 10.0f);
                         }
 
-                        for (auto& led : rig.env.ledLevels)
+                        for (auto& led : rig.module.ledLevels)
                         {
                             ASSERT_GE (led.load(), 0.0f);
                             ASSERT_LE (led.load(), 1.0f);

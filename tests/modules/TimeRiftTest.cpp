@@ -1,7 +1,7 @@
-#include "engine/ParameterLayout.h"
 #include "modules/TimeRift.h"
 #include "support/AllocationCounter.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <array>
@@ -16,7 +16,10 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::constant;
+using test::impulseAt;
+using test::rms;
+using test::Signal;
 
 constexpr double pi = 3.141592653589793238;
 
@@ -28,75 +31,29 @@ enum Input
     tcvB
 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout delayLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : TimeRift::parameterRows())
-        addParameterRow (list, "dlyA" + row.suffix, "Time Rift A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 struct Recording
 {
     std::vector<float> a, b;
 };
 
-// One delay on its own parameter state. Knobs set before prepare() also start the glided times.
-struct Rig
+// One delay on its own parameter state, prepared; knobs set before prepare() is called again
+// also start the glided times.
+struct Rig : test::ModuleRig<TimeRift>
 {
-    explicit Rig (double rate = 48000.0, int block = 512) : sampleRate (rate), blockSize (block) {}
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("dlyA") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void prepare() { delay.prepare (sampleRate, blockSize); }
+    explicit Rig (double rate = 48000.0, int block = 512) : ModuleRig ("dlyA", rate, block) {}
 
     // Renders `count` samples; signals[k] feeds input k (0 V when empty), read at absolute
-    // sample indices counted from the last prepare.
+    // sample indices counted from the rig's start.
     Recording render (int count, const std::array<Signal, 4>& signals)
     {
-        Recording r;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (size_t k = 0; k < 4; ++k)
-                for (int i = 0; i < n; ++i)
-                    delay.inputs[k].buffer[(size_t) i] = signals[k] ? signals[k] (position + i) : 0.0f;
-
-            delay.process (n);
-            r.a.insert (r.a.end(), delay.outputs[0].buffer.begin(), delay.outputs[0].buffer.begin() + n);
-            r.b.insert (r.b.end(), delay.outputs[1].buffer.begin(), delay.outputs[1].buffer.begin() + n);
-            done += n;
-            position += n;
-        }
-
-        return r;
+        const auto out = record (count, { { 0, signals[0] }, { 1, signals[1] }, { 2, signals[2] }, { 3, signals[3] } },
+                                 position);
+        position += count;
+        return { out[0], out[1] };
     }
 
-    test::BareState bare { delayLayout() };
-    TimeRift delay { bare.state, "dlyA" };
-    double sampleRate;
-    int blockSize;
     int position = 0;
 };
-
-Signal impulseAt (int index, float volts)
-{
-    return [=] (int i) { return i == index ? volts : 0.0f; };
-}
-
-Signal constant (float volts)
-{
-    return [=] (int) { return volts; };
-}
 
 // A 2 kHz burst of `volts` starting at `start`, `length` samples long.
 Signal burst (int start, int length, float volts, double sampleRate)
@@ -133,14 +90,6 @@ Echo findEcho (const std::vector<float>& x)
     }
     e.position = e.area != 0.0 ? moment / e.area : -1.0;
     return e;
-}
-
-double rms (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (to - from, 1));
 }
 
 // An impulse written at sample k is read back d = time x sr samples behind the newest sample,
@@ -182,7 +131,7 @@ TEST (TimeRift, EchoArrivesAfterTheSetTime)
         rig.set (".fb", 0.0f);
         rig.set (".moddepth", 0.0f);
         rig.prepare();
-        rig.delay.tempoBpm.store (c.hostBpm);
+        rig.module.tempoBpm.store (c.hostBpm);
 
         const int start = (int) (1.5 * c.sampleRate); // the 80 ms glide has settled
         const int count = start + (int) (std::max (c.expectedA, c.expectedB) * c.sampleRate) + 100;
@@ -347,8 +296,8 @@ TEST (TimeRift, FeedbackStaysBoundedAtItsMaximum)
             }
         EXPECT_LE (peak, 6.25f);
         EXPECT_GT (peak, 4.5f) << "the loop is driven into the tanh";
-        EXPECT_LE (rig.delay.lightA.load(), 1.0f);
-        EXPECT_LE (rig.delay.lightB.load(), 1.0f);
+        EXPECT_LE (rig.module.lightA.load(), 1.0f);
+        EXPECT_LE (rig.module.lightB.load(), 1.0f);
     }
 }
 
@@ -456,7 +405,7 @@ TEST (TimeRift, StaysFiniteWithoutAllocatingAtExtremes)
                 rig.set (".sync", extreme ? 1.0f : 0.0f);
                 rig.set (".pingpong", extreme ? 1.0f : 0.0f);
                 rig.prepare();
-                rig.delay.tempoBpm.store (extreme ? std::numeric_limits<double>::infinity() : 0.0);
+                rig.module.tempoBpm.store (extreme ? std::numeric_limits<double>::infinity() : 0.0);
 
                 const Signal in = [&wild] (int i) { return wild[(size_t) (i / 3) % std::size (wild)]; };
                 const Signal cv = [&wild] (int i) { return wild[(size_t) (i / 7) % std::size (wild)]; };
@@ -466,16 +415,16 @@ TEST (TimeRift, StaysFiniteWithoutAllocatingAtExtremes)
                 {
                     for (size_t k = 0; k < 4; ++k)
                         for (int i = 0; i < block; ++i)
-                            rig.delay.inputs[k].buffer[(size_t) i] = (k < 2 ? in : cv) (b * block + i);
-                    rig.delay.process (block);
+                            rig.module.inputs[k].buffer[(size_t) i] = (k < 2 ? in : cv) (b * block + i);
+                    rig.module.process (block);
 
-                    for (const auto& port : rig.delay.outputs)
+                    for (const auto& port : rig.module.outputs)
                         for (int i = 0; i < block; ++i)
                             ASSERT_TRUE (std::isfinite (port.buffer[(size_t) i]));
                 }
                 EXPECT_EQ (counter.allocations(), 0);
 
-                for (const auto* light : { &rig.delay.lightA, &rig.delay.lightB })
+                for (const auto* light : { &rig.module.lightA, &rig.module.lightB })
                 {
                     EXPECT_GE (light->load(), 0.0f);
                     EXPECT_LE (light->load(), 1.0f);

@@ -1,7 +1,8 @@
-#include "engine/ParameterLayout.h"
 #include "modules/ModuleRules.h"
 #include "modules/UncertaintyDrive.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -44,63 +45,15 @@ enum Output
     numOutputs
 };
 
-using Recording = std::array<std::vector<float>, numOutputs>;
-using InputFn = std::function<float (int port, int sample)>;
+using Recording = std::vector<std::vector<float>>; // one per output
+using test::InputFn;
+using test::mean;
+using test::rms;
 
-juce::AudioProcessorValueTreeState::ParameterLayout driveLayout()
+// One UncertaintyDrive on its own parameter state; record () renders whole blocks per output.
+struct Rig : test::ModuleRig<UncertaintyDrive>
 {
-    ParameterList list;
-
-    for (const auto& row : UncertaintyDrive::parameterRows())
-        addParameterRow (list, "souA" + row.suffix, "Uncertainty Drive A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-// One UncertaintyDrive on its own parameter state, rendering whole blocks.
-struct Rig
-{
-    explicit Rig (double sampleRateToUse = 48000.0, int blockSizeToUse = 256)
-        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
-    {
-        drive.prepare (sampleRate, blockSize);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("souA") + suffix);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // Renders numSamples from sample index `first` on; inputFor (port, sampleIndex) gives each
-    // input sample (0 V if empty).
-    Recording render (int numSamples, const InputFn& inputFor = {}, int first = 0)
-    {
-        Recording recorded;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - start);
-
-            for (int port = 0; port < numInputs; ++port)
-                for (int i = 0; i < n; ++i)
-                    drive.inputs[(size_t) port].buffer[(size_t) i] =
-                        inputFor ? inputFor (port, first + start + i) : 0.0f;
-
-            drive.process (n);
-
-            for (size_t out = 0; out < numOutputs; ++out)
-                recorded[out].insert (recorded[out].end(), drive.outputs[out].buffer.begin(),
-                                      drive.outputs[out].buffer.begin() + n);
-        }
-
-        return recorded;
-    }
-
-    test::BareState bare { driveLayout() };
-    UncertaintyDrive drive { bare.state, "souA" };
-    double sampleRate;
-    int blockSize;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("souA", rate, block) {}
 };
 
 // The module's generator replayed on its own: draw d (1-based) after a prepare.
@@ -184,22 +137,6 @@ double bandLevel (const std::vector<double>& power, double centre, double sample
     return 10.0 * std::log10 (sum / (double) (hi - lo + 1));
 }
 
-double mean (const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (const float v : x)
-        sum += v;
-    return sum / (double) x.size();
-}
-
-double rms (const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (const float v : x)
-        sum += (double) v * v;
-    return std::sqrt (sum / (double) x.size());
-}
-
 TEST (UncertaintyDrive, FirstWhiteSamplesAfterPrepare)
 {
     Rig rig;
@@ -208,16 +145,16 @@ TEST (UncertaintyDrive, FirstWhiteSamplesAfterPrepare)
     const float expected[] = { -4.472092f, -1.688797f, 1.573173f, -0.100396f,
                                0.658087f,  1.168031f,  3.335915f, -0.964967f };
 
-    const auto first = rig.render (8)[whiteOut];
+    const auto first = rig.record (8)[whiteOut];
     for (size_t i = 0; i < std::size (expected); ++i)
         EXPECT_NEAR (first[i], expected[i], 2.0e-6f) << i;
 
     // A new prepare replays the same stream, at any rate.
-    rig.render (5000);
-    rig.drive.prepare (96000.0, 64);
-    EXPECT_EQ (rig.drive.rngState, UncertaintyDrive::seed);
+    rig.record (5000);
+    rig.module.prepare (96000.0, 64);
+    EXPECT_EQ (rig.module.rngState, UncertaintyDrive::seed);
 
-    const auto again = rig.render (8)[whiteOut];
+    const auto again = rig.record (8)[whiteOut];
     for (size_t i = 0; i < std::size (expected); ++i)
         EXPECT_NEAR (again[i], expected[i], 2.0e-6f) << i;
 
@@ -230,7 +167,7 @@ TEST (UncertaintyDrive, FirstWhiteSamplesAfterPrepare)
 TEST (UncertaintyDrive, NoiseRangesAndLevels)
 {
     Rig rig;
-    const auto out = rig.render (1 << 19);
+    const auto out = rig.record (1 << 19);
 
     struct Case
     {
@@ -271,7 +208,7 @@ TEST (UncertaintyDrive, NoiseSpectralSlopes)
 {
     const double sr = 48000.0;
     Rig rig (sr);
-    const auto out = rig.render (8192 * 96);
+    const auto out = rig.record (8192 * 96);
 
     struct Case
     {
@@ -303,7 +240,7 @@ int firstMove (Rig& rig, float rateVolts, int limit)
 
     for (int start = 0; start < limit; start += rig.blockSize)
     {
-        const auto fluct = rig.render (rig.blockSize, cv, start)[fluct1Out];
+        const auto fluct = rig.record (rig.blockSize, cv, start)[fluct1Out];
         for (size_t i = 0; i < fluct.size(); ++i)
             if (fluct[i] != 5.0f)
                 return start + (int) i;
@@ -345,22 +282,22 @@ TEST (UncertaintyDrive, SmoothRandomHoldsForItsFirstPeriod)
 
     // Both smooth randoms sit at 5 V, and the LEDs at 0.5, until their periods end.
     Rig rig;
-    const auto out = rig.render (15000);
+    const auto out = rig.record (15000);
     for (const auto output : { fluct1Out, fluct2Out })
         for (const float v : out[output])
             ASSERT_EQ (v, 5.0f);
-    EXPECT_EQ (rig.drive.fluctLeds[0].load(), 0.5f);
-    EXPECT_EQ (rig.drive.fluctLeds[1].load(), 0.5f);
+    EXPECT_EQ (rig.module.fluctLeds[0].load(), 0.5f);
+    EXPECT_EQ (rig.module.fluctLeds[1].load(), 0.5f);
 
     // Then "fluct2" (3 Hz) moves in a straight line towards its new target.
-    const auto later = rig.render (8000)[fluct2Out];
+    const auto later = rig.record (8000)[fluct2Out];
     int moved = 0;
     while (later[(size_t) moved] == 5.0f)
         ++moved;
     const double slope = later[(size_t) moved + 1000] - later[(size_t) moved + 999];
     for (int i = moved + 1; i < moved + 4000; ++i)
         ASSERT_NEAR (later[(size_t) i] - later[(size_t) i - 1], slope, 1.0e-4);
-    EXPECT_NEAR (rig.drive.fluctLeds[1].load(), later.back() / 10.0f, 1.0e-6f);
+    EXPECT_NEAR (rig.module.fluctLeds[1].load(), later.back() / 10.0f, 1.0e-6f);
 }
 
 TEST (UncertaintyDrive, DrawsComeInAFixedOrder)
@@ -380,7 +317,7 @@ TEST (UncertaintyDrive, DrawsComeInAFixedOrder)
             return 10.0f;
         return port >= qrvPulseIn && i >= 10 ? 5.0f : 0.0f;
     };
-    const auto out = rig.render (2000, inputs);
+    const auto out = rig.record (2000, inputs);
 
     // Samples 0..10 take draws 1..11 for noise; qrv takes 12, srv1 13, srv2 14; sample 11's
     // noise is draw 15.
@@ -414,7 +351,7 @@ TEST (UncertaintyDrive, QuantisedRandomTakesTwoToTheNLevels)
         const int levels = 1 << levelsExponent;
         const double step = 10.0 / (levels - 1);
 
-        const auto out = rig.render (4 * 4000, pulsesOn (qrvPulseIn, 4));
+        const auto out = rig.record (4 * 4000, pulsesOn (qrvPulseIn, 4));
         const auto& qrv = out[qrvOut];
 
         std::set<long> seen;
@@ -438,7 +375,7 @@ TEST (UncertaintyDrive, QuantisedRandomTakesTwoToTheNLevels)
 
     // A trigger sitting at exactly 2.5 V is low.
     Rig rig;
-    const auto out = rig.render (100, [] (int port, int i) { return port == qrvPulseIn && i % 4 < 2 ? 2.5f : 0.0f; });
+    const auto out = rig.record (100, [] (int port, int i) { return port == qrvPulseIn && i % 4 < 2 ? 2.5f : 0.0f; });
     for (const float v : out[qrvOut])
         ASSERT_EQ (v, 0.0f);
 }
@@ -463,7 +400,7 @@ TEST (UncertaintyDrive, SkewShapesTheHeldRandoms)
         rig.set (".skew", c.skew);
 
         // Both trigger inputs, at different paces.
-        const auto out = rig.render (4 * 4000, [] (int port, int i) {
+        const auto out = rig.record (4 * 4000, [] (int port, int i) {
             if (port == srvPulse1In)
                 return i % 4 < 2 ? 5.0f : 0.0f;
             return port == srvPulse2In && i % 6 < 3 ? 5.0f : 0.0f;
@@ -490,15 +427,15 @@ TEST (UncertaintyDrive, SkewShapesTheHeldRandoms)
 TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
 {
     Rig rig;
-    const auto triggered = rig.render (4, [] (int port, int i) { return port >= qrvPulseIn && i == 1 ? 5.0f : 0.0f; });
+    const auto triggered = rig.record (4, [] (int port, int i) { return port >= qrvPulseIn && i == 1 ? 5.0f : 0.0f; });
     const float qrv = triggered[qrvOut].back(), srv1 = triggered[srv1Out].back(), srv2 = triggered[srv2Out].back();
     ASSERT_GT (qrv + srv1 + srv2, 0.0f);
 
     // prepare keeps the held values but starts the noise and smooth randoms again.
-    rig.render (30000);
-    rig.drive.prepare (48000.0, 256);
-    EXPECT_EQ (rig.drive.fluctLeds[0].load(), 0.0f);
-    const auto kept = rig.render (16);
+    rig.record (30000);
+    rig.module.prepare (48000.0, 256);
+    EXPECT_EQ (rig.module.fluctLeds[0].load(), 0.0f);
+    const auto kept = rig.record (16);
     EXPECT_EQ (kept[qrvOut][0], qrv);
     EXPECT_EQ (kept[srv1Out][15], srv1);
     EXPECT_EQ (kept[srv2Out][15], srv2);
@@ -510,26 +447,26 @@ TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
 
     // A gate held high gives one value only...
     const InputFn highQrv = [] (int port, int) { return port == qrvPulseIn ? 5.0f : 0.0f; };
-    rig.render (2, highQrv);
-    const float heldHigh = rig.drive.qrvValue;
-    rig.render (10, highQrv);
-    EXPECT_EQ (rig.drive.qrvValue, heldHigh);
+    rig.record (2, highQrv);
+    const float heldHigh = rig.module.qrvValue;
+    rig.record (10, highQrv);
+    EXPECT_EQ (rig.module.qrvValue, heldHigh);
 
     // ...until prepare restarts the edge detectors: then it triggers again, with the second draw
     // of the new stream (the first is the sample's noise).
-    rig.drive.prepare (48000.0, 256);
-    const auto afterPrepare = rig.render (1, highQrv);
+    rig.module.prepare (48000.0, 256);
+    const auto afterPrepare = rig.record (1, highQrv);
     EXPECT_EQ (afterPrepare[qrvOut][0], qrvFor (draws (2)[2]));
 
     // A reset request clears the held values and the edge flags at the start of the next block:
     // srv1 and srv2 read 0 V, and the qrv gate that is still high triggers once more.
-    auto state = rig.drive.rngState;
+    auto state = rig.module.rngState;
     xorshiftStar (state); // this sample's noise
     const float nextQrv = qrvFor (xorshiftStar (state));
 
-    rig.drive.resetRequest.store (true);
-    const auto cleared = rig.render (3, highQrv);
-    EXPECT_FALSE (rig.drive.resetRequest.load());
+    rig.module.resetRequest.store (true);
+    const auto cleared = rig.record (3, highQrv);
+    EXPECT_FALSE (rig.module.resetRequest.load());
     EXPECT_EQ (cleared[srv1Out][0], 0.0f);
     EXPECT_EQ (cleared[srv2Out][0], 0.0f);
     EXPECT_EQ (cleared[qrvOut][0], nextQrv);
@@ -551,26 +488,13 @@ float busyInput (int port, int i)
 
 TEST (UncertaintyDrive, InstancesAndBlockSizesGiveIdenticalOutput)
 {
-    Recording reference;
-
-    for (const int blockSize : { 512, 512, 1, 37, 4096 }) // the first two: two separate instances
-    {
-        Rig rig (48000.0, blockSize);
+    // The first two sizes are the same: two separate instances.
+    test::expectSameAtEveryBlockSize<Rig> ({ 512, 512, 1, 37, 4096 }, 60000, busyInput, 0.0f, [] (Rig& rig) {
         rig.set (".rate1", 20.0f);
         rig.set (".rate2", 25.0f);
         rig.set (".n", 4.0f);
         rig.set (".skew", 7.0f);
-        const auto out = rig.render (60000, busyInput);
-
-        if (reference[0].empty())
-        {
-            reference = out;
-            continue;
-        }
-
-        for (size_t k = 0; k < numOutputs; ++k)
-            EXPECT_EQ (out[k], reference[k]) << "block " << blockSize << " output " << k;
-    }
+    });
 }
 
 TEST (UncertaintyDrive, FiniteAndInRangeAtExtremes)
@@ -588,7 +512,7 @@ TEST (UncertaintyDrive, FiniteAndInRangeAtExtremes)
                 rig.set (".n", rate > 1.0f ? 6.0f : 1.0f);
                 rig.set (".skew", rate > 1.0f ? 10.0f : 0.0f);
 
-                const auto out = rig.render (8192, [&] (int port, int i) {
+                const auto out = rig.record (8192, [&] (int port, int i) {
                     return inputValues[(size_t) ((i / (3 + 7 * port) + port) % numValues)];
                 });
 
@@ -605,12 +529,12 @@ TEST (UncertaintyDrive, FiniteAndInRangeAtExtremes)
                         }
                     }
 
-                for (const auto& fluct : rig.drive.flucts)
+                for (const auto& fluct : rig.module.flucts)
                 {
                     EXPECT_GE (fluct.phase, 0.0f);
                     EXPECT_LT (fluct.phase, 1.0f);
                 }
-                for (const auto& led : rig.drive.fluctLeds)
+                for (const auto& led : rig.module.fluctLeds)
                 {
                     EXPECT_GE (led.load(), 0.0f);
                     EXPECT_LE (led.load(), 1.0f);

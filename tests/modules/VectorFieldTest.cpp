@@ -1,6 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "modules/VectorField.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -14,26 +13,9 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::constant;
+using test::Signal;
 using Gains = std::array<double, 4>;         // front left, front right, rear left, rear right
-
-juce::AudioProcessorValueTreeState::ParameterLayout vectorFieldLayout()
-{
-    ParameterList list;
-
-    for (int c = 1; c <= VectorField::numChannels; ++c)
-        for (const auto& row : VectorField::channelRows())
-            addParameterRow (list, "rtrA" + juce::String (c) + row.suffix,
-                             "Vector Field A " + juce::String (c) + " " + row.word, row,
-                             VectorField::defaultFor (row.suffix, c));
-
-    return { list.begin(), list.end() };
-}
-
-Signal constant (float volts)
-{
-    return [volts] (int) { return volts; };
-}
 
 // Corner gains of a point: 1 / (squared distance + 0.35) per corner, scaled to unit power.
 Gains expectedGains (double x, double y)
@@ -54,53 +36,21 @@ Gains expectedGains (double x, double y)
     return w;
 }
 
-struct Rig
+struct Rig : test::ModuleRig<VectorField>
 {
-    explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
-    {
-        router.prepare (rate, block);
-    }
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("rtrA", rate, block) {}
 
     // channel 1..4
-    void set (int channel, const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter ("rtrA" + juce::String (channel) + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (int channel, const char* suffix, float value) { ModuleRig::set (juce::String (channel) + suffix, value); }
 
     // Renders `count` samples in blocks, feeding channel 1..4's input and X and Y CVs; returns
     // the four corner outputs.
-    std::array<std::vector<float>, 4> render (int channel, int count, const Signal& in, const Signal& xcv = {},
-                                              const Signal& ycv = {})
+    std::vector<std::vector<float>> render (int channel, int count, const Signal& in, const Signal& xcv = {},
+                                            const Signal& ycv = {})
     {
-        const auto ch = (size_t) (channel - 1);
-        std::array<std::vector<float>, 4> out;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                router.inputs[ch].buffer[(size_t) i] = in ? in (done + i) : 0.0f;
-                router.inputs[ch + 4].buffer[(size_t) i] = xcv ? xcv (done + i) : 0.0f;
-                router.inputs[ch + 8].buffer[(size_t) i] = ycv ? ycv (done + i) : 0.0f;
-            }
-
-            router.process (n);
-            for (size_t k = 0; k < 4; ++k)
-                out[k].insert (out[k].end(), router.outputs[k].buffer.begin(), router.outputs[k].buffer.begin() + n);
-            done += n;
-        }
-
-        return out;
+        const int ch = channel - 1;
+        return record (count, { { ch, in }, { ch + 4, xcv }, { ch + 8, ycv } });
     }
-
-    test::BareState bare { vectorFieldLayout() };
-    VectorField router { bare.state, "rtrA" };
-    double sampleRate;
-    int blockSize;
 };
 
 TEST (VectorField, CornerGainsFollowThePoint)
@@ -143,9 +93,9 @@ TEST (VectorField, CornerGainsFollowThePoint)
         const auto out = rig.render (tc.channel, 300, constant (-2.0f), constant (tc.xcv), constant (tc.ycv));
 
         const auto ch = (size_t) (tc.channel - 1);
-        EXPECT_NEAR (rig.router.pointX[ch].load(), tc.x, 1.0e-5);
-        EXPECT_NEAR (rig.router.pointY[ch].load(), tc.y, 1.0e-5);
-        EXPECT_NEAR (rig.router.lights[ch].load(), 0.25f, 1.0e-6f); // |level 0.5 x -2 V| x 0.25
+        EXPECT_NEAR (rig.module.pointX[ch].load(), tc.x, 1.0e-5);
+        EXPECT_NEAR (rig.module.pointY[ch].load(), tc.y, 1.0e-5);
+        EXPECT_NEAR (rig.module.lights[ch].load(), 0.25f, 1.0e-6f); // |level 0.5 x -2 V| x 0.25
 
         const auto gains = expectedGains (tc.x, tc.y);
         double power = 0.0;
@@ -227,8 +177,8 @@ TEST (VectorField, RotatesCounterClockwiseAtItsRate)
             const double x = std::cos (angle), y = std::sin (angle);
             // The single-precision phase drifts by up to about 1e-3 turn per turn.
             const double tolerance = 2.0e-3 + 5.0e-3 * turns;
-            EXPECT_NEAR (rig.router.pointX[0].load(), x, tolerance) << turns << " turns";
-            EXPECT_NEAR (rig.router.pointY[0].load(), y, tolerance) << turns << " turns";
+            EXPECT_NEAR (rig.module.pointX[0].load(), x, tolerance) << turns << " turns";
+            EXPECT_NEAR (rig.module.pointY[0].load(), y, tolerance) << turns << " turns";
 
             const auto gains = expectedGains (x, y);
             for (size_t k = 0; k < 4; ++k)
@@ -239,8 +189,8 @@ TEST (VectorField, RotatesCounterClockwiseAtItsRate)
     // Rate 0 keeps the point still across blocks.
     Rig rig;
     rig.render (2, 10000, constant (1.0f));
-    EXPECT_NEAR (rig.router.pointX[1].load(), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (rig.router.pointY[1].load(), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (rig.module.pointX[1].load(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (rig.module.pointY[1].load(), 0.7f, 1.0e-6f);
 }
 
 TEST (VectorField, PrepareReturnsTheRotationToItsStart)
@@ -248,12 +198,12 @@ TEST (VectorField, PrepareReturnsTheRotationToItsStart)
     Rig rig;
     rig.set (3, ".rate", 3.0f);
     rig.render (3, 7000, constant (1.0f));
-    ASSERT_GT (std::abs (rig.router.pointY[2].load()), 0.1f);
+    ASSERT_GT (std::abs (rig.module.pointY[2].load()), 0.1f);
 
-    rig.router.prepare (48000.0, 256);
+    rig.module.prepare (48000.0, 256);
     rig.render (3, 1, constant (1.0f));
-    EXPECT_NEAR (rig.router.pointX[2].load(), -0.7f, 1.0e-3f); // channel 3 starts at the left
-    EXPECT_NEAR (rig.router.pointY[2].load(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (rig.module.pointX[2].load(), -0.7f, 1.0e-3f); // channel 3 starts at the left
+    EXPECT_NEAR (rig.module.pointY[2].load(), 0.0f, 1.0e-3f);
 }
 
 TEST (VectorField, LevelAndSilence)
@@ -266,7 +216,7 @@ TEST (VectorField, LevelAndSilence)
         const auto out = rig.render (1, 2048, {});
         for (const auto& corner : out)
             EXPECT_TRUE (std::all_of (corner.begin(), corner.end(), [] (float v) { return v == 0.0f; }));
-        for (const auto& light : rig.router.lights)
+        for (const auto& light : rig.module.lights)
             EXPECT_EQ (light.load(), 0.0f);
     }
 
@@ -280,7 +230,7 @@ TEST (VectorField, LevelAndSilence)
         const auto gains = expectedGains (0.0, 0.7);
         for (size_t k = 0; k < 4; ++k)
             EXPECT_NEAR (out[k].back(), 3.0 * level * 0.1 * gains[k], 1.0e-5);
-        EXPECT_NEAR (rig.router.lights[1].load(), std::min (3.0f * level * 0.1f * 0.25f, 1.0f), 1.0e-6f);
+        EXPECT_NEAR (rig.module.lights[1].load(), std::min (3.0f * level * 0.1f * 0.25f, 1.0f), 1.0e-6f);
     }
 
     // Channels add up at the corners and ±100 V passes unclamped; non-finite samples read as 0 V.
@@ -289,9 +239,9 @@ TEST (VectorField, LevelAndSilence)
     for (int c = 1; c <= VectorField::numChannels; ++c)
     {
         for (int i = 0; i < 256; ++i)
-            rig.router.inputs[(size_t) (c - 1)].buffer[(size_t) i] = c % 2 == 0 ? 100.0f : -100.0f;
+            rig.module.inputs[(size_t) (c - 1)].buffer[(size_t) i] = c % 2 == 0 ? 100.0f : -100.0f;
     }
-    rig.router.process (256);
+    rig.module.process (256);
     const std::array<std::pair<double, double>, 4> points { { { 0.7, 0.0 }, { 0.0, 0.7 }, { -0.7, 0.0 }, { 0.0, -0.7 } } };
     for (size_t c = 0; c < 4; ++c)
     {
@@ -300,13 +250,13 @@ TEST (VectorField, LevelAndSilence)
             sum[k] += (float) ((c % 2 == 1 ? 100.0 : -100.0) * 0.7 * gains[k]);
     }
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR (rig.router.outputs[k].buffer[255], sum[k], 1.0e-3f);
+        EXPECT_NEAR (rig.module.outputs[k].buffer[255], sum[k], 1.0e-3f);
 
-    rig.router.inputs[0].buffer[10] = std::numeric_limits<float>::quiet_NaN();
-    rig.router.inputs[4].buffer[11] = std::numeric_limits<float>::infinity();
-    rig.router.inputs[9].buffer[12] = -std::numeric_limits<float>::infinity();
-    rig.router.process (256);
-    for (const auto& port : rig.router.outputs)
+    rig.module.inputs[0].buffer[10] = std::numeric_limits<float>::quiet_NaN();
+    rig.module.inputs[4].buffer[11] = std::numeric_limits<float>::infinity();
+    rig.module.inputs[9].buffer[12] = -std::numeric_limits<float>::infinity();
+    rig.module.process (256);
+    for (const auto& port : rig.module.outputs)
         EXPECT_TRUE (std::all_of (port.buffer.begin(), port.buffer.end(), [] (float v) { return std::isfinite (v); }));
 }
 

@@ -1,7 +1,6 @@
-#include "engine/ParameterLayout.h"
 #include "modules/VoidChamber.h"
 #include "support/AllocationCounter.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -15,7 +14,8 @@ namespace tulvex
 namespace
 {
 
-using Signal = std::function<float (int)>; // volts at an absolute sample index
+using test::impulseAt;
+using test::Signal;
 
 constexpr double pi = 3.141592653589793238;
 
@@ -23,68 +23,23 @@ constexpr double pi = 3.141592653589793238;
 constexpr double lineSeconds[] { 0.0297, 0.0371, 0.0411, 0.0437, 0.0533, 0.0613, 0.0719, 0.0833 };
 constexpr double diffuserMs[] { 5.1, 7.9, 12.7, 15.7 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout reverbLayout()
-{
-    ParameterList list;
-
-    for (const auto& row : VoidChamber::parameterRows())
-        addParameterRow (list, "revA" + row.suffix, "Void Chamber A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
 struct Recording
 {
     std::vector<float> left, right;
 };
 
-// One reverb on its own parameter state. Knobs set before prepare() also start the glided size.
-struct Rig
+// One reverb on its own parameter state, prepared; knobs set before prepare() is called again
+// also start the glided size.
+struct Rig : test::ModuleRig<VoidChamber>
 {
-    explicit Rig (double rate = 48000.0, int block = 512) : sampleRate (rate), blockSize (block) {}
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("revA") + suffix);
-        ASSERT_NE (parameter, nullptr) << suffix;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void prepare() { reverb.prepare (sampleRate, blockSize); }
+    explicit Rig (double rate = 48000.0, int block = 512) : ModuleRig ("revA", rate, block) {}
 
     Recording render (int count, const Signal& inL, const Signal& inR = {})
     {
-        Recording r;
-
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (blockSize, count - done);
-
-            for (int i = 0; i < n; ++i)
-            {
-                reverb.inputs[0].buffer[(size_t) i] = inL ? inL (done + i) : 0.0f;
-                reverb.inputs[1].buffer[(size_t) i] = inR ? inR (done + i) : 0.0f;
-            }
-
-            reverb.process (n);
-            r.left.insert (r.left.end(), reverb.outputs[0].buffer.begin(), reverb.outputs[0].buffer.begin() + n);
-            r.right.insert (r.right.end(), reverb.outputs[1].buffer.begin(), reverb.outputs[1].buffer.begin() + n);
-            done += n;
-        }
-
-        return r;
+        const auto out = record (count, { { 0, inL }, { 1, inR } });
+        return { out[0], out[1] };
     }
-
-    test::BareState bare { reverbLayout() };
-    VoidChamber reverb { bare.state, "revA" };
-    double sampleRate;
-    int blockSize;
 };
-
-Signal impulseAt (int index, float volts)
-{
-    return [=] (int i) { return i == index ? volts : 0.0f; };
-}
 
 Signal noise (uint32_t seed, float volts)
 {
@@ -287,7 +242,7 @@ TEST (VoidChamber, MonoInputReachesBothOutputs)
     EXPECT_NEAR (rms (fromLeft.left) / rms (fromLeft.right), 1.0, 0.3);
     EXPECT_EQ (fromLeft.left, fromRight.left);
     EXPECT_EQ (fromLeft.right, fromRight.right);
-    EXPECT_GT (leftOnly.reverb.light.load(), 0.0f);
+    EXPECT_GT (leftOnly.module.light.load(), 0.0f);
 }
 
 TEST (VoidChamber, StaysFiniteWithoutAllocatingAtExtremes)
@@ -320,16 +275,16 @@ TEST (VoidChamber, StaysFiniteWithoutAllocatingAtExtremes)
                 {
                     for (size_t k = 0; k < 2; ++k)
                         for (int i = 0; i < block; ++i)
-                            rig.reverb.inputs[k].buffer[(size_t) i] = in (b * block + i + (int) k);
-                    rig.reverb.process (block);
+                            rig.module.inputs[k].buffer[(size_t) i] = in (b * block + i + (int) k);
+                    rig.module.process (block);
 
-                    for (const auto& port : rig.reverb.outputs)
+                    for (const auto& port : rig.module.outputs)
                         for (int i = 0; i < block; ++i)
                             ASSERT_TRUE (std::isfinite (port.buffer[(size_t) i]));
                 }
                 EXPECT_EQ (counter.allocations(), 0);
-                EXPECT_GE (rig.reverb.light.load(), 0.0f);
-                EXPECT_LE (rig.reverb.light.load(), 1.0f);
+                EXPECT_GE (rig.module.light.load(), 0.0f);
+                EXPECT_LE (rig.module.light.load(), 1.0f);
             }
 }
 

@@ -1,6 +1,8 @@
-#include "engine/ParameterLayout.h"
 #include "modules/WarpCore.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -31,123 +33,16 @@ enum Output
     modoscOut
 };
 
-using Recording = std::array<std::vector<float>, 2>;
+using Recording = std::vector<std::vector<float>>; // one per output
+using test::peak;
+using test::rms;
+using test::zeroCrossingFrequency;
 
-juce::AudioProcessorValueTreeState::ParameterLayout warpLayout()
+// One WarpCore on its own parameter state; record () renders whole blocks per output.
+struct Rig : test::ModuleRig<WarpCore>
 {
-    ParameterList list;
-
-    for (const auto& row : WarpCore::parameterRows())
-        addParameterRow (list, "twsA" + row.suffix, "Warp Core A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-// One WarpCore on its own parameter state, rendering whole blocks into per-output recordings.
-struct Rig
-{
-    explicit Rig (double sampleRateToUse = 48000.0, int blockSizeToUse = 256)
-        : sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
-    {
-        warp.prepare (sampleRate, blockSize);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("twsA") + suffix);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // Renders numSamples; inputFor (port, sampleIndex) gives each input sample.
-    template <typename InputFn>
-    Recording render (int numSamples, InputFn inputFor)
-    {
-        Recording recorded;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - start);
-
-            for (int port = 0; port < 2; ++port)
-                for (int i = 0; i < n; ++i)
-                    warp.inputs[(size_t) port].buffer[(size_t) i] = inputFor (port, start + i);
-
-            warp.process (n);
-
-            for (size_t out = 0; out < 2; ++out)
-                recorded[out].insert (recorded[out].end(), warp.outputs[out].buffer.begin(),
-                                      warp.outputs[out].buffer.begin() + n);
-        }
-
-        return recorded;
-    }
-
-    Recording render (int numSamples)
-    {
-        return render (numSamples, [] (int, int) { return 0.0f; });
-    }
-
-    test::BareState bare { warpLayout() };
-    WarpCore warp { bare.state, "twsA" };
-    double sampleRate;
-    int blockSize;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("twsA", rate, block) {}
 };
-
-// Frequency from interpolated rising zero crossings of x[from..to).
-double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, int from, int to)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = std::max (from, 1); i < to; ++i)
-    {
-        const double a = x[(size_t) i - 1], b = x[(size_t) i];
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = (i - 1) + (-a) / (b - a);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) / (last - first) * sampleRate : 0.0;
-}
-
-double rms (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / (to - from));
-}
-
-float peak (const std::vector<float>& x, int from, int to)
-{
-    float p = 0.0f;
-    for (int i = from; i < to; ++i)
-        p = std::max (p, std::abs (x[(size_t) i]));
-    return p;
-}
-
-// Amplitude of the component at frequency f in x[from..to), Hann-windowed so that the span
-// need not hold whole periods.
-double amplitudeAt (const std::vector<float>& x, double f, double sampleRate, int from, int to)
-{
-    std::complex<double> sum;
-    double windowSum = 0.0;
-    const int length = to - from;
-
-    for (int i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / length);
-        sum += w * (double) x[(size_t) (from + i)] * std::polar (1.0, -2.0 * pi * f * i / sampleRate);
-        windowSum += w;
-    }
-
-    return 2.0 * std::abs (sum) / windowSum;
-}
 
 // Where the rise ends, as a fraction of the period: the distance from each trough to the
 // following peak, averaged over `periods` periods from `from` on.
@@ -196,18 +91,18 @@ TEST (WarpCore, PureSineAtZeroTwistAndCrush)
         rig.set (".transpose", c.transpose);
 
         const int n = (int) c.sampleRate;
-        const auto out = rig.render (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
+        const auto out = rig.record (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
         const auto& x = out[finalOut];
         const int from = n / 10;
 
         EXPECT_NEAR (zeroCrossingFrequency (x, c.sampleRate, from, n), c.expectedHz, c.expectedHz * 2.0e-4)
             << c.coarse << " Hz, pitch " << c.pitchVolts << " at " << c.sampleRate;
         EXPECT_NEAR (rms (x, from, n), 5.0 / std::sqrt (2.0), 0.01) << c.expectedHz;
-        EXPECT_NEAR (amplitudeAt (x, c.expectedHz, c.sampleRate, from, n), 5.0, 0.01) << c.expectedHz;
+        EXPECT_NEAR (test::toneAmplitude (x, c.expectedHz, c.sampleRate, from, n), 5.0, 0.01) << c.expectedHz;
 
         // No harmonics: a plain sine.
         for (int k = 2; k <= 6; ++k)
-            EXPECT_LT (amplitudeAt (x, k * c.expectedHz, c.sampleRate, from, n), 2.0e-3)
+            EXPECT_LT (test::toneAmplitude (x, k * c.expectedHz, c.sampleRate, from, n), 2.0e-3)
                 << "harmonic " << k << " of " << c.expectedHz;
     }
 }
@@ -241,7 +136,7 @@ TEST (WarpCore, TwistMovesThePeakTowardsTheCycleStart)
         rig.set (".coarse", 50.0f);
         rig.set (".transpose", 0.0f);
         rig.set (".twist", c.twist);
-        const auto out = rig.render (24000, [&] (int port, int) { return port == twistIn ? c.twistVolts : 0.0f; });
+        const auto out = rig.record (24000, [&] (int port, int) { return port == twistIn ? c.twistVolts : 0.0f; });
         const auto& x = out[finalOut];
 
         EXPECT_NEAR (peakPosition (x, period, 4800, 10), c.knee, 2.0e-3)
@@ -292,7 +187,7 @@ TEST (WarpCore, CrushQuantisesTheAmplitude)
         rig.set (".twist", 0.0f);
         rig.set (".crush", c.crush);
         // 3.44 Hz: long steps
-        const auto out = rig.render (96000, [] (int port, int) { return port == pitchIn ? -1.2f : 0.0f; });
+        const auto out = rig.record (96000, [] (int port, int) { return port == pitchIn ? -1.2f : 0.0f; });
 
         std::set<long> steps;
         float highest = 0.0f;
@@ -320,9 +215,9 @@ TEST (WarpCore, CrushQuantisesTheAmplitude)
     below.set (".crush", 0.04f);
     above.set (".crush", 0.06f);
 
-    const auto reference = plain.render (4800)[finalOut];
-    const auto untouched = below.render (4800)[finalOut];
-    const auto quantised = above.render (4800)[finalOut];
+    const auto reference = plain.record (4800)[finalOut];
+    const auto untouched = below.record (4800)[finalOut];
+    const auto quantised = above.record (4800)[finalOut];
 
     float differenceBelow = 0.0f, differenceAbove = 0.0f;
     for (size_t i = 0; i < reference.size(); ++i)
@@ -344,10 +239,10 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
         // The modulation oscillator: a 5 V sine at the knob's rate, ignoring the pitch input.
         Rig rig;
         rig.set (".modfreq", 7.0f);
-        const auto out = rig.render (96000, [] (int port, int) { return port == pitchIn ? 2.0f : 0.0f; });
+        const auto out = rig.record (96000, [] (int port, int) { return port == pitchIn ? 2.0f : 0.0f; });
         EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], sr, 0, 96000), 7.0, 0.005);
         EXPECT_NEAR (rms (out[modoscOut], 0, 96000), 5.0 / std::sqrt (2.0), 0.01);
-        EXPECT_NEAR (rig.warp.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
+        EXPECT_NEAR (rig.module.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
     }
 
     // A 1 Hz modulator at index 10 from phase 0: near +1 around 0.25 s, near -1 around 0.75 s.
@@ -363,23 +258,23 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
 
     {
         // Pitch: up to two octaves each way (the modulator reaches 0.98 at the window edges).
-        const auto out = modulated (1)->render (48000);
+        const auto out = modulated (1)->record (48000);
         EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, highFrom, highTo), 261.63 * 4.0, 261.63 * 4.0 * 0.02);
         EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, lowFrom, lowTo), 261.63 / 4.0, 261.63 / 4.0 * 0.02);
     }
     {
         // Twist from knob 0: saw-like with a strong second harmonic at +1, a plain sine at -1.
-        const auto out = modulated (2)->render (48000);
+        const auto out = modulated (2)->record (48000);
         const double f = 261.63;
-        const double secondHigh = amplitudeAt (out[finalOut], 2.0 * f, sr, highFrom, highTo);
-        const double secondLow = amplitudeAt (out[finalOut], 2.0 * f, sr, lowFrom, lowTo);
+        const double secondHigh = test::toneAmplitude (out[finalOut], 2.0 * f, sr, highFrom, highTo);
+        const double secondLow = test::toneAmplitude (out[finalOut], 2.0 * f, sr, lowFrom, lowTo);
         EXPECT_GT (secondHigh, 1.0);
         EXPECT_LT (secondLow, 0.02);
         EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, 0, 48000), f, 0.1); // pitch untouched
     }
     {
         // Crush from knob 0: the coarse steps of crush 10 at +1 (peaks past 5 V), clean at -1.
-        const auto out = modulated (3)->render (48000);
+        const auto out = modulated (3)->record (48000);
         EXPECT_GT (peak (out[finalOut], highFrom, highTo), 5.3f);
         EXPECT_NEAR (peak (out[finalOut], lowFrom, lowTo), 5.0, 0.02);
         EXPECT_NEAR (rms (out[finalOut], lowFrom, lowTo), 5.0 / std::sqrt (2.0), 0.02);
@@ -389,8 +284,8 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
         auto rig = modulated (0);
         Rig still;
         still.set (".twist", 0.0f);
-        const auto out = rig->render (48000);
-        const auto reference = still.render (48000);
+        const auto out = rig->record (48000);
+        const auto reference = still.record (48000);
         EXPECT_EQ (out[finalOut], reference[finalOut]);
     }
 }
@@ -401,27 +296,12 @@ TEST (WarpCore, BlockSizeDoesNotChangeTheSignal)
         return port == pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f;
     };
 
-    Recording reference;
-    for (const int blockSize : { 2048, 1, 37, 512 })
-    {
-        Rig rig (48000.0, blockSize);
+    test::expectSameAtEveryBlockSize<Rig> ({ 2048, 1, 37, 512 }, 8192, inputFor, 1.0e-5f, [] (Rig& rig) {
         rig.set (".crush", 3.0f);
         rig.set (".moddest", 3.0f);
         rig.set (".modindex", 4.0f);
         rig.set (".modfreq", 30.0f);
-        const auto out = rig.render (8192, inputFor);
-
-        if (reference[0].empty())
-        {
-            reference = out;
-            continue;
-        }
-
-        for (size_t k = 0; k < 2; ++k)
-            for (size_t i = 0; i < out[k].size(); ++i)
-                ASSERT_NEAR (out[k][i], reference[k][i], 1.0e-5f)
-                    << "block " << blockSize << " output " << k << " at " << i;
-    }
+    });
 }
 
 TEST (WarpCore, FiniteAndBoundedAtExtremes)
@@ -457,10 +337,10 @@ TEST (WarpCore, FiniteAndBoundedAtExtremes)
                 rig.set (".modindex", s.index);
 
                 // Each input steps through the bad values at its own pace.
-                const auto out = rig.render (4096, [&] (int port, int i) {
+                const auto out = rig.record (4096, [&] (int port, int i) {
                     return inputValues[(size_t) ((i / (7 + 13 * port) + port) % numValues)];
                 });
-                const auto after = rig.render (2048);
+                const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
                     for (size_t k = 0; k < 2; ++k)
@@ -473,38 +353,38 @@ TEST (WarpCore, FiniteAndBoundedAtExtremes)
                         }
 
                 EXPECT_GT (rms (after[finalOut], 0, 2048), 1.0) << sr;
-                EXPECT_GE (rig.warp.phase, 0.0f);
-                EXPECT_LT (rig.warp.phase, 1.0f);
-                EXPECT_GE (rig.warp.modLevel.load(), 0.0f);
-                EXPECT_LE (rig.warp.modLevel.load(), 1.0f);
+                EXPECT_GE (rig.module.phase, 0.0f);
+                EXPECT_LT (rig.module.phase, 1.0f);
+                EXPECT_GE (rig.module.modLevel.load(), 0.0f);
+                EXPECT_LE (rig.module.modLevel.load(), 1.0f);
             }
 }
 
 TEST (WarpCore, EmptyBlockAndPrepare)
 {
     Rig rig;
-    rig.render (100);
-    ASSERT_NE (rig.warp.modLevel.load(), 0.5f);
+    rig.record (100);
+    ASSERT_NE (rig.module.modLevel.load(), 0.5f);
 
-    for (auto& port : rig.warp.outputs)
+    for (auto& port : rig.module.outputs)
         std::fill (port.buffer.begin(), port.buffer.end(), 123.0f);
 
-    const float phase = rig.warp.phase;
-    const float modPhase = rig.warp.modPhase;
-    rig.warp.process (0);
+    const float phase = rig.module.phase;
+    const float modPhase = rig.module.modPhase;
+    rig.module.process (0);
 
-    EXPECT_EQ (rig.warp.modLevel.load(), 0.5f);
-    EXPECT_EQ (rig.warp.phase, phase);
-    for (const auto& port : rig.warp.outputs)
+    EXPECT_EQ (rig.module.modLevel.load(), 0.5f);
+    EXPECT_EQ (rig.module.phase, phase);
+    for (const auto& port : rig.module.outputs)
         EXPECT_EQ (port.buffer[0], 123.0f);
 
     // prepare resets the decimator; the phases run on.
-    ASSERT_NE (rig.warp.decimator.delayB, 0.0f);
-    rig.warp.prepare (96000.0, 64);
-    EXPECT_EQ (rig.warp.phase, phase);
-    EXPECT_EQ (rig.warp.modPhase, modPhase);
-    EXPECT_EQ (rig.warp.decimator.delayB, 0.0f);
-    EXPECT_EQ (rig.warp.decimator.xA1, 0.0f);
+    ASSERT_NE (rig.module.decimator.delayB, 0.0f);
+    rig.module.prepare (96000.0, 64);
+    EXPECT_EQ (rig.module.phase, phase);
+    EXPECT_EQ (rig.module.modPhase, modPhase);
+    EXPECT_EQ (rig.module.decimator.delayB, 0.0f);
+    EXPECT_EQ (rig.module.decimator.xA1, 0.0f);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-#include "engine/ParameterLayout.h"
 #include "modules/WaveformReactor.h"
-#include "support/BareProcessor.h"
+#include "support/ModuleChecks.h"
+#include "support/ModuleRig.h"
+#include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -33,94 +34,14 @@ enum Output
     modoscOut
 };
 
-juce::AudioProcessorValueTreeState::ParameterLayout oscLayout()
+using test::rms;
+using test::zeroCrossingFrequency;
+
+// One oscillator on its own parameter state; record () renders whole blocks per output.
+struct Rig : test::ModuleRig<WaveformReactor>
 {
-    ParameterList list;
-
-    for (const auto& row : WaveformReactor::parameterRows())
-        addParameterRow (list, "osc1" + row.suffix, "Waveform Reactor A " + row.word, row, row.defaultValue);
-
-    return { list.begin(), list.end() };
-}
-
-// One oscillator on its own parameter state, rendering whole blocks into per-output recordings.
-struct Rig
-{
-    explicit Rig (double sampleRate = 48000.0, int blockSizeToUse = 256) : blockSize (blockSizeToUse)
-    {
-        osc.prepare (sampleRate, blockSize);
-    }
-
-    void set (const char* suffix, float value)
-    {
-        auto* parameter = bare.state.getParameter (juce::String ("osc1") + suffix);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // Renders numSamples; inputFor (port, sampleIndex) gives each input sample (0 V by default).
-    template <typename InputFn>
-    std::array<std::vector<float>, 3> render (int numSamples, InputFn inputFor)
-    {
-        std::array<std::vector<float>, 3> recorded;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - start);
-
-            for (int port = 0; port < 5; ++port)
-                for (int i = 0; i < n; ++i)
-                    osc.inputs[(size_t) port].buffer[(size_t) i] = inputFor (port, start + i);
-
-            osc.process (n);
-
-            for (size_t out = 0; out < 3; ++out)
-                recorded[out].insert (recorded[out].end(), osc.outputs[out].buffer.begin(),
-                                      osc.outputs[out].buffer.begin() + n);
-        }
-
-        return recorded;
-    }
-
-    std::array<std::vector<float>, 3> render (int numSamples)
-    {
-        return render (numSamples, [] (int, int) { return 0.0f; });
-    }
-
-    test::BareState bare { oscLayout() };
-    WaveformReactor osc { bare.state, "osc1" };
-    int blockSize;
+    explicit Rig (double rate = 48000.0, int block = 256) : ModuleRig ("osc1", rate, block) {}
 };
-
-// Frequency from rising zero crossings (interpolated) of x[from..to); for signals well below
-// a quarter of the sample rate.
-double zeroCrossingFrequency (const std::vector<float>& x, double sampleRate, int from, int to)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = std::max (from, 1); i < to; ++i)
-    {
-        const double a = x[(size_t) i - 1], b = x[(size_t) i];
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = (i - 1) + (-a) / (b - a);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) / (last - first) * sampleRate : 0.0;
-}
-
-double rms (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / (to - from));
-}
 
 // Amplitude of harmonic k (k = 0: the mean) of x[from..to) for fundamental f; the span holds
 // whole periods.
@@ -145,7 +66,7 @@ TEST (WaveformReactor, DefaultsGiveFoldedSineAndFiveHertzModulation)
 {
     Rig rig;
     const int n = 96000;
-    const auto out = rig.render (n);
+    const auto out = rig.record (n);
 
     EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], 48000.0, 0, n), 261.63, 0.05);
     EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], 48000.0, 0, n), 261.63, 0.05);
@@ -162,7 +83,7 @@ TEST (WaveformReactor, DefaultsGiveFoldedSineAndFiveHertzModulation)
     EXPECT_NEAR (peak, 5.0f, 0.02f);
 
     // The LED shows the last modulation value mapped to 0..1.
-    EXPECT_NEAR (rig.osc.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
+    EXPECT_NEAR (rig.module.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
 }
 
 TEST (WaveformReactor, PitchFollowsKnobsAndPitchInput)
@@ -193,7 +114,7 @@ TEST (WaveformReactor, PitchFollowsKnobsAndPitchInput)
         rig.set (".transpose", c.transpose);
 
         const int n = 96000;
-        const auto out = rig.render (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
+        const auto out = rig.record (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
 
         // The single-precision phase drifts by about 0.002 Hz at the lowest frequency here.
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], 48000.0, 0, n), c.expectedHz,
@@ -226,15 +147,15 @@ TEST (WaveformReactor, FrequencyIsClampedToPointFourFiveOfTheSampleRate)
         rig.set (".transpose", 24.0f);
 
         auto pitchOnly = [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; };
-        const auto out = rig.render (4096, pitchOnly);
+        const auto out = rig.record (4096, pitchOnly);
         for (const float v : out[finalOut])
             ASSERT_TRUE (std::isfinite (v));
 
         // Cycles per second from the phase advanced over one output sample (the plain sine
         // aliases too close to the Nyquist rate for zero crossings).
-        const float before = rig.osc.phase;
-        rig.render (1, pitchOnly);
-        float step = rig.osc.phase - before;
+        const float before = rig.module.phase;
+        rig.record (1, pitchOnly);
+        float step = rig.module.phase - before;
         if (step < 0.0f)
             step += 1.0f;
 
@@ -278,7 +199,7 @@ TEST (WaveformReactor, FoldFollowsTimbreSymmetryAndOrder)
         rig.set (".sym", c.sym);
         rig.set (".order", (float) c.order);
 
-        const auto out = rig.render (to, [&] (int port, int) {
+        const auto out = rig.record (to, [&] (int port, int) {
             return port == timbreIn ? c.timbreVolts : (port == symmetryIn ? c.symVolts : 0.0f);
         });
         const auto ideal = idealFold (c.depthOverPi * pi, c.bias);
@@ -311,7 +232,7 @@ TEST (WaveformReactor, ModulationWaves)
         rig.set (".modwave", (float) c.wave);
         rig.set (".modfreq", 10.0f);
         const int n = 48000;
-        const auto out = rig.render (n);
+        const auto out = rig.record (n);
         const auto& mod = out[modoscOut];
 
         int rising = 0;
@@ -332,7 +253,7 @@ TEST (WaveformReactor, ModulationWaves)
     Rig rig;
     rig.set (".modfreq", 0.05f);
     const int n = 96000;
-    const auto out = rig.render (n, [] (int port, int) { return port == modfreqIn ? 10.0f : 0.0f; });
+    const auto out = rig.record (n, [] (int port, int) { return port == modfreqIn ? 10.0f : 0.0f; });
     EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], 48000.0, 0, n), 0.05 * std::exp2 (10.0 / 1.2), 0.02);
 }
 
@@ -354,21 +275,21 @@ TEST (WaveformReactor, ModulationDestinations)
     {
         // Pitch, index 10: four times and a quarter of the frequency.
         auto rig = squareRig (1, 10.0f);
-        const auto out = rig->render (48000);
+        const auto out = rig->record (48000);
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, firstFrom, firstTo), 261.63 * 4.0, 0.5);
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, secondFrom, secondTo), 261.63 / 4.0, 0.1);
     }
     {
         // Pitch with the index input: 5 V on the index input gives one octave each way.
         auto rig = squareRig (1, 0.0f);
-        const auto out = rig->render (48000, [] (int port, int) { return port == modindexIn ? 5.0f : 0.0f; });
+        const auto out = rig->record (48000, [] (int port, int) { return port == modindexIn ? 5.0f : 0.0f; });
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, firstFrom, firstTo), 261.63 * 2.0, 0.3);
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, secondFrom, secondTo), 261.63 / 2.0, 0.1);
     }
     {
         // Amp, index 10: full level, then silence.
         auto rig = squareRig (3, 10.0f);
-        const auto out = rig->render (48000);
+        const auto out = rig->record (48000);
         EXPECT_NEAR (rms (out[finalOut], firstFrom, firstTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
         EXPECT_LT (rms (out[finalOut], secondFrom, secondTo), 1.0e-3);
         // The plain sine is not scaled by the amplitude.
@@ -378,7 +299,7 @@ TEST (WaveformReactor, ModulationDestinations)
         // Timbre, index 5, knob 0: timbre 5 (depth 1.15 pi), then -5 clamped to 0 (0.35 pi).
         auto rig = squareRig (2, 5.0f);
         rig->set (".timbre", 0.0f);
-        const auto out = rig->render (48000);
+        const auto out = rig->record (48000);
         EXPECT_NEAR (rms (out[finalOut], firstFrom, firstTo), rms (idealFold (1.15 * pi, 0.0), 0, 4096), 0.02);
         EXPECT_NEAR (rms (out[finalOut], secondFrom, secondTo), rms (idealFold (0.35 * pi, 0.0), 0, 4096), 0.02);
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, 48000), 261.63, 0.05); // pitch untouched
@@ -386,7 +307,7 @@ TEST (WaveformReactor, ModulationDestinations)
     {
         // Off: a full index changes nothing.
         auto rig = squareRig (0, 10.0f);
-        const auto out = rig->render (48000);
+        const auto out = rig->record (48000);
         EXPECT_NEAR (rms (out[finalOut], secondFrom, secondTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
         EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, 48000), 261.63, 0.05);
     }
@@ -406,24 +327,10 @@ TEST (WaveformReactor, BlockSizeDoesNotChangeTheSignal)
         }
     };
 
-    std::array<std::vector<float>, 3> reference;
-    for (const int blockSize : { 2048, 1, 37, 512 })
-    {
-        Rig rig (48000.0, blockSize);
+    test::expectSameAtEveryBlockSize<Rig> ({ 2048, 1, 37, 512 }, 2048 * 4, inputFor, 1.0e-5f, [] (Rig& rig) {
         rig.set (".moddest", 1.0f);
         rig.set (".modwave", 2.0f);
-        const auto out = rig.render (2048 * 4, inputFor);
-
-        if (reference[0].empty())
-        {
-            reference = out;
-            continue;
-        }
-
-        for (size_t k = 0; k < 3; ++k)
-            for (size_t i = 0; i < out[k].size(); ++i)
-                ASSERT_NEAR (out[k][i], reference[k][i], 1.0e-5f) << "block " << blockSize << " output " << k << " at " << i;
-    }
+    });
 }
 
 TEST (WaveformReactor, FiniteAndBoundedAtExtremes)
@@ -462,12 +369,12 @@ TEST (WaveformReactor, FiniteAndBoundedAtExtremes)
                 rig.set (".modindex", s.index);
 
                 // Each input cycles through the bad values, each at its own pace.
-                const auto out = rig.render (4096, [&] (int port, int i) {
+                const auto out = rig.record (4096, [&] (int port, int i) {
                     return inputValues[(size_t) ((i / (7 + 13 * port) + port) % 7)];
                 });
 
                 // Then plain signals again: the oscillator must still run.
-                const auto after = rig.render (2048);
+                const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
                     for (size_t k = 0; k < 3; ++k)
@@ -480,34 +387,34 @@ TEST (WaveformReactor, FiniteAndBoundedAtExtremes)
                         }
 
                 EXPECT_GT (rms (after[sineOut], 0, 2048), 1.0) << sr;
-                EXPECT_GE (rig.osc.phase, 0.0f);
-                EXPECT_LT (rig.osc.phase, 1.0f);
-                EXPECT_GE (rig.osc.modLevel.load(), 0.0f);
-                EXPECT_LE (rig.osc.modLevel.load(), 1.0f);
+                EXPECT_GE (rig.module.phase, 0.0f);
+                EXPECT_LT (rig.module.phase, 1.0f);
+                EXPECT_GE (rig.module.modLevel.load(), 0.0f);
+                EXPECT_LE (rig.module.modLevel.load(), 1.0f);
             }
 }
 
 TEST (WaveformReactor, EmptyBlockWritesNothingAndCentresTheLed)
 {
     Rig rig;
-    rig.render (100);
-    ASSERT_NE (rig.osc.modLevel.load(), 0.5f);
+    rig.record (100);
+    ASSERT_NE (rig.module.modLevel.load(), 0.5f);
 
-    for (auto& port : rig.osc.outputs)
+    for (auto& port : rig.module.outputs)
         std::fill (port.buffer.begin(), port.buffer.end(), 123.0f);
 
-    const float phase = rig.osc.phase;
-    rig.osc.process (0);
+    const float phase = rig.module.phase;
+    rig.module.process (0);
 
-    EXPECT_EQ (rig.osc.modLevel.load(), 0.5f);
-    EXPECT_EQ (rig.osc.phase, phase);
-    for (const auto& port : rig.osc.outputs)
+    EXPECT_EQ (rig.module.modLevel.load(), 0.5f);
+    EXPECT_EQ (rig.module.phase, phase);
+    for (const auto& port : rig.module.outputs)
         EXPECT_EQ (port.buffer[0], 123.0f);
 
     // prepare resets the decimator but the phases run on.
-    rig.osc.prepare (96000.0, 64);
-    EXPECT_EQ (rig.osc.phase, phase);
-    EXPECT_EQ (rig.osc.decimator.delayB, 0.0f);
+    rig.module.prepare (96000.0, 64);
+    EXPECT_EQ (rig.module.phase, phase);
+    EXPECT_EQ (rig.module.decimator.delayB, 0.0f);
 }
 
 } // namespace

@@ -32,6 +32,12 @@ inline double toneAmplitude (const std::vector<float>& samples, double frequency
     return toneAmplitude (samples.data(), samples.size(), frequency, sampleRate);
 }
 
+// The same over samples[from..to).
+inline double toneAmplitude (const std::vector<float>& samples, double frequency, double sampleRate, int from, int to)
+{
+    return toneAmplitude (samples.data() + from, (size_t) (to - from), frequency, sampleRate);
+}
+
 inline double decibels (double ratio)
 {
     return 20.0 * std::log10 (ratio);

@@ -1,0 +1,120 @@
+// Taking and restoring the whole host state of a full rack, and one undo snapshot. They report,
+// they do not fail.
+
+#include "engine/TulvexProcessor.h"
+#include "modules/MemoryCore.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+// Every space of a 24-space rack taken, a cable into every free input of the racked modules
+// that accepts one, every knob off its default and two recorded loops.
+void fillRack (TulvexProcessor& processor)
+{
+    processor.setRackSize (24);
+    processor.setStarterRack (6);
+    processor.initStarterCables (6);
+    for (const auto* key : { "loopA", "rotA", "kbd", "spcA", "atlA", "pdxA", "mixA", "shfA", "fltB", "envB" })
+        processor.placeModule (key, 0);
+
+    std::vector<int> racked;
+    for (const auto& key : processor.getRackModuleKeys())
+        racked.push_back (processor.moduleIndexForKey (key));
+
+    for (const auto source : racked)
+        for (const auto dest : racked)
+            for (int port = 0; port < 4; ++port)
+                processor.addCable ({ source, port % 2, dest, port, -1 });
+
+    juce::Random random (17);
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+
+    juce::String events;
+    for (int i = 0; i < 256; ++i)
+        events << i * 480 << ":" << juce::String (random.nextFloat() * 4.0f - 2.0f, 4) << ":" << (i % 2) << ",";
+    processor.modulePointers.loop[0]->setEventsFromText (events);
+    processor.modulePointers.loop[5]->setEventsFromText (events);
+}
+
+struct FullRack
+{
+    FullRack()
+    {
+        fillRack (processor);
+        processor.getStateInformation (state);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TulvexProcessor processor;
+    juce::MemoryBlock state;
+};
+
+FullRack& fullRack()
+{
+    static FullRack rack;
+    return rack;
+}
+
+void BM_GetStateInformation (benchmark::State& state)
+{
+    auto& rack = fullRack();
+    juce::MemoryBlock block;
+    for (auto _ : state)
+    {
+        block.reset();
+        rack.processor.getStateInformation (block);
+        benchmark::DoNotOptimize (block.getData());
+    }
+    state.counters["bytes"] = (double) block.getSize();
+    state.counters["cables"] = (double) rack.processor.graph.getCables().size();
+}
+BENCHMARK (BM_GetStateInformation)->Unit (benchmark::kMillisecond);
+
+void BM_SetStateInformation (benchmark::State& state)
+{
+    auto& rack = fullRack();
+    for (auto _ : state)
+        rack.processor.setStateInformation (rack.state.getData(), (int) rack.state.getSize());
+    state.counters["bytes"] = (double) rack.state.getSize();
+}
+BENCHMARK (BM_SetStateInformation)->Unit (benchmark::kMillisecond);
+
+// One outermost transaction around an edit: the state taken before and after, compared, and
+// both compressed into the history.
+void BM_UndoSnapshot (benchmark::State& state)
+{
+    auto& rack = fullRack();
+    auto* knob = rack.processor.parameters.getParameter ("osc1.coarse");
+    auto value = 0.0f;
+    for (auto _ : state)
+    {
+        value = value > 0.5f ? 0.1f : 0.9f;
+        rack.processor.performUndoable ([&] { knob->setValueNotifyingHost (value); });
+    }
+
+    const auto compressed = TulvexProcessor::compressSnapshot (rack.state);
+    state.counters["stateBytes"] = (double) rack.state.getSize();
+    state.counters["compressedBytes"] = (double) compressed.getSize();
+    state.counters["entries"] = rack.processor.getUndoEntryCount();
+}
+BENCHMARK (BM_UndoSnapshot)->Unit (benchmark::kMillisecond);
+
+void BM_CompressSnapshot (benchmark::State& state)
+{
+    auto& rack = fullRack();
+    juce::MemoryBlock compressed;
+    for (auto _ : state)
+    {
+        compressed = TulvexProcessor::compressSnapshot (rack.state);
+        benchmark::DoNotOptimize (compressed.getData());
+    }
+    state.counters["compressedBytes"] = (double) compressed.getSize();
+}
+BENCHMARK (BM_CompressSnapshot)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,229 @@
+// The rack-state tree "PARAMS" and the host state: taking and restoring the whole patch, and
+// copying the engine's cables and loop events into the tree and back.
+
+#include "engine/StateInput.h"
+#include "engine/TulvexProcessor.h"
+#include "generation/Animator.h"
+#include "modules/MemoryCore.h"
+
+#include <array>
+#include <set>
+
+namespace
+{
+bool onMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+} // namespace
+
+//==============================================================================================
+std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
+{
+    // The message thread keeps the live tree's CABLES, LOOPS and "preset" current as well; any
+    // other thread writes them only into its copy.
+    if (onMessageThread())
+    {
+        writeCablesTo (parameters.state);
+        writeLoopsTo (parameters.state);
+        parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
+        return parameters.copyState().createXml();
+    }
+
+    auto copy = parameters.copyState();
+    writeCablesTo (copy);
+    writeLoopsTo (copy);
+    copy.setProperty ("preset", currentProgram.load(), nullptr);
+    return copy.createXml();
+}
+
+void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = createStateXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = tulvex::readStateBlock (data, sizeInBytes))
+        restoreStateXml (*xml);
+}
+
+bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
+{
+    if (! xml.getTagName().equalsIgnoreCase ("PARAMS"))
+        return false;
+
+    // Everything that can refuse the state is checked before anything changes. The root name is
+    // accepted in any case; the live tree keeps its own type.
+    auto root = tulvex::stateTreeFromXml (xml, parameters.state.getType());
+    if (! root.isValid())
+        return false;
+
+    stopPreview();
+
+    const auto values = prepareParameterInput (root);
+    tulvex::clampCabinetInput (root);
+
+    parameters.replaceState (root);
+    settleParameterValues (values);
+
+    if (const auto tempo = tulvex::readFiniteNumber (parameters.state.getProperty ("generationTempo", 0.0)))
+        ioBus.generationTempo.store ((float) *tempo);
+
+    if (! (bool) parameters.state.getProperty ("animOn", false))
+        releaseAnimator();
+
+    const auto preset = tulvex::readWholeNumber (parameters.state.getProperty ("preset", currentProgram.load()), currentProgram.load());
+    currentProgram = preset < 0 ? 0 : juce::jmin (preset, getNumPrograms() - 1);
+
+    readCablesFromState();
+    ensureCabinet();
+    syncRackToEngine();
+    readLoopsFromState();
+    resetAnimationTargets();
+    notifyRackChanged();
+    return true;
+}
+
+// Stops the Animator at once and deletes it. Off the message thread the deletion is posted
+// there, so it never happens while the Animator's timer callback runs.
+void TulvexProcessor::releaseAnimator()
+{
+    if (animator == nullptr)
+        return;
+
+    animator->stopTimer();
+    if (onMessageThread())
+    {
+        animator.reset();
+        return;
+    }
+
+    std::shared_ptr<Animator> released (std::move (animator));
+    juce::MessageManager::callAsync ([released] {});
+}
+
+//==============================================================================================
+void TulvexProcessor::writeCablesToState()
+{
+    writeCablesTo (parameters.state);
+}
+
+void TulvexProcessor::writeCablesTo (juce::ValueTree root) const
+{
+    auto cables = root.getOrCreateChildWithName ("CABLES", nullptr);
+    cables.removeAllChildren (nullptr);
+
+    for (const auto& cable : graph.getCables())
+    {
+        const auto sourceKey = moduleKeyForIndex (cable.srcModule);
+        const auto destKey = moduleKeyForIndex (cable.dstModule);
+        if (sourceKey.isEmpty() || destKey.isEmpty())
+            continue;
+
+        juce::ValueTree child ("CABLE");
+        child.setProperty ("sk", sourceKey, nullptr);
+        child.setProperty ("sp", cable.srcPort, nullptr);
+        child.setProperty ("dk", destKey, nullptr);
+        child.setProperty ("dp", cable.dstPort, nullptr);
+        child.setProperty ("colourSlot", tulvex::cableColourSlot (cable), nullptr);
+        cables.appendChild (child, nullptr);
+    }
+}
+
+void TulvexProcessor::readCablesFromState()
+{
+    const auto cables = parameters.state.getChildWithName ("CABLES");
+    if (! cables.isValid())
+    {
+        initDefaultCables();
+        notifyStateChanged();
+        return;
+    }
+
+    // The graph would refuse the same cables one by one; building the list here installs it in
+    // one swap and keeps a long hostile list from costing a copy per cable.
+    std::vector<tulvex::Cable> list;
+    std::set<std::array<int32_t, 4>> seen;
+    for (const auto& child : cables)
+    {
+        if (! child.hasProperty ("sk"))
+            continue;
+
+        const auto source = moduleIndexForKey (child["sk"].toString());
+        const auto dest = moduleIndexForKey (child["dk"].toString());
+        if (source < 0 || dest < 0)
+            continue;
+
+        tulvex::Cable cable { source, tulvex::readWholeNumber (child["sp"], 0), dest,
+                              tulvex::readWholeNumber (child["dp"], 0),
+                              child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 };
+
+        if (! graph.isValidCable (cable)
+            || ! seen.insert ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort }).second)
+            continue;
+
+        cable.colourSlot = tulvex::cableColourSlot (cable);
+        list.push_back (cable);
+    }
+
+    {
+        const juce::ScopedLock edit (graph.editLock);
+        graph.setCables (list);
+    }
+
+    if (list.empty() && cables.getNumChildren() > 0)
+        initDefaultCables();
+
+    notifyStateChanged();
+}
+
+//==============================================================================================
+juce::String TulvexProcessor::loopEventsToText (const tulvex::MemoryCore& recorder)
+{
+    return recorder.eventsToText();
+}
+
+void TulvexProcessor::writeLoopsToState()
+{
+    writeLoopsTo (parameters.state);
+}
+
+void TulvexProcessor::writeLoopsTo (juce::ValueTree root) const
+{
+    auto loops = root.getOrCreateChildWithName ("LOOPS", nullptr);
+    loops.removeAllChildren (nullptr);
+
+    for (size_t i = 0; i < modulePointers.loop.size(); ++i)
+    {
+        const auto* recorder = modulePointers.loop[i];
+        if (recorder == nullptr)
+            continue;
+
+        const auto text = loopEventsToText (*recorder);
+        if (text.isEmpty())
+            continue;
+
+        juce::ValueTree loop ("LOOP");
+        loop.setProperty ("key", loopKey ((int) i), nullptr);
+        loop.setProperty ("ev", text, nullptr);
+        loops.appendChild (loop, nullptr);
+    }
+}
+
+void TulvexProcessor::readLoopsFromState()
+{
+    for (auto* recorder : modulePointers.loop)
+        if (recorder != nullptr)
+            recorder->clearLoop();
+
+    const auto loops = parameters.state.getChildWithName ("LOOPS");
+    for (const auto& child : loops)
+    {
+        const auto key = child["key"].toString();
+        for (size_t i = 0; i < modulePointers.loop.size(); ++i)
+            if (auto* recorder = modulePointers.loop[i]; recorder != nullptr && loopKey ((int) i) == key)
+                recorder->setEventsFromText (child["ev"].toString());
+    }
+}

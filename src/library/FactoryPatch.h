@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <utility>
+#include <vector>
+
+namespace tulvex
+{
+
+// One cable of a factory patch, by instance keys and the modules' own port indices.
+struct FactoryCable
+{
+    juce::String srcKey;
+    juce::String dstKey;
+    int srcPort = 0;
+    int dstPort = 0;
+};
+
+// One racked module of a factory patch and its first rack space (0-based; row = slot / 6).
+struct FactoryModule
+{
+    juce::String key;
+    int slot = 0;
+};
+
+// One knob value in the parameter's own units (a choice as its item index, a switch as 0 or 1).
+struct FactoryParam
+{
+    juce::String id;
+    float value = 0.0f;
+};
+
+using FactoryParams = std::vector<FactoryParam>;
+
+// One built-in patch. A record without cables lays its values over the starter rack of its
+// template; a record with cables brings its own modules and rack size.
+struct FactoryPatch
+{
+    FactoryPatch() = default;
+
+    // The builders' entry constructor: the base list and then the extra list, in list order.
+    FactoryPatch (const juce::String& category, const juce::String& name, int templateType,
+                  const FactoryParams& base, const FactoryParams& extra);
+
+    // True when the patch sounds only when somebody plays it (MIDI or the Contact Plate).
+    bool needsPlayer() const;
+
+    void setParam (const juce::String& id, float value);
+    void addCable (const juce::String& srcKey, int srcPort, const juce::String& dstKey, int dstPort);
+
+    // Places a module of 1 or 2 spaces at the cursor, moving to the next row of six when it
+    // would straddle two rows, and advances the cursor past it.
+    void placeModule (const juce::String& key, int width, int& cursor);
+
+    // Places every (key, width) from a fresh cursor and sets rackSize to 12 or 18.
+    void placeModules (const std::vector<std::pair<juce::String, int>>& keysAndWidths);
+
+    juce::String name;
+    juce::String category;
+    int templateType = 0;               // starter rack 0..6, read only when cables is empty
+    std::vector<FactoryCable> cables;   // empty = the starter cabling of templateType
+    std::vector<FactoryModule> modules; // filled exactly when cables is filled
+    int rackSize = 0;                   // 12 or 18 with own cables, else 0
+    juce::String description;
+    float tempo = 0.0f;                 // BPM; 0 = the patch names no tempo
+    int theme = 4;                      // panel finish 0..16
+    int cableway = 5;                   // cable style 0..6
+    FactoryParams params;               // applied in order: the last entry of an id counts
+};
+
+// The value of the last entry of `id` in the record's params, or `fallback` when there is none.
+float factoryParamValue (const FactoryPatch& patch, const juce::String& id, float fallback);
+
+constexpr int numFactoryPatches = 144;
+
+// The table of 144 records, built on the first call (from any thread) and never changed after.
+const std::vector<FactoryPatch>& factoryPatches();
+
+// Builds the table; only factoryPatches calls it.
+std::vector<FactoryPatch> buildFactoryPatches();
+
+} // namespace tulvex

@@ -1,0 +1,402 @@
+#include "engine/RackTestSupport.h"
+#include "library/FactoryPatch.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <thread>
+
+namespace tulvex::test
+{
+namespace
+{
+
+const FactoryPatch& row (int index)
+{
+    return factoryPatches()[(size_t) index];
+}
+
+// The starter racks: CABINET "modules" and the number of cables of each template.
+struct Starter
+{
+    const char* modules;
+    size_t cables;
+};
+
+const Starter starters[] {
+    { "midi,kbd,osc1,envA,lpgA,revA,out", 10 },
+    { "midi,seq,osc1,envA,lpgA,dlyA,revA,out", 13 },
+    { "osc1,osc2,envA,lpgA,fltA,souA,revA,out", 13 },
+    { "souA,osc1,seq,envA,lpgA,fltA,dlyA,revA,out", 18 },
+    { "midi,rotA,osc1,envA,lpgA,dlyA,revA,out", 13 },
+    { "midi,kbd,osc1,souA,spcA,envA,lpgA,revA,out", 16 },
+    { "midi,penA,seq,osc1,osc2,envA,lpgA,dlyA,revA,out", 19 },
+};
+
+// The cables a load must install: the starter cabling, or the record's own without repeats.
+size_t expectedCableCount (const FactoryPatch& patch)
+{
+    if (patch.modules.empty())
+        return starters[(size_t) patch.templateType].cables;
+
+    std::set<std::tuple<juce::String, int, juce::String, int>> distinct;
+    for (const auto& c : patch.cables)
+        distinct.insert ({ c.srcKey, c.srcPort, c.dstKey, c.dstPort });
+    return distinct.size();
+}
+
+std::map<juce::String, float> effectiveValues (const FactoryPatch& patch)
+{
+    std::map<juce::String, float> values;
+    for (const auto& p : patch.params)
+        values[p.id] = p.value;
+    return values;
+}
+
+// Every value a row sets is live after its load (up to the parameter's normalisation).
+void expectValuesApplied (TulvexProcessor& processor, const FactoryPatch& patch, int index)
+{
+    for (const auto& [id, value] : effectiveValues (patch))
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << index << " " << id;
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_NEAR (plainValue (processor, id), value, (range.end - range.start) * 1.0e-5f) << index << " " << id;
+    }
+}
+
+//==============================================================================================
+TEST (FactoryLoad, TemplateRowsPlayOverTheirStarterRack)
+{
+    struct Case
+    {
+        int row;
+        int templateType;
+        CableRow firstCable;
+    };
+    const Case cases[] {
+        { 0, 0, { "midi", 0, "osc1", 0, -1 } },  { 1, 0, { "midi", 0, "osc1", 0, -1 } },
+        { 32, 1, { "seq", 0, "osc1", 0, -1 } },  { 34, 4, { "rotA", 0, "osc1", 0, -1 } },
+        { 47, 1, { "seq", 0, "osc1", 0, -1 } },  { 72, 2, { "envA", 0, "lpgA", 4, -1 } },
+        { 80, 3, { "souA", 0, "fltA", 0, -1 } }, { 90, 3, { "souA", 0, "fltA", 0, -1 } },
+        { 96, 5, { "midi", 0, "osc1", 0, -1 } }, { 105, 5, { "midi", 0, "osc1", 0, -1 } },
+    };
+
+    TulvexProcessor processor;
+    processor.setRackSize (12);
+
+    for (const auto& c : cases)
+    {
+        const auto& patch = row (c.row);
+        ASSERT_EQ (patch.templateType, c.templateType) << c.row;
+
+        setPlainValue (processor, "osc3.timbre", 9.0f); // a knob no factory row sets
+        processor.loadFactoryPatch (c.row);
+
+        const auto cables = engineCables (processor);
+        ASSERT_EQ (cables.size(), starters[(size_t) c.templateType].cables) << c.row;
+        const auto& [sk, sp, dk, dp, colour] = cables.front();
+        EXPECT_EQ (std::tie (sk, sp, dk, dp),
+                   std::tie (std::get<0> (c.firstCable), std::get<1> (c.firstCable), std::get<2> (c.firstCable),
+                             std::get<3> (c.firstCable)))
+            << c.row;
+        EXPECT_EQ (cabinetModules (processor), starters[(size_t) c.templateType].modules) << c.row;
+        EXPECT_EQ (processor.getRackSize(), 12) << c.row;
+        expectTreeMirrorsEngine (processor, "row " + std::to_string (c.row));
+
+        expectValuesApplied (processor, patch, c.row);
+        EXPECT_FLOAT_EQ (plainValue (processor, "osc3.timbre"), 2.5f) << c.row; // back to its default
+
+        const auto& root = processor.parameters.state;
+        EXPECT_EQ (processor.getCurrentProgram(), c.row);
+        EXPECT_EQ ((float) (double) root["generationTempo"], patch.tempo) << c.row;
+        EXPECT_EQ (processor.ioBus.generationTempo.load(), patch.tempo) << c.row;
+        EXPECT_EQ (root["smartIdea"].toString(), patch.description) << c.row;
+        EXPECT_EQ (root["libraryCollection"].toString(), "Factory / " + patch.category) << c.row;
+        EXPECT_EQ ((int) root["theme"], patch.theme) << c.row;
+        EXPECT_EQ ((int) root["cableway"], patch.cableway) << c.row;
+    }
+}
+
+TEST (FactoryLoad, SpecificValuesReachTheParameters)
+{
+    TulvexProcessor processor;
+    struct Case
+    {
+        int row;
+        const char* id;
+        float value;
+    };
+    const Case cases[] {
+        { 1, "envA1.decay", 0.55f }, // two entries: the later wins
+        { 1, "revA.damp", 2800 },
+        { 72, "revA.decay", 14 },
+        { 72, "osc2.coarse", 220 },
+        { 90, "dlyA.fb", 0.62f },
+        { 32, "seqA.s2", 1.5f },   // degree 2 in a 5-note scale
+        { 32, "seqA.play3", 0 },   // a rest
+        { 32, "seqA.steps", 8 },
+        { 32, "dlyA.tempo", 84 },
+        { 34, "rotA.steps", 8 },
+        { 34, "rotA.scale", 14 },
+        { 34, "seqA.run", 0 },
+        { 47, "dlyA.tempo", 62.999996f },
+        { 96, "spcA.b4", 10 },
+        { 105, "envA1.mode", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.loadFactoryPatch (c.row);
+        auto* parameter = processor.parameters.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_NEAR (plainValue (processor, c.id), c.value, (range.end - range.start) * 1.0e-5f) << c.row << " " << c.id;
+    }
+
+    processor.loadFactoryPatch (47);
+    EXPECT_NEAR ((double) processor.parameters.state["generationTempo"], 62.999996, 1.0e-5);
+    EXPECT_EQ (processor.ioBus.generationTempo.load(), 2.1f * 30.0f);
+}
+
+TEST (FactoryLoad, RootPropertiesAreWrittenAndRemoved)
+{
+    TulvexProcessor processor;
+    auto& root = processor.parameters.state;
+    for (auto* name : { "libraryFile", "patchName", "generationNotice", "smartArrangement", "patchIdea", "smartIdea" })
+        root.setProperty (name, "left over", nullptr);
+    root.setProperty ("patchHints", true, nullptr);
+    root.setProperty ("flowMode", 0, nullptr);
+    root.setProperty ("flow", false, nullptr);
+
+    processor.loadFactoryPatch (0);
+
+    EXPECT_EQ (root["libraryCollection"].toString(), "Factory / MIDI Instruments");
+    for (auto* name : { "libraryFile", "patchName", "generationNotice", "smartArrangement", "patchIdea" })
+        EXPECT_FALSE (root.hasProperty (name)) << name;
+    EXPECT_EQ (root["smartIdea"].toString(), row (0).description);
+    EXPECT_FALSE ((bool) root["patchHints"]);
+    EXPECT_EQ ((int) root["flowMode"], 2);
+    EXPECT_TRUE ((bool) root["flow"]);
+    EXPECT_EQ ((int) root["theme"], 4);
+    EXPECT_EQ ((int) root["cableway"], 5);
+    EXPECT_EQ ((double) root["generationTempo"], 0.0);
+
+    // The program travels with the next state taken.
+    EXPECT_EQ (processor.createStateXml()->getIntAttribute ("preset", -1), 0);
+
+    // A patch without a description leaves no idea behind.
+    FactoryPatch quiet ("Sound Effects", "Quiet", 2, {}, {});
+    quiet.tempo = 90.0f;
+    processor.applyFactoryPatch (quiet, 7);
+    EXPECT_FALSE (root.hasProperty ("smartIdea"));
+    EXPECT_EQ (root["libraryCollection"].toString(), "Factory / Sound Effects");
+    EXPECT_EQ ((double) root["generationTempo"], 90.0);
+    EXPECT_EQ (processor.ioBus.generationTempo.load(), 90.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+}
+
+TEST (FactoryLoad, OutOfRangeIndicesChangeNothing)
+{
+    TulvexProcessor processor;
+    processor.loadFactoryPatch (3);
+    setPlainValue (processor, "osc1.timbre", 9.5f);
+    processor.parameters.state.setProperty ("patchName", "Mine", nullptr);
+
+    const auto before = processor.parameters.state.toXmlString();
+    const auto cablesBefore = engineCables (processor);
+
+    for (const auto index : { -1, 144, 1000 })
+    {
+        processor.loadFactoryPatch (index);
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.parameters.state.toXmlString(), before) << index;
+        EXPECT_EQ (engineCables (processor), cablesBefore) << index;
+        EXPECT_EQ (processor.getCurrentProgram(), 3) << index;
+        EXPECT_FLOAT_EQ (plainValue (processor, "osc1.timbre"), 9.5f) << index;
+    }
+}
+
+TEST (FactoryLoad, TemplateRowsKeepTheRackSizeAndRackRowsSetTheirOwn)
+{
+    TulvexProcessor processor;
+    processor.setRackSize (12);
+    processor.loadFactoryPatch (0);
+    EXPECT_EQ (processor.getRackSize(), 12);
+
+    FactoryPatch rack ("Pads & Drones", "Own Rack", 0, {}, { { "osc1.timbre", 6 } });
+    rack.placeModules ({ { "osc1", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "seq", 2 }, { "revA", 1 }, { "spcA", 2 },
+                         { "dlyA", 1 }, { "atlA", 1 }, { "atlB", 1 }, { "mmA", 1 }, { "out", 1 } });
+    rack.addCable ("osc1", 0, "lpgA", 0);
+    ASSERT_EQ (rack.rackSize, 18);
+
+    processor.applyFactoryPatch (rack, 20);
+    EXPECT_EQ (processor.getRackSize(), 18);
+
+    // A template row after it keeps 18 spaces and gets its starter rack.
+    processor.loadFactoryPatch (72);
+    EXPECT_EQ (processor.getRackSize(), 18);
+    EXPECT_EQ (cabinetModules (processor), starters[2].modules);
+}
+
+TEST (FactoryLoad, OwnCablesAreCheckedColouredAndStoredInOrder)
+{
+    TulvexProcessor processor;
+    CallbackCounter callbacks (processor);
+
+    FactoryPatch patch ("Sound Effects", "Wired", 0, {}, { { "lpgA1.mode", 0 }, { "lpgA1.mode", 2 } });
+    patch.placeModules ({ { "osc1", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "out", 1 } });
+    patch.addCable ("osc1", 0, "lpgA", 0);  // final -> in1
+    patch.addCable ("envA", 0, "lpgA", 4);  // env1 -> cv1
+    patch.addCable ("osc1", 0, "lpgA", 0);  // repeated: skipped
+    patch.addCable ("nope", 0, "out", 0);   // unknown key: skipped
+    patch.addCable ("osc1", 0, "lpgA", 4);  // audio into a CV input: skipped
+    patch.addCable ("lpgA", 0, "out", 99);  // no such input: skipped
+    patch.addCable ("lpgA", 0, "out", 0);   // out1 -> in1
+    patch.addCable ("lpgA", 0, "out", 1);   // out1 -> in2
+
+    processor.applyFactoryPatch (patch, 30);
+
+    std::vector<CableRow> expected;
+    for (const auto& [sk, sp, dk, dp] : { std::tuple { "osc1", 0, "lpgA", 0 }, std::tuple { "envA", 0, "lpgA", 4 },
+                                          std::tuple { "lpgA", 0, "out", 0 }, std::tuple { "lpgA", 0, "out", 1 } })
+    {
+        const auto s = processor.moduleIndexForKey (sk);
+        const auto d = processor.moduleIndexForKey (dk);
+        expected.emplace_back (sk, sp, dk, dp, (s * 31 + sp * 7 + d * 13 + dp) % 6);
+    }
+    EXPECT_EQ (engineCables (processor), expected);
+    for (const auto& cable : processor.graph.getCables())
+        EXPECT_EQ (cable.colourSlot, cableColourSlot ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort, -1 }));
+
+    EXPECT_EQ (cabinetModules (processor), "osc1@0,envA@1,lpgA@2,out@3");
+    EXPECT_EQ (processor.getRackSize(), 12);
+    expectTreeMirrorsEngine (processor);
+    EXPECT_GE (callbacks.rackChanges, 1);
+    EXPECT_GE (callbacks.stateChanges, 1);
+    EXPECT_FLOAT_EQ (plainValue (processor, "lpgA1.mode"), 2.0f);
+}
+
+//==============================================================================================
+TEST (FactoryLoad, ProgramChangesOnAndOffTheMessageThread)
+{
+    TulvexProcessor processor;
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    // Program 0 is already current: nothing loads.
+    setPlainValue (processor, "osc1.timbre", 9.9f);
+    processor.setCurrentProgram (0);
+    EXPECT_FLOAT_EQ (plainValue (processor, "osc1.timbre"), 9.9f);
+
+    processor.setCurrentProgram (1);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_NEAR (plainValue (processor, "envA1.decay"), 0.55f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (processor, "osc1.timbre"), 8.2f, 1.0e-4f);
+
+    // From another thread the index is stored at once and the load waits for the message thread.
+    std::thread host ([&] { processor.setCurrentProgram (5); });
+    host.join();
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 8.5f, 1.0e-4f); // still row 1
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 2.5f, 1.0e-4f); // row 5
+    EXPECT_EQ (processor.parameters.state["smartIdea"].toString(), row (5).description);
+
+    // A change made on the message thread supersedes one still waiting.
+    std::thread late ([&] { processor.setCurrentProgram (9); });
+    late.join();
+    processor.setCurrentProgram (7);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 4.5f, 1.0e-4f); // row 7
+
+    // A processor deleted with a load still posted never runs it.
+    {
+        TulvexProcessor shortLived;
+        std::thread other ([&] { shortLived.setCurrentProgram (9); });
+        other.join();
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+//==============================================================================================
+// Every row loads without a refused cable or an unknown parameter, and renders 5 s of finite
+// audio with a few notes played. The template rows (built here in full) must be audible; rows
+// whose racks come from a builder that is not there yet may be silent.
+TEST (FactoryLoad, EveryRowLoadsWholeAndRendersFiniteAudio)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int seconds = 5;
+
+    const std::tuple<double, double, int> notes[] { { 0.1, 1.2, 60 }, { 1.5, 2.6, 64 }, { 3.0, 4.5, 55 } };
+
+    TulvexProcessor processor;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<int> silentRows;
+
+    for (int i = 0; i < 144; ++i)
+    {
+        const auto& patch = row (i);
+        processor.loadFactoryPatch (i);
+
+        for (const auto& p : patch.params)
+            EXPECT_NE (processor.parameters.getParameter (p.id), nullptr) << "row " << i << ": unknown id " << p.id;
+        EXPECT_EQ (processor.graph.getCables().size(), expectedCableCount (patch)) << "row " << i << ": refused cable";
+
+        processor.prepareToPlay (rate, block);
+
+        double sumOfSquares = 0.0;
+        int64_t nonFinite = 0;
+        const auto total = (int64_t) (seconds * rate);
+        for (int64_t position = 0; position < total; position += block)
+        {
+            midi.clear();
+            for (const auto& [on, off, note] : notes)
+            {
+                const auto onSample = (int64_t) (on * rate), offSample = (int64_t) (off * rate);
+                if (onSample >= position && onSample < position + block)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onSample - position));
+                if (offSample >= position && offSample < position + block)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offSample - position));
+            }
+
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int s = 0; s < block; ++s)
+                {
+                    const auto x = buffer.getSample (ch, s);
+                    if (! std::isfinite (x))
+                        ++nonFinite;
+                    else
+                        sumOfSquares += (double) x * x;
+                }
+        }
+
+        EXPECT_EQ (nonFinite, 0) << "row " << i;
+        const auto rms = std::sqrt (sumOfSquares / (double) (2 * total));
+        const auto builtInFull = ! patch.modules.empty() || (i >= 0 && i <= 15) || (i >= 32 && i <= 47)
+                                 || (i >= 72 && i <= 111);
+        if (builtInFull)
+        {
+            EXPECT_GT (rms, 1.0e-3) << "row " << i << " " << patch.name << " is silent";
+        }
+        else if (rms < 1.0e-5)
+        {
+            silentRows.push_back (i);
+        }
+    }
+
+    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::cout << "[ sweep    ] 144 rows x " << seconds << " s rendered in " << elapsed << " s; silent rows without "
+              << "their rack builder: " << silentRows.size() << "\n";
+}
+
+} // namespace
+} // namespace tulvex::test
