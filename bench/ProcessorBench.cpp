@@ -24,6 +24,26 @@ void BM_ConstructProcessor (benchmark::State& state)
 }
 BENCHMARK (BM_ConstructProcessor)->Unit (benchmark::kMillisecond);
 
+// Nothing racked and no cables: only the always-active modules run (the Translator, the Bridge
+// and the 24 Flight Computers), so this is the engine's own cost per block.
+void BM_EmptyRackBlock (benchmark::State& state)
+{
+    TulvexProcessor processor;
+    processor.clearRack();
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    const RealTimeFactor realTime (state);
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_EmptyRackBlock)->Unit (benchmark::kMicrosecond);
+
 // A fresh plug-in with no MIDI: the default patch with its gate closed.
 void BM_IdleBlock (benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 #include "generation/Morpher.h"
 
+#include "engine/StateInput.h"
+#include "modules/FlightComputer.h"
+
 TulvexProcessor::Morpher::Morpher (TulvexProcessor* owner) : processor (owner)
 {
 }
@@ -29,10 +32,71 @@ void TulvexProcessor::Morpher::startMorph (std::vector<Value> targets, double se
 
 void TulvexProcessor::Morpher::timerCallback()
 {
-    // Program-slot changes of the first Flight Computer start a morph here once that module
-    // sequences slots; until then only a running glide advances.
+    // Several slot changes between two ticks give one morph, to the latest slot.
+    if (auto* computer = processor->modulePointers.prg[0])
+    {
+        const auto count = computer->slotChangeCount.load();
+        if (count != lastSlotChangeCount)
+        {
+            lastSlotChangeCount = count;
+            const auto slot = computer->slotDisplay.load();
+            computer->loadedSlot.store (slot);
+            loadSlot (slot);
+            return;
+        }
+    }
+
     if (running)
         stepMorph();
+}
+
+void TulvexProcessor::Morpher::loadSlot (int slot)
+{
+    const auto text = processor->parameters.state.getProperty ("prgSlot" + juce::String (slot)).toString();
+    const auto& parameters = processor->getParameters();
+
+    // Where every knob is now: the glide starts here.
+    std::vector<Value> before;
+    before.reserve ((size_t) parameters.size());
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            before.push_back ({ ranged, ranged->getValue() });
+
+    auto loaded = false;
+    if (text.startsWith ("f:"))
+    {
+        const auto index = text.substring (2).getIntValue();
+        if (juce::isPositiveAndBelow (index, processor->getNumPrograms()))
+        {
+            processor->loadFactoryPatch (index);
+            loaded = true;
+        }
+    }
+    else if (text.startsWith ("l:"))
+    {
+        const juce::File file (text.substring (2));
+        if (file.existsAsFile())
+            if (auto xml = tulvex::parseStateText (file.loadFileAsString()))
+                loaded = processor->restoreStateXml (*xml);
+    }
+
+    if (! loaded)
+        return;
+
+    // The slot's knobs become the targets; the knobs go back to where they were and glide.
+    std::vector<Value> targets;
+    for (const auto& start : before)
+    {
+        const auto target = start.parameter->getValue();
+        if (target != start.value)
+        {
+            targets.push_back ({ start.parameter, target });
+            start.parameter->setValueNotifyingHost (start.value);
+        }
+    }
+
+    auto* morphTime = processor->parameters.getRawParameterValue ("prgA.morph");
+    startMorph (std::move (targets), morphTime != nullptr ? (double) morphTime->load() : 0.0);
 }
 
 void TulvexProcessor::Morpher::stepMorph()

@@ -28,6 +28,10 @@ public:
     int lastSlotChangeCount = 0;
     bool running = false;
 
+    // Loads program slot 0..7 from the state ("prgSlot" + slot: "f:" and a factory index, or
+    // "l:" and a patch file path) and glides to it over the first Flight Computer's morph time.
+    void loadSlot (int slot);
+
 private:
     void stepMorph();
 };

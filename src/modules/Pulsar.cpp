@@ -75,8 +75,8 @@ void Pulsar::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);
 
-    phase = 0.0f;
-    swingPhase = 0.0f;
+    phase = 0.0;
+    swingPhase = 0.0;
     divACounter = divBCounter = 0;
     tickCountdown = divACountdown = divBCountdown = ratchetCountdown = tockCountdown = 0;
     ratchetSpacing = ratchetsLeft = samplesSinceRatchetTrigger = 0;
@@ -96,8 +96,8 @@ void Pulsar::process (int numSamples)
 {
     if (resetRequest.exchange (false))
     {
-        phase = 0.0f;
-        swingPhase = 0.0f;
+        phase = 0.0;
+        swingPhase = 0.0;
         divACounter = divBCounter = 0;
         tickCountdown = divACountdown = divBCountdown = ratchetCountdown = tockCountdown = 0;
         ratchetWait = -1;
@@ -121,8 +121,8 @@ void Pulsar::process (int numSamples)
     const int32_t NB = divisions.values[(size_t) truncatedIndex (divB->load() * 0.1f * static_cast<float> (C), C - 1)];
 
     const int T = triggerSamples;
-    const auto swingIncrement = static_cast<float> (v * 0.5 / sampleRate);
-    const auto tickIncrement = static_cast<float> (v / sampleRate);
+    const auto swingIncrement = v * 0.5 / sampleRate;
+    const auto tickIncrement = v / sampleRate;
     const auto shortestInterval = static_cast<int32_t> (sampleRate * 0.01); // 10 ms
     const auto longestInterval = static_cast<int32_t> (sampleRate * 10.0);  // 10 s
 
@@ -150,9 +150,9 @@ void Pulsar::process (int numSamples)
             // A sine at half the tick rate speeds the clock up to +-60 %, so consecutive beats
             // alternate short and long while the mean rate holds. No swing needs no sine.
             advanceRatePhase (swingPhase, swingIncrement);
-            const float s = depth != 0.0f ? std::sin (juce::MathConstants<float>::twoPi * swingPhase) : 0.0f;
+            const double s = depth != 0.0f ? std::sin (juce::MathConstants<double>::twoPi * swingPhase) : 0.0;
 
-            if (advanceRatePhase (phase, (s * depth * 0.6f + 1.0f) * tickIncrement))
+            if (advanceRatePhase (phase, (s * depth * 0.6 + 1.0) * tickIncrement))
                 tick = true;
         }
 

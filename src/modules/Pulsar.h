@@ -39,8 +39,10 @@ public:
 
 private:
     // Clock state, audio thread only.
-    float phase = 0.0f;      // tick phase, 0..1
-    float swingPhase = 0.0f; // swing sine phase at half the tick rate, 0..1
+    // Tick and swing phases, 0..1. Double: in float the two slide against each other and the
+    // swing feel evens out and reverses over about half an hour.
+    double phase = 0.0;
+    double swingPhase = 0.0;
     int32_t divACounter = 0;
     int32_t divBCounter = 0;
 
