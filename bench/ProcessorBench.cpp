@@ -24,12 +24,9 @@ void BM_ConstructProcessor (benchmark::State& state)
 }
 BENCHMARK (BM_ConstructProcessor)->Unit (benchmark::kMillisecond);
 
-// Nothing racked and no cables: only the always-active modules run (the Translator, the Bridge
-// and the 24 Flight Computers), so this is the engine's own cost per block.
-void BM_EmptyRackBlock (benchmark::State& state)
+// Host blocks with no MIDI, timed.
+void runSilentBlocks (benchmark::State& state, TulvexProcessor& processor)
 {
-    TulvexProcessor processor;
-    processor.clearRack();
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -42,24 +39,22 @@ void BM_EmptyRackBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 }
+
+// Nothing racked and no cables: only the always-active modules run (the Translator, the Bridge
+// and the 24 Flight Computers), so this is the engine's own cost per block.
+void BM_EmptyRackBlock (benchmark::State& state)
+{
+    TulvexProcessor processor;
+    processor.clearRack();
+    runSilentBlocks (state, processor);
+}
 BENCHMARK (BM_EmptyRackBlock)->Unit (benchmark::kMicrosecond);
 
 // A fresh plug-in with no MIDI: the default patch with its gate closed.
 void BM_IdleBlock (benchmark::State& state)
 {
     TulvexProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-
-    const RealTimeFactor realTime (state);
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
+    runSilentBlocks (state, processor);
 }
 BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
 
