@@ -8,9 +8,10 @@ bash scripts/setup.sh
 bash scripts/build.sh
 
 # The fuzz target lives in a build directory of its own (clang, coverage and AddressSanitizer on
-# the engine and JUCE); only it and what it links are built. FUZZ_SECONDS=0 skips the run.
-fuzz_seconds=${FUZZ_SECONDS:-30}
-if command -v clang++ >/dev/null 2>&1 && [ "$fuzz_seconds" -gt 0 ]; then
+# the engine and JUCE); only it and what it links are built. A fixed seed and run count make the
+# run the same on every machine (about 30 s); FUZZ_RUNS=0 skips it, FUZZ_SEED picks another seed.
+fuzz_runs=${FUZZ_RUNS:-1500}
+if command -v clang++ >/dev/null 2>&1 && [ "$fuzz_runs" -gt 0 ]; then
     fuzz_dir=${FUZZ_BUILD_DIR:-build-fuzz}
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
@@ -23,7 +24,7 @@ if command -v clang++ >/dev/null 2>&1 && [ "$fuzz_seconds" -gt 0 ]; then
     mkdir -p "$corpus"
     printf '%s' '<PARAMS patchName="seed" preset="3" animOn="0"><PARAM id="osc1.coarse" value="440"/><PARAM id="seqA.play3" value="0"/><CABINET size="12" modules="midi@0,osc1@1,seq@2,loopA@4,out@6"/><CABLES><CABLE sk="midi" sp="0" dk="osc1" dp="0" colourSlot="2"/><CABLE sk="osc1" sp="0" dk="out" dp="0"/></CABLES><LOOPS><LOOP key="loopA" ev="0:1.0000:1,480:0.0000:0,"/></LOOPS></PARAMS>' \
         > "$corpus/seed.xml"
-    "$fuzz_dir/tests/tulvex_state_fuzz" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -print_final_stats=1 \
+    "$fuzz_dir/tests/tulvex_state_fuzz" -seed="${FUZZ_SEED:-1}" -runs="$fuzz_runs" -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$fuzz_dir/" "$corpus"
 fi
 
