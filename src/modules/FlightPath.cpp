@@ -49,18 +49,6 @@ FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::S
         channels[c].knobs.bind (state, key + channelLetters[c]);
 }
 
-void FlightPath::Channel::restart() noexcept
-{
-    phase = 0.0f;
-    cv = 0.0f;
-    startPending = true;
-    step = 0;
-    gateCountdown = 0;
-    clockWasHigh = false;
-    samplesSinceClock = 0;
-    clockSeen = false;
-}
-
 void FlightPath::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);

@@ -54,21 +54,9 @@ public:
 private:
     // One channel's sequencing state (audio thread only) and its raw parameter values, read
     // once per block.
-    struct Channel
+    struct Channel : SequencerPlayhead
     {
-        float phase = 0.0f; // internal clock, 0..1
-        float cv = 0.0f;    // glided output, volts
-        bool startPending = true;
-        int32_t step = 0;          // 0..15
-        int32_t gateCountdown = 0; // samples of gate left
-        bool clockWasHigh = false;
-        int32_t samplesSinceClock = 0; // at most 120 s of samples
-        bool clockSeen = false;
-
         SequencerKnobs<numStages> knobs;
-
-        // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
-        void restart() noexcept;
     };
 
     void processChannel (Channel& channel, int channelIndex, int numSamples) noexcept;

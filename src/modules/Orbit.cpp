@@ -39,18 +39,6 @@ Orbit::Orbit (juce::AudioProcessorValueTreeState& state, const juce::String& key
     knobs.bind (state, key);
 }
 
-void Orbit::restart() noexcept
-{
-    phase = 0.0f;
-    cv = 0.0f;
-    startPending = true;
-    step = 0;
-    gateCountdown = 0;
-    clockWasHigh = false;
-    samplesSinceClock = 0;
-    clockSeen = false;
-}
-
 void Orbit::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);

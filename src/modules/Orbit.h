@@ -13,7 +13,8 @@ namespace tulvex
 
 // Twelve-stage circular sequencer, one channel: a FlightPath channel with voltage control of
 // its rate, glide and number of stages.
-class Orbit : public Module
+// Its one channel's playhead is a private base, so the sequencing code reads its fields directly.
+class Orbit : public Module, private SequencerPlayhead
 {
 public:
     static constexpr const char* typeKey = "rot";
@@ -41,19 +42,7 @@ public:
     std::atomic<bool> resetRequest { false };
 
 private:
-    // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
-    void restart() noexcept;
-
-    // Sequencing state, audio thread only.
-    float phase = 0.0f; // internal clock, 0..1
-    float cv = 0.0f;    // glided output, volts
-    bool startPending = true;
-    int32_t step = 0;                                   // 0..11
-    int32_t gateCountdown = 0;                          // samples of gate left
     int32_t triggerSamples = triggerSamplesLongDefault; // 5 ms in samples
-    bool clockWasHigh = false;
-    int32_t samplesSinceClock = 0; // at most 120 s of samples
-    bool clockSeen = false;
 
     // Raw parameter values, read once per block on the audio thread.
     SequencerKnobs<numStages> knobs;

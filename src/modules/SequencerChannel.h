@@ -25,6 +25,23 @@ ParameterRows sequencerPlayRows (int numStages);
 // and a null switch plays. Message thread, at construction.
 std::atomic<float>* bindPlaySwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id);
 
+// Where a sequencer channel stands: clock, step, glided output and the clock input's edges.
+// Audio thread only.
+struct SequencerPlayhead
+{
+    float phase = 0.0f; // internal clock, 0..1
+    float cv = 0.0f;    // glided output, volts
+    bool startPending = true;
+    int32_t step = 0;          // current stage
+    int32_t gateCountdown = 0; // samples of gate left
+    bool clockWasHigh = false;
+    int32_t samplesSinceClock = 0; // at most 120 s of samples
+    bool clockSeen = false;
+
+    // Back to the starting state: stage 1, clock at 0, no gate, no clock edge seen.
+    void restart() noexcept { *this = SequencerPlayhead(); }
+};
+
 template <size_t numStages>
 struct SequencerKnobs
 {
