@@ -16,6 +16,13 @@ enum class PortKind : int32_t
 
 // One jack of a module. The buffer holds the current block in volts; it is empty until the
 // module is prepared and then exactly the maximum block size long.
+// A jack as a module type declares it, in a constexpr table beside the module's port enum.
+struct PortSpec
+{
+    const char* name;
+    PortKind kind;
+};
+
 struct Port
 {
     juce::String name;

@@ -17,19 +17,10 @@ const ParameterRows& IrisGate::channelRows()
 
 IrisGate::IrisGate (juce::AudioProcessorValueTreeState& state, const juce::String& key) : Module (key)
 {
-    for (int c = 1; c <= numChannels; ++c)
-        addInput ("in" + juce::String (c), PortKind::audio);
-    for (int c = 1; c <= numChannels; ++c)
-        addInput ("cv" + juce::String (c), PortKind::cv);
-    for (int c = 1; c <= numChannels; ++c)
-        addOutput ("out" + juce::String (c), PortKind::audio);
+    declarePorts (inputPorts, outputPorts);
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        const auto prefix = key + juce::String (c + 1);
-        level[(size_t) c] = bindParameter (state, prefix + ".level");
-        mode[(size_t) c] = bindParameter (state, prefix + ".mode");
-    }
+        bindRows (channelParams[(size_t) c], state, key + juce::String (c + 1), { &channelRows() });
 }
 
 void IrisGate::prepare (double newSampleRate, int maxBlockSize)
@@ -64,13 +55,13 @@ void IrisGate::process (int numSamples)
     {
         const auto ch = (size_t) c;
         auto& state = channels[ch];
-        const auto channelMode = (int) mode[ch]->load();
-        const float knob = level[ch]->load() * 0.1f;
+        const auto channelMode = (int) channelParams[ch][mode]->load();
+        const float knob = channelParams[ch][level]->load() * 0.1f;
 
-        const float* in = inputs[ch].buffer.data();
-        const float* cv = inputs[(size_t) (4 + c)].buffer.data();
-        auto& out = outputs[ch].buffer;
-        const int count = std::min (numSamples, (int) out.size());
+        const float* in = inputBuffer (in1 + c);
+        const float* cv = inputBuffer (cv1 + c);
+        float* out = outputBuffer (out1 + c);
+        const int count = std::min (numSamples, (int) outputs[ch].buffer.size());
         float d = 0.0f;
 
         for (int j = 0; j < count; ++j)
@@ -83,8 +74,7 @@ void IrisGate::process (int numSamples)
             const float rate1 = u > state.stage1 ? stage1Rise : (state.stage1 * 1.7f + 0.3f) * stage1Fall;
             state.stage1 += (u - state.stage1) * rate1;
 
-            const float rate2 =
-                state.stage1 > state.stage2 ? stage2Rise : (state.stage2 * 1.7f + 0.3f) * stage2Fall;
+            const float rate2 = state.stage1 > state.stage2 ? stage2Rise : (state.stage2 * 1.7f + 0.3f) * stage2Fall;
             state.stage2 += (state.stage1 - state.stage2) * rate2;
 
             d = 0.35f * state.stage2 + 0.65f * state.stage1;
@@ -116,7 +106,7 @@ void IrisGate::process (int numSamples)
                 y = channelMode == filterMode ? y2 : y2 * std::pow (d, 1.6f);
             }
 
-            out[(size_t) j] = 6.0f * std::tanh (y * 0.16666667f);
+            out[j] = 6.0f * std::tanh (y * 0.16666667f);
         }
 
         openness[ch].exchange (d);

@@ -16,7 +16,51 @@ public:
     static constexpr const char* typeKey = "lpg";
     static constexpr int numChannels = 4;
 
-    // Rows of one channel; the ID is key + channel number (1..4) + suffix ("lpgA1.level").
+    enum InputId : int
+    {
+        in1,
+        in2,
+        in3,
+        in4,
+        cv1,
+        cv2,
+        cv3,
+        cv4,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        out1,
+        out2,
+        out3,
+        out4,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in1", PortKind::audio },
+        { "in2", PortKind::audio },
+        { "in3", PortKind::audio },
+        { "in4", PortKind::audio },
+        { "cv1", PortKind::cv },
+        { "cv2", PortKind::cv },
+        { "cv3", PortKind::cv },
+        { "cv4", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "out1", PortKind::audio },
+        { "out2", PortKind::audio },
+        { "out3", PortKind::audio },
+        { "out4", PortKind::audio },
+    } };
+
+    // Rows of one channel, in ChannelParamId order; the ID is key + channel number (1..4) + suffix
+    // ("lpgA1.level").
+    enum ChannelParamId : int
+    {
+        level,
+        mode,
+        numChannelParams
+    };
     static const ParameterRows& channelRows();
 
     IrisGate (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -48,8 +92,7 @@ private:
     float stage2Rise = 0.0f;
     float stage2Fall = 0.0f;
 
-    std::array<std::atomic<float>*, numChannels> level {};
-    std::array<std::atomic<float>*, numChannels> mode {};
+    std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> channelParams {};
 };
 
 } // namespace tulvex
