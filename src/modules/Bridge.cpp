@@ -1,5 +1,5 @@
 #include "modules/Bridge.h"
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 #include <cmath>
 
 namespace tulvex

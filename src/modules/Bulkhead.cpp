@@ -1,7 +1,7 @@
 #include "modules/Bulkhead.h"
 
-#include "modules/InputGuard.h"
-#include "modules/ModuleRules.h"
+#include "dsp/InputGuard.h"
+#include "dsp/ModuleRules.h"
 
 #include <algorithm>
 #include <cmath>

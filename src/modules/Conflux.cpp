@@ -1,7 +1,7 @@
 #include "modules/Conflux.h"
 
-#include "modules/EqualPowerPan.h"
-#include "modules/InputGuard.h"
+#include "dsp/EqualPowerPan.h"
+#include "dsp/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "modules/Doppler.h"
-#include "modules/InputGuard.h"
+#include "dsp/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>

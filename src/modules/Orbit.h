@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 #include "modules/ParameterRow.h"
 #include "modules/SequencerChannel.h"
 #include <array>

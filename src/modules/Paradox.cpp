@@ -1,6 +1,6 @@
 #include "modules/Paradox.h"
 #include "modules/ChoiceLists.h"
-#include "modules/InputGuard.h"
+#include "dsp/InputGuard.h"
 #include "modules/NewSoundRows.h"
 
 #include <algorithm>

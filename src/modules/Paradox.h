@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "modules/DcBlocker.h"
-#include "modules/HalfbandDecimator.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/HalfbandDecimator.h"
 #include "modules/ParameterRow.h"
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "modules/Prism.h"
 
-#include "modules/InputGuard.h"
+#include "dsp/InputGuard.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
-#include "modules/TrapezoidalSvf.h"
+#include "dsp/TrapezoidalSvf.h"
 #include <array>
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 #include "modules/ParameterRow.h"
 
 #include <array>

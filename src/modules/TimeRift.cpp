@@ -1,5 +1,5 @@
 #include "modules/TimeRift.h"
-#include "modules/InputGuard.h"
+#include "dsp/InputGuard.h"
 #include "modules/SharedTables.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "modules/UncertaintyDrive.h"
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 
 #include <algorithm>
 #include <cmath>

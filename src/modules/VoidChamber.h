@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "modules/CubicDelayLine.h"
+#include "dsp/CubicDelayLine.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "modules/HalfbandDecimator.h"
+#include "dsp/HalfbandDecimator.h"
 #include "modules/ParameterRow.h"
 #include <array>
 

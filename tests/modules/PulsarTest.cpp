@@ -1,4 +1,4 @@
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 #include "modules/Pulsar.h"
 #include "support/ModuleRig.h"
 #include "support/SignalMeasures.h"

@@ -1,4 +1,4 @@
-#include "modules/ModuleRules.h"
+#include "dsp/ModuleRules.h"
 #include "modules/UncertaintyDrive.h"
 #include "support/ModuleChecks.h"
 #include "support/ModuleRig.h"

@@ -1,4 +1,4 @@
-#include "modules/DcBlocker.h"
+#include "dsp/DcBlocker.h"
 #include <cmath>
 
 namespace tulvex

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/InputGuard.h"
+#include "dsp/InputGuard.h"
 #include <cstdint>
 
 namespace tulvex

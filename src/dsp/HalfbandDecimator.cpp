@@ -1,4 +1,4 @@
-#include "modules/HalfbandDecimator.h"
+#include "dsp/HalfbandDecimator.h"
 
 namespace tulvex
 {

@@ -1,5 +1,5 @@
-#include "modules/DcBlocker.h"
-#include "modules/HalfbandDecimator.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/HalfbandDecimator.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "modules/ModuleRules.h"
-#include "modules/SharedTables.h"
+#include "dsp/ModuleRules.h"
+#include "dsp/MusicTables.h"
 #include <cmath>
 
 namespace tulvex
