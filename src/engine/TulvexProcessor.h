@@ -237,6 +237,10 @@ public:
     void loadFactoryPatch (int index);
     void applyFactoryPatch (const tulvex::FactoryPatch& patch, int programIndex);
 
+    // Library (message thread): writes the state into `patches` / "My Patches" under a free name
+    // made from `name`; the full path, or empty on failure.
+    juce::String writeUserPatchFile (const juce::File& patches, const juce::String& name, juce::XmlElement& stateXml);
+
 private:
     // A host program change made off the message thread: its load is posted here and runs on
     // the message thread (the latest index wins). Declared last so it goes first on destruction.

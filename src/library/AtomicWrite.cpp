@@ -1,0 +1,30 @@
+#include "library/AtomicWrite.h"
+
+namespace tulvex
+{
+
+bool writeThroughTemporary (const juce::File& target, const std::function<void (juce::OutputStream&)>& write)
+{
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (!out.openedOk())
+            return false;
+
+        write (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeXmlFile (const juce::File& target, const juce::XmlElement& xml)
+{
+    if (target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    return writeThroughTemporary (target, [&xml] (juce::OutputStream& out) { xml.writeTo (out, {}); });
+}
+
+} // namespace tulvex
