@@ -1,0 +1,212 @@
+#include "engine/TulvexProcessor.h"
+#include "library/FactoryPatch.h"
+#include "library/Favorites.h"
+#include "library/LibraryTestSupport.h"
+#include "library/PatchDigest.h"
+
+namespace tulvex::test
+{
+namespace
+{
+using Favorites = TemporaryHome;
+
+std::unique_ptr<juce::XmlElement> patchXml (float timbre)
+{
+    auto xml = std::make_unique<juce::XmlElement> ("PARAMS");
+    auto* param = xml->createNewChildElement ("PARAM");
+    param->setAttribute ("id", "osc1.timbre");
+    param->setAttribute ("value", timbre);
+    return xml;
+}
+
+juce::StringArray favoriteNames (const juce::File& archive)
+{
+    juce::StringArray names;
+    for (const auto& entry : listFavorites (archive))
+        names.add (entry.name);
+    return names;
+}
+
+TEST_F (Favorites, StarUnstarAndStarAgainKeepsTheNoteAndFlag)
+{
+    const auto xml = patchXml (0.25f);
+    const auto path = writeFavorite (archive(), *xml, "Glass", "factory:7");
+    const auto digest = patchDigest (*xml, true);
+    ASSERT_EQ (path, archive().getChildFile ("Favorites/" + digest + ".q480q").getFullPathName());
+
+    auto listed = listFavorites (archive());
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, "Glass");
+    EXPECT_EQ (listed[0].source, "factory:7");
+    EXPECT_EQ (listed[0].digest, digest);
+    EXPECT_TRUE (isFavoritePatch (archive(), *xml));
+
+    ASSERT_TRUE (setFavoriteState (archive(), path, true, "warm low end", true));
+    ASSERT_TRUE (deactivateFavorites (archive(), "factory:7"));
+    EXPECT_TRUE (listFavorites (archive()).empty());
+    EXPECT_FALSE (isFavoritePatch (archive(), *xml));
+
+    // The snapshot stays on disk, inactive, with what the user wrote.
+    const auto kept = juce::parseXML (juce::File (path));
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getIntAttribute ("favoriteActive", -1), 0);
+    EXPECT_EQ (kept->getStringAttribute ("favoriteNote"), "warm low end");
+
+    // Starring again under another name and source revives note and flag.
+    EXPECT_EQ (writeFavorite (archive(), *xml, "", ""), path);
+    listed = listFavorites (archive());
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, "Untitled patch");
+    EXPECT_EQ (listed[0].source, digest);
+    EXPECT_EQ (listed[0].note, "warm low end");
+    EXPECT_TRUE (listed[0].factoryCandidate);
+
+    // The candidate item flips the flag and keeps the favorite active.
+    ASSERT_TRUE (toggleFactoryCandidate (archive(), path.toUpperCase()));
+    EXPECT_FALSE (listFavorites (archive())[0].factoryCandidate);
+    EXPECT_FALSE (toggleFactoryCandidate (archive(), "/elsewhere.q480q"));
+}
+
+TEST_F (Favorites, NotesAreCutTo2000Characters)
+{
+    const auto path = writeFavorite (archive(), *patchXml (1.0f), "Long", "x");
+    const auto note = juce::String::repeatedString ("ab", 1500);
+    ASSERT_TRUE (setFavoriteState (archive(), path, true, note, false));
+    EXPECT_EQ (listFavorites (archive())[0].note, note.substring (0, 2000));
+    EXPECT_EQ (listFavorites (archive())[0].note.length(), 2000);
+
+    // Deactivating rewrites the note through the same limit.
+    ASSERT_TRUE (deactivateFavorites (archive(), path));
+    EXPECT_EQ (juce::parseXML (juce::File (path))->getStringAttribute ("favoriteNote").length(), 2000);
+}
+
+TEST_F (Favorites, ListingSkipsInactiveAndUnreadableFilesAndSortsNaturally)
+{
+    for (const auto* name : { "Pad 10", "pad 2", "Bass", "Pad 1" })
+        writeFavorite (archive(), *patchXml ((float) juce::String (name).hashCode() / 1.0e9f), name, name);
+    writeText (archive().getChildFile ("Favorites/broken.q480q"), "<<<");
+    writeText (archive().getChildFile ("Favorites/inactive.q480q"), "<PARAMS patchName=\"Aaa\" favoriteActive=\"0\"/>");
+    writeText (archive().getChildFile ("Favorites/.hidden.q480q"),
+               "<OTHER patchName=\"Hidden\" favoriteActive=\"1\"/>");
+    writeText (archive().getChildFile ("Favorites/Deep/deep.q480q"),
+               "<PARAMS patchName=\"Deep\" favoriteActive=\"1\"/>");
+    EXPECT_EQ (favoriteNames (archive()).joinIntoString ("|"), "Bass|Hidden|Pad 1|pad 2|Pad 10");
+
+    // Updates refuse unreadable snapshots and files outside the Favorites folder.
+    EXPECT_FALSE (setFavoriteState (archive(), archive().getChildFile ("Favorites/broken.q480q").getFullPathName(),
+                                    true, "", false));
+    const auto outside = archive().getChildFile ("Other/x.q480q");
+    writeText (outside, "<PARAMS favoriteActive=\"1\"/>");
+    EXPECT_FALSE (setFavoriteState (archive(), outside.getFullPathName(), false, "", false));
+    EXPECT_EQ (outside.loadFileAsString(), "<PARAMS favoriteActive=\"1\"/>");
+    EXPECT_FALSE (setFavoriteState (archive(), archive().getChildFile ("Favorites/Deep/deep.q480q").getFullPathName(),
+                                    false, "", false));
+    EXPECT_FALSE (deactivateFavorites (archive(), "no such source"));
+}
+
+TEST_F (Favorites, TheToolbarStarNamesFactoryPatchesAndReportsEachOutcome)
+{
+    TulvexProcessor processor;
+    processor.loadFactoryPatch (5);
+    ASSERT_FALSE (processor.parameters.state.hasProperty ("patchName"));
+    const auto& patch = factoryPatches()[5];
+
+    ASSERT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::added);
+    auto listed = listFavorites (archive());
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, patch.category + " / " + patch.name);
+    EXPECT_EQ (listed[0].source, "factory:5");
+    EXPECT_TRUE (isFavoritePatch (archive(), *processor.createStateXml()));
+
+    ASSERT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::removed);
+    EXPECT_TRUE (listFavorites (archive()).empty());
+    EXPECT_TRUE (juce::File (listed[0].file).existsAsFile());
+
+    // A saved patch records its file as the source.
+    processor.parameters.state.setProperty ("patchName", "Mine", nullptr);
+    processor.parameters.state.setProperty ("libraryFile", "/library/Mine.q480q", nullptr);
+    ASSERT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::added);
+    EXPECT_EQ (listFavorites (archive())[0].name, "Mine");
+    EXPECT_EQ (listFavorites (archive())[0].source, "/library/Mine.q480q");
+
+    const auto white = juce::String::charToString (0x2606);
+    const auto black = juce::String::charToString (0x2605);
+    struct Case
+    {
+        FavoriteToggle outcome;
+        juce::String star;
+        const char* tooltip;
+    };
+    const Case cases[] {
+        { FavoriteToggle::removed, white, "Removed from Favorites. Its saved snapshot is retained." },
+        { FavoriteToggle::added, black, "Saved to Favorites. Find it in Library > Favorites." },
+        { FavoriteToggle::failed, white, "Could not save favorite." },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (favoriteToggleTexts (c.outcome).starText, c.star);
+        EXPECT_EQ (favoriteToggleTexts (c.outcome).tooltip, c.tooltip);
+    }
+}
+
+TEST_F (Favorites, AnUnwritableArchiveFailsWithTheWarningTexts)
+{
+    // A plain file where the archive folder belongs: nothing can be created inside it, even as root.
+    writeText (archive(), "in the way");
+    TulvexProcessor processor;
+    EXPECT_TRUE (writeFavorite (archive(), *patchXml (0.5f), "A", "b").isEmpty());
+    const auto outcome = toggleFavorite (processor, archive());
+    ASSERT_TRUE (outcome.has_value());
+    EXPECT_EQ (*outcome, FavoriteToggle::failed);
+    EXPECT_EQ (favoriteToggleTexts (*outcome).tooltip, "Could not save favorite.");
+    EXPECT_STREQ (favoriteFailedTitle, "Favorite could not be saved");
+    EXPECT_STREQ (favoriteFailedMessage, "Your patch is still open. Check that the patch archive is writable.");
+
+    vorn::PatchEntry row;
+    row.factoryIndex = 0;
+    EXPECT_FALSE (toggleFavoriteSnapshot (archive(), row));
+    EXPECT_STREQ (favoriteRowFailedStatus, "Could not update this favorite.");
+    EXPECT_EQ (archive().loadFileAsString(), "in the way");
+}
+
+TEST_F (Favorites, TheRowStarSnapshotsWithoutTouchingTheLivePatch)
+{
+    TulvexProcessor live;
+    const auto before = live.createStateXml()->toString();
+
+    vorn::PatchEntry factoryRow;
+    factoryRow.name = factoryPatches()[3].name;
+    factoryRow.factoryIndex = 3;
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), factoryRow));
+    EXPECT_EQ (live.createStateXml()->toString(), before);
+
+    auto listed = listFavorites (archive());
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].source, "factory:3");
+
+    // The snapshot equals the factory patch as a load makes it.
+    TulvexProcessor reference;
+    reference.loadFactoryPatch (3);
+    EXPECT_EQ (listed[0].digest, patchDigest (*reference.createStateXml(), true));
+
+    // A file row, then the favorites row itself: both un-star what was made from them.
+    const auto file = patches().getChildFile ("My Patches/Saved.q480q");
+    writeText (file, patchXml (3.0f)->toString());
+    vorn::PatchEntry fileRow { "Saved", "Saved / My Patches", -1, file.getFullPathName() };
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), fileRow));
+    EXPECT_EQ (listFavorites (archive()).size(), 2u);
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), fileRow));
+    EXPECT_EQ (listFavorites (archive()).size(), 1u);
+
+    vorn::PatchEntry favoriteRow { listed[0].name, "Favorites", -1, listed[0].file };
+    favoriteRow.favorite = true;
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), favoriteRow));
+    EXPECT_TRUE (listFavorites (archive()).empty());
+
+    vorn::PatchEntry missing { "Gone", "Saved / My Patches", -1,
+                               patches().getChildFile ("gone.q480q").getFullPathName() };
+    EXPECT_FALSE (toggleFavoriteSnapshot (archive(), missing));
+}
+
+} // namespace
+} // namespace tulvex::test
