@@ -196,9 +196,8 @@ private:
     int32_t clockIntervalIndex = 0;
     float followedClockBpm = 0.0f;
 
-    tulvex::Connections connections;
-
 public:
+    tulvex::Connections connections; // external MIDI and OSC; the connection panel opens and closes it
     std::function<void()> onStateChanged; // installed by the editor, message thread
     juce::AudioProcessorValueTreeState parameters;
     tulvex::ModuleGraph graph;
