@@ -87,8 +87,7 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
 
     // Values that depend on an input sample are recomputed only when that input changes; these
     // are the values for an input at 0 V, the state every block starts from.
-    PitchFollower pitchFrequency (settings.coarseHz,
-                                  octaveOffset (settings.fineSemitones, settings.transposeSemitones));
+    PitchFollower pitchFrequency (settings.tuning.coarseHz, settings.tuning.offsetOctaves());
     float symIn = 0.0f, modFreqIn = 0.0f, indexIn = 0.0f;
     float bias = biasFor (settings.symmetry, 0.0f);
     float index = cvPlusKnob (settings.modIndex, 0.0f, 1.0f, 0.0f, 10.0f);

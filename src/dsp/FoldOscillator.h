@@ -40,9 +40,7 @@ public:
     // Knob values read once per block, in the units of the module's rows.
     struct Settings
     {
-        float coarseHz = 261.63f;
-        float fineSemitones = 0.0f;
-        float transposeSemitones = 0.0f;
+        Tuning tuning;
         float timbre = 2.5f;   // 0..10
         float symmetry = 5.0f; // 0..10
         bool higherOrder = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HalfbandDecimator.h"
+#include "dsp/ModuleRules.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +26,16 @@ inline float clampOscillatorFrequency (float hz, float maxHz) noexcept
 {
     return hz < lowestOscillatorHz ? lowestOscillatorHz : std::min (hz, maxHz);
 }
+
+// The three pitch knobs of an oscillator, read once per block.
+struct Tuning
+{
+    float coarseHz = 261.63f;
+    float fineSemitones = 0.0f;
+    float transposeSemitones = 0.0f; // whole semitones
+
+    float offsetOctaves() const noexcept { return octaveOffset (fineSemitones, transposeSemitones); }
+};
 
 // The pitch formula: baseHz * 2^(clamp (volts / 1.2, -maxOctaves, maxOctaves) + offsetOctaves),
 // in single precision. The exponential is recomputed only when the volts differ from the last
@@ -72,23 +83,12 @@ struct OscillatorCore
 
     // Advances the primary phase by increment (cycles, below 1) and wraps it once; true when it
     // wrapped.
-    bool advancePhase (float increment) noexcept
-    {
-        phase += increment;
-        if (phase >= 1.0f)
-        {
-            phase -= 1.0f;
-            return true;
-        }
-        return false;
-    }
+    bool advancePhase (float increment) noexcept { return advanceRatePhase (phase, increment); }
 
     // Advances the modulation phase by increment (cycles, below 1), wraps it once and returns it.
     float advanceModPhase (float increment) noexcept
     {
-        modPhase += increment;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
+        advanceRatePhase (modPhase, increment);
         return modPhase;
     }
 

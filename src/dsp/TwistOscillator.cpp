@@ -36,8 +36,7 @@ float TwistOscillator::process (const Settings& settings, const Inputs& in, cons
     const float blockCrush = std::clamp (settings.crush, 0.0f, 10.0f);
     const float blockLevels = crushLevels (blockCrush);
 
-    PitchFollower pitchFrequency (settings.coarseHz,
-                                  octaveOffset (settings.fineSemitones, settings.transposeSemitones));
+    PitchFollower pitchFrequency (settings.tuning.coarseHz, settings.tuning.offsetOctaves());
 
     float mod = 0.0f;
 

@@ -22,9 +22,7 @@ public:
     // Knob values read once per block, in the units of the module's rows.
     struct Settings
     {
-        float coarseHz = 261.63f;
-        float fineSemitones = 0.0f;
-        float transposeSemitones = 0.0f;
+        Tuning tuning;
         float twist = 3.0f; // 0..10
         float crush = 0.0f; // 0..10
         float modFreqHz = 5.0f;

@@ -95,8 +95,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     const bool scanA = tA >= firstMemoryTable;
     const bool scanB = tB >= firstMemoryTable;
     const bool scanMode = scanA || scanB; // the audio inputs scan instead of modulating
-    const float baseFreq =
-        std::exp2 (octaveOffset (settings.fineSemitones, settings.transposeSemitones)) * settings.coarseHz;
+    const float baseFreq = std::exp2 (settings.tuning.offsetOctaves()) * settings.tuning.coarseHz;
     const auto halfInvSr = (float) (0.5 / sampleRate);
     const auto maxF = (float) (0.4 * sampleRate);
     const float modFreqBase = settings.modFreqHz * (settings.lowRange ? 0.00925926f : 1.0f); // Low: 1/108

@@ -32,9 +32,7 @@ public:
     // Knob values read once per block, in the units of the module's rows.
     struct Settings
     {
-        float coarseHz = 261.6256f;
-        float fineSemitones = 0.0f;
-        float transposeSemitones = 0.0f;
+        Tuning tuning { 261.6256f };
         float level = 7.0f; // 0..10
         float warp = 1.0f;  // 0..10
         float morph = 3.0f; // 0..10

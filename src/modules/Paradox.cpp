@@ -50,9 +50,7 @@ void Paradox::process (int numSamples)
     const float syncValue = params[sync]->load();
 
     Oscillator::Settings settings;
-    settings.coarseHz = params[coarse]->load();
-    settings.fineSemitones = params[fine]->load();
-    settings.transposeSemitones = params[transpose]->load();
+    settings.tuning = { params[coarse]->load(), params[fine]->load(), params[transpose]->load() };
     settings.level = params[level]->load();
     settings.warp = params[warp]->load();
     settings.morph = params[morph]->load();

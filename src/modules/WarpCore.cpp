@@ -37,9 +37,7 @@ void WarpCore::process (int numSamples)
     const int m = std::min (numSamples, (int) outputs[finalOut].buffer.size());
 
     dsp::TwistOscillator::Settings settings;
-    settings.coarseHz = params[coarse]->load();
-    settings.fineSemitones = params[fine]->load();
-    settings.transposeSemitones = params[transpose]->load();
+    settings.tuning = { params[coarse]->load(), params[fine]->load(), params[transpose]->load() };
     settings.twist = params[twist]->load();
     settings.crush = params[crush]->load();
     settings.modFreqHz = params[modfreq]->load();

@@ -39,9 +39,7 @@ void WaveformReactor::process (int numSamples)
     const int m = std::min (numSamples, (int) outputs[finalOut].buffer.size());
 
     dsp::FoldOscillator::Settings settings;
-    settings.coarseHz = params[coarse]->load();
-    settings.fineSemitones = params[fine]->load();
-    settings.transposeSemitones = params[transpose]->load();
+    settings.tuning = { params[coarse]->load(), params[fine]->load(), params[transpose]->load() };
     settings.timbre = params[timbre]->load();
     settings.symmetry = params[sym]->load();
     settings.higherOrder = params[order]->load() > 0.5f;

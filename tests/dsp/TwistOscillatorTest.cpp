@@ -79,8 +79,8 @@ TEST (TwistOscillator, NoTwistNoCrushIsASineAtThePitch)
     for (const auto& c : cases)
     {
         TwistOscillator::Settings settings;
-        settings.coarseHz = c.coarse;
-        settings.transposeSemitones = c.transpose;
+        settings.tuning.coarseHz = c.coarse;
+        settings.tuning.transposeSemitones = c.transpose;
         settings.twist = 0.0f;
         settings.modFreqHz = 7.0f;
 
@@ -104,7 +104,7 @@ TEST (TwistOscillator, TwistInputAddsToTheKnobAndCrushModulationSwings)
 {
     // Full twist (knob 4 + 6 V): a saw-like wave with a strong second harmonic.
     TwistOscillator::Settings settings;
-    settings.coarseHz = 50.0f;
+    settings.tuning.coarseHz = 50.0f;
     settings.twist = 4.0f;
     TwistOscillator twisted;
     twisted.core.decimator.reset();

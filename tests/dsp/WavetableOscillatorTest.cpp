@@ -87,7 +87,7 @@ TEST (WavetableOscillator, CarrierAndModulatorFrequencies)
         settings.lowRange = c.lowRange;
         settings.tracking = c.tracking;
         settings.modFreqHz = c.modFreq;
-        settings.coarseHz = c.coarse;
+        settings.tuning.coarseHz = c.coarse;
 
         Blocks blocks (48000);
         std::fill (blocks.pitch.begin(), blocks.pitch.end(), c.pitchVolts);
