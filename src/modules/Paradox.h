@@ -87,6 +87,10 @@ public:
 
     Paradox (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
+    // The named members below refer into this instance's oscillator; a copy would share it.
+    Paradox (const Paradox&) = delete;
+    Paradox& operator= (const Paradox&) = delete;
+
     // Resets both phases, the sync edge detector, the DC blocker and the decimator.
     void prepare (double newSampleRate, int maxBlockSize) override;
 
