@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "dsp/HalfbandDecimator.h"
+#include "dsp/LadderFilter.h"
 #include "modules/ParameterRow.h"
 #include <array>
+#include <atomic>
 
 namespace tulvex
 {
@@ -16,8 +17,42 @@ public:
     static constexpr const char* typeKey = "cas";
     static constexpr int numChannels = 2;
 
-    // Per-channel parameter handles, indexed in the order of channelRows().
-    enum Param
+    enum InputId : int
+    {
+        inA,
+        inB,
+        cutoffA,
+        cutoffB,
+        resonanceA,
+        resonanceB,
+        driveA,
+        driveB,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        outA,
+        outB,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "inA", PortKind::audio },
+        { "inB", PortKind::audio },
+        { "cutoffA", PortKind::cv },
+        { "cutoffB", PortKind::cv },
+        { "resonanceA", PortKind::cv },
+        { "resonanceB", PortKind::cv },
+        { "driveA", PortKind::cv },
+        { "driveB", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "outA", PortKind::audio },
+        { "outB", PortKind::audio },
+    } };
+
+    // Rows of one channel, in ChannelParamId order; the ID puts the channel number (1 or 2)
+    // between the instance key and the suffix ("casA1.cutoff").
+    enum ChannelParamId : int
     {
         cutoff,
         resonance,
@@ -25,11 +60,8 @@ public:
         cv,
         level,
         mode,
-        numParams
+        numChannelParams
     };
-
-    // The rows of one channel; the ID puts the channel number (1 or 2) between the instance
-    // key and the suffix ("casA1.cutoff").
     static const ParameterRows& channelRows();
 
     Cascade (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -41,34 +73,11 @@ public:
 
     // Raw parameter values per channel (A, B), bound once here and read once per block on the
     // audio thread.
-    std::array<std::array<std::atomic<float>*, numParams>, numChannels> params {};
+    std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> params {};
 
 private:
-    // One channel's ladder, run at twice the sample rate; audio thread only after prepare.
-    struct Channel
-    {
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f; // stage states
-        float g = 0.1f;                                   // stage coefficient G / (1 + G), smoothed
-        float gTarget = 0.1f;
-        float k = 0.0f;                                   // resonance feedback 0..3.92, smoothed
-        float kTarget = 0.0f;
-        float drive = 1.0f;                               // input gain 1..8
-        float makeup = 1.0f;                              // 1 / sqrt (drive)
-        float smoothing = 0.001f;                         // 8 ms one-pole at the oversampled rate
-        double oversampledRate = 96000.0;                 // Hz
-        int mode = 0;                                     // 0 LP, 1 BP, 2 HP, 3 Notch
-        HalfbandDecimator decimator;
-        float lastCutoff = -1.0f;                         // change detectors (exact comparison)
-        float lastResonance = -1.0f;
-        float lastDrive = -1.0f;
-        float previousInput = 0.0f;                       // last input sample, scaled
-        int lastMode = -1;
-
-        // One oversampled step of the ladder for input x (scaled); returns the response of `mode`.
-        float step (float x) noexcept;
-    };
-
-    std::array<Channel, numChannels> channels {};
+    // One ladder per channel, run at twice the sample rate; audio thread only after prepare.
+    std::array<dsp::LadderFilter, numChannels> channels {};
 };
 
 } // namespace tulvex

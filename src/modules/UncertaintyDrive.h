@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "dsp/RandomSource.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
@@ -15,10 +16,59 @@ class UncertaintyDrive : public Module
 {
 public:
     static constexpr const char* typeKey = "sou";
-    static constexpr int numFlucts = 2;
+    static constexpr int numFlucts = dsp::RandomSource::numFlucts;
 
     // The generator's seed after every prepare, so every instance replays the same draws.
-    static constexpr uint64_t seed = UINT64_C (0x9E3779B97F4A7C15);
+    static constexpr uint64_t seed = dsp::RandomSource::seed;
+
+    enum InputId : int
+    {
+        rateCv1In,
+        rateCv2In,
+        qrvPulseIn,
+        srvPulse1In,
+        srvPulse2In,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        whiteOut,
+        pinkOut,
+        redOut,
+        fluct1Out,
+        fluct2Out,
+        qrvOut,
+        srv1Out,
+        srv2Out,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "rateCv1", PortKind::cv },
+        { "rateCv2", PortKind::cv },
+        { "qrvPulse", PortKind::gate },
+        { "srvPulse1", PortKind::gate },
+        { "srvPulse2", PortKind::gate },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "white", PortKind::audio },
+        { "pink", PortKind::audio },
+        { "red", PortKind::audio },
+        { "fluct1", PortKind::cv },
+        { "fluct2", PortKind::cv },
+        { "qrv", PortKind::cv },
+        { "srv1", PortKind::cv },
+        { "srv2", PortKind::cv },
+    } };
+
+    // Parameter handles, indexed in the order of parameterRows().
+    enum ParamId : int
+    {
+        rate1,
+        rate2,
+        n,
+        skew,
+        numParamIds
+    };
 
     static const ParameterRows& parameterRows();
 
@@ -33,32 +83,33 @@ public:
     // Any thread raises it; the next block consumes it and clears the held values.
     std::atomic<bool> resetRequest { false };
 
-    // Audio thread only, from here on.
-    uint64_t rngState = 1; // the xorshift* state; every random draw of the module comes from it
+    // Audio thread only, from here on: the maths and its state, named below.
+    dsp::RandomSource source;
+
+    uint64_t& rngState = source.rngState; // the xorshift* state; every random draw of the module comes from it
 
     // Noise filter states, in units of the +-1 white source.
-    float pink1 = 0.0f, pink2 = 0.0f, pink3 = 0.0f, red = 0.0f;
+    float& pink1 = source.pink1;
+    float& pink2 = source.pink2;
+    float& pink3 = source.pink3;
+    float& red = source.red;
 
-    // A smooth random: a straight line from `from` to `to` (0..1) over one period of its rate.
-    struct Fluct
-    {
-        float phase = 0.0f; // 0..1 through the current period
-        float from = 0.5f;
-        float to = 0.5f;
-    };
-    std::array<Fluct, numFlucts> flucts {};
+    // The smooth randoms: straight lines from `from` to `to` (0..1) over one period of their rate.
+    using Fluct = dsp::RandomSource::Fluct;
+    std::array<Fluct, numFlucts>& flucts = source.flucts;
 
     // Trigger inputs' previous states (rising-edge detection) and the held values in volts,
     // which survive prepare and change only on an edge or a reset request.
-    bool qrvWasHigh = false, srv1WasHigh = false, srv2WasHigh = false;
-    float qrvValue = 0.0f, srv1Value = 0.0f, srv2Value = 0.0f;
+    bool& qrvWasHigh = source.qrvWasHigh;
+    bool& srv1WasHigh = source.srv1WasHigh;
+    bool& srv2WasHigh = source.srv2WasHigh;
+    float& qrvValue = source.qrvValue;
+    float& srv1Value = source.srv1Value;
+    float& srv2Value = source.srv2Value;
 
 private:
     // Raw parameter values, read once per block on the audio thread.
-    std::atomic<float>* rate1 = nullptr;
-    std::atomic<float>* rate2 = nullptr;
-    std::atomic<float>* n = nullptr;
-    std::atomic<float>* skew = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "dsp/HalfbandDecimator.h"
+#include "dsp/TwistOscillator.h"
 #include "modules/ParameterRow.h"
 #include <array>
+#include <atomic>
 
 namespace tulvex
 {
@@ -15,8 +16,29 @@ class WarpCore : public Module
 public:
     static constexpr const char* typeKey = "tws";
 
+    enum InputId : int
+    {
+        pitchIn,
+        twistIn,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        finalOut,
+        modoscOut,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "pitch", PortKind::cv },
+        { "twist", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "final", PortKind::audio },
+        { "modosc", PortKind::audio },
+    } };
+
     // Parameter handles, indexed in the order of parameterRows().
-    enum Param
+    enum ParamId : int
     {
         coarse,
         fine,
@@ -26,7 +48,7 @@ public:
         modfreq,
         moddest,
         modindex,
-        numParams
+        numParamIds
     };
 
     static const ParameterRows& parameterRows();
@@ -42,13 +64,15 @@ public:
     // the editor's display timer reads.
     std::atomic<float> modLevel { 0.0f };
 
-    // Audio thread only. Phases in cycles, [0, 1); the primary advances twice per output sample.
-    float phase = 0.0f;
-    float modPhase = 0.0f;
-    HalfbandDecimator decimator;
+    // Audio thread only: the oscillator's maths and state. Phases in cycles, [0, 1); the primary
+    // advances twice per output sample.
+    dsp::TwistOscillator oscillator;
+    float& phase = oscillator.core.phase;
+    float& modPhase = oscillator.core.modPhase;
+    HalfbandDecimator& decimator = oscillator.core.decimator;
 
     // Raw parameter values, bound once here and read once per block on the audio thread.
-    std::array<std::atomic<float>*, numParams> params {};
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "dsp/HalfbandDecimator.h"
+#include "dsp/FoldOscillator.h"
 #include "modules/ParameterRow.h"
 #include <array>
+#include <atomic>
 
 namespace tulvex
 {
@@ -15,8 +16,37 @@ class WaveformReactor : public Module
 public:
     static constexpr const char* typeKey = "osc";
 
+    enum InputId : int
+    {
+        pitchIn,
+        timbreIn,
+        symmetryIn,
+        modfreqIn,
+        modindexIn,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        finalOut,
+        sineOut,
+        modoscOut,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "pitch", PortKind::cv },
+        { "timbre", PortKind::cv },
+        { "symmetry", PortKind::cv },
+        { "modfreq", PortKind::cv },
+        { "modindex", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "final", PortKind::audio },
+        { "sine", PortKind::audio },
+        { "modosc", PortKind::audio },
+    } };
+
     // Parameter handles, indexed in the order of parameterRows().
-    enum Param
+    enum ParamId : int
     {
         coarse,
         fine,
@@ -28,7 +58,7 @@ public:
         modwave,
         moddest,
         modindex,
-        numParams
+        numParamIds
     };
 
     static const ParameterRows& parameterRows();
@@ -44,21 +74,15 @@ public:
     // the editor's display timer reads.
     std::atomic<float> modLevel { 0.0f };
 
-    // Audio thread only. Phases in cycles, [0, 1); the primary advances twice per output sample.
-    float phase = 0.0f;
-    float modPhase = 0.0f;
-    HalfbandDecimator decimator;
+    // Audio thread only: the oscillator's maths and state. Phases in cycles, [0, 1); the primary
+    // advances twice per output sample.
+    dsp::FoldOscillator oscillator;
+    float& phase = oscillator.core.phase;
+    float& modPhase = oscillator.core.modPhase;
+    HalfbandDecimator& decimator = oscillator.core.decimator;
 
     // Raw parameter values, bound once here and read once per block on the audio thread.
-    std::array<std::atomic<float>*, numParams> params {};
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
-
-// knob + cv * scale clamped to lo..hi, the CV taken through the standard read (non-finite
-// reads 0 V, else clamped to ±10 V). Any thread.
-float cvPlusKnob (float knob, float cv, float scale, float lo, float hi) noexcept;
-
-// f (Hz) scaled by 2^(cv / voltsPerOctave) when the CV, through the standard read, is not 0,
-// then clamped to lo..hi. Any thread.
-float expoFrequency (float f, float cv, float voltsPerOctave, float lo, float hi) noexcept;
 
 } // namespace tulvex

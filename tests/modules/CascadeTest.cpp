@@ -59,12 +59,12 @@ struct Rig : test::ModuleRig<Cascade>
     std::vector<float> render (int channel, int count, const Inputs& signals, int start = 0)
     {
         const auto out = record (count,
-                                 { { channel, signals.in },
-                                   { channel + 2, signals.cutoff },
-                                   { channel + 4, signals.resonance },
-                                   { channel + 6, signals.drive } },
+                                 { { Cascade::inA + channel, signals.in },
+                                   { Cascade::cutoffA + channel, signals.cutoff },
+                                   { Cascade::resonanceA + channel, signals.resonance },
+                                   { Cascade::driveA + channel, signals.drive } },
                                  start);
-        return out[(size_t) channel];
+        return out[(size_t) (Cascade::outA + channel)];
     }
 
     // Output amplitudes at `probes` for a sine input, measured after `settle` seconds.
@@ -264,7 +264,7 @@ TEST (Cascade, DriveAndInputClampSetTheSteadyLevel)
     Rig rig;
     const auto out = rig.render (1, 24000, { constant (5.0f), {}, {}, {} });
     EXPECT_NEAR (out.back(), 1.542, 1.0e-3);
-    EXPECT_EQ (rig.module.outputs[0].buffer[10], 0.0f);
+    EXPECT_EQ (rig.module.outputs[Cascade::outA].buffer[10], 0.0f);
 }
 
 // Peak amplitude of harmonic h of tanh (w sin t), by numerical integration.

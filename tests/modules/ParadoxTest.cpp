@@ -21,25 +21,7 @@ constexpr double pi = 3.141592653589793238;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-enum Input
-{
-    pitchIn,
-    warpIn,
-    morphIn,
-    modPitchIn,
-    indexIn,
-    fmIn,
-    modFmIn,
-    syncIn,
-    numInputs
-};
-
-enum Output
-{
-    finalOut,
-    sineOut,
-    modulatorOut
-};
+using Osc = Paradox; // ports named by its enums
 
 enum Table
 {
@@ -243,21 +225,22 @@ TEST (Paradox, CarrierDrivesTheTableReads)
         rig.set (".morph", c.morph);
         rig.set (".level", c.level);
 
-        const auto out = rig.record (to, [&] (int port, int) {
-            return port == warpIn ? c.warpVolts : (port == morphIn ? c.morphVolts : 0.0f);
-        });
+        const auto out =
+            rig.record (to, [&] (int port, int)
+                        { return port == Osc::warpIn ? c.warpVolts : (port == Osc::morphIn ? c.morphVolts : 0.0f); });
 
         const double warp = std::clamp ((double) c.warp + c.warpVolts, 0.0, 10.0);
         const double morph = std::clamp (((double) c.morph + c.morphVolts) * 0.1, 0.0, 1.0);
         const auto ideal = [&] (double p) { return idealFinal (p, c.tableA, c.tableB, warp, morph, c.level); };
 
         for (int k = 1; k <= 16; ++k)
-            EXPECT_NEAR (test::toneAmplitude (out[finalOut], k * f, sr, from, to), harmonicOfPeriod (ideal, k), 0.02)
+            EXPECT_NEAR (test::toneAmplitude (out[Osc::finalOut], k * f, sr, from, to), harmonicOfPeriod (ideal, k),
+                         0.02)
                 << c.what << ", harmonic " << k;
 
         // The DC blocker removes whatever offset the read has.
-        EXPECT_NEAR (mean (out[finalOut], from, to), 0.0, 0.01) << c.what;
-        EXPECT_NEAR (test::toneAmplitude (out[sineOut], f, sr, from, to), 5.0, 0.01) << c.what;
+        EXPECT_NEAR (mean (out[Osc::finalOut], from, to), 0.0, 0.01) << c.what;
+        EXPECT_NEAR (test::toneAmplitude (out[Osc::sineOut], f, sr, from, to), 5.0, 0.01) << c.what;
     }
 }
 
@@ -293,12 +276,12 @@ TEST (Paradox, ModulatorRangeAndPitchTracking)
         rig.set (".coarse", c.coarse);
 
         const int n = c.modulatorHz < 5.0 ? 192000 : 48000;
-        const InputFn inputFor = [&] (int port, int) {
-            return port == pitchIn ? c.pitchVolts : (port == modPitchIn ? c.modPitchVolts : 0.0f);
-        };
+        const InputFn inputFor = [&] (int port, int)
+        { return port == Osc::pitchIn ? c.pitchVolts : (port == Osc::modPitchIn ? c.modPitchVolts : 0.0f); };
         const auto out = rig.record (n, inputFor);
 
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, n), c.carrierHz, c.carrierHz * 5.0e-4) << c.modfreq;
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, n), c.carrierHz, c.carrierHz * 5.0e-4)
+            << c.modfreq;
 
         if (c.modulatorHz > 10000.0)
         {
@@ -310,7 +293,7 @@ TEST (Paradox, ModulatorRangeAndPitchTracking)
         }
         else
             // A single-precision phase at 1 Hz drifts by about 0.1 %.
-            EXPECT_NEAR (zeroCrossingFrequency (out[modulatorOut], sr, 0, n), c.modulatorHz,
+            EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modulatorOut], sr, 0, n), c.modulatorHz,
                          c.modulatorHz * (c.modulatorHz < 5.0 ? 2.0e-3 : 5.0e-4))
                 << c.modfreq << " range " << c.range << " track " << c.track;
     }
@@ -336,7 +319,7 @@ TEST (Paradox, ModulationWavesAndDestinations)
             rig.set (".track", 0.0f);
             rig.set (".modfreq", 100.0f);
             const auto out = rig.record (48000);
-            const auto& m = out[modulatorOut];
+            const auto& m = out[Osc::modulatorOut];
 
             double sum = 0.0;
             for (const float v : m)
@@ -352,8 +335,8 @@ TEST (Paradox, ModulationWavesAndDestinations)
         rig.set (".track", 0.0f);
         rig.set (".modfreq", 100.0f);
         const auto out = rig.record (480);
-        EXPECT_NEAR (out[modulatorOut][0], -5.0f, 0.05f);
-        EXPECT_NEAR (out[modulatorOut][239], 5.0f, 0.05f);
+        EXPECT_NEAR (out[Osc::modulatorOut][0], -5.0f, 0.05f);
+        EXPECT_NEAR (out[Osc::modulatorOut][239], 5.0f, 0.05f);
     }
 
     // Pitch modulation with a slow Low-range square at full depth: 2^(2 mod), two octaves each way.
@@ -365,10 +348,10 @@ TEST (Paradox, ModulationWavesAndDestinations)
     rig.set (".modwave", 2.0f);
     rig.set (".pitchMod", 1.0f);
     rig.set (".index", 6.0f);
-    const auto out = rig.record (48000, [] (int port, int) { return port == indexIn ? 4.0f : 0.0f; }); // depth 1
+    const auto out = rig.record (48000, [] (int port, int) { return port == Osc::indexIn ? 4.0f : 0.0f; }); // depth 1
 
-    EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 2400, 21600), 800.0, 8.0);
-    EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 26400, 45600), 50.0, 0.5);
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 2400, 21600), 800.0, 8.0);
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 26400, 45600), 50.0, 0.5);
 }
 
 TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
@@ -405,7 +388,7 @@ TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
         // High from 600 to 799 (across block boundaries), low, then high again from 1000.
         const auto out = rig.record (n, [&] (int port, int i) {
             const bool high = (i >= 600 && i < 800) || i >= 1000;
-            return port == syncIn && high ? c.highVolts : 0.0f;
+            return port == Osc::syncIn && high ? c.highVolts : 0.0f;
         });
 
         for (const int edge : { 600, 1000 })
@@ -415,9 +398,9 @@ TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
             {
                 const size_t at = (size_t) (edge + j);
                 const size_t expectedIndex = c.restarts ? (size_t) j : at;
-                ASSERT_NEAR (out[sineOut][at], reference[sineOut][expectedIndex], 2.0e-4f)
+                ASSERT_NEAR (out[Osc::sineOut][at], reference[Osc::sineOut][expectedIndex], 2.0e-4f)
                     << c.highVolts << " V, edge at " << edge << " + " << j;
-                ASSERT_NEAR (out[modulatorOut][at], reference[modulatorOut][expectedIndex], 2.0e-4f)
+                ASSERT_NEAR (out[Osc::modulatorOut][at], reference[Osc::modulatorOut][expectedIndex], 2.0e-4f)
                     << c.highVolts << " V, edge at " << edge << " + " << j;
             }
         }
@@ -435,7 +418,7 @@ TEST (Paradox, HardAndSoftSyncTieTheModulatorToTheCarrier)
         rig.set (".track", 0.0f);
         rig.set (".modfreq", modfreq);
         rig.set (".sync", (float) syncMode);
-        return rig.record (to)[modulatorOut];
+        return rig.record (to)[Osc::modulatorOut];
     };
 
     // Hard: the modulator restarts with every carrier cycle, so it repeats at 100 Hz.
@@ -480,12 +463,12 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".fm", c.fm);
         rig.set (".modfm", c.modfm);
 
-        const auto out = rig.record (48000, [&] (int port, int) {
-            return port == fmIn ? c.fmVolts : (port == modFmIn ? c.modFmVolts : 0.0f);
-        });
+        const auto out =
+            rig.record (48000, [&] (int port, int)
+                        { return port == Osc::fmIn ? c.fmVolts : (port == Osc::modFmIn ? c.modFmVolts : 0.0f); });
 
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, 48000), c.carrierHz, 0.1) << c.what;
-        EXPECT_NEAR (zeroCrossingFrequency (out[modulatorOut], sr, 0, 48000), c.modulatorHz, 0.2) << c.what;
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, 48000), c.carrierHz, 0.1) << c.what;
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modulatorOut], sr, 0, 48000), c.modulatorHz, 0.2) << c.what;
     }
 
     // Scan: knob and input add before scaling; 6.4516 V moves the read a whole table further;
@@ -495,9 +478,10 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".tableA", (float) memoryC);
         rig.set (".tableB", (float) sineTable);
         rig.set (".fm", fmKnob);
-        return rig.record (4800, [&] (int port, int) {
-            return port == fmIn ? fmVolts : (port == modFmIn ? modFmVolts : 0.0f);
-        })[finalOut];
+        return rig.record (4800,
+                           [&] (int port, int) {
+                               return port == Osc::fmIn ? fmVolts : (port == Osc::modFmIn ? modFmVolts : 0.0f);
+                           })[Osc::finalOut];
     };
 
     const auto byKnob = scanned (0.5f, 0.0f, 0.0f);
@@ -571,14 +555,14 @@ TEST (Paradox, FiniteAndWithinFiveVoltsAtExtremes)
                 const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
-                    for (size_t k = 0; k < 3; ++k)
+                    for (size_t k = 0; k < Osc::numOutputIds; ++k)
                         for (const float v : (*recording)[k])
                         {
                             ASSERT_TRUE (std::isfinite (v)) << sr << " block " << blockSize << " output " << k;
                             ASSERT_LE (std::abs (v), 5.0f) << sr << " block " << blockSize << " output " << k;
                         }
 
-                const auto range = std::minmax_element (after[sineOut].begin(), after[sineOut].end());
+                const auto range = std::minmax_element (after[Osc::sineOut].begin(), after[Osc::sineOut].end());
                 EXPECT_GT (*range.second - *range.first, 1.0e-3f) << sr; // the carrier still runs
                 EXPECT_GE (rig.module.phase, 0.0f);
                 EXPECT_LT (rig.module.phase, 1.0f);
@@ -592,11 +576,16 @@ TEST (Paradox, BlockSizeDoesNotChangeTheSignalAndPrepareRestarts)
     auto inputFor = [] (int port, int i) {
         switch (port)
         {
-            case pitchIn: return (float) std::sin (i * 0.001) * 2.0f;
-            case warpIn: return (float) std::sin (i * 0.0007) * 6.0f;
-            case fmIn: return (float) std::sin (i * 0.05);
-            case syncIn: return (i / 700) % 2 == 0 ? 0.0f : 5.0f;
-            default: return 0.0f;
+        case Osc::pitchIn:
+            return (float) std::sin (i * 0.001) * 2.0f;
+        case Osc::warpIn:
+            return (float) std::sin (i * 0.0007) * 6.0f;
+        case Osc::fmIn:
+            return (float) std::sin (i * 0.05);
+        case Osc::syncIn:
+            return (i / 700) % 2 == 0 ? 0.0f : 5.0f;
+        default:
+            return 0.0f;
         }
     };
 
@@ -608,7 +597,7 @@ TEST (Paradox, BlockSizeDoesNotChangeTheSignalAndPrepareRestarts)
 
     // prepare starts everything again: the same signal as a new module.
     Rig rig (48000.0, 512);
-    rig.record (3000, [] (int port, int) { return port == syncIn ? 5.0f : 0.0f; });
+    rig.record (3000, [] (int port, int) { return port == Osc::syncIn ? 5.0f : 0.0f; });
     rig.module.prepare (48000.0, 512);
     EXPECT_FALSE (rig.module.syncHigh);
     EXPECT_EQ (rig.module.dcBlocker.yPrev, 0.0f);
@@ -617,7 +606,7 @@ TEST (Paradox, BlockSizeDoesNotChangeTheSignalAndPrepareRestarts)
     Rig fresh (48000.0, 512);
     const auto again = rig.record (2048);
     const auto first = fresh.record (2048);
-    for (size_t k = 0; k < 3; ++k)
+    for (size_t k = 0; k < Osc::numOutputIds; ++k)
         EXPECT_EQ (again[k], first[k]) << k;
 }
 

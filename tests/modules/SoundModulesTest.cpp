@@ -138,28 +138,33 @@ TEST (SoundModules, ParameterRowsMatchTheLayout)
     };
 
     using K = ParameterKind;
+    using Osc = WaveformReactor; // row positions by the types' parameter enums
+    using Tws = WarpCore;
+    using Pdx = Paradox;
+    using Cas = Cascade;
     const std::vector<Case> cases {
-        { osc, 0, ".coarse", "Frequency", K::continuous, 27.5f, 3520.0f, 261.63f, 261.63f, 0, "", "" },
-        { osc, 2, ".transpose", "Transpose", K::integer, -24.0f, 24.0f, 0.0f, 0.0f, 0, "", "" },
-        { osc, 6, ".modfreq", "Mod Freq", K::continuous, 0.05f, 1000.0f, 5.0f, 6.0f, 0, "", "" },
-        { osc, 7, ".modwave", "Mod Wave", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Sine", "Square" },
-        { osc, 8, ".moddest", "Mod Dest", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Off", "Amp" },
-        { tws, 3, ".twist", "Twist", K::continuous, 0.0f, 10.0f, 3.0f, 0.0f, 0, "", "" },
-        { tws, 6, ".moddest", "Mod Dest", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Off", "Crush" },
-        { pdx, 0, ".coarse", "Frequency", K::continuous, 27.5f, 7040.0f, 261.6256f, 261.6256f, 0, "", "" },
-        { pdx, 2, ".transpose", "Transpose", K::integer, -36.0f, 36.0f, 0.0f, 0.0f, 0, "", "" },
-        { pdx, 3, ".level", "Level", K::continuous, 0.0f, 10.0f, 7.0f, 0.0f, 0, "", "" },
-        { pdx, 7, ".tableB", "Table B", K::choice, 0.0f, 7.0f, 1.0f, 0.0f, 8, "Sine", "Memory C" },
-        { pdx, 8, ".modfreq", "Mod Frequency", K::continuous, 27.0f, 7040.0f, 440.0f, 440.0f, 0, "", "" },
-        { pdx, 11, ".track", "Pitch Track", K::choice, 0.0f, 1.0f, 1.0f, 0.0f, 2, "Free", "Track" },
-        { pdx, 15, ".warpMod", "warpMod", K::choice, 0.0f, 1.0f, 0.0f, 0.0f, 2, "Off", "On" },
-        { pdx, 18, ".modfm", "Mod FM / Memory Scan B", K::continuous, -1.0f, 1.0f, 0.0f, 0.0f, 0, "", "" },
+        { osc, Osc::coarse, ".coarse", "Frequency", K::continuous, 27.5f, 3520.0f, 261.63f, 261.63f, 0, "", "" },
+        { osc, Osc::transpose, ".transpose", "Transpose", K::integer, -24.0f, 24.0f, 0.0f, 0.0f, 0, "", "" },
+        { osc, Osc::modfreq, ".modfreq", "Mod Freq", K::continuous, 0.05f, 1000.0f, 5.0f, 6.0f, 0, "", "" },
+        { osc, Osc::modwave, ".modwave", "Mod Wave", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Sine", "Square" },
+        { osc, Osc::moddest, ".moddest", "Mod Dest", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Off", "Amp" },
+        { tws, Tws::twist, ".twist", "Twist", K::continuous, 0.0f, 10.0f, 3.0f, 0.0f, 0, "", "" },
+        { tws, Tws::moddest, ".moddest", "Mod Dest", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "Off", "Crush" },
+        { pdx, Pdx::coarse, ".coarse", "Frequency", K::continuous, 27.5f, 7040.0f, 261.6256f, 261.6256f, 0, "", "" },
+        { pdx, Pdx::transpose, ".transpose", "Transpose", K::integer, -36.0f, 36.0f, 0.0f, 0.0f, 0, "", "" },
+        { pdx, Pdx::level, ".level", "Level", K::continuous, 0.0f, 10.0f, 7.0f, 0.0f, 0, "", "" },
+        { pdx, Pdx::tableB, ".tableB", "Table B", K::choice, 0.0f, 7.0f, 1.0f, 0.0f, 8, "Sine", "Memory C" },
+        { pdx, Pdx::modfreq, ".modfreq", "Mod Frequency", K::continuous, 27.0f, 7040.0f, 440.0f, 440.0f, 0, "", "" },
+        { pdx, Pdx::track, ".track", "Pitch Track", K::choice, 0.0f, 1.0f, 1.0f, 0.0f, 2, "Free", "Track" },
+        { pdx, Pdx::warpMod, ".warpMod", "warpMod", K::choice, 0.0f, 1.0f, 0.0f, 0.0f, 2, "Off", "On" },
+        { pdx, Pdx::modfm, ".modfm", "Mod FM / Memory Scan B", K::continuous, -1.0f, 1.0f, 0.0f, 0.0f, 0, "", "" },
         { atl, 4, ".model", "Model", K::choice, 0.0f, 46.0f, 1.0f, 0.0f, 47, "CS Saw", "Digital Mod" },
         { atl, 7, ".fm", "FM amount", K::continuous, -1.0f, 1.0f, 0.0f, 0.0f, 0, "", "" },
         { atl, 9, ".colourCv", "Colour CV", K::continuous, -1.0f, 1.0f, 0.3f, 0.0f, 0, "", "" },
-        { cas, 0, ".cutoff", "Cutoff", K::continuous, 20.0f, 18000.0f, 1600.0f, 900.0f, 0, "", "" },
-        { cas, 3, ".cv", "Cutoff CV", K::continuous, -1.0f, 1.0f, 0.3f, 0.0f, 0, "", "" },
-        { cas, 11, ".mode", "Mode", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "LP", "Notch" },
+        { cas, Cas::cutoff, ".cutoff", "Cutoff", K::continuous, 20.0f, 18000.0f, 1600.0f, 900.0f, 0, "", "" },
+        { cas, Cas::cv, ".cv", "Cutoff CV", K::continuous, -1.0f, 1.0f, 0.3f, 0.0f, 0, "", "" },
+        { cas, Cas::numChannelParams + Cas::mode, ".mode", "Mode", K::choice, 0.0f, 3.0f, 0.0f, 0.0f, 4, "LP",
+          "Notch" },
         { out, 1, ".pan", "Pan", K::continuous, -1.0f, 1.0f, 0.0f, 0.0f, 0, "", "" },
         { Bridge::instanceRows(), 0, ".master", "Master", K::continuous, 0.0f, 10.0f, 7.0f, 0.0f, 0, "", "" },
     };

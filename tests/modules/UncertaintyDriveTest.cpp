@@ -22,28 +22,7 @@ constexpr double pi = 3.141592653589793238;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-enum Input
-{
-    rateCv1In,
-    rateCv2In,
-    qrvPulseIn,
-    srvPulse1In,
-    srvPulse2In,
-    numInputs
-};
-
-enum Output
-{
-    whiteOut,
-    pinkOut,
-    redOut,
-    fluct1Out,
-    fluct2Out,
-    qrvOut,
-    srv1Out,
-    srv2Out,
-    numOutputs
-};
+using Drive = UncertaintyDrive; // ports named by its enums
 
 using Recording = std::vector<std::vector<float>>; // one per output
 using test::InputFn;
@@ -145,7 +124,7 @@ TEST (UncertaintyDrive, FirstWhiteSamplesAfterPrepare)
     const float expected[] = { -4.472092f, -1.688797f, 1.573173f, -0.100396f,
                                0.658087f,  1.168031f,  3.335915f, -0.964967f };
 
-    const auto first = rig.record (8)[whiteOut];
+    const auto first = rig.record (8)[Drive::whiteOut];
     for (size_t i = 0; i < std::size (expected); ++i)
         EXPECT_NEAR (first[i], expected[i], 2.0e-6f) << i;
 
@@ -154,7 +133,7 @@ TEST (UncertaintyDrive, FirstWhiteSamplesAfterPrepare)
     rig.module.prepare (96000.0, 64);
     EXPECT_EQ (rig.module.rngState, UncertaintyDrive::seed);
 
-    const auto again = rig.record (8)[whiteOut];
+    const auto again = rig.record (8)[Drive::whiteOut];
     for (size_t i = 0; i < std::size (expected); ++i)
         EXPECT_NEAR (again[i], expected[i], 2.0e-6f) << i;
 
@@ -171,14 +150,14 @@ TEST (UncertaintyDrive, NoiseRangesAndLevels)
 
     struct Case
     {
-        Output output;
+        Drive::OutputId output;
         double rms, tolerance;
     };
 
     const Case cases[] = {
-        { whiteOut, 5.0 / std::sqrt (3.0), 0.01 }, // uniform over +-5 V
-        { pinkOut, 0.675, 0.03 },                  // the filter's gain, x 0.11 x 5
-        { redOut, 1.034, 0.06 },                   // 40 x the one-pole's level
+        { Drive::whiteOut, 5.0 / std::sqrt (3.0), 0.01 }, // uniform over +-5 V
+        { Drive::pinkOut, 0.675, 0.03 },                  // the filter's gain, x 0.11 x 5
+        { Drive::redOut, 1.034, 0.06 },                   // 40 x the one-pole's level
     };
 
     for (const auto& c : cases)
@@ -189,17 +168,17 @@ TEST (UncertaintyDrive, NoiseRangesAndLevels)
         EXPECT_GE (*range.first, -5.0f) << c.output;
         EXPECT_LE (*range.second, 5.0f) << c.output;
         EXPECT_NEAR (rms (x), c.rms, c.tolerance) << c.output;
-        EXPECT_NEAR (mean (x), 0.0, c.output == whiteOut ? 0.01 : 0.1) << c.output;
+        EXPECT_NEAR (mean (x), 0.0, c.output == Drive::whiteOut ? 0.01 : 0.1) << c.output;
     }
 
     // White spans its whole range.
-    const auto white = std::minmax_element (out[whiteOut].begin(), out[whiteOut].end());
+    const auto white = std::minmax_element (out[Drive::whiteOut].begin(), out[Drive::whiteOut].end());
     EXPECT_LT (*white.first, -4.999f);
     EXPECT_GT (*white.second, 4.999f);
 
     // Pink is hardly ever clipped at this gain.
     int clipped = 0;
-    for (const float v : out[pinkOut])
+    for (const float v : out[Drive::pinkOut])
         clipped += std::abs (v) >= 5.0f ? 1 : 0;
     EXPECT_LT (clipped, 5);
 }
@@ -212,16 +191,16 @@ TEST (UncertaintyDrive, NoiseSpectralSlopes)
 
     struct Case
     {
-        Output output;
+        Drive::OutputId output;
         double fromHz, toHz; // octave-band centres, 2^k apart
         double dbPerOctave, tolerance;
     };
 
     const Case cases[] = {
-        { whiteOut, 80.0, 10240.0, 0.0, 0.2 },
-        { redOut, 320.0, 2560.0, -6.0, 0.4 },  // above the one-pole's 31 Hz corner
-        { pinkOut, 40.0, 640.0, -4.1, 0.4 },   // between white and red
-        { pinkOut, 80.0, 1280.0, -4.6, 0.4 },
+        { Drive::whiteOut, 80.0, 10240.0, 0.0, 0.2 },
+        { Drive::redOut, 320.0, 2560.0, -6.0, 0.4 }, // above the one-pole's 31 Hz corner
+        { Drive::pinkOut, 40.0, 640.0, -4.1, 0.4 },  // between white and red
+        { Drive::pinkOut, 80.0, 1280.0, -4.6, 0.4 },
     };
 
     for (const auto& c : cases)
@@ -236,11 +215,11 @@ TEST (UncertaintyDrive, NoiseSpectralSlopes)
 // Renders until "fluct1" leaves its starting 5 V; returns that sample's index (or -1).
 int firstMove (Rig& rig, float rateVolts, int limit)
 {
-    const InputFn cv = [rateVolts] (int port, int) { return port == rateCv1In ? rateVolts : 0.0f; };
+    const InputFn cv = [rateVolts] (int port, int) { return port == Drive::rateCv1In ? rateVolts : 0.0f; };
 
     for (int start = 0; start < limit; start += rig.blockSize)
     {
-        const auto fluct = rig.record (rig.blockSize, cv, start)[fluct1Out];
+        const auto fluct = rig.record (rig.blockSize, cv, start)[Drive::fluct1Out];
         for (size_t i = 0; i < fluct.size(); ++i)
             if (fluct[i] != 5.0f)
                 return start + (int) i;
@@ -283,14 +262,14 @@ TEST (UncertaintyDrive, SmoothRandomHoldsForItsFirstPeriod)
     // Both smooth randoms sit at 5 V, and the LEDs at 0.5, until their periods end.
     Rig rig;
     const auto out = rig.record (15000);
-    for (const auto output : { fluct1Out, fluct2Out })
+    for (const auto output : { Drive::fluct1Out, Drive::fluct2Out })
         for (const float v : out[output])
             ASSERT_EQ (v, 5.0f);
     EXPECT_EQ (rig.module.fluctLeds[0].load(), 0.5f);
     EXPECT_EQ (rig.module.fluctLeds[1].load(), 0.5f);
 
     // Then "fluct2" (3 Hz) moves in a straight line towards its new target.
-    const auto later = rig.record (8000)[fluct2Out];
+    const auto later = rig.record (8000)[Drive::fluct2Out];
     int moved = 0;
     while (later[(size_t) moved] == 5.0f)
         ++moved;
@@ -312,34 +291,36 @@ TEST (UncertaintyDrive, DrawsComeInAFixedOrder)
     rig.set (".rate1", 25.0f);
 
     // All three triggers rise at sample 10; fluct1 runs at 50 Hz (960 samples).
-    const InputFn inputs = [] (int port, int i) {
-        if (port == rateCv1In)
+    const InputFn inputs = [] (int port, int i)
+    {
+        if (port == Drive::rateCv1In)
             return 10.0f;
-        return port >= qrvPulseIn && i >= 10 ? 5.0f : 0.0f;
+        return port >= Drive::qrvPulseIn && i >= 10 ? 5.0f : 0.0f;
     };
     const auto out = rig.record (2000, inputs);
 
     // Samples 0..10 take draws 1..11 for noise; qrv takes 12, srv1 13, srv2 14; sample 11's
     // noise is draw 15.
-    EXPECT_NEAR (out[whiteOut][10], 5.0f * (2.0f * r[11] - 1.0f), 1.0e-5f);
-    EXPECT_NEAR (out[qrvOut][10], (float) ((int) (r[12] * 64.0f) % 64) / 63.0f * 10.0f, 1.0e-5f);
-    EXPECT_NEAR (out[srv1Out][10], r[13] * 10.0f, 1.0e-5f);
-    EXPECT_NEAR (out[srv2Out][10], r[14] * 10.0f, 1.0e-5f);
-    EXPECT_NEAR (out[whiteOut][11], 5.0f * (2.0f * r[15] - 1.0f), 1.0e-5f);
-    EXPECT_EQ (out[qrvOut][9], 0.0f);
+    EXPECT_NEAR (out[Drive::whiteOut][10], 5.0f * (2.0f * r[11] - 1.0f), 1.0e-5f);
+    EXPECT_NEAR (out[Drive::qrvOut][10], (float) ((int) (r[12] * 64.0f) % 64) / 63.0f * 10.0f, 1.0e-5f);
+    EXPECT_NEAR (out[Drive::srv1Out][10], r[13] * 10.0f, 1.0e-5f);
+    EXPECT_NEAR (out[Drive::srv2Out][10], r[14] * 10.0f, 1.0e-5f);
+    EXPECT_NEAR (out[Drive::whiteOut][11], 5.0f * (2.0f * r[15] - 1.0f), 1.0e-5f);
+    EXPECT_EQ (out[Drive::qrvOut][9], 0.0f);
 
     // fluct1's first tick (about sample 959) takes the draw after that sample's noise.
     int tick = 0;
-    while (out[fluct1Out][(size_t) tick] == 5.0f)
+    while (out[Drive::fluct1Out][(size_t) tick] == 5.0f)
         ++tick;
     ASSERT_NEAR (tick, 959, 2);
 
     const int noiseDrawsSoFar = 3 + tick + 1; // three held-value draws at sample 10
     const double target = r[(size_t) noiseDrawsSoFar + 1];
     const double increment = 50.0 / sr;
-    const double step = out[fluct1Out][(size_t) tick + 1] - out[fluct1Out][(size_t) tick];
+    const double step = out[Drive::fluct1Out][(size_t) tick + 1] - out[Drive::fluct1Out][(size_t) tick];
     EXPECT_NEAR (0.5 + step / (10.0 * increment), target, 2.0e-3); // the line's slope gives its target
-    EXPECT_NEAR (out[whiteOut][(size_t) tick + 1], 5.0f * (2.0f * r[(size_t) noiseDrawsSoFar + 2] - 1.0f), 1.0e-5f);
+    EXPECT_NEAR (out[Drive::whiteOut][(size_t) tick + 1], 5.0f * (2.0f * r[(size_t) noiseDrawsSoFar + 2] - 1.0f),
+                 1.0e-5f);
 }
 
 TEST (UncertaintyDrive, QuantisedRandomTakesTwoToTheNLevels)
@@ -351,8 +332,8 @@ TEST (UncertaintyDrive, QuantisedRandomTakesTwoToTheNLevels)
         const int levels = 1 << levelsExponent;
         const double step = 10.0 / (levels - 1);
 
-        const auto out = rig.record (4 * 4000, pulsesOn (qrvPulseIn, 4));
-        const auto& qrv = out[qrvOut];
+        const auto out = rig.record (4 * 4000, pulsesOn (Drive::qrvPulseIn, 4));
+        const auto& qrv = out[Drive::qrvOut];
 
         std::set<long> seen;
         for (size_t i = 0; i < qrv.size(); ++i)
@@ -375,8 +356,9 @@ TEST (UncertaintyDrive, QuantisedRandomTakesTwoToTheNLevels)
 
     // A trigger sitting at exactly 2.5 V is low.
     Rig rig;
-    const auto out = rig.record (100, [] (int port, int i) { return port == qrvPulseIn && i % 4 < 2 ? 2.5f : 0.0f; });
-    for (const float v : out[qrvOut])
+    const auto out =
+        rig.record (100, [] (int port, int i) { return port == Drive::qrvPulseIn && i % 4 < 2 ? 2.5f : 0.0f; });
+    for (const float v : out[Drive::qrvOut])
         ASSERT_EQ (v, 0.0f);
 }
 
@@ -400,15 +382,17 @@ TEST (UncertaintyDrive, SkewShapesTheHeldRandoms)
         rig.set (".skew", c.skew);
 
         // Both trigger inputs, at different paces.
-        const auto out = rig.record (4 * 4000, [] (int port, int i) {
-            if (port == srvPulse1In)
-                return i % 4 < 2 ? 5.0f : 0.0f;
-            return port == srvPulse2In && i % 6 < 3 ? 5.0f : 0.0f;
-        });
+        const auto out = rig.record (4 * 4000,
+                                     [] (int port, int i)
+                                     {
+                                         if (port == Drive::srvPulse1In)
+                                             return i % 4 < 2 ? 5.0f : 0.0f;
+                                         return port == Drive::srvPulse2In && i % 6 < 3 ? 5.0f : 0.0f;
+                                     });
 
-        for (const auto output : { srv1Out, srv2Out })
+        for (const auto output : { Drive::srv1Out, Drive::srv2Out })
         {
-            const int period = output == srv1Out ? 4 : 6;
+            const int period = output == Drive::srv1Out ? 4 : 6;
             std::vector<float> held;
             for (size_t i = 0; i < out[output].size(); i += (size_t) period)
                 held.push_back (out[output][i]);
@@ -427,8 +411,10 @@ TEST (UncertaintyDrive, SkewShapesTheHeldRandoms)
 TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
 {
     Rig rig;
-    const auto triggered = rig.record (4, [] (int port, int i) { return port >= qrvPulseIn && i == 1 ? 5.0f : 0.0f; });
-    const float qrv = triggered[qrvOut].back(), srv1 = triggered[srv1Out].back(), srv2 = triggered[srv2Out].back();
+    const auto triggered =
+        rig.record (4, [] (int port, int i) { return port >= Drive::qrvPulseIn && i == 1 ? 5.0f : 0.0f; });
+    const float qrv = triggered[Drive::qrvOut].back(), srv1 = triggered[Drive::srv1Out].back(),
+                srv2 = triggered[Drive::srv2Out].back();
     ASSERT_GT (qrv + srv1 + srv2, 0.0f);
 
     // prepare keeps the held values but starts the noise and smooth randoms again.
@@ -436,17 +422,17 @@ TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
     rig.module.prepare (48000.0, 256);
     EXPECT_EQ (rig.module.fluctLeds[0].load(), 0.0f);
     const auto kept = rig.record (16);
-    EXPECT_EQ (kept[qrvOut][0], qrv);
-    EXPECT_EQ (kept[srv1Out][15], srv1);
-    EXPECT_EQ (kept[srv2Out][15], srv2);
-    EXPECT_EQ (kept[fluct1Out][15], 5.0f);
-    EXPECT_NEAR (kept[whiteOut][0], -4.472092f, 2.0e-6f);
+    EXPECT_EQ (kept[Drive::qrvOut][0], qrv);
+    EXPECT_EQ (kept[Drive::srv1Out][15], srv1);
+    EXPECT_EQ (kept[Drive::srv2Out][15], srv2);
+    EXPECT_EQ (kept[Drive::fluct1Out][15], 5.0f);
+    EXPECT_NEAR (kept[Drive::whiteOut][0], -4.472092f, 2.0e-6f);
 
     // The level "qrv" takes for a draw r with the default N = 3.
     const auto qrvFor = [] (float r) { return (float) ((int) (r * 8.0f) % 8) / 7.0f * 10.0f; };
 
     // A gate held high gives one value only...
-    const InputFn highQrv = [] (int port, int) { return port == qrvPulseIn ? 5.0f : 0.0f; };
+    const InputFn highQrv = [] (int port, int) { return port == Drive::qrvPulseIn ? 5.0f : 0.0f; };
     rig.record (2, highQrv);
     const float heldHigh = rig.module.qrvValue;
     rig.record (10, highQrv);
@@ -456,7 +442,7 @@ TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
     // of the new stream (the first is the sample's noise).
     rig.module.prepare (48000.0, 256);
     const auto afterPrepare = rig.record (1, highQrv);
-    EXPECT_EQ (afterPrepare[qrvOut][0], qrvFor (draws (2)[2]));
+    EXPECT_EQ (afterPrepare[Drive::qrvOut][0], qrvFor (draws (2)[2]));
 
     // A reset request clears the held values and the edge flags at the start of the next block:
     // srv1 and srv2 read 0 V, and the qrv gate that is still high triggers once more.
@@ -467,10 +453,10 @@ TEST (UncertaintyDrive, HeldValuesSurvivePrepareAndClearOnReset)
     rig.module.resetRequest.store (true);
     const auto cleared = rig.record (3, highQrv);
     EXPECT_FALSE (rig.module.resetRequest.load());
-    EXPECT_EQ (cleared[srv1Out][0], 0.0f);
-    EXPECT_EQ (cleared[srv2Out][0], 0.0f);
-    EXPECT_EQ (cleared[qrvOut][0], nextQrv);
-    EXPECT_EQ (cleared[qrvOut][2], nextQrv);
+    EXPECT_EQ (cleared[Drive::srv1Out][0], 0.0f);
+    EXPECT_EQ (cleared[Drive::srv2Out][0], 0.0f);
+    EXPECT_EQ (cleared[Drive::qrvOut][0], nextQrv);
+    EXPECT_EQ (cleared[Drive::qrvOut][2], nextQrv);
 }
 
 // Inputs that exercise everything: moving rate CVs and three trigger streams.
@@ -478,11 +464,16 @@ float busyInput (int port, int i)
 {
     switch (port)
     {
-        case rateCv1In: return (float) std::sin (i * 0.0003) * 10.0f;
-        case rateCv2In: return (i / 5000) % 2 == 0 ? 8.0f : -3.0f;
-        case qrvPulseIn: return i % 37 < 5 ? 5.0f : 0.0f;
-        case srvPulse1In: return i % 101 < 50 ? 10.0f : 0.0f;
-        default: return i % 13 == 0 ? 3.0f : 0.0f;
+    case Drive::rateCv1In:
+        return (float) std::sin (i * 0.0003) * 10.0f;
+    case Drive::rateCv2In:
+        return (i / 5000) % 2 == 0 ? 8.0f : -3.0f;
+    case Drive::qrvPulseIn:
+        return i % 37 < 5 ? 5.0f : 0.0f;
+    case Drive::srvPulse1In:
+        return i % 101 < 50 ? 10.0f : 0.0f;
+    default:
+        return i % 13 == 0 ? 3.0f : 0.0f;
     }
 }
 
@@ -516,11 +507,11 @@ TEST (UncertaintyDrive, FiniteAndInRangeAtExtremes)
                     return inputValues[(size_t) ((i / (3 + 7 * port) + port) % numValues)];
                 });
 
-                for (size_t k = 0; k < numOutputs; ++k)
+                for (size_t k = 0; k < Drive::numOutputIds; ++k)
                     for (const float v : out[k])
                     {
                         ASSERT_TRUE (std::isfinite (v)) << sr << " block " << blockSize << " output " << k;
-                        if (k <= redOut)
+                        if (k <= Drive::redOut)
                             ASSERT_LE (std::abs (v), 5.0f) << sr << " output " << k;
                         else
                         {

@@ -21,17 +21,7 @@ constexpr double pi = 3.141592653589793238;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-enum Input
-{
-    pitchIn,
-    twistIn
-};
-
-enum Output
-{
-    finalOut,
-    modoscOut
-};
+using Osc = WarpCore; // ports named by its enums
 
 using Recording = std::vector<std::vector<float>>; // one per output
 using test::peak;
@@ -91,8 +81,8 @@ TEST (WarpCore, PureSineAtZeroTwistAndCrush)
         rig.set (".transpose", c.transpose);
 
         const int n = (int) c.sampleRate;
-        const auto out = rig.record (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
-        const auto& x = out[finalOut];
+        const auto out = rig.record (n, [&] (int port, int) { return port == Osc::pitchIn ? c.pitchVolts : 0.0f; });
+        const auto& x = out[Osc::finalOut];
         const int from = n / 10;
 
         EXPECT_NEAR (zeroCrossingFrequency (x, c.sampleRate, from, n), c.expectedHz, c.expectedHz * 2.0e-4)
@@ -136,8 +126,8 @@ TEST (WarpCore, TwistMovesThePeakTowardsTheCycleStart)
         rig.set (".coarse", 50.0f);
         rig.set (".transpose", 0.0f);
         rig.set (".twist", c.twist);
-        const auto out = rig.record (24000, [&] (int port, int) { return port == twistIn ? c.twistVolts : 0.0f; });
-        const auto& x = out[finalOut];
+        const auto out = rig.record (24000, [&] (int port, int) { return port == Osc::twistIn ? c.twistVolts : 0.0f; });
+        const auto& x = out[Osc::finalOut];
 
         EXPECT_NEAR (peakPosition (x, period, 4800, 10), c.knee, 2.0e-3)
             << "twist " << c.twist << " + " << c.twistVolts;
@@ -187,11 +177,11 @@ TEST (WarpCore, CrushQuantisesTheAmplitude)
         rig.set (".twist", 0.0f);
         rig.set (".crush", c.crush);
         // 3.44 Hz: long steps
-        const auto out = rig.record (96000, [] (int port, int) { return port == pitchIn ? -1.2f : 0.0f; });
+        const auto out = rig.record (96000, [] (int port, int) { return port == Osc::pitchIn ? -1.2f : 0.0f; });
 
         std::set<long> steps;
         float highest = 0.0f;
-        for (const float v : plateaus (out[finalOut], 2400))
+        for (const float v : plateaus (out[Osc::finalOut], 2400))
         {
             highest = std::max (highest, v);
             const double units = v / 5.0 * c.levels;
@@ -215,9 +205,9 @@ TEST (WarpCore, CrushQuantisesTheAmplitude)
     below.set (".crush", 0.04f);
     above.set (".crush", 0.06f);
 
-    const auto reference = plain.record (4800)[finalOut];
-    const auto untouched = below.record (4800)[finalOut];
-    const auto quantised = above.record (4800)[finalOut];
+    const auto reference = plain.record (4800)[Osc::finalOut];
+    const auto untouched = below.record (4800)[Osc::finalOut];
+    const auto quantised = above.record (4800)[Osc::finalOut];
 
     float differenceBelow = 0.0f, differenceAbove = 0.0f;
     for (size_t i = 0; i < reference.size(); ++i)
@@ -239,10 +229,10 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
         // The modulation oscillator: a 5 V sine at the knob's rate, ignoring the pitch input.
         Rig rig;
         rig.set (".modfreq", 7.0f);
-        const auto out = rig.record (96000, [] (int port, int) { return port == pitchIn ? 2.0f : 0.0f; });
-        EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], sr, 0, 96000), 7.0, 0.005);
-        EXPECT_NEAR (rms (out[modoscOut], 0, 96000), 5.0 / std::sqrt (2.0), 0.01);
-        EXPECT_NEAR (rig.module.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
+        const auto out = rig.record (96000, [] (int port, int) { return port == Osc::pitchIn ? 2.0f : 0.0f; });
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modoscOut], sr, 0, 96000), 7.0, 0.005);
+        EXPECT_NEAR (rms (out[Osc::modoscOut], 0, 96000), 5.0 / std::sqrt (2.0), 0.01);
+        EXPECT_NEAR (rig.module.modLevel.load(), (out[Osc::modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
     }
 
     // A 1 Hz modulator at index 10 from phase 0: near +1 around 0.25 s, near -1 around 0.75 s.
@@ -259,25 +249,26 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
     {
         // Pitch: up to two octaves each way (the modulator reaches 0.98 at the window edges).
         const auto out = modulated (1)->record (48000);
-        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, highFrom, highTo), 261.63 * 4.0, 261.63 * 4.0 * 0.02);
-        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, lowFrom, lowTo), 261.63 / 4.0, 261.63 / 4.0 * 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::finalOut], sr, highFrom, highTo), 261.63 * 4.0,
+                     261.63 * 4.0 * 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::finalOut], sr, lowFrom, lowTo), 261.63 / 4.0, 261.63 / 4.0 * 0.02);
     }
     {
         // Twist from knob 0: saw-like with a strong second harmonic at +1, a plain sine at -1.
         const auto out = modulated (2)->record (48000);
         const double f = 261.63;
-        const double secondHigh = test::toneAmplitude (out[finalOut], 2.0 * f, sr, highFrom, highTo);
-        const double secondLow = test::toneAmplitude (out[finalOut], 2.0 * f, sr, lowFrom, lowTo);
+        const double secondHigh = test::toneAmplitude (out[Osc::finalOut], 2.0 * f, sr, highFrom, highTo);
+        const double secondLow = test::toneAmplitude (out[Osc::finalOut], 2.0 * f, sr, lowFrom, lowTo);
         EXPECT_GT (secondHigh, 1.0);
         EXPECT_LT (secondLow, 0.02);
-        EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], sr, 0, 48000), f, 0.1); // pitch untouched
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::finalOut], sr, 0, 48000), f, 0.1); // pitch untouched
     }
     {
         // Crush from knob 0: the coarse steps of crush 10 at +1 (peaks past 5 V), clean at -1.
         const auto out = modulated (3)->record (48000);
-        EXPECT_GT (peak (out[finalOut], highFrom, highTo), 5.3f);
-        EXPECT_NEAR (peak (out[finalOut], lowFrom, lowTo), 5.0, 0.02);
-        EXPECT_NEAR (rms (out[finalOut], lowFrom, lowTo), 5.0 / std::sqrt (2.0), 0.02);
+        EXPECT_GT (peak (out[Osc::finalOut], highFrom, highTo), 5.3f);
+        EXPECT_NEAR (peak (out[Osc::finalOut], lowFrom, lowTo), 5.0, 0.02);
+        EXPECT_NEAR (rms (out[Osc::finalOut], lowFrom, lowTo), 5.0 / std::sqrt (2.0), 0.02);
     }
     {
         // Off: a full index changes nothing.
@@ -286,15 +277,14 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
         still.set (".twist", 0.0f);
         const auto out = rig->record (48000);
         const auto reference = still.record (48000);
-        EXPECT_EQ (out[finalOut], reference[finalOut]);
+        EXPECT_EQ (out[Osc::finalOut], reference[Osc::finalOut]);
     }
 }
 
 TEST (WarpCore, BlockSizeDoesNotChangeTheSignal)
 {
-    auto inputFor = [] (int port, int i) {
-        return port == pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f;
-    };
+    auto inputFor = [] (int port, int i)
+    { return port == Osc::pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f; };
 
     test::expectSameAtEveryBlockSize<Rig> ({ 2048, 1, 37, 512 }, 8192, inputFor, 1.0e-5f, [] (Rig& rig) {
         rig.set (".crush", 3.0f);
@@ -343,16 +333,16 @@ TEST (WarpCore, FiniteAndBoundedAtExtremes)
                 const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
-                    for (size_t k = 0; k < 2; ++k)
+                    for (size_t k = 0; k < Osc::numOutputIds; ++k)
                         for (const float v : (*recording)[k])
                         {
                             ASSERT_TRUE (std::isfinite (v)) << sr << " block " << blockSize << " output " << k;
                             // Crushed peaks reach 5.44 V; the decimator's ringing can scale
                             // that by at most the sum of its impulse response (2.46).
-                            ASSERT_LE (std::abs (v), k == finalOut ? 13.5f : 5.0f) << sr << " output " << k;
+                            ASSERT_LE (std::abs (v), k == Osc::finalOut ? 13.5f : 5.0f) << sr << " output " << k;
                         }
 
-                EXPECT_GT (rms (after[finalOut], 0, 2048), 1.0) << sr;
+                EXPECT_GT (rms (after[Osc::finalOut], 0, 2048), 1.0) << sr;
                 EXPECT_GE (rig.module.phase, 0.0f);
                 EXPECT_LT (rig.module.phase, 1.0f);
                 EXPECT_GE (rig.module.modLevel.load(), 0.0f);

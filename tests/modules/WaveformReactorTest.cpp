@@ -18,21 +18,7 @@ constexpr double pi = 3.141592653589793238;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-enum Input
-{
-    pitchIn,
-    timbreIn,
-    symmetryIn,
-    modfreqIn,
-    modindexIn
-};
-
-enum Output
-{
-    finalOut,
-    sineOut,
-    modoscOut
-};
+using Osc = WaveformReactor; // ports named by its enums
 
 using test::rms;
 using test::zeroCrossingFrequency;
@@ -68,22 +54,22 @@ TEST (WaveformReactor, DefaultsGiveFoldedSineAndFiveHertzModulation)
     const int n = 96000;
     const auto out = rig.record (n);
 
-    EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], 48000.0, 0, n), 261.63, 0.05);
-    EXPECT_NEAR (zeroCrossingFrequency (out[finalOut], 48000.0, 0, n), 261.63, 0.05);
-    EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], 48000.0, 0, n), 5.0, 0.01);
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], 48000.0, 0, n), 261.63, 0.05);
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::finalOut], 48000.0, 0, n), 261.63, 0.05);
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modoscOut], 48000.0, 0, n), 5.0, 0.01);
 
-    EXPECT_NEAR (rms (out[sineOut], 0, n), 5.0 / std::sqrt (2.0), 0.01);
-    EXPECT_NEAR (rms (out[modoscOut], 0, n), 5.0 / std::sqrt (2.0), 0.01);
+    EXPECT_NEAR (rms (out[Osc::sineOut], 0, n), 5.0 / std::sqrt (2.0), 0.01);
+    EXPECT_NEAR (rms (out[Osc::modoscOut], 0, n), 5.0 / std::sqrt (2.0), 0.01);
 
     // final is 5 sin (0.75 pi sin): same level as the ideal fold and peaking at 5 V.
-    EXPECT_NEAR (rms (out[finalOut], 4800, n), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.01);
+    EXPECT_NEAR (rms (out[Osc::finalOut], 4800, n), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.01);
     float peak = 0.0f;
     for (int i = 4800; i < n; ++i)
-        peak = std::max (peak, std::abs (out[finalOut][(size_t) i]));
+        peak = std::max (peak, std::abs (out[Osc::finalOut][(size_t) i]));
     EXPECT_NEAR (peak, 5.0f, 0.02f);
 
     // The LED shows the last modulation value mapped to 0..1.
-    EXPECT_NEAR (rig.module.modLevel.load(), (out[modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
+    EXPECT_NEAR (rig.module.modLevel.load(), (out[Osc::modoscOut].back() / 5.0f + 1.0f) * 0.5f, 1.0e-6f);
 }
 
 TEST (WaveformReactor, PitchFollowsKnobsAndPitchInput)
@@ -114,10 +100,10 @@ TEST (WaveformReactor, PitchFollowsKnobsAndPitchInput)
         rig.set (".transpose", c.transpose);
 
         const int n = 96000;
-        const auto out = rig.record (n, [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; });
+        const auto out = rig.record (n, [&] (int port, int) { return port == Osc::pitchIn ? c.pitchVolts : 0.0f; });
 
         // The single-precision phase drifts by about 0.002 Hz at the lowest frequency here.
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], 48000.0, 0, n), c.expectedHz,
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], 48000.0, 0, n), c.expectedHz,
                      std::max (c.expectedHz * 2.0e-4, 0.005))
             << c.coarse << " Hz, fine " << c.fine << ", transpose " << c.transpose << ", pitch " << c.pitchVolts;
     }
@@ -146,9 +132,9 @@ TEST (WaveformReactor, FrequencyIsClampedToPointFourFiveOfTheSampleRate)
         rig.set (".coarse", 3520.0f);
         rig.set (".transpose", 24.0f);
 
-        auto pitchOnly = [&] (int port, int) { return port == pitchIn ? c.pitchVolts : 0.0f; };
+        auto pitchOnly = [&] (int port, int) { return port == Osc::pitchIn ? c.pitchVolts : 0.0f; };
         const auto out = rig.record (4096, pitchOnly);
-        for (const float v : out[finalOut])
+        for (const float v : out[Osc::finalOut])
             ASSERT_TRUE (std::isfinite (v));
 
         // Cycles per second from the phase advanced over one output sample (the plain sine
@@ -199,15 +185,16 @@ TEST (WaveformReactor, FoldFollowsTimbreSymmetryAndOrder)
         rig.set (".sym", c.sym);
         rig.set (".order", (float) c.order);
 
-        const auto out = rig.record (to, [&] (int port, int) {
-            return port == timbreIn ? c.timbreVolts : (port == symmetryIn ? c.symVolts : 0.0f);
-        });
+        const auto out = rig.record (
+            to, [&] (int port, int)
+            { return port == Osc::timbreIn ? c.timbreVolts : (port == Osc::symmetryIn ? c.symVolts : 0.0f); });
         const auto ideal = idealFold (c.depthOverPi * pi, c.bias);
 
         for (int k = 0; k <= 12; ++k)
-            EXPECT_NEAR (harmonic (out[finalOut], f, sr, k, from, to), harmonic (ideal, 1.0, 4096.0, k, 0, 4096), 0.01)
-                << "harmonic " << k << ", timbre " << c.timbre << " + " << c.timbreVolts << ", sym " << c.sym
-                << " + " << c.symVolts << ", order " << c.order;
+            EXPECT_NEAR (harmonic (out[Osc::finalOut], f, sr, k, from, to), harmonic (ideal, 1.0, 4096.0, k, 0, 4096),
+                         0.01)
+                << "harmonic " << k << ", timbre " << c.timbre << " + " << c.timbreVolts << ", sym " << c.sym << " + "
+                << c.symVolts << ", order " << c.order;
     }
 }
 
@@ -233,7 +220,7 @@ TEST (WaveformReactor, ModulationWaves)
         rig.set (".modfreq", 10.0f);
         const int n = 48000;
         const auto out = rig.record (n);
-        const auto& mod = out[modoscOut];
+        const auto& mod = out[Osc::modoscOut];
 
         int rising = 0;
         float peak = 0.0f;
@@ -253,8 +240,8 @@ TEST (WaveformReactor, ModulationWaves)
     Rig rig;
     rig.set (".modfreq", 0.05f);
     const int n = 96000;
-    const auto out = rig.record (n, [] (int port, int) { return port == modfreqIn ? 10.0f : 0.0f; });
-    EXPECT_NEAR (zeroCrossingFrequency (out[modoscOut], 48000.0, 0, n), 0.05 * std::exp2 (10.0 / 1.2), 0.02);
+    const auto out = rig.record (n, [] (int port, int) { return port == Osc::modfreqIn ? 10.0f : 0.0f; });
+    EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modoscOut], 48000.0, 0, n), 0.05 * std::exp2 (10.0 / 1.2), 0.02);
 }
 
 TEST (WaveformReactor, ModulationDestinations)
@@ -276,40 +263,40 @@ TEST (WaveformReactor, ModulationDestinations)
         // Pitch, index 10: four times and a quarter of the frequency.
         auto rig = squareRig (1, 10.0f);
         const auto out = rig->record (48000);
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, firstFrom, firstTo), 261.63 * 4.0, 0.5);
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, secondFrom, secondTo), 261.63 / 4.0, 0.1);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, firstFrom, firstTo), 261.63 * 4.0, 0.5);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, secondFrom, secondTo), 261.63 / 4.0, 0.1);
     }
     {
         // Pitch with the index input: 5 V on the index input gives one octave each way.
         auto rig = squareRig (1, 0.0f);
-        const auto out = rig->record (48000, [] (int port, int) { return port == modindexIn ? 5.0f : 0.0f; });
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, firstFrom, firstTo), 261.63 * 2.0, 0.3);
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, secondFrom, secondTo), 261.63 / 2.0, 0.1);
+        const auto out = rig->record (48000, [] (int port, int) { return port == Osc::modindexIn ? 5.0f : 0.0f; });
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, firstFrom, firstTo), 261.63 * 2.0, 0.3);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, secondFrom, secondTo), 261.63 / 2.0, 0.1);
     }
     {
         // Amp, index 10: full level, then silence.
         auto rig = squareRig (3, 10.0f);
         const auto out = rig->record (48000);
-        EXPECT_NEAR (rms (out[finalOut], firstFrom, firstTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
-        EXPECT_LT (rms (out[finalOut], secondFrom, secondTo), 1.0e-3);
+        EXPECT_NEAR (rms (out[Osc::finalOut], firstFrom, firstTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
+        EXPECT_LT (rms (out[Osc::finalOut], secondFrom, secondTo), 1.0e-3);
         // The plain sine is not scaled by the amplitude.
-        EXPECT_NEAR (rms (out[sineOut], secondFrom, secondTo), 5.0 / std::sqrt (2.0), 0.01);
+        EXPECT_NEAR (rms (out[Osc::sineOut], secondFrom, secondTo), 5.0 / std::sqrt (2.0), 0.01);
     }
     {
         // Timbre, index 5, knob 0: timbre 5 (depth 1.15 pi), then -5 clamped to 0 (0.35 pi).
         auto rig = squareRig (2, 5.0f);
         rig->set (".timbre", 0.0f);
         const auto out = rig->record (48000);
-        EXPECT_NEAR (rms (out[finalOut], firstFrom, firstTo), rms (idealFold (1.15 * pi, 0.0), 0, 4096), 0.02);
-        EXPECT_NEAR (rms (out[finalOut], secondFrom, secondTo), rms (idealFold (0.35 * pi, 0.0), 0, 4096), 0.02);
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, 48000), 261.63, 0.05); // pitch untouched
+        EXPECT_NEAR (rms (out[Osc::finalOut], firstFrom, firstTo), rms (idealFold (1.15 * pi, 0.0), 0, 4096), 0.02);
+        EXPECT_NEAR (rms (out[Osc::finalOut], secondFrom, secondTo), rms (idealFold (0.35 * pi, 0.0), 0, 4096), 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, 48000), 261.63, 0.05); // pitch untouched
     }
     {
         // Off: a full index changes nothing.
         auto rig = squareRig (0, 10.0f);
         const auto out = rig->record (48000);
-        EXPECT_NEAR (rms (out[finalOut], secondFrom, secondTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
-        EXPECT_NEAR (zeroCrossingFrequency (out[sineOut], sr, 0, 48000), 261.63, 0.05);
+        EXPECT_NEAR (rms (out[Osc::finalOut], secondFrom, secondTo), rms (idealFold (0.75 * pi, 0.0), 0, 4096), 0.02);
+        EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, 48000), 261.63, 0.05);
     }
 }
 
@@ -319,11 +306,16 @@ TEST (WaveformReactor, BlockSizeDoesNotChangeTheSignal)
     auto inputFor = [] (int port, int i) {
         switch (port)
         {
-            case pitchIn: return (float) std::sin (i * 0.001) * 2.0f;
-            case timbreIn: return (float) std::sin (i * 0.0007) * 6.0f;
-            case symmetryIn: return (i / 100) % 3 == 0 ? 3.0f : -2.0f;
-            case modfreqIn: return (i / 333) % 2 == 0 ? 0.0f : 4.0f;
-            default: return (float) (i % 500) * 0.01f;
+        case Osc::pitchIn:
+            return (float) std::sin (i * 0.001) * 2.0f;
+        case Osc::timbreIn:
+            return (float) std::sin (i * 0.0007) * 6.0f;
+        case Osc::symmetryIn:
+            return (i / 100) % 3 == 0 ? 3.0f : -2.0f;
+        case Osc::modfreqIn:
+            return (i / 333) % 2 == 0 ? 0.0f : 4.0f;
+        default:
+            return (float) (i % 500) * 0.01f;
         }
     };
 
@@ -377,16 +369,16 @@ TEST (WaveformReactor, FiniteAndBoundedAtExtremes)
                 const auto after = rig.record (2048);
 
                 for (const auto* recording : { &out, &after })
-                    for (size_t k = 0; k < 3; ++k)
+                    for (size_t k = 0; k < Osc::numOutputIds; ++k)
                         for (const float v : (*recording)[k])
                         {
                             ASSERT_TRUE (std::isfinite (v)) << sr << " block " << blockSize << " output " << k;
                             // The decimator's impulse response sums to 2.46 in magnitude, so its
                             // ringing can at most scale the 5 V fold by that much.
-                            ASSERT_LE (std::abs (v), k == finalOut ? 12.5f : 5.5f) << sr << " output " << k;
+                            ASSERT_LE (std::abs (v), k == Osc::finalOut ? 12.5f : 5.5f) << sr << " output " << k;
                         }
 
-                EXPECT_GT (rms (after[sineOut], 0, 2048), 1.0) << sr;
+                EXPECT_GT (rms (after[Osc::sineOut], 0, 2048), 1.0) << sr;
                 EXPECT_GE (rig.module.phase, 0.0f);
                 EXPECT_LT (rig.module.phase, 1.0f);
                 EXPECT_GE (rig.module.modLevel.load(), 0.0f);
