@@ -101,6 +101,11 @@ struct FamilyCase
     float colour;
 };
 
+void PrintTo (const FamilyCase& c, std::ostream* os)
+{
+    *os << c.family;
+}
+
 class AtlasModelPitch : public testing::TestWithParam<FamilyCase>
 {
 };
