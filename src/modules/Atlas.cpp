@@ -1,9 +1,25 @@
 #include "modules/Atlas.h"
+
+#include "dsp/InputGuard.h"
 #include "modules/ChoiceLists.h"
 #include "modules/NewSoundRows.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tulvex
 {
+namespace
+{
+
+constexpr float inputLimit = 100.0f;     // volts; the module scales its own inputs
+constexpr float triggerThreshold = 1.0f; // volts, strictly above
+constexpr float modelsPerVolt = -4.6f;   // negated so truncation runs towards zero either way
+constexpr float semitonesPerVolt = 10.0f;
+constexpr float fmSemitonesPerVolt = 2.0f;
+constexpr float outputVolts = 5.0f;
+
+} // namespace
 
 const ParameterRows& Atlas::parameterRows()
 {
@@ -18,25 +34,62 @@ const ParameterRows& Atlas::parameterRows()
     return rows;
 }
 
-Atlas::Atlas (juce::AudioProcessorValueTreeState& state, const juce::String& key)
-    : Module (key)
+Atlas::Atlas (juce::AudioProcessorValueTreeState& state, const juce::String& key) :
+    Module (key), engine (AtlasEngine::create())
 {
-    addInput ("pitch", PortKind::cv);
-    addInput ("timbre", PortKind::cv);
-    addInput ("colour", PortKind::cv);
-    addInput ("fm", PortKind::cv);
-    addInput ("model", PortKind::cv);
-    addInput ("trigger", PortKind::gate);
-
-    addOutput ("out", PortKind::audio);
-
+    declarePorts (inputPorts, outputPorts);
     bindRows (params, state, key, { &newSoundSharedRows(), &parameterRows() });
+}
+
+void Atlas::prepare (double newSampleRate, int maxBlockSize)
+{
+    Module::prepare (newSampleRate, maxBlockSize);
+    engine->setSampleRate (newSampleRate);
+    triggerHigh = false;
+    dcBlocker.reset (newSampleRate);
 }
 
 void Atlas::process (int numSamples)
 {
-    // Silent until the signal path is built.
-    clearOutputs (numSamples);
+    const int n = std::min (numSamples, (int) outputs[out].buffer.size());
+
+    const float coarseHz = params[coarse]->load();
+    const float baseNote =
+        12.0f * std::log2 (coarseHz / 440.0f) + 69.0f + params[fine]->load() + params[transpose]->load();
+    const int modelKnob = (int) params[model]->load();
+    const float gain = params[level]->load() * 0.1f;
+    const float timbreKnob = params[timbre]->load();
+    const float colourKnob = params[colour]->load();
+    const float fmAmount = params[fm]->load();
+    const float timbreAmount = params[timbreCv]->load();
+    const float colourAmount = params[colourCv]->load();
+
+    const float* pitchCv = inputBuffer (pitchIn);
+    const float* timbreCvIn = inputBuffer (timbreIn);
+    const float* colourCvIn = inputBuffer (colourIn);
+    const float* fmCv = inputBuffer (fmIn);
+    const float* modelCv = inputBuffer (modelIn);
+    const float* triggerCv = inputBuffer (triggerIn);
+    float* output = outputBuffer (out);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool high = guardInput (triggerCv[i], inputLimit) > triggerThreshold;
+        const bool trigger = high && !triggerHigh;
+
+        const int modelShift = (int) (guardInput (modelCv[i], inputLimit) * modelsPerVolt);
+        const int modelNow = std::clamp (modelKnob - modelShift, 0, AtlasEngine::numModels - 1);
+
+        const float colourNow = (guardInput (colourCvIn[i], inputLimit) * colourAmount + colourKnob) * 0.1f;
+        const float timbreNow = (guardInput (timbreCvIn[i], inputLimit) * timbreAmount + timbreKnob) * 0.1f;
+        const float note = guardInput (pitchCv[i], inputLimit) * semitonesPerVolt + baseNote +
+                           guardInput (fmCv[i], inputLimit) * fmAmount * fmSemitonesPerVolt;
+
+        const float y = engine->render (note, timbreNow, colourNow, modelNow, trigger);
+        triggerHigh = high;
+
+        output[i] = std::clamp (dcBlocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
+    }
 }
 
 } // namespace tulvex

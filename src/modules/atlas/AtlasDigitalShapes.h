@@ -1,0 +1,82 @@
+#pragma once
+
+#include "modules/atlas/AtlasDigitalOscillator.h"
+
+#include <cstring>
+#include <type_traits>
+
+// The shape functions of the digital oscillator, one per model, and what they share. Internal
+// to the engine.
+
+namespace tulvex::atlas
+{
+
+using ShapeFunction = void (*) (AtlasDigitalOscillator&, const uint8_t* sync, int16_t* block, int size,
+                                uint32_t& random);
+
+// Models 13..27 (shapes 0..14).
+void renderRing (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderSawSwarm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderComb (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderCircuitToy (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderDigitalFilter (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderVosim (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderVowel (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderVowelFof (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderHarmonics (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderFeedbackFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderChaoticFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+
+// Shapes not built yet: silence.
+void renderSilence (AtlasDigitalOscillator&, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept;
+
+inline bool marked (const uint8_t* sync, int i) noexcept
+{
+    return sync != nullptr && sync[i] != 0;
+}
+
+// A shape's own variables, copied out of the oscillator's state bytes for one block and back
+// when it ends (the bytes are zero after a change of shape, so every field starts at 0).
+template <typename T> class ShapeState
+{
+public:
+    static_assert (std::is_trivially_copyable_v<T> && sizeof (T) <= AtlasDigitalOscillator::stateBytes);
+
+    explicit ShapeState (AtlasDigitalOscillator& osc) noexcept : bytes (osc.state.data())
+    {
+        std::memcpy (&value, bytes, sizeof (T));
+    }
+    ~ShapeState() { std::memcpy (bytes, &value, sizeof (T)); }
+
+    ShapeState (const ShapeState&) = delete;
+    ShapeState& operator= (const ShapeState&) = delete;
+
+    T* operator->() noexcept { return &value; }
+    T& operator*() noexcept { return value; }
+
+private:
+    T value {};
+    uint8_t* bytes;
+};
+
+// Half-rate rendering: each step yields the average of the previous and the new value, then
+// the new value. `previous` carries across blocks.
+template <typename Step> void renderHalfRate (int16_t* block, int size, int32_t& previous, Step step) noexcept
+{
+    for (int i = 0; i + 1 < size; i += 2)
+    {
+        const int32_t value = step (i);
+        block[i] = (int16_t) ((previous + value) >> 1);
+        block[i + 1] = (int16_t) value;
+        previous = value;
+    }
+}
+
+// A value moving linearly from `from` to `to` over a block: the value at sample i (1..size).
+inline int64_t rampAt (int64_t from, int64_t to, int i, int size) noexcept
+{
+    return from + (to - from) * i / size;
+}
+
+} // namespace tulvex::atlas

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "modules/atlas/AtlasAnalogOscillator.h"
+#include "modules/atlas/AtlasDigitalOscillator.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tulvex
+{
+
+// The macro-oscillator voice of one Atlas module: integer models rendered at 96 kHz in blocks
+// of 24 samples (controls sampled once per block), resampled to the host rate through a
+// 32-tap windowed sinc with 256 phases. One heap record per module, zero-filled by create;
+// nothing allocates after that. Audio thread only, except create, destroy and setSampleRate
+// (message thread, or the audio thread's owner while audio is stopped).
+struct AtlasEngine
+{
+    static constexpr int blockSize = 24;
+    static constexpr int numModels = 47;
+    static constexpr int ringSize = 64;
+    static constexpr int taps = 32;
+    static constexpr int phases = 256;
+    static constexpr double internalRate = 96000.0;
+
+    // Zero-filled record with its starting values; destroy releases it (null is ignored).
+    static AtlasEngine* create();
+    static void destroy (AtlasEngine* engine) noexcept;
+
+    // Clears the voice and sets the resampler for a host rate (Hz, at least 8000). The sinc
+    // table is rebuilt only when the rate differs from the one it was built for.
+    void setSampleRate (double rate) noexcept;
+
+    // Puts every oscillator back to its start.
+    void reset() noexcept;
+
+    // One host-rate sample, nominally +-1: note in semitones (MIDI numbering), timbre and colour
+    // 0..1, model 0..46; a trigger takes effect at the next internal block.
+    float render (float note, float newTimbre, float newColour, int newModel, bool trigger) noexcept;
+
+    // Renders the current model into `out` (size samples, at most blockSize).
+    void renderModel (const uint8_t* flags, int16_t* out, int size) noexcept;
+
+    int16_t timbre; // 0..32767, set once per block
+    int16_t colour;
+    int16_t previousColour;
+    int16_t pitch; // note x 128, 0..16383
+    std::array<uint8_t, blockSize> syncBuffer;
+    std::array<int16_t, blockSize> auxBuffer;
+    int32_t morphFilter;
+    std::array<AtlasAnalogOscillator, 3> analog;
+    AtlasDigitalOscillator digital;
+    int32_t model;
+    std::array<int16_t, blockSize> block;
+    std::array<uint8_t, blockSize> blockFlags; // byte 0 = trigger
+    std::array<float, ringSize> ring;
+    std::array<std::array<float, taps>, phases> sincTable; // row = phase, column = tap
+    int32_t blockIndex;                                    // next sample of block to consume; blockSize = used up
+    int32_t ringPos;
+    double readPos;
+    double step; // internal samples per host sample
+    uint32_t randomState;
+    uint8_t triggerLatch;
+    double sincTableRate; // the host rate sincTable was built for; 0 = never built
+
+private:
+    void buildSincTable (double rate) noexcept;
+    void renderNextBlock (float note, float newTimbre, float newColour, int newModel) noexcept;
+};
+
+} // namespace tulvex

@@ -1,0 +1,208 @@
+// Vowel, Vowel FOF and Harmonics.
+
+#include "modules/atlas/AtlasDigitalShapes.h"
+#include "modules/atlas/AtlasMath.h"
+
+namespace tulvex::atlas
+{
+namespace
+{
+
+constexpr int formants = 3;
+constexpr int32_t consonantLength = 160; // samples
+constexpr int firstNoisyConsonant = 6;
+
+// 2^32 / 96000 / 456: a formant of 1 Hz at the colour knob's centre (scale 456).
+constexpr uint32_t formantUnit = 98;
+
+} // namespace
+
+void renderVowel (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* block, int size, uint32_t& random) noexcept
+{
+    struct Vowel
+    {
+        uint32_t formant[formants];
+        int32_t consonantSamples;
+        int32_t consonant;
+    };
+    ShapeState<Vowel> s (osc);
+
+    if (osc.strike)
+    {
+        s->consonant = (int32_t) (((atlasRandom (random) >> 16) + 1) & 7);
+        s->consonantSamples = consonantLength;
+        osc.strike = false;
+    }
+
+    // Frequencies in Hz (16ths of the table's unit) and levels 0..15.
+    int32_t hz[formants];
+    int32_t level[formants];
+    const bool inConsonant = s->consonantSamples > 0;
+    const bool noisy = inConsonant && s->consonant >= firstNoisyConsonant;
+
+    if (inConsonant)
+    {
+        const auto& set = atlasConsonantTable[(size_t) s->consonant];
+        for (int j = 0; j < formants; ++j)
+        {
+            hz[j] = set.frequency[j] * 16;
+            level[j] = set.amplitude[j];
+        }
+        s->consonantSamples -= size;
+    }
+    else
+    {
+        const auto vowel = (size_t) (osc.timbre >> 12);
+        const int32_t blend = osc.timbre & 4095;
+        const auto& a = atlasVowelTable[vowel];
+        const auto& b = atlasVowelTable[vowel + 1];
+        for (int j = 0; j < formants; ++j)
+        {
+            hz[j] = (a.frequency[j] * (4096 - blend) + b.frequency[j] * blend) >> 8;
+            level[j] = (a.amplitude[j] * (4096 - blend) + b.amplitude[j] * blend + 2048) >> 12;
+        }
+    }
+
+    const uint32_t scale = (uint32_t) (osc.colour >> 6) + 200;
+    uint32_t increments[formants];
+    for (int j = 0; j < formants; ++j)
+        increments[j] = (uint32_t) hz[j] * scale * formantUnit;
+
+    for (int i = 0; i < size; ++i)
+    {
+        const uint32_t before = osc.phase;
+        osc.phase = marked (sync, i) ? 0 : osc.phase + osc.increment;
+        if (noisy)
+            osc.phase += (uint32_t) (atlasNoise (random) * 4096);
+
+        const bool restart = osc.phase < before || marked (sync, i);
+        int32_t sum = 0;
+        for (int j = 0; j < formants; ++j)
+        {
+            s->formant[j] = restart ? 0 : s->formant[j] + increments[j];
+            const auto index = (size_t) (((s->formant[j] >> 24) & 0xF0) + (uint32_t) level[j]);
+            sum += atlasFormantWaveTables[j == 2 ? 1 : 0][index];
+        }
+
+        const int32_t x = (sum * (int32_t) (255 - (osc.phase >> 24))) >> 8;
+        block[i] = (int16_t) lookupBipolar (atlasSoftClipTable, x);
+    }
+}
+
+void renderVowelFof (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
+{
+    constexpr int resonators = 5;
+    struct Fof
+    {
+        int32_t lp[resonators];
+        int32_t bp[resonators];
+        int32_t nextSaw;
+        int32_t previous;
+    };
+    ShapeState<Fof> s (osc);
+
+    const auto row = (size_t) (osc.timbre >> 13);
+    const auto column = (size_t) (osc.colour >> 13);
+    const int32_t rowBlend = osc.timbre & 8191;
+    const int32_t columnBlend = osc.colour & 8191;
+
+    const auto bilinear = [&] (const AtlasFofGrid& grid, size_t k)
+    {
+        const auto across = [&] (size_t r)
+        {
+            const int32_t a = grid[r][column][k];
+            const int32_t b = grid[r][column + 1][k];
+            return a + (((b - a) * columnBlend) >> 13);
+        };
+        const int32_t top = across (row);
+        return top + (((across (row + 1) - top) * rowBlend) >> 13);
+    };
+
+    int32_t coefficient[resonators];
+    int32_t amplitude[resonators];
+    for (int k = 0; k < resonators; ++k)
+    {
+        // Half rate: an octave up in the 96 kHz table is the right coefficient at 48 kHz.
+        coefficient[k] = atlasCutoff (bilinear (atlasFofFrequencyTable, (size_t) k) + 1536);
+        amplitude[k] = bilinear (atlasFofAmplitudeTable, (size_t) k);
+    }
+
+    const uint32_t doubled = osc.increment * 2;
+    const uint32_t perT = std::max<uint32_t> (doubled >> 16, 1);
+
+    renderHalfRate (block, size, s->previous,
+                    [&] (int)
+                    {
+                        osc.phase += doubled;
+                        int32_t saw = s->nextSaw;
+                        int32_t next = 0;
+                        if (osc.phase < doubled)
+                        {
+                            const uint32_t t = std::min<uint32_t> (osc.phase / perT, 65535);
+                            saw -= (int32_t) ((t * t) >> 18);
+                            next += (int32_t) (((65535u - t) * (65535u - t)) >> 18);
+                        }
+                        s->nextSaw = next + (int32_t) (osc.phase >> 17);
+
+                        int64_t out = 0;
+                        for (int k = 0; k < resonators; ++k)
+                        {
+                            s->lp[k] = clampSample (s->lp[k] + (((int64_t) s->bp[k] * coefficient[k]) >> 15));
+                            const int64_t drive = (int64_t) saw - s->bp[k] / 64 - s->lp[k];
+                            s->bp[k] = clampSample (s->bp[k] + ((drive * coefficient[k]) >> 15));
+                            out += ((int64_t) s->bp[k] * amplitude[k]) >> 17;
+                        }
+                        return clampSample (out);
+                    });
+}
+
+void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* block, int size, uint32_t&) noexcept
+{
+    constexpr int harmonics = 12;
+    struct Harmonics
+    {
+        int32_t amplitude[harmonics];
+        int32_t previous;
+    };
+    ShapeState<Harmonics> s (osc);
+
+    const int32_t colour = osc.colour;
+    const int32_t centre = osc.timbre * 3 >> 5;
+    const int32_t m = colour > 16383 ? 511 - (colour >> 6) : colour >> 6;
+    const int32_t squared = (m * m) >> 10;
+    const int32_t width = squared * squared + 4;
+    const int32_t second = ((colour * colour) >> 15) << 7;
+
+    int64_t target[harmonics];
+    int64_t sum = 0;
+    for (int i = 0; i < harmonics; ++i)
+    {
+        const int32_t d1 = centre - 256 * i;
+        const int32_t d2 = 256 * i - centre / 2 - 1536;
+        target[i] = (1 << 22) / (d1 * d1 / width + 128) + second / (d2 * d2 / width + 128);
+        sum += target[i];
+    }
+
+    const uint32_t doubled = osc.increment * 2;
+    for (int i = 0; i < harmonics; ++i)
+    {
+        target[i] = (target[i] * 0x7FFFFFFF / std::max<int64_t> (sum, 1)) >> 16;
+        if ((int64_t) (doubled >> 16) * (i + 1) > 16384)
+            target[i] = 0;
+    }
+
+    renderHalfRate (block, size, s->previous,
+                    [&] (int i)
+                    {
+                        osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
+                        int64_t out = 0;
+                        for (int k = 0; k < harmonics; ++k)
+                        {
+                            s->amplitude[k] += (int32_t) ((target[k] - s->amplitude[k]) >> 8);
+                            out += (int64_t) s->amplitude[k] * atlasSine (osc.phase * (uint32_t) (k + 1));
+                        }
+                        return clampSample (out >> 15);
+                    });
+}
+
+} // namespace tulvex::atlas
