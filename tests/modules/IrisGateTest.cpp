@@ -55,10 +55,7 @@ double lowpassGain (double frequency, double cutoff, double sampleRate)
 }
 
 // Cutoff for a control value d: 18 Hz closed, 18 * 2^9.3 Hz open, never above 0.45 sr.
-double cutoffFor (double d, double sampleRate)
-{
-    return std::min (18.0 * std::pow (2.0, 9.3 * d), 0.45 * sampleRate);
-}
+double cutoffFor (double d, double sampleRate) { return std::min (18.0 * std::pow (2.0, 9.3 * d), 0.45 * sampleRate); }
 
 constexpr double testAmplitude = 0.2; // volts: small enough that the output tanh stays linear
 
@@ -143,8 +140,8 @@ TEST (IrisGate, CutoffFollowsControlVoltage)
             if (frequency >= 0.45 * tc.sampleRate)
                 continue;
 
-            SCOPED_TRACE (juce::String (tc.cv) + " V at " + juce::String (tc.sampleRate) + " Hz, " +
-                          juce::String (frequency) + " Hz");
+            SCOPED_TRACE (juce::String (tc.cv) + " V at " + juce::String (tc.sampleRate) + " Hz, "
+                          + juce::String (frequency) + " Hz");
             Rig rig (tc.sampleRate);
             rig.set (2, ".mode", (float) filterMode);
             rig.set (2, ".level", 0.0f);
@@ -271,8 +268,8 @@ TEST (IrisGate, OutputStaysFiniteAndBoundedAtExtremes)
             for (int block : { 1, 37, 512 })
                 for (float knob : { 0.0f, 10.0f })
                 {
-                    SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr) +
-                                  " block " + juce::String (block) + " knob " + juce::String (knob));
+                    SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr) + " block "
+                                  + juce::String (block) + " knob " + juce::String (knob));
                     Rig rig (sr, block);
 
                     for (int c = 1; c <= IrisGate::numChannels; ++c)

@@ -64,10 +64,7 @@ double morphGain (double f, double fc, double q, double morph, double sr)
 // 0.2 (input scaling) * level / 10 * 1.4 * 5.
 constexpr double smallAmplitude = 0.01; // volts
 
-double linearGain (double level)
-{
-    return 1.4 * level * 0.1;
-}
+double linearGain (double level) { return 1.4 * level * 0.1; }
 
 TEST (Prism, MorphSweepsLowpassBandpassHighpass)
 {
@@ -94,8 +91,8 @@ TEST (Prism, MorphSweepsLowpassBandpassHighpass)
     {
         for (double frequency : { 125.0, 500.0, 1000.0, 2000.0, 8000.0 })
         {
-            SCOPED_TRACE ("morph " + juce::String (tc.morph) + ", q " + juce::String (tc.q) + " at " +
-                          juce::String (frequency) + " Hz");
+            SCOPED_TRACE ("morph " + juce::String (tc.morph) + ", q " + juce::String (tc.q) + " at "
+                          + juce::String (frequency) + " Hz");
             Rig rig;
             rig.set (channel, ".freq", (float) cutoff);
             rig.set (channel, ".morph", tc.morph);
@@ -169,8 +166,7 @@ TEST (Prism, CutoffFollowsExponentialCv)
             rig.set (channel, ".lev", 10.0f);
 
             const float cv = tc.cv;
-            const auto measured = rig.gainAt (
-                channel, frequency, smallAmplitude, [cv] (int) { return cv; }, 0.6);
+            const auto measured = rig.gainAt (channel, frequency, smallAmplitude, [cv] (int) { return cv; }, 0.6);
             const auto expected = linearGain (10.0) * morphGain (frequency, tc.cutoff, 3.0, 0.0, tc.sampleRate);
             EXPECT_NEAR (measured, expected, 0.01 * expected + 2.0e-4);
         }
@@ -198,8 +194,8 @@ TEST (Prism, LevelSoftClipsAndLightsFollowThePeak)
 
     for (const auto& tc : cases)
     {
-        SCOPED_TRACE (juce::String (tc.input) + " V at level " + juce::String (tc.level) + ", morph " +
-                      juce::String (tc.morph));
+        SCOPED_TRACE (juce::String (tc.input) + " V at level " + juce::String (tc.level) + ", morph "
+                      + juce::String (tc.morph));
         Rig rig;
         rig.set (1, ".lev", tc.level);
         rig.set (1, ".morph", tc.morph);
