@@ -215,10 +215,10 @@ TEST (ShaperModules, ParameterRowsMatchTheirPanels)
         { "rtr", VectorField::channelRows(), 4, ".dir", "Reverse", toggle, 0, 1, 0, 0 },
         { "flt", Prism::channelRows(), Prism::freq, ".freq", "Freq", knob, 30, 12000, 800, 800 },
         { "flt", Prism::channelRows(), Prism::lev, ".lev", "Level", knob, 0, 10, 7, 0 },
-        { "spc", Spectra::parameterRows(), 0, ".b1", "Band 1", knob, 0, 10, 6, 0 },
-        { "spc", Spectra::parameterRows(), 15, ".b16", "Band 16", knob, 0, 10, 6, 0 },
-        { "spc", Spectra::parameterRows(), 17, ".response", "Response", knob, 0, 10, 0, 0 },
-        { "spc", Spectra::parameterRows(), 19, ".level", "Level", knob, 0, 10, 7, 0 },
+        { "spc", Spectra::parameterRows(), Spectra::b1, ".b1", "Band 1", knob, 0, 10, 6, 0 },
+        { "spc", Spectra::parameterRows(), Spectra::b16, ".b16", "Band 16", knob, 0, 10, 6, 0 },
+        { "spc", Spectra::parameterRows(), Spectra::response, ".response", "Response", knob, 0, 10, 0, 0 },
+        { "spc", Spectra::parameterRows(), Spectra::level, ".level", "Level", knob, 0, 10, 7, 0 },
     };
 
     for (const auto& c : cases)
