@@ -1,6 +1,7 @@
 #include "modules/Bridge.h"
 #include "dsp/ModuleRules.h"
-#include <cmath>
+#include "dsp/OutputStage.h"
+#include <algorithm>
 
 namespace tulvex
 {
@@ -10,6 +11,23 @@ namespace
 // Channels 3 and 4 start quieter and panned apart.
 constexpr std::array<float, Bridge::numChannels> levelDefaults { 7.0f, 7.0f, 5.0f, 5.0f };
 constexpr std::array<float, Bridge::numChannels> panDefaults { 0.0f, 0.0f, -0.7f, 0.7f };
+
+// The channel rows as each channel's parameters are named: the channel number ends the suffix.
+const std::array<ParameterRows, Bridge::numChannels>& numberedChannelRows()
+{
+    static const auto tables = []
+    {
+        std::array<ParameterRows, Bridge::numChannels> numbered;
+        for (int channel = 1; channel <= Bridge::numChannels; ++channel)
+            for (auto row : Bridge::channelRows())
+            {
+                row.suffix += juce::String (channel);
+                numbered[(size_t) channel - 1].push_back (row);
+            }
+        return numbered;
+    }();
+    return tables;
+}
 } // namespace
 
 const ParameterRows& Bridge::channelRows()
@@ -33,10 +51,10 @@ float Bridge::defaultFor (const juce::String& suffix, int channel)
 {
     if (channel >= 1 && channel <= numChannels)
     {
-        if (suffix == ".lev")
+        if (suffix == channelRows()[lev].suffix)
             return levelDefaults[(size_t) channel - 1];
 
-        if (suffix == ".pan")
+        if (suffix == channelRows()[pan].suffix)
             return panDefaults[(size_t) channel - 1];
     }
 
@@ -48,26 +66,16 @@ float Bridge::defaultFor (const juce::String& suffix, int channel)
     return 0.0f;
 }
 
-Bridge::Bridge (juce::AudioProcessorValueTreeState& state)
-    : Module ("bridge")
+Bridge::Bridge (juce::AudioProcessorValueTreeState& state) : Module ("bridge")
 {
-    for (int channel = 1; channel <= numChannels; ++channel)
-        addInput ("in" + juce::String (channel), PortKind::audio);
-
-    for (int channel = 1; channel <= numChannels; ++channel)
-        addInput ("level" + juce::String (channel), PortKind::cv);
-
-    for (int channel = 1; channel <= numChannels; ++channel)
-        addInput ("pan" + juce::String (channel), PortKind::cv);
-
-    const auto& rows = channelRows();
-    jassert (rows.size() == (size_t) numChannelParams);
+    declarePorts (inputPorts, outputPorts);
 
     for (int channel = 0; channel < numChannels; ++channel)
-        for (size_t i = 0; i < rows.size(); ++i)
-            channelParams[(size_t) channel][i] = bindParameter (state, typeKey + rows[i].suffix + juce::String (channel + 1));
+        bindRows (channelParams[(size_t) channel], state, typeKey, { &numberedChannelRows()[(size_t) channel] });
 
-    master = bindParameter (state, typeKey + instanceRows()[0].suffix);
+    std::array<std::atomic<float>*, 1> instanceParams {};
+    bindRows (instanceParams, state, typeKey, { &instanceRows() });
+    master = instanceParams[0];
 }
 
 void Bridge::prepare (double newSampleRate, int maxBlockSize)
@@ -93,55 +101,16 @@ void Bridge::process (int numSamples)
         const auto k = finiteOrZero (channelParams[(size_t) c][lev]->load()) * 0.1f;
         const auto panKnob = finiteOrZero (channelParams[(size_t) c][pan]->load());
 
-        const float* audio = inputs[(size_t) c].buffer.data();
-        const float* levelCv = inputs[(size_t) (numChannels + c)].buffer.data();
-        const float* panCv = inputs[(size_t) (2 * numChannels + c)].buffer.data();
-
-        // Gain cache for this channel and block: the trigonometry runs only when level or pan moves.
-        float lastLevel = -1.0f;
-        float lastPan = -2.0f;
-        float gainL = 0.0f;
-        float gainR = 0.0f;
-
-        for (int j = 0; j < count; ++j)
-        {
-            const auto level = juce::jlimit (0.0f, 1.0f, k + readCv (levelCv[j]) * 0.1f);
-            const auto position = juce::jlimit (-1.0f, 1.0f, panKnob + readCv (panCv[j]) * 0.2f);
-
-            if (level != lastLevel || position != lastPan)
-            {
-                const auto theta = (position + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-                gainL = std::cos (theta) * level;
-                gainR = std::sin (theta) * level;
-                lastLevel = level;
-                lastPan = position;
-            }
-
-            // Audio is not clamped; only a non-finite sample is dropped, so the output stays finite.
-            const auto x = finiteOrZero (audio[j]) * 0.2f;
-            left[j] += x * gainL;
-            right[j] += x * gainR;
-        }
+        dsp::OutputStage::addChannel (inputBuffer (in1 + c), inputBuffer (level1 + c), inputBuffer (pan1 + c), k,
+                                      panKnob, left, right, count);
     }
 
-    const auto masterKnob = finiteOrZero (master->load()) * 0.1f;
-    const auto g = masterKnob * masterKnob * 1.4f;
-    double sumL = 0.0;
-    double sumR = 0.0;
-
-    for (int j = 0; j < count; ++j)
-    {
-        left[j] = std::tanh (g * left[j]);
-        right[j] = std::tanh (g * right[j]);
-        sumL += (double) left[j] * left[j];
-        sumR += (double) right[j] * right[j];
-    }
+    const auto meters = dsp::OutputStage::finish (left, right, count, finiteOrZero (master->load()) * 0.1f);
 
     if (count > 0)
     {
-        // Full scale on the meter at an RMS of 1/3.
-        meterLeft.exchange (juce::jmin (3.0f * (float) std::sqrt (sumL / count), 1.0f));
-        meterRight.exchange (juce::jmin (3.0f * (float) std::sqrt (sumR / count), 1.0f));
+        meterLeft.exchange (meters.left);
+        meterRight.exchange (meters.right);
     }
 }
 

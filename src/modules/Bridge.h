@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
 #include <array>
+#include <atomic>
+#include <vector>
 
 namespace tulvex
 {
@@ -16,8 +18,44 @@ public:
     static constexpr const char* typeKey = "out";
     static constexpr int numChannels = 4;
 
+    enum InputId : int
+    {
+        in1,
+        in2,
+        in3,
+        in4,
+        level1,
+        level2,
+        level3,
+        level4,
+        pan1,
+        pan2,
+        pan3,
+        pan4,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in1", PortKind::audio },
+        { "in2", PortKind::audio },
+        { "in3", PortKind::audio },
+        { "in4", PortKind::audio },
+        { "level1", PortKind::cv },
+        { "level2", PortKind::cv },
+        { "level3", PortKind::cv },
+        { "level4", PortKind::cv },
+        { "pan1", PortKind::cv },
+        { "pan2", PortKind::cv },
+        { "pan3", PortKind::cv },
+        { "pan4", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts {};
+
     // Per-channel parameter handles, indexed in the order of channelRows().
-    enum ChannelParam
+    enum ChannelParam : int
     {
         lev,
         pan,

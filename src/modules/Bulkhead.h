@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/UtilityChannel.h"
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
 #include <array>
@@ -16,17 +17,67 @@ public:
     static constexpr const char* typeKey = "mm";
     static constexpr int numChannels = 4;
 
-    // Rows of one channel; the ID is key + channel number (1..4) + suffix ("mmA1.type").
+    // Channel by channel; input and modulation input alternate. Channels 3 and 4 pass audio.
+    enum InputId : int
+    {
+        in1,
+        mod1,
+        in2,
+        mod2,
+        in3,
+        mod3,
+        in4,
+        mod4,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        out1,
+        out2,
+        out3,
+        out4,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in1", PortKind::cv },
+        { "mod1", PortKind::cv },
+        { "in2", PortKind::cv },
+        { "mod2", PortKind::cv },
+        { "in3", PortKind::audio },
+        { "mod3", PortKind::cv },
+        { "in4", PortKind::audio },
+        { "mod4", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "out1", PortKind::cv },
+        { "out2", PortKind::cv },
+        { "out3", PortKind::audio },
+        { "out4", PortKind::audio },
+    } };
+
+    // Each channel's jacks, channel 1 first.
+    static constexpr std::array<InputId, numChannels> channelInputs { in1, in2, in3, in4 };
+    static constexpr std::array<InputId, numChannels> channelMods { mod1, mod2, mod3, mod4 };
+
+    // Rows of one channel, in ChannelParamId order; the ID is key + channel number (1..4) + suffix
+    // ("mmA1.type").
+    enum ChannelParamId : int
+    {
+        type,
+        k1,
+        k2,
+        numChannelParams
+    };
     static const ParameterRows& channelRows();
 
     // The channel types, as the ".type" choice indices; any value above lfo is an LFO too.
     enum Type
     {
-        atten = 0,
-        slew = 1,
-        attackRelease = 2,
-        vca = 3,
-        lfo = 4
+        atten = dsp::UtilityChannel::atten,
+        slew = dsp::UtilityChannel::slew,
+        attackRelease = dsp::UtilityChannel::attackRelease,
+        vca = dsp::UtilityChannel::vca,
+        lfo = dsp::UtilityChannel::lfo
     };
 
     Bulkhead (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -41,15 +92,11 @@ public:
     std::array<std::atomic<float>, numChannels> lights {};
 
 private:
-    // Per-channel state, audio thread only; cleared by prepare and when the channel's type changes.
-    std::array<float, numChannels> level {};    // Slew: output in volts; VCA: smoothed gain 0..1
-    std::array<float, numChannels> phase {};    // LFO phase 0..1
-    std::array<float, numChannels> envelope {}; // AR state 0..1
-    std::array<int, numChannels> lastType { -1, -1, -1, -1 };
+    // Per-channel level, phase, envelope and last type, audio thread only; cleared by prepare and
+    // when the channel's type changes.
+    std::array<dsp::UtilityChannel::State, numChannels> channels {};
 
-    std::array<std::atomic<float>*, numChannels> type {};
-    std::array<std::atomic<float>*, numChannels> k1 {};
-    std::array<std::atomic<float>*, numChannels> k2 {};
+    std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> channelParams {};
 };
 
 } // namespace tulvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FrequencyShifter.h"
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
 #include <array>
@@ -15,7 +16,36 @@ class Doppler : public Module
 public:
     static constexpr const char* typeKey = "shf";
 
-    // ID = key + suffix ("shfA.shift").
+    enum InputId : int
+    {
+        in,
+        cv, // shift, 1.2 V per octave
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        up,
+        down,
+        ring,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in", PortKind::audio },
+        { "cv", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "up", PortKind::audio },
+        { "down", PortKind::audio },
+        { "ring", PortKind::audio },
+    } };
+
+    // Rows in ParamId order; ID = key + suffix ("shfA.shift").
+    enum ParamId : int
+    {
+        shift,
+        mix,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     Doppler (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -28,41 +58,19 @@ public:
     // Upper-sideband light 0..1, written once per block; audio thread writes, editor reads.
     std::atomic<float> light { 0.0f };
 
-    static constexpr int sectionsPerChain = 4;
+    static constexpr int sectionsPerChain = dsp::FrequencyShifter::sectionsPerChain;
 
     // Section coefficients of the two allpass chains; their outputs differ by 90 degrees over
     // the audio band. I is fed one sample late.
-    static constexpr std::array<float, sectionsPerChain> coefficientsI { 0.47940087f, 0.8762185f, 0.976603f,
-                                                                         0.9974992f };
-    static constexpr std::array<float, sectionsPerChain> coefficientsQ { 0.1617585f, 0.73302895f, 0.9453497f,
-                                                                         0.99059916f };
+    static constexpr const std::array<float, sectionsPerChain>& coefficientsI = dsp::FrequencyShifter::coefficientsI;
+    static constexpr const std::array<float, sectionsPerChain>& coefficientsQ = dsp::FrequencyShifter::coefficientsQ;
 
 private:
-    // A first-order allpass in z^-2: y = (x + y[-2]) * a - x[-2].
-    struct Section
-    {
-        float x1 = 0.0f, x2 = 0.0f; // inputs one and two samples ago
-        float y1 = 0.0f, y2 = 0.0f; // outputs one and two samples ago
+    // The two allpass chains, the previous input and the oscillator phase: audio-thread only,
+    // zeroed by prepare.
+    dsp::FrequencyShifter shifter;
 
-        float process (float x, float a) noexcept
-        {
-            const float y = (x + y2) * a - x2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    };
-
-    // All state below is audio-thread only and zeroed by prepare.
-    std::array<Section, sectionsPerChain> chainI {};
-    std::array<Section, sectionsPerChain> chainQ {};
-    float previousInput = 0.0f; // the last scaled input, fed to chain I
-    float phase = 0.0f;         // oscillator phase 0..1
-
-    std::atomic<float>* shift = nullptr;
-    std::atomic<float>* mix = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LowPassGate.h"
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
 #include <array>
@@ -75,22 +76,11 @@ public:
     std::array<std::atomic<float>, numChannels> openness {};
 
 private:
-    // One channel's response and filter state; reset only by prepare.
-    struct Channel
-    {
-        float stage1 = 0.0f; // fast response, 0..1
-        float stage2 = 0.0f; // slow response, 0..1
-        float z1 = 0.0f;     // first lowpass pole's integrator, volts
-        float z2 = 0.0f;     // second lowpass pole's integrator, volts
-    };
-
-    std::array<Channel, numChannels> channels {};
+    // Response and filter state of each channel; reset only by prepare.
+    std::array<dsp::LowPassGate::Channel, numChannels> channels {};
 
     // Per-sample smoothing coefficients 1 - exp (-1 / (sr * T)), shared by the channels.
-    float stage1Rise = 0.0f;
-    float stage1Fall = 0.0f;
-    float stage2Rise = 0.0f;
-    float stage2Fall = 0.0f;
+    dsp::LowPassGate::Coefficients coefficients {};
 
     std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> channelParams {};
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/FilterBank.h"
 #include "engine/Module.h"
 #include "modules/ParameterRow.h"
-#include "dsp/TrapezoidalSvf.h"
 #include <array>
 #include <atomic>
 
@@ -15,15 +15,48 @@ class Spectra : public Module
 {
 public:
     static constexpr const char* typeKey = "spc";
-    static constexpr int numBands = 16;
+    static constexpr int numBands = dsp::FilterBank::numBands;
 
     // Centre frequencies of bands 1 to 16, Hz.
-    static constexpr std::array<float, numBands> bandCentres {
-        35.0f, 50.0f, 75.0f, 110.0f, 160.0f, 235.0f, 350.0f, 500.0f,
-        750.0f, 1100.0f, 1600.0f, 2350.0f, 3500.0f, 5000.0f, 7500.0f, 11000.0f,
-    };
+    static constexpr const std::array<float, numBands>& bandCentres = dsp::FilterBank::bandCentres;
 
-    // ".b1" .. ".b16" first, then ".q", ".response", ".tilt", ".level"; ID = key + suffix.
+    enum InputId : int
+    {
+        in,  // carrier
+        mod, // modulator
+        tiltCv,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        odd,
+        even,
+        all,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in", PortKind::audio },
+        { "mod", PortKind::audio },
+        { "tiltCv", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "odd", PortKind::audio },
+        { "even", PortKind::audio },
+        { "all", PortKind::audio },
+    } };
+
+    // Rows in ParamId order: ".b1" .. ".b16" first, then ".q", ".response", ".tilt", ".level";
+    // ID = key + suffix.
+    enum ParamId : int
+    {
+        b1,
+        b16 = b1 + numBands - 1,
+        q,
+        response,
+        tilt,
+        level,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     Spectra (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -37,26 +70,10 @@ public:
     std::array<std::atomic<float>, numBands> bandLights {};
 
 private:
-    // One band's two filters and its envelope follower; reset only by prepare.
-    struct Band
-    {
-        TrapezoidalSvf carrier;   // states c1, c2
-        TrapezoidalSvf modulator; // states m1, m2
-        float envelope = 0.0f;    // modulator band level, about 0..1
-        float centre = 0.0f;      // Hz
-    };
+    // The bands' filters, envelope followers and centres; reset only by prepare.
+    dsp::FilterBank bank;
 
-    std::array<Band, numBands> bands {};
-
-    // Envelope follower coefficients per sample (8 ms attack, 120 ms release).
-    float attack = 0.01f;
-    float release = 0.001f;
-
-    std::array<std::atomic<float>*, numBands> bandLevel {};
-    std::atomic<float>* q = nullptr;
-    std::atomic<float>* response = nullptr;
-    std::atomic<float>* tilt = nullptr;
-    std::atomic<float>* level = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

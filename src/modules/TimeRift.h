@@ -1,8 +1,9 @@
 #pragma once
 
+#include "dsp/DualDelay.h"
 #include "engine/Module.h"
-#include "dsp/CubicDelayLine.h"
 #include "modules/ParameterRow.h"
+#include <array>
 #include <atomic>
 
 namespace tulvex
@@ -15,7 +16,49 @@ class TimeRift : public Module
 public:
     static constexpr const char* typeKey = "dly";
 
-    // ID = key + suffix ("dlyA.timeA").
+    enum InputId : int
+    {
+        inA,
+        inB,
+        tcvA, // time of A
+        tcvB, // time of B
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        outA,
+        outB,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "inA", PortKind::audio },
+        { "inB", PortKind::audio },
+        { "tcvA", PortKind::cv },
+        { "tcvB", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "outA", PortKind::audio },
+        { "outB", PortKind::audio },
+    } };
+
+    // Rows in ParamId order; ID = key + suffix ("dlyA.timeA").
+    enum ParamId : int
+    {
+        timeA,
+        timeB,
+        feedback,
+        crossFeed,
+        damp,
+        modRate,
+        modDepth,
+        mix,
+        sync,
+        pingPong,
+        tempo,
+        divisionA,
+        divisionB,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     TimeRift (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -37,37 +80,11 @@ public:
     std::atomic<float> lightB { 0.0f };
 
 private:
-    // Echo memories of lines A and B, sized in prepare only; audio thread after that.
-    CubicDelayLine lineA;
-    CubicDelayLine lineB;
+    // Both lines, the glided times, the modulation phase and the feedback filters; sized in
+    // prepare only, audio thread after that.
+    dsp::DualDelay delay;
 
-    // Glided delay times in seconds. Double, because a float stops gliding a few samples short
-    // of its target at these tiny per-sample steps (tens of samples at 192 kHz).
-    double smoothedTimeA = 0.3;
-    double smoothedTimeB = 0.3;
-    float glide = 1.0f; // per-sample coefficient of the 80 ms one-pole
-
-    float modPhase = 0.0f; // 0..1, sine to A and cosine to B
-
-    // Feedback filters per line: the damping lowpass and the 55 Hz lowpass subtracted from it.
-    float dampStateA = 0.0f;
-    float dcStateA = 0.0f;
-    float dampStateB = 0.0f;
-    float dcStateB = 0.0f;
-
-    std::atomic<float>* timeA = nullptr;
-    std::atomic<float>* timeB = nullptr;
-    std::atomic<float>* feedback = nullptr;
-    std::atomic<float>* crossFeed = nullptr;
-    std::atomic<float>* damp = nullptr;
-    std::atomic<float>* modRate = nullptr;
-    std::atomic<float>* modDepth = nullptr;
-    std::atomic<float>* mix = nullptr;
-    std::atomic<float>* sync = nullptr;
-    std::atomic<float>* pingPong = nullptr;
-    std::atomic<float>* tempo = nullptr;
-    std::atomic<float>* divisionA = nullptr;
-    std::atomic<float>* divisionB = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

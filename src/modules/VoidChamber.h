@@ -1,11 +1,10 @@
 #pragma once
 
+#include "dsp/FeedbackReverb.h"
 #include "engine/Module.h"
-#include "dsp/CubicDelayLine.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
-#include <vector>
 
 namespace tulvex
 {
@@ -17,27 +16,54 @@ class VoidChamber : public Module
 public:
     static constexpr const char* typeKey = "rev";
 
-    // ID = key + suffix ("revA.decay").
+    enum InputId : int
+    {
+        inL,
+        inR,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        outL,
+        outR,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "inL", PortKind::audio },
+        { "inR", PortKind::audio },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "outL", PortKind::audio },
+        { "outR", PortKind::audio },
+    } };
+
+    // Rows in ParamId order; ID = key + suffix ("revA.decay").
+    enum ParamId : int
+    {
+        preDelay,
+        size,
+        decay,
+        damp,
+        diffusion,
+        modulation,
+        mix,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
-    static constexpr int numLines = 8;
-    static constexpr int numDiffusers = 4;
+    static constexpr int numLines = dsp::FeedbackReverb::numLines;
+    static constexpr int numDiffusers = dsp::FeedbackReverb::numDiffusers;
 
     // Network line lengths at size 1, in seconds, and diffuser lengths in milliseconds.
-    static constexpr std::array<float, numLines> lineSeconds { 0.0297f, 0.0371f, 0.0411f, 0.0437f,
-                                                               0.0533f, 0.0613f, 0.0719f, 0.0833f };
-    static constexpr std::array<double, numDiffusers> diffuserMilliseconds { 5.1, 7.9, 12.7, 15.7 };
+    static constexpr const std::array<float, numLines>& lineSeconds = dsp::FeedbackReverb::lineSeconds;
+    static constexpr const std::array<double, numDiffusers>& diffuserMilliseconds =
+        dsp::FeedbackReverb::diffuserMilliseconds;
 
     // A network line: a power-of-two ring with a cubic read (8 samples until prepared).
     using DelayLine = CubicDelayLine;
 
     // A diffuser: an allpass around a plain delay of `length` samples, wrapped by comparison.
-    struct Allpass
-    {
-        std::vector<float> buffer = std::vector<float> (1, 0.0f);
-        int length = 1;
-        int index = 0; // read and write position
-    };
+    using Allpass = dsp::FeedbackReverb::Allpass;
 
     VoidChamber (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
@@ -51,22 +77,11 @@ public:
     std::atomic<float> light { 0.0f };
 
 private:
-    // Buffers are sized in prepare only; audio thread after that.
-    DelayLine preDelayLine;
-    std::array<DelayLine, numLines> lines;
-    std::array<Allpass, numDiffusers> diffusers;
+    // The pre-delay, the diffusers, the network lines and their damping, the modulation phase and
+    // the smoothed size; buffers are sized in prepare only, audio thread after that.
+    dsp::FeedbackReverb reverb;
 
-    std::array<float, numLines> dampStates {}; // per-line damping lowpass
-    float modPhase = 0.0f;                      // 0..1, 0.9 Hz
-    float smoothedSize = 1.0f;                  // glides 5 % of the way per block
-
-    std::atomic<float>* preDelay = nullptr;
-    std::atomic<float>* size = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* damp = nullptr;
-    std::atomic<float>* diffusion = nullptr;
-    std::atomic<float>* modulation = nullptr;
-    std::atomic<float>* mix = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

@@ -33,8 +33,9 @@ struct Rig : test::ModuleRig<Bulkhead>
     // are read at absolute indices from `start`.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& mod = {}, int start = 0)
     {
-        const int inPort = 2 * (channel - 1);
-        return record (count, { { inPort, in }, { inPort + 1, mod } }, start)[(size_t) (channel - 1)];
+        const auto c = (size_t) (channel - 1);
+        return record (count, { { Bulkhead::channelInputs[c], in }, { Bulkhead::channelMods[c], mod } },
+                       start)[(size_t) (Bulkhead::out1 + channel - 1)];
     }
 
     int samples (double seconds) const { return (int) std::lround (seconds * sampleRate); }

@@ -30,8 +30,8 @@ struct Rig : test::ModuleRig<Doppler>
 
     Recording render (int count, const Signal& in, const Signal& cv = {})
     {
-        const auto out = record (count, { { 0, in }, { 1, cv } });
-        return { out[0], out[1], out[2] };
+        const auto out = record (count, { { Doppler::in, in }, { Doppler::cv, cv } });
+        return { out[Doppler::up], out[Doppler::down], out[Doppler::ring] };
     }
 };
 
@@ -195,8 +195,8 @@ TEST (Doppler, StaysFiniteWithoutAllocatingAtExtremes)
                     {
                         for (int i = 0; i < block; ++i)
                         {
-                            rig.module.inputs[0].buffer[(size_t) i] = in (b * block + i);
-                            rig.module.inputs[1].buffer[(size_t) i] = cv (b * block + i);
+                            rig.module.inputs[Doppler::in].buffer[(size_t) i] = in (b * block + i);
+                            rig.module.inputs[Doppler::cv].buffer[(size_t) i] = cv (b * block + i);
                         }
                         rig.module.process (block);
 

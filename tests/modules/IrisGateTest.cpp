@@ -14,9 +14,9 @@ namespace
 
 using test::Signal;
 
-constexpr int gateMode = 0;
-constexpr int comboMode = 1;
-constexpr int filterMode = 2;
+constexpr int gateMode = dsp::LowPassGate::gate;
+constexpr int comboMode = dsp::LowPassGate::combo;
+constexpr int filterMode = dsp::LowPassGate::filter;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -30,7 +30,8 @@ struct Rig : test::ModuleRig<IrisGate>
     // indices from `start`.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& cv = {}, int start = 0)
     {
-        return record (count, { { channel, in }, { channel + 4, cv } }, start)[(size_t) channel];
+        return record (count, { { IrisGate::in1 + channel, in }, { IrisGate::cv1 + channel, cv } },
+                       start)[(size_t) (IrisGate::out1 + channel)];
     }
 
     // Peak amplitude of the channel's response to a sine of `amplitude` volts at `frequency`,

@@ -31,7 +31,8 @@ struct Rig : test::ModuleRig<Prism>
     // Renders `count` samples of one channel (0-based) in blocks.
     std::vector<float> render (int channel, int count, const Signal& in, const Signal& cv = {})
     {
-        return record (count, { { channel, in }, { channel + 3, cv } })[(size_t) channel];
+        return record (
+            count, { { Prism::in1 + channel, in }, { Prism::cv1 + channel, cv } })[(size_t) (Prism::out1 + channel)];
     }
 
     // Output over input amplitude for a sine at `frequency`, after `settle` seconds.

@@ -23,12 +23,7 @@ constexpr double pi = 3.14159265358979323846;
 // Band centres in Hz, bands 1 to 16.
 constexpr double centres[] { 35, 50, 75, 110, 160, 235, 350, 500, 750, 1100, 1600, 2350, 3500, 5000, 7500, 11000 };
 
-enum Output
-{
-    odd,
-    even,
-    all
-};
+using Output = Spectra::OutputId;
 
 struct Rig : test::ModuleRig<Spectra>
 {
@@ -47,7 +42,7 @@ struct Rig : test::ModuleRig<Spectra>
     std::vector<std::vector<float>> render (int count, const Signal& in, const Signal& mod = {},
                                             const Signal& tiltCv = {}, int start = 0)
     {
-        return record (count, { { 0, in }, { 1, mod }, { 2, tiltCv } }, start);
+        return record (count, { { Spectra::in, in }, { Spectra::mod, mod }, { Spectra::tiltCv, tiltCv } }, start);
     }
 
     // Output over input amplitude of a small carrier sine at `frequency`, after settling.
@@ -79,8 +74,8 @@ TEST (Spectra, BandsSitAtTheirCentresOnAlternateOutputs)
     for (int band = 1; band <= Spectra::numBands; ++band)
     {
         const double centre = centres[band - 1];
-        const auto own = band % 2 == 1 ? odd : even;
-        const auto other = band % 2 == 1 ? even : odd;
+        const auto own = band % 2 == 1 ? Spectra::odd : Spectra::even;
+        const auto other = band % 2 == 1 ? Spectra::even : Spectra::odd;
 
         for (double multiple : { 0.5, 1.0, 2.0 })
         {
@@ -101,7 +96,7 @@ TEST (Spectra, BandsSitAtTheirCentresOnAlternateOutputs)
             {
                 Rig again;
                 again.soloBand (band);
-                EXPECT_NEAR (again.gainAt (all, frequency), 0.5 * fullBand, 0.01);
+                EXPECT_NEAR (again.gainAt (Spectra::all, frequency), 0.5 * fullBand, 0.01);
                 Rig third;
                 third.soloBand (band);
                 EXPECT_EQ (third.gainAt (other, frequency), 0.0);
@@ -112,7 +107,7 @@ TEST (Spectra, BandsSitAtTheirCentresOnAlternateOutputs)
     // Below about 24.4 kHz band 16 sits at 0.45 sr instead of 11 kHz.
     Rig slow (22050.0);
     slow.soloBand (16);
-    EXPECT_NEAR (slow.gainAt (even, 0.45 * 22050.0), fullBand, 0.015);
+    EXPECT_NEAR (slow.gainAt (Spectra::even, 0.45 * 22050.0), fullBand, 0.015);
 }
 
 TEST (Spectra, LightsShowEachBandsPeak)
@@ -191,7 +186,7 @@ TEST (Spectra, ResponseCrossfadesKnobsAndModulator)
         rig.set (".response", tc.response);
 
         const Signal mod = tc.modAmplitude > 0.0 ? sine (tc.modAmplitude, tc.modFrequency, 48000.0) : Signal {};
-        EXPECT_NEAR (rig.gainAt (even, 1100.0, mod) / fullBand, tc.gain, tc.tolerance);
+        EXPECT_NEAR (rig.gainAt (Spectra::even, 1100.0, mod) / fullBand, tc.gain, tc.tolerance);
     }
 }
 
@@ -207,7 +202,7 @@ TEST (Spectra, VocoderBandsFadeWithTheRelease)
     const auto carrier = sine (0.01, 1100.0, rate);
     rig.render (24000, carrier, sine (5.0, 1100.0, rate));
 
-    const auto tail = rig.render ((int) (0.6 * rate), carrier, {}, {}, 24000)[(size_t) even];
+    const auto tail = rig.render ((int) (0.6 * rate), carrier, {}, {}, 24000)[(size_t) Spectra::even];
     const auto amplitudeFrom = [&] (double seconds)
     {
         const auto window = (size_t) (0.02 * rate);
@@ -245,7 +240,7 @@ TEST (Spectra, TiltWeighsLowAgainstHighBands)
         rig.set (".tilt", tc.knob);
 
         const float cv = tc.cv;
-        const auto output = tc.band % 2 == 1 ? odd : even;
+        const auto output = tc.band % 2 == 1 ? Spectra::odd : Spectra::even;
         const auto measured = rig.gainAt (output, centres[tc.band - 1], {}, [cv] (int) { return cv; });
         EXPECT_NEAR (measured, fullBand * 0.5 * tc.factor, 0.01 * fullBand * 0.5 * tc.factor);
     }
@@ -262,18 +257,18 @@ TEST (Spectra, QuietInputsSkipTheWork)
 
     // Below 1 uV the inputs count as silent, so nothing is filtered at all.
     const auto belowThreshold = rig.render (4800, sine (5.0e-7, 1100.0, 48000.0));
-    for (float v : belowThreshold[(size_t) all])
+    for (float v : belowThreshold[(size_t) Spectra::all])
         ASSERT_EQ (v, 0.0f);
 
     // 10 uV is heard.
-    const auto faint = rig.render (4800, sine (1.0e-5, 1100.0, 48000.0))[(size_t) even];
+    const auto faint = rig.render (4800, sine (1.0e-5, 1100.0, 48000.0))[(size_t) Spectra::even];
     EXPECT_GT (test::toneAmplitude (faint, 1100.0, 48000.0), 1.0e-6);
 
     // After a loud signal the filters ring on until their energy falls below the threshold,
     // then the outputs are exactly 0 and the lights go dark.
     rig.render (4800, sine (5.0, 75.0, 48000.0));
     const auto tail = rig.render (96000, {});
-    const auto& ringing = tail[(size_t) odd];
+    const auto& ringing = tail[(size_t) Spectra::odd];
     EXPECT_GT (std::abs (*std::max_element (ringing.begin(), ringing.begin() + 100,
                                             [] (float a, float b) { return std::abs (a) < std::abs (b); })),
                0.1f);

@@ -46,10 +46,14 @@ struct Rig : test::ModuleRig<TimeRift>
     // sample indices counted from the rig's start.
     Recording render (int count, const std::array<Signal, 4>& signals)
     {
-        const auto out = record (count, { { 0, signals[0] }, { 1, signals[1] }, { 2, signals[2] }, { 3, signals[3] } },
+        const auto out = record (count,
+                                 { { TimeRift::inA, signals[TimeRift::inA] },
+                                   { TimeRift::inB, signals[TimeRift::inB] },
+                                   { TimeRift::tcvA, signals[TimeRift::tcvA] },
+                                   { TimeRift::tcvB, signals[TimeRift::tcvB] } },
                                  position);
         position += count;
-        return { out[0], out[1] };
+        return { out[TimeRift::outA], out[TimeRift::outB] };
     }
 
     int position = 0;
@@ -413,9 +417,9 @@ TEST (TimeRift, StaysFiniteWithoutAllocatingAtExtremes)
                 test::AllocationCounter counter;
                 for (int b = 0; b < 16; ++b)
                 {
-                    for (size_t k = 0; k < 4; ++k)
+                    for (size_t k = 0; k < TimeRift::numInputIds; ++k)
                         for (int i = 0; i < block; ++i)
-                            rig.module.inputs[k].buffer[(size_t) i] = (k < 2 ? in : cv) (b * block + i);
+                            rig.module.inputs[k].buffer[(size_t) i] = (k < TimeRift::tcvA ? in : cv) (b * block + i);
                     rig.module.process (block);
 
                     for (const auto& port : rig.module.outputs)

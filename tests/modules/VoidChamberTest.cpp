@@ -36,8 +36,8 @@ struct Rig : test::ModuleRig<VoidChamber>
 
     Recording render (int count, const Signal& inL, const Signal& inR = {})
     {
-        const auto out = record (count, { { 0, inL }, { 1, inR } });
-        return { out[0], out[1] };
+        const auto out = record (count, { { VoidChamber::inL, inL }, { VoidChamber::inR, inR } });
+        return { out[VoidChamber::outL], out[VoidChamber::outR] };
     }
 };
 
@@ -273,7 +273,7 @@ TEST (VoidChamber, StaysFiniteWithoutAllocatingAtExtremes)
                 test::AllocationCounter counter;
                 for (int b = 0; b < 16; ++b)
                 {
-                    for (size_t k = 0; k < 2; ++k)
+                    for (size_t k = 0; k < VoidChamber::numInputIds; ++k)
                         for (int i = 0; i < block; ++i)
                             rig.module.inputs[k].buffer[(size_t) i] = in (b * block + i + (int) k);
                     rig.module.process (block);

@@ -1,0 +1,127 @@
+#include "dsp/DualDelay.h"
+
+#include "dsp/Constants.h"
+#include "dsp/InputGuard.h"
+#include "dsp/ModuleRules.h"
+#include "dsp/MusicTables.h"
+#include "dsp/OnePole.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tulvex::dsp
+{
+
+namespace
+{
+// Non-finite input reads as 0; finite input passes unclamped (the graph already zeroes
+// non-finite cable sums, this keeps a direct NaN from poisoning the lines or the glide).
+constexpr float noClamp = std::numeric_limits<float>::max();
+
+// A choice index: truncated, clamped to 0..last (NaN gives 0).
+int divisionIndex (float value) noexcept
+{
+    if (!(value >= 0.0f))
+        return 0;
+    return std::min ((int) std::min (value, 1000.0f), numNoteDivisions - 1);
+}
+} // namespace
+
+void DualDelay::prepare (double sampleRate, float timeA, float timeB)
+{
+    // 3 s of echo memory: 262144 samples at 44.1 and 48 kHz, 524288 at 96 kHz.
+    const int minimumLength = 8 + (int) (3.0 * sampleRate);
+    lineA.allocate (minimumLength);
+    lineB.allocate (minimumLength);
+
+    smoothedTimeA = timeA;
+    smoothedTimeB = timeB;
+    dampStateA = dcStateA = dampStateB = dcStateB = 0.0f;
+    modPhase = 0.0f;
+
+    glide = smoothingCoefficient (0.08, sampleRate);
+}
+
+float DualDelay::targetTime (bool sync, double followedBpm, float tempoKnob, float division, float knobSeconds) noexcept
+{
+    if (!sync)
+        return knobSeconds;
+
+    const float bpm = std::clamp (followedBpm > 1.0 ? (float) followedBpm : tempoKnob, 20.0f, 300.0f);
+    return noteDivisions[(size_t) divisionIndex (division)].beats * 60.0f / bpm;
+}
+
+void DualDelay::process (const float* inA, const float* inB, const float* tcvA, const float* tcvB, float* outA,
+                         float* outB, int m, const Settings& settings, double sampleRate, float& peakA,
+                         float& peakB) noexcept
+{
+    const auto srf = (float) sampleRate;
+
+    const bool pingPongOn = settings.pingPong;
+    const float fb = settings.feedback;
+    const float xfeed = settings.crossFeed;
+    const float wet = settings.wet;
+    const float depth = settings.modDepthMs * 0.001f; // seconds
+    const float targetA = settings.targetA;
+    const float targetB = settings.targetB;
+
+    const float cD = lowpassCoefficient (settings.dampHz, srf);
+    const float c55 = 1.0f - std::exp (-345.5752f / srf); // 55 Hz one-pole
+    const float increment = settings.modRateHz * (float) (1.0 / sampleRate);
+
+    peakA = 0.0f;
+    peakB = 0.0f;
+
+    for (int j = 0; j < m; ++j)
+    {
+        const float xA = guardInput (inA[j], noClamp); // volts
+        const float xB = guardInput (inB[j], noClamp);
+
+        // Time CVs scale the time by 10 % per volt, unclamped: +10 V doubles it, -10 V hits 5 ms.
+        const float gA = std::clamp ((guardInput (tcvA[j], noClamp) * 0.1f + 1.0f) * targetA, 0.005f, 2.6f);
+        const float gB = std::clamp ((guardInput (tcvB[j], noClamp) * 0.1f + 1.0f) * targetB, 0.005f, 2.6f);
+        smoothedTimeA += ((double) gA - smoothedTimeA) * glide;
+        smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
+
+        advanceRatePhase (modPhase, increment);
+        const float angle = modPhase * twoPiF;
+
+        // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
+        const double dA = std::max ((double) (std::sin (angle) * depth) + smoothedTimeA, 0.002) * sampleRate;
+        const double dB = std::max ((double) (std::cos (angle) * depth) + smoothedTimeB, 0.002) * sampleRate;
+        const float yA = lineA.read (dA);
+        const float yB = lineB.read (dB);
+
+        float uA, uB;
+        if (pingPongOn)
+        {
+            uA = fb * yB;
+            uB = fb * yA;
+        }
+        else
+        {
+            uA = ((1.0f - xfeed) * yA + xfeed * yB) * fb;
+            uB = ((1.0f - xfeed) * yB + xfeed * yA) * fb;
+        }
+
+        // Lowpass at the damping frequency with its content below about 55 Hz removed.
+        onePoleStep (dampStateA, uA, cD);
+        onePoleStep (dcStateA, dampStateA, c55);
+        onePoleStep (dampStateB, uB, cD);
+        onePoleStep (dcStateB, dampStateB, c55);
+        const float hA = dampStateA - dcStateA;
+        const float hB = dampStateB - dcStateB;
+
+        // Every write passes tanh, so the lines stay within ±1 even at feedback 1.1.
+        lineA.write (std::tanh (hA + (pingPongOn ? xA + xB : xA) * 0.2f));
+        lineB.write (std::tanh (pingPongOn ? hB : hB + xB * 0.2f));
+
+        outA[j] = yA * 5.0f * wet + (1.0f - wet) * xA;
+        outB[j] = yB * 5.0f * wet + (1.0f - wet) * xB;
+
+        peakA = std::max (peakA, std::abs (yA));
+        peakB = std::max (peakB, std::abs (yB));
+    }
+}
+
+} // namespace tulvex::dsp

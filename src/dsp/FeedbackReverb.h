@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dsp/CubicDelayLine.h"
+#include <array>
+#include <vector>
+
+namespace tulvex::dsp
+{
+
+// Stereo reverb: a mono feed through a pre-delay and four allpass diffusers into an eight-line
+// feedback delay network with Householder mixing, per-line damping, gains from a reverberation
+// time, a size factor on every line and a slow modulation of two lines. prepare allocates
+// (message thread); process runs on the audio thread and never allocates.
+class FeedbackReverb
+{
+public:
+    static constexpr int numLines = 8;
+    static constexpr int numDiffusers = 4;
+
+    // Network line lengths at size 1, in seconds, and diffuser lengths in milliseconds.
+    static constexpr std::array<float, numLines> lineSeconds { 0.0297f, 0.0371f, 0.0411f, 0.0437f,
+                                                               0.0533f, 0.0613f, 0.0719f, 0.0833f };
+    static constexpr std::array<double, numDiffusers> diffuserMilliseconds { 5.1, 7.9, 12.7, 15.7 };
+
+    // A diffuser: an allpass around a plain delay of `length` samples, wrapped by comparison.
+    struct Allpass
+    {
+        std::vector<float> buffer = std::vector<float> (1, 0.0f);
+        int length = 1;
+        int index = 0; // read and write position
+    };
+
+    struct Settings
+    {
+        float preDelaySeconds = 0.02f;
+        float size = 1.0f;         // line-length factor 0.5..1.5
+        float decaySeconds = 2.4f; // to -60 dB
+        float dampHz = 5500.0f;
+        float diffusion = 0.55f;  // allpass gain 0..0.7
+        float modulation = 0.35f; // 0..1
+        float wet = 1.0f;         // 0..1
+    };
+
+    // Sizes and clears every buffer for the rate: pre-delay 0.3 s, lines 0.25 s; the smoothed
+    // size starts at `size`.
+    void prepare (double sampleRate, float size);
+
+    // Renders count samples of inL, inR (volts) into outL, outR; returns the block's largest
+    // |wet output| before its 5 V scaling. The size glides 5 % of the way per call.
+    float process (const float* inL, const float* inR, float* outL, float* outR, int count, const Settings& settings,
+                   double sampleRate) noexcept;
+
+    CubicDelayLine preDelayLine;
+    std::array<CubicDelayLine, numLines> lines;
+    std::array<Allpass, numDiffusers> diffusers;
+
+    std::array<float, numLines> dampStates {}; // per-line damping lowpass
+    float modPhase = 0.0f;                     // 0..1, 0.9 Hz
+    float smoothedSize = 1.0f;                 // glides 5 % of the way per block
+};
+
+} // namespace tulvex::dsp

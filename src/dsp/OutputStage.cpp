@@ -1,0 +1,62 @@
+#include "dsp/OutputStage.h"
+
+#include "dsp/EqualPowerPan.h"
+#include "dsp/ModuleRules.h"
+#include <algorithm>
+#include <cmath>
+
+namespace tulvex::dsp
+{
+
+void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
+                              float* left, float* right, int count) noexcept
+{
+    // Gain cache for this channel and block: the trigonometry runs only when level or pan moves.
+    float lastLevel = -1.0f;
+    float lastPan = -2.0f;
+    float gainL = 0.0f;
+    float gainR = 0.0f;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto level = std::clamp (k + readCv (levelCv[j]) * 0.1f, 0.0f, 1.0f);
+        const auto position = std::clamp (panKnob + readCv (panCv[j]) * 0.2f, -1.0f, 1.0f);
+
+        if (level != lastLevel || position != lastPan)
+        {
+            const auto gains = equalPowerPan (position);
+            gainL = gains.left * level;
+            gainR = gains.right * level;
+            lastLevel = level;
+            lastPan = position;
+        }
+
+        // Audio is not clamped; only a non-finite sample is dropped, so the output stays finite.
+        const auto x = finiteOrZero (audio[j]) * 0.2f;
+        left[j] += x * gainL;
+        right[j] += x * gainR;
+    }
+}
+
+OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
+{
+    const auto g = master * master * 1.4f;
+    double sumL = 0.0;
+    double sumR = 0.0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        left[j] = std::tanh (g * left[j]);
+        right[j] = std::tanh (g * right[j]);
+        sumL += (double) left[j] * left[j];
+        sumR += (double) right[j] * right[j];
+    }
+
+    if (count <= 0)
+        return {};
+
+    return { std::min (3.0f * (float) std::sqrt (sumL / count), 1.0f),
+             std::min (3.0f * (float) std::sqrt (sumR / count), 1.0f) };
+}
+
+} // namespace tulvex::dsp

@@ -1,0 +1,130 @@
+#include "dsp/DualDelay.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tulvex::dsp
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+
+struct Echoes
+{
+    std::vector<float> a, b;
+};
+
+// A 1 V impulse on A (or B) at sample 0, the lines prepared at the settings' own times so nothing glides.
+Echoes render (const DualDelay::Settings& settings, int count, bool intoB = false)
+{
+    DualDelay delay;
+    delay.prepare (sampleRate, settings.targetA, settings.targetB);
+
+    std::vector<float> impulse ((size_t) count, 0.0f), silence ((size_t) count, 0.0f);
+    impulse[0] = 1.0f;
+    Echoes e { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count) };
+    float peakA = 0.0f, peakB = 0.0f;
+    delay.process (intoB ? silence.data() : impulse.data(), intoB ? impulse.data() : silence.data(), silence.data(),
+                   silence.data(), e.a.data(), e.b.data(), count, settings, sampleRate, peakA, peakB);
+    return e;
+}
+
+size_t loudest (const std::vector<float>& x, size_t from, size_t to)
+{
+    return (size_t) (std::max_element (x.begin() + (long) from, x.begin() + (long) to,
+                                       [] (float p, float q) { return std::abs (p) < std::abs (q); }) -
+                     x.begin());
+}
+
+TEST (DualDelay, EachLineEchoesAfterItsOwnTime)
+{
+    // 10 ms and 25 ms at 48 kHz: 480 and 1200 samples, read one sample after the write. A 1 V
+    // impulse is written as tanh (0.2) and leaves at 5 x that.
+    DualDelay::Settings settings;
+    settings.targetA = 0.01f;
+    settings.targetB = 0.025f;
+    settings.feedback = 0.0f;
+    settings.modDepthMs = 0.0f;
+
+    const auto fromA = render (settings, 3000);
+    EXPECT_EQ (loudest (fromA.a, 0, 3000), 481u);
+    EXPECT_NEAR (fromA.a[481], 5.0 * std::tanh (0.2), 1.0e-4);
+    EXPECT_EQ (*std::max_element (fromA.b.begin(), fromA.b.end()), 0.0f);
+
+    const auto fromB = render (settings, 3000, true);
+    EXPECT_EQ (loudest (fromB.b, 0, 3000), 1201u);
+}
+
+TEST (DualDelay, PingPongAlternatesTheRepeats)
+{
+    DualDelay::Settings settings;
+    settings.targetA = 0.01f;
+    settings.targetB = 0.01f;
+    settings.feedback = 0.8f;
+    settings.modDepthMs = 0.0f;
+    settings.dampHz = 16000.0f;
+    settings.pingPong = true;
+
+    // A at 481, then B one line later (962), then A again (1443).
+    const auto e = render (settings, 1600);
+    EXPECT_EQ (loudest (e.a, 0, 900), 481u);
+    EXPECT_EQ (loudest (e.b, 0, 1200), 962u);
+    EXPECT_EQ (loudest (e.a, 900, 1600), 1443u);
+    EXPECT_EQ (e.b[481], 0.0f);
+}
+
+TEST (DualDelay, TargetTimeFollowsTempoOrKnob)
+{
+    // Division 5 is a quarter note, 8 an eighth.
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (false, 140.0, 120.0f, 5.0f, 0.37f), 0.37f);
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (true, 0.0, 120.0f, 5.0f, 0.37f), 0.5f);
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (true, 150.0, 120.0f, 8.0f, 0.37f), 0.2f);
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (true, 0.0, 5.0f, 5.0f, 0.37f), 3.0f);     // held at 20 BPM
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (true, 900.0, 120.0f, 0.0f, 0.37f), 0.8f); // 300 BPM whole note
+    EXPECT_FLOAT_EQ (DualDelay::targetTime (true, 0.0, 120.0f, std::numeric_limits<float>::quiet_NaN(), 0.37f),
+                     2.0f); // NaN division reads as the first
+}
+
+TEST (DualDelay, LinesStayBoundedAtFullFeedbackWithWildInput)
+{
+    DualDelay::Settings settings;
+    settings.targetA = 0.005f;
+    settings.targetB = 0.007f;
+    settings.feedback = 1.1f;
+    settings.crossFeed = 0.5f;
+    settings.dampHz = 16000.0f;
+    settings.modDepthMs = 10.0f;
+    settings.modRateHz = 5.0f;
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> in (48000), cv (48000);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        in[i] = i % 13 == 0 ? nan : (i % 17 == 0 ? inf : (i & 1 ? 50.0f : -50.0f));
+        cv[i] = i % 11 == 0 ? -inf : 30.0f;
+    }
+
+    DualDelay delay;
+    delay.prepare (sampleRate, 0.005f, 0.007f);
+    std::vector<float> outA (in.size()), outB (in.size());
+    float peakA = 0.0f, peakB = 0.0f;
+    delay.process (in.data(), in.data(), cv.data(), cv.data(), outA.data(), outB.data(), (int) in.size(), settings,
+                   sampleRate, peakA, peakB);
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (outA[i]) && std::isfinite (outB[i]));
+        // Written through tanh (|w| < 1); a Catmull-Rom read overshoots by at most a quarter.
+        ASSERT_LE (std::abs (outA[i]), 5.0f * 1.25f);
+    }
+    EXPECT_LE (peakA, 1.25f);
+    EXPECT_LE (peakB, 1.25f);
+}
+
+} // namespace
+} // namespace tulvex::dsp

@@ -1,0 +1,117 @@
+#include "dsp/FeedbackReverb.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tulvex::dsp
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+    float peak = 0.0f;
+};
+
+Stereo render (const FeedbackReverb::Settings& settings, const std::vector<float>& inL, const std::vector<float>& inR)
+{
+    FeedbackReverb reverb;
+    reverb.prepare (sampleRate, settings.size);
+    Stereo s { std::vector<float> (inL.size()), std::vector<float> (inL.size()) };
+    s.peak =
+        reverb.process (inL.data(), inR.data(), s.left.data(), s.right.data(), (int) inL.size(), settings, sampleRate);
+    return s;
+}
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+
+TEST (FeedbackReverb, FirstReflectionArrivesAfterPreDelayAndTheShortestLine)
+{
+    // No diffusion or modulation: each diffuser is then a plain delay (244 + 379 + 609 + 753 =
+    // 1985 samples at 48 kHz), so an impulse reaches the left output through line 0 after the
+    // pre-delay (480 samples), the diffusers, line 0 (0.0297 s x 48 kHz = 1425.6) and the one
+    // sample between a line's write and its read; the right output's first line (line 1, 1780.8)
+    // comes later.
+    FeedbackReverb::Settings settings;
+    settings.preDelaySeconds = 0.01f;
+    settings.diffusion = 0.0f;
+    settings.modulation = 0.0f;
+
+    std::vector<float> impulse (5000, 0.0f);
+    impulse[0] = 1.0f;
+    const auto s = render (settings, impulse, impulse);
+
+    // The first sample above a third of the direct reflection's size (5 x 0.35 x 0.7 x 0.2 V,
+    // shared between two samples by the cubic read).
+    const auto firstAbove = [] (const std::vector<float>& x)
+    {
+        const auto found = std::find_if (x.begin(), x.end(), [] (float v) { return std::abs (v) > 0.08f; });
+        return (double) (found - x.begin());
+    };
+    EXPECT_NEAR (firstAbove (s.left), 480.0 + 1985.0 + 1425.6 + 1.0, 1.5);
+    EXPECT_NEAR (firstAbove (s.right), 480.0 + 1985.0 + 1780.8 + 1.0, 1.5);
+    for (size_t i = 0; i < 3885; ++i)
+        ASSERT_EQ (s.left[i], 0.0f) << i;
+}
+
+TEST (FeedbackReverb, TailFallsSixtyDecibelsInTheDecayTime)
+{
+    FeedbackReverb::Settings settings;
+    settings.decaySeconds = 1.0f;
+    settings.dampHz = 16000.0f;
+    settings.modulation = 0.0f;
+    settings.preDelaySeconds = 0.0f;
+
+    // A 20 ms noise burst, then the tail from 0.3 s to 1.3 s.
+    std::vector<float> burst (72000, 0.0f);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < 960; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        burst[i] = (float) (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    }
+
+    const auto s = render (settings, burst, burst);
+    const auto early = rms (s.left, 14400, 19200);
+    const auto late = rms (s.left, 62400, 67200);
+    EXPECT_NEAR (20.0 * std::log10 (late / early), -60.0, 6.0);
+}
+
+TEST (FeedbackReverb, DryMixPassesTheInputAndNonFiniteInputStaysOut)
+{
+    FeedbackReverb::Settings settings;
+    settings.wet = 0.0f;
+    const std::vector<float> inL { 1.0f, -2.0f, 3.5f }, inR { 0.5f, 0.0f, -7.0f };
+    const auto dry = render (settings, inL, inR);
+    EXPECT_EQ (dry.left, inL);
+    EXPECT_EQ (dry.right, inR);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    settings.wet = 1.0f;
+    settings.decaySeconds = 20.0f;
+    settings.diffusion = 0.7f;
+    settings.modulation = 1.0f;
+    std::vector<float> wild (48000);
+    for (size_t i = 0; i < wild.size(); ++i)
+        wild[i] = i % 7 == 0 ? nan : (i % 5 == 0 ? inf : (i & 1 ? 10.0f : -10.0f));
+    const auto s = render (settings, wild, wild);
+    for (size_t i = 0; i < wild.size(); ++i)
+        ASSERT_TRUE (std::isfinite (s.left[i]) && std::isfinite (s.right[i])) << i;
+    EXPECT_TRUE (std::isfinite (s.peak));
+}
+
+} // namespace
+} // namespace tulvex::dsp

@@ -1,0 +1,103 @@
+#include "dsp/LowPassGate.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tulvex::dsp
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+
+// Renders `count` samples of a steady input and CV; returns the output and the last d.
+struct Run
+{
+    std::vector<float> out;
+    float d = 0.0f;
+};
+
+Run render (LowPassGate::Channel& state, const std::vector<float>& in, float cv, float knob, int mode)
+{
+    const auto coefficients = LowPassGate::Coefficients::make (sampleRate);
+    const std::vector<float> cvs (in.size(), cv);
+    Run run;
+    run.out.resize (in.size());
+    run.d = LowPassGate::process (state, coefficients, in.data(), cvs.data(), run.out.data(), (int) in.size(), knob,
+                                  mode, sampleRate);
+    return run;
+}
+
+TEST (LowPassGate, CoefficientsAreTheFourTimeConstants)
+{
+    // 1 - exp (-1 / (48000 T)) for T = 1.5, 45, 5 and 180 ms, within the float step just below 1
+    // (the subtraction is in float).
+    const auto c = LowPassGate::Coefficients::make (sampleRate);
+    constexpr double step = 6.0e-8;
+    EXPECT_NEAR (c.stage1Rise, 0.0137929, step);
+    EXPECT_NEAR (c.stage1Fall, 0.000462856, step);
+    EXPECT_NEAR (c.stage2Rise, 0.00415800, step);
+    EXPECT_NEAR (c.stage2Fall, 0.000115734, step);
+}
+
+TEST (LowPassGate, SettledGateScalesByTheSquareOfItsControl)
+{
+    struct Case
+    {
+        float knob, cv, d;
+    };
+
+    // d settles on clamp (knob + cv / 10, 0, 1); the gate mode passes x d^2 through 6 tanh (y / 6).
+    for (const auto& c : { Case { 1.0f, 0.0f, 1.0f }, Case { 0.5f, 0.0f, 0.5f }, Case { 0.2f, 3.0f, 0.5f },
+                           Case { 0.4f, 20.0f, 1.0f }, Case { 1.0f, -10.0f, 0.0f } })
+    {
+        SCOPED_TRACE (c.knob);
+        LowPassGate::Channel state;
+        const auto run = render (state, std::vector<float> (96000, 2.0f), c.cv, c.knob, LowPassGate::gate);
+        EXPECT_NEAR (run.d, c.d, 1.0e-4);
+        EXPECT_NEAR (run.out.back(), 6.0 * std::tanh (2.0 * c.d * c.d / 6.0), 1.0e-3);
+    }
+}
+
+TEST (LowPassGate, ClosedFilterPassesDcAndCutsHighs)
+{
+    // Closed: two one-poles at 18 Hz. DC passes whole; 2 kHz falls by 1 / (1 + (tan (pi f / sr) / tan (pi 18 / sr))^2).
+    LowPassGate::Channel dcState;
+    const auto dc = render (dcState, std::vector<float> (96000, 0.5f), 0.0f, 0.0f, LowPassGate::filter);
+    EXPECT_NEAR (dc.out.back(), 6.0 * std::tanh (0.5 / 6.0), 1.0e-3);
+
+    const double f = 2000.0;
+    std::vector<float> sine (96000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (float) std::sin (2.0 * M_PI * f * (double) i / sampleRate);
+
+    LowPassGate::Channel state;
+    const auto run = render (state, sine, 0.0f, 0.0f, LowPassGate::filter);
+    double sum = 0.0;
+    for (size_t i = 48000; i < run.out.size(); ++i)
+        sum += (double) run.out[i] * run.out[i];
+
+    const auto ratio = std::tan (M_PI * f / sampleRate) / std::tan (M_PI * 18.0 / sampleRate);
+    EXPECT_NEAR (std::sqrt (2.0 * sum / 48000.0), 1.0 / (1.0 + ratio * ratio), 2.0e-5);
+}
+
+TEST (LowPassGate, NonFiniteInputsLeaveTheStateFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int mode : { LowPassGate::gate, LowPassGate::combo, LowPassGate::filter })
+    {
+        LowPassGate::Channel state;
+        const auto run = render (state, { nan, inf, -inf, 1.0f, nan }, nan, 1.0f, mode);
+        for (auto v : run.out)
+            EXPECT_TRUE (std::isfinite (v));
+        EXPECT_TRUE (std::isfinite (state.z1) && std::isfinite (state.z2) && std::isfinite (state.stage1));
+        EXPECT_GT (run.d, 0.0f); // the NaN CV read as 0 V, so the full knob opened it
+    }
+}
+
+} // namespace
+} // namespace tulvex::dsp
