@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "dsp/StereoMixer.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
@@ -14,13 +15,62 @@ class Conflux : public Module
 {
 public:
     static constexpr const char* typeKey = "mix";
-    static constexpr int numChannels = 6;
+    static constexpr int numChannels = StereoMixer::numChannels;
 
-    // Rows of one channel; the ID is key + channel number (1..6) + suffix ("mixA1.level"). The
-    // words begin with a blank: the display name puts them right after the channel number.
+    enum InputId : int
+    {
+        in1,
+        in2,
+        in3,
+        in4,
+        in5,
+        in6,
+        panCv1,
+        panCv2,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        outL,
+        outR,
+        env,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in1", PortKind::audio },
+        { "in2", PortKind::audio },
+        { "in3", PortKind::audio },
+        { "in4", PortKind::audio },
+        { "in5", PortKind::audio },
+        { "in6", PortKind::audio },
+        { "panCv1", PortKind::cv },
+        { "panCv2", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "outL", PortKind::audio },
+        { "outR", PortKind::audio },
+        { "env", PortKind::cv },
+    } };
+
+    // Rows of one channel in ChannelParamId order; the ID is key + channel number (1..6) +
+    // suffix ("mixA1.level"). The words begin with a blank: the display name puts them right
+    // after the channel number.
+    enum ChannelParamId : int
+    {
+        level,
+        pan,
+        numChannelParams
+    };
     static const ParameterRows& channelRows();
 
-    // Rows of the whole instance, after all channel rows; ID = key + suffix ("mixA.master").
+    // Rows of the whole instance in ParamId order, after all channel rows; ID = key + suffix
+    // ("mixA.master").
+    enum ParamId : int
+    {
+        preampGain,
+        master,
+        numParamIds
+    };
     static const ParameterRows& instanceRows();
 
     Conflux (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -38,17 +88,11 @@ public:
     std::atomic<float> rightLight { 0.0f };
 
 private:
-    // Envelope follower of the output, volts (half of |left| + |right|); audio thread only,
-    // reset only by prepare.
-    float envelope = 0.0f;
+    // The mix and its envelope follower; audio thread only, reset only by prepare.
+    StereoMixer mixer;
 
-    // Per-sample step of the 20 ms one-pole follower, 1 - exp (-1 / (0.02 sr)).
-    float envelopeCoefficient = 0.001f;
-
-    std::array<std::atomic<float>*, numChannels> level {};
-    std::array<std::atomic<float>*, numChannels> pan {};
-    std::atomic<float>* preampGain = nullptr;
-    std::atomic<float>* master = nullptr;
+    std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> channelParams {};
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

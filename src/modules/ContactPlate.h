@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "dsp/TouchVoice.h"
 #include "modules/ParameterRow.h"
+#include <array>
 #include <atomic>
 
 namespace tulvex
@@ -9,13 +11,39 @@ namespace tulvex
 
 // Touch keyboard of 15 pads played with the mouse: pitch one semitone per pad (with transpose
 // and glide), a gate that reopens on every new touch, and a pressure voltage. No inputs: the
-// panel stores the touch state into the atomics below.
-class ContactPlate : public Module
+// panel stores the touch state into the atomics below. The glided pitch and pressure (`pitch`,
+// `pressOut`, 0 after prepare) are the private TouchVoice base.
+class ContactPlate : public Module, private TouchVoice
 {
 public:
     static constexpr const char* typeKey = "kbd";
     static constexpr int numPads = 15;
 
+    enum InputId : int
+    {
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        pitchOut,
+        pulseOut,
+        pressureOut,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts {};
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "pitch", PortKind::cv },
+        { "pulse", PortKind::gate },
+        { "press", PortKind::cv },
+    } };
+
+    // Rows in ParamId order; ID = key + suffix ("kbd.glide").
+    enum ParamId : int
+    {
+        transpose,
+        glide,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     ContactPlate (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -32,13 +60,7 @@ public:
     std::atomic<float> touchPressure { 0.0f }; // 0.1..1 while touched, 0 after release
 
 private:
-    // Raw parameter values, read once per block on the audio thread.
-    std::atomic<float>* transpose = nullptr;
-    std::atomic<float>* glide = nullptr;
-
-    // Audio-thread state, 0 after prepare.
-    float pitch = 0.0f;    // glided pitch output, volts
-    float pressOut = 0.0f; // smoothed pressure output, volts
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

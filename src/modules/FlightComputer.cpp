@@ -19,17 +19,10 @@ const ParameterRows& FlightComputer::parameterRows()
     return rows;
 }
 
-FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& state, const juce::String& key)
-    : Module (key)
+FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& state, const juce::String& key) : Module (key)
 {
-    addInput ("advIn", PortKind::gate);
-    addOutput ("chg", PortKind::gate);
-
-    rate = bindParameter (state, key + ".rate");
-    run = bindParameter (state, key + ".run");
-    order = bindParameter (state, key + ".order");
-    slots = bindParameter (state, key + ".slots");
-    morph = bindParameter (state, key + ".morph");
+    declarePorts (inputPorts, outputPorts);
+    bindRows (params, state, key, { &parameterRows() });
 }
 
 void FlightComputer::prepare (double newSampleRate, int maxBlockSize)
@@ -38,106 +31,39 @@ void FlightComputer::prepare (double newSampleRate, int maxBlockSize)
 
     // The slot sequence and the random order restart without announcing a change:
     // slotDisplay and slotChangeCount keep their values.
-    phase = 0.0;
-    changeCountdown = 0;
-    advWasHigh = false;
-    slot = 0;
-    pingPongDirection = 1;
-    rngState = rngSeed;
+    restart();
     triggerSamples = triggerLengthSamples (newSampleRate, triggerSecondsShort);
     changeLed.store (0.0f);
 }
 
 void FlightComputer::selectSlot (int newSlot) noexcept
 {
-    slot = newSlot;
+    select (newSlot);
     slotDisplay.store (newSlot);
     slotChangeCount.fetch_add (1);
-    changeCountdown = triggerSamples;
 }
 
 int FlightComputer::slotCount() const noexcept
 {
-    return juce::jlimit (2, 8, (int) std::round (slots->load()));
-}
-
-void FlightComputer::advance (int count, int rule) noexcept
-{
-    constexpr int pingPong = 1;
-    constexpr int random = 2;
-
-    int next = slot;
-
-    if (rule == pingPong)
-    {
-        // Each end slot is visited once per sweep: 0 1 2 3 2 1 0 1 ...
-        next += pingPongDirection;
-
-        if (next >= count - 1)
-        {
-            next = count - 1;
-            pingPongDirection = -1;
-        }
-        else if (next <= 0)
-        {
-            next = 0;
-            pingPongDirection = 1;
-        }
-    }
-    else if (rule == random)
-    {
-        // Up to eight draws for a slot other than the current one; the last draw stands.
-        for (int draw = 0; draw < 8; ++draw)
-        {
-            rngState ^= rngState << 13;
-            rngState ^= rngState >> 7;
-            rngState ^= rngState << 17;
-            next = (int) (rngState % (uint64_t) count);
-
-            if (next != slot)
-                break;
-        }
-    }
-    else
-    {
-        next = (slot + 1) % count;
-    }
-
-    selectSlot (next);
+    return juce::jlimit (2, 8, (int) std::round (params[slots]->load()));
 }
 
 void FlightComputer::process (int numSamples)
 {
     // Once per block; the clock ignores the tempo ratio on purpose (slow program changes).
     const int count = slotCount();
-    const bool running = run->load() > 0.5f;
-    const double increment = std::max ((double) rate->load(), 0.001) / sampleRate; // cycles per sample
-    const float orderValue = order->load();
-    const int rule = orderValue >= 2.0f ? 2 : (orderValue >= 1.0f ? 1 : 0);
+    const bool running = params[run]->load() > 0.5f;
+    const double increment = std::max ((double) params[rate]->load(), 0.001) / sampleRate; // cycles per sample
 
     // n as given: the clock runs on even where a buffer is missing (before the first prepare).
-    const float* advIn = inputs[0].buffer.data();
-    float* chg = outputs[0].buffer.data();
-    const int inputLength = (int) inputs[0].buffer.size();
-    const int outputLength = (int) outputs[0].buffer.size();
+    const int changes = render (inputBuffer (advIn), (int) inputs[advIn].buffer.size(), outputBuffer (chg),
+                                (int) outputs[chg].buffer.size(), numSamples, count, ruleFor (params[order]->load()),
+                                running, increment);
 
-    for (int i = 0; i < numSamples; ++i)
+    if (changes > 0)
     {
-        const bool high = i < inputLength && isGateHigh (advIn[i]);
-        const bool edge = high && ! advWasHigh;
-        advWasHigh = high;
-
-        // A clock wrap and a trigger on the same sample advance once.
-        const bool wrapped = running && advanceRatePhase (phase, increment);
-
-        if (wrapped || edge)
-            advance (count, rule);
-
-        if (i < outputLength)
-            chg[i] = changeCountdown > 0 ? gateHighVolts : 0.0f;
-
-        if (changeCountdown > 0)
-            --changeCountdown;
+        slotDisplay.store (slot);
+        slotChangeCount.fetch_add (changes);
     }
 
     changeLed.store (changeCountdown > 0 ? 1.0f : 0.0f);

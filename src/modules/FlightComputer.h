@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "dsp/ModuleRules.h"
+#include "dsp/SlotStepper.h"
 #include "modules/ParameterRow.h"
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -12,12 +13,37 @@ namespace tulvex
 // Steps through up to eight program slots (forward, ping-pong or random) on its own slow clock
 // or on "advIn" triggers, with a trigger at every change. The Morpher follows the first
 // instance and morphs the patch to the selected slot's program; the sound is not touched here.
-class FlightComputer : public Module
+// The stepping state is the private SlotStepper base; its restart() resets it as prepare does.
+class FlightComputer : public Module, private SlotStepper
 {
 public:
     static constexpr const char* typeKey = "prg";
     static constexpr int numSlots = 8;
 
+    enum InputId : int
+    {
+        advIn,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        chg,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { { { "advIn", PortKind::gate } } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { { { "chg", PortKind::gate } } };
+
+    // Rows in ParamId order; ID = key + suffix ("prgA.rate"). ".morph" is read by the Morpher,
+    // not by the audio thread.
+    enum ParamId : int
+    {
+        rate,
+        run,
+        order,
+        slots,
+        morph,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     FlightComputer (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -44,27 +70,7 @@ public:
     int slotCount() const noexcept;
 
 private:
-    static constexpr uint64_t rngSeed = 0x9E3779B97F4A7C15ull; // after every prepare
-
-    // Moves to the next slot by the order rule (0 FORWARD, 1 PING-PONG, 2 RANDOM) and announces
-    // it as selectSlot does. Audio thread.
-    void advance (int count, int rule) noexcept;
-
-    // Raw parameter values; ".morph" is read by the Morpher, not by the audio thread.
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* run = nullptr;
-    std::atomic<float>* order = nullptr;
-    std::atomic<float>* slots = nullptr;
-    std::atomic<float>* morph = nullptr;
-
-    // Audio-thread state.
-    double phase = 0.0;                                  // internal clock, 0..1
-    int32_t changeCountdown = 0;                         // samples left of the "chg" trigger
-    int32_t triggerSamples = triggerSamplesShortDefault; // 4 ms at the prepared rate
-    int32_t slot = 0;                                    // current slot
-    int32_t pingPongDirection = 1;                       // +1 up, -1 down
-    bool advWasHigh = false;                             // "advIn" at the previous sample
-    uint64_t rngState = rngSeed;                         // xorshift state for RANDOM
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

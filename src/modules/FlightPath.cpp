@@ -24,29 +24,12 @@ const ParameterRows& FlightPath::playRows()
     return rows;
 }
 
-int32_t FlightPath::stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept
+FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key) : Module (key)
 {
-    if (! (gatePercent > 0.0f))
-        return triggerSamples;
-
-    // trunc, at least one sample; the cap only keeps the conversion defined.
-    const double length = gatePercent * stepLength * 0.01;
-    return length >= 1.0 ? static_cast<int32_t> (std::min (length, 2.0e9)) : 1;
-}
-
-FlightPath::FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key)
-    : Module (key)
-{
-    addInput ("clkA", PortKind::gate);
-    addInput ("clkB", PortKind::gate);
-
-    addOutput ("cvA", PortKind::cv);
-    addOutput ("pulseA", PortKind::gate);
-    addOutput ("cvB", PortKind::cv);
-    addOutput ("pulseB", PortKind::gate);
+    declarePorts (inputPorts, outputPorts);
 
     for (size_t c = 0; c < channels.size(); ++c)
-        channels[c].knobs.bind (state, key + channelLetters[c]);
+        channels[c].knobs.bind (state, key + channelLetters[c], channelRows(), gateRow(), playRows());
 }
 
 void FlightPath::prepare (double newSampleRate, int maxBlockSize)
@@ -76,86 +59,40 @@ void FlightPath::process (int numSamples)
 void FlightPath::processChannel (Channel& ch, int channelIndex, int numSamples) noexcept
 {
     const float ratio = tempoRatio != nullptr ? tempoRatio->load() : 1.0f;
-    const float rate = ch.knobs.rate->load() * ratio; // steps per second
-    const int steps = juce::jlimit (1, numStages, static_cast<int> (std::round (ch.knobs.steps->load())));
-    const float glideCoef = glideCoefficient (ch.knobs.glide->load(), sampleRate);
-    const bool running = ch.knobs.run->load() > 0.5f;
-    const float gatePct = ch.knobs.gate->load(); // percent of a step; 0 = fixed trigger
+    const float rate = ch.knobs.load (rateKnob) * ratio; // steps per second
+
+    SequencerPlayhead::Step step;
+    step.stageCount = juce::jlimit (1, numStages, static_cast<int> (std::round (ch.knobs.load (stepsKnob))));
+    step.glideCoefficient = glideCoefficient (ch.knobs.load (glideKnob), sampleRate);
+    step.running = ch.knobs.load (runKnob) > 0.5f;
+    step.gatePercent = ch.knobs.gate->load();
+    step.increment = static_cast<float> (rate / sampleRate);
+    step.internalStepLength = sampleRate / std::max (static_cast<double> (rate), 0.01); // samples
+    step.longestClockInterval = static_cast<int32_t> (sampleRate * 120.0);
+    step.triggerSamples = triggerSamples;
 
     // Stage values and play switches act from the next block on.
     std::array<float, numStages> targets {};
     std::array<bool, numStages> plays {};
     ch.knobs.readStages (targets, plays);
 
-    const auto increment = static_cast<float> (rate / sampleRate);
-    const double internalStepLength = sampleRate / std::max (static_cast<double> (rate), 0.01); // samples
-    const auto longestClockInterval = static_cast<int32_t> (sampleRate * 120.0);
-
-    const float* clockIn = inputs[(size_t) channelIndex].buffer.data();
-    auto& cvOut = outputs[(size_t) (2 * channelIndex)].buffer;
-    auto& pulseOut = outputs[(size_t) (2 * channelIndex + 1)].buffer;
-    const int count = std::min ({ numSamples, (int) cvOut.size(), (int) pulseOut.size() });
+    const float* clockIn = inputBuffer (clkA + channelIndex);
+    float* cvOut = outputBuffer (cvA + 2 * channelIndex);
+    float* pulseOut = outputBuffer (pulseA + 2 * channelIndex);
+    const int count = std::min ({ numSamples, (int) outputs[(size_t) (cvA + 2 * channelIndex)].buffer.size(),
+                                  (int) outputs[(size_t) (pulseA + 2 * channelIndex)].buffer.size() });
 
     // Work on a copy of the state: the output stores could otherwise alias it.
-    Channel state = ch;
+    SequencerPlayhead state = ch;
 
     for (int i = 0; i < count; ++i)
     {
-        // With a gate length the running clock fires stage 1 on the first sample; a plain
-        // trigger sequence starts silently on stage 1 instead.
-        if (state.startPending)
-        {
-            if (running && gatePct > 0.0f)
-            {
-                state.phase = 1.0f;
-                state.step = steps - 1;
-            }
-
-            state.startPending = false;
-        }
-
-        const bool tick = running && advanceRatePhase (state.phase, increment);
-        const bool high = isGateHigh (clockIn[i]);
-        const bool edge = high && ! state.clockWasHigh;
-        state.samplesSinceClock = std::min (state.samplesSinceClock + 1, longestClockInterval);
-
-        if (tick || edge)
-        {
-            double stepLength = internalStepLength;
-
-            // From the second edge on, external steps last the measured clock interval.
-            if (edge)
-            {
-                if (state.clockSeen)
-                    stepLength = state.samplesSinceClock;
-
-                state.clockSeen = true;
-                state.samplesSinceClock = 0;
-            }
-
-            state.step = (state.step + 1) % steps;
-
-            // A muted stage also cuts a gate still open.
-            state.gateCountdown =
-                plays[(size_t) state.step] ? stageGateSamples (gatePct, stepLength, triggerSamples) : 0;
-        }
-
-        state.clockWasHigh = high;
-
-        // A muted stage holds the cv where the last playing stage left it.
-        const auto stage = (size_t) std::min (state.step, numStages - 1);
-
-        if (plays[stage])
-            state.cv += (targets[stage] - state.cv) * glideCoef;
-
-        cvOut[(size_t) i] = state.cv;
-        pulseOut[(size_t) i] = state.gateCountdown > 0 ? gateHighVolts : 0.0f;
-
-        if (state.gateCountdown > 0)
-            --state.gateCountdown;
+        const bool gateOn = state.advance (clockIn[i], step, targets.data(), plays.data(), numStages);
+        cvOut[i] = state.cv;
+        pulseOut[i] = gateOn ? gateHighVolts : 0.0f;
     }
 
-    ch = state;
+    static_cast<SequencerPlayhead&> (ch) = state;
 }
 
 } // namespace tulvex

@@ -23,17 +23,44 @@ public:
     // Channel tags that follow the instance key in every parameter ID ("seqA.rate", "seq2B.s16").
     static constexpr std::array<const char*, numChannels> channelLetters { "A", "B" };
 
-    // Rows of one channel, suffixes without the channel letter.
+    enum InputId : int
+    {
+        clkA,
+        clkB,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        cvA,
+        pulseA,
+        cvB,
+        pulseB,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "clkA", PortKind::gate },
+        { "clkB", PortKind::gate },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "cvA", PortKind::cv },
+        { "pulseA", PortKind::gate },
+        { "cvB", PortKind::cv },
+        { "pulseB", PortKind::gate },
+    } };
+
+    // Rows of one channel in SequencerKnobId order, suffixes without the channel letter.
     static const ParameterRows& channelRows();
 
     // Made in a later layout pass, after every sequencer's channel rows; per channel as well.
     static const ParameterRow& gateRow();
     static const ParameterRows& playRows();
 
-    // Gate samples of a stage the sequence has just advanced to: gatePercent of stepLength
-    // (samples), truncated and at least 1, or the fixed trigger when gatePercent is 0. Shared
-    // with Orbit, which steps like one channel; any thread.
-    static int32_t stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept;
+    // Gate samples of a stage the sequence has just advanced to (the shared stageGateSamples
+    // rule, which Orbit steps by too); any thread.
+    static int32_t stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept
+    {
+        return tulvex::stageGateSamples (gatePercent, stepLength, triggerSamples);
+    }
 
     FlightPath (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 

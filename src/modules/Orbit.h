@@ -20,6 +20,32 @@ public:
     static constexpr const char* typeKey = "rot";
     static constexpr int numStages = 12;
 
+    enum InputId : int
+    {
+        clk,
+        rateCv,
+        glideCv,
+        stagesCv,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        cvOut,
+        pulseOut,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "clk", PortKind::gate },
+        { "rate", PortKind::cv },
+        { "glide", PortKind::cv },
+        { "stages", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "cv", PortKind::cv },
+        { "pulse", PortKind::gate },
+    } };
+
+    // Rows in SequencerKnobId order; ID = key + suffix ("rotA.rate").
     static const ParameterRows& parameterRows();
 
     // Made in a later layout pass, after every sequencer's main rows.

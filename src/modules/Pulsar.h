@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "dsp/ModuleRules.h"
+#include "dsp/RatchetClock.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
@@ -11,13 +11,56 @@ namespace tulvex
 {
 
 // Clock generator: a swung internal or external tick, two dividers over a division set, a
-// density gate and ratchet bursts. Every output is a 4 ms trigger.
-class Pulsar : public Module
+// density gate and ratchet bursts. Every output is a 4 ms trigger. The clock state is the
+// private RatchetClock base.
+class Pulsar : public Module, private RatchetClock
 {
 public:
     static constexpr const char* typeKey = "pen";
     static constexpr int numLeds = 4; // "tick", "divA", "divB", "ratchet"
 
+    enum InputId : int
+    {
+        clkIn,
+        ratIn,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        tickOut,
+        divAOut,
+        divBOut,
+        ratchetOut,
+        tockOut,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "clkIn", PortKind::gate },
+        { "ratIn", PortKind::gate },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "tick", PortKind::gate },
+        { "divA", PortKind::gate },
+        { "divB", PortKind::gate },
+        { "ratchet", PortKind::gate },
+        { "tock", PortKind::gate },
+    } };
+    static_assert ((int) numOutputIds == (int) RatchetClock::numOutputs, "one jack per clock output");
+
+    // Rows in ParamId order; ID = key + suffix ("penA.rate").
+    enum ParamId : int
+    {
+        rate,
+        swing,
+        run,
+        divA,
+        divB,
+        rule,
+        limit,
+        density,
+        set,
+        numParamIds
+    };
     static const ParameterRows& parameterRows();
 
     Pulsar (juce::AudioProcessorValueTreeState& state, const juce::String& key);
@@ -38,48 +81,7 @@ public:
     std::atomic<bool> resetRequest { false };
 
 private:
-    // Clock state, audio thread only.
-    // Tick and swing phases, 0..1. Double: in float the two slide against each other and the
-    // swing feel evens out and reverses over about half an hour.
-    double phase = 0.0;
-    double swingPhase = 0.0;
-    int32_t divACounter = 0;
-    int32_t divBCounter = 0;
-
-    // Samples left of each output's trigger.
-    int32_t tickCountdown = 0;
-    int32_t divACountdown = 0;
-    int32_t divBCountdown = 0;
-    int32_t ratchetCountdown = 0;
-    int32_t tockCountdown = 0;
-
-    // Ratchet walk and burst, in samples where not a count.
-    int32_t ratchetCount = 1;       // triggers in the last burst, 1..8
-    int32_t ratchetDirection = 1;   // +1 or -1, for Up/Down
-    int32_t ratchetInterval = 48000; // between the last two ratchet triggers
-    int32_t ratchetWait = -1;       // to the next burst trigger; -1 = none
-    int32_t ratchetSpacing = 0;
-    int32_t ratchetsLeft = 0;
-    int32_t samplesSinceRatchetTrigger = 0;
-
-    int32_t triggerSamples = triggerSamplesShortDefault; // 4 ms in samples
-
-    bool clockWasHigh = false;
-    bool ratInWasHigh = false;
-    bool ratInActive = false; // ratchet input drives the bursts instead of the ticks
-
-    uint64_t rngState = 1; // fixed seed after prepare, so every instance replays the same pattern
-
-    // Raw parameter values, read once per block on the audio thread.
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* swing = nullptr;
-    std::atomic<float>* run = nullptr;
-    std::atomic<float>* divA = nullptr;
-    std::atomic<float>* divB = nullptr;
-    std::atomic<float>* rule = nullptr;
-    std::atomic<float>* limit = nullptr;
-    std::atomic<float>* density = nullptr;
-    std::atomic<float>* set = nullptr;
+    std::array<std::atomic<float>*, numParamIds> params {};
 };
 
 } // namespace tulvex

@@ -1,5 +1,5 @@
 #include "modules/Translator.h"
-#include "dsp/ModuleRules.h"
+#include "dsp/MidiVoltage.h"
 #include <algorithm>
 #include <cmath>
 
@@ -19,46 +19,11 @@ constexpr uint8_t stopStatus = 0xfc;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 
-// Rounds half to even, whatever the FPU rounding mode, then clamps to lo..hi. The float is
-// clamped first so the integer conversion is always defined.
-int roundedClamped (float x, int lo, int hi) noexcept
-{
-    x = juce::jlimit ((float) lo - 1.0f, (float) hi + 1.0f, x);
-    const auto below = std::floor (x);
-    const auto fraction = x - below;
-    auto result = (int) below;
-
-    if (fraction > 0.5f || (fraction == 0.5f && (result & 1) != 0))
-        ++result;
-
-    return juce::jlimit (lo, hi, result);
-}
 } // namespace
 
-Translator::Translator (IoBus* bus)
-    : Module ("translator"), ioBus (bus)
+Translator::Translator (IoBus* bus) : Module ("translator"), ioBus (bus)
 {
-    addInput ("pitch", PortKind::cv);
-    addInput ("gate", PortKind::gate);
-    addInput ("velocity", PortKind::cv);
-    addInput ("cc", PortKind::cv);
-    addInput ("osc 1", PortKind::cv);
-    addInput ("osc 2", PortKind::cv);
-    addInput ("osc 3", PortKind::cv);
-    addInput ("osc 4", PortKind::cv);
-    addInput ("clock", PortKind::gate);
-    addInput ("run", PortKind::gate);
-
-    addOutput ("pitch", PortKind::cv);
-    addOutput ("pulse", PortKind::gate);
-    addOutput ("vel", PortKind::cv);
-    addOutput ("cc", PortKind::cv);
-    addOutput ("clock", PortKind::gate);
-    addOutput ("run", PortKind::gate);
-    addOutput ("osc 1", PortKind::cv);
-    addOutput ("osc 2", PortKind::cv);
-    addOutput ("osc 3", PortKind::cv);
-    addOutput ("osc 4", PortKind::cv);
+    declarePorts (inputPorts, outputPorts);
 
     heldNotes.reserve (128);
 }
@@ -77,7 +42,6 @@ void Translator::prepare (double newSampleRate, int maxBlockSize)
 
 void Translator::resetNotes() noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (noteLock);
     heldNotes.clear();
     gate = false;
     retrigger = false;
@@ -85,7 +49,7 @@ void Translator::resetNotes() noexcept
 
 bool Translator::applyNoteResetRequest() noexcept
 {
-    if (ioBus == nullptr || ! ioBus->resetNotesRequest.load())
+    if (ioBus == nullptr || !ioBus->resetNotesRequest.load())
         return false;
 
     resetNotes();
@@ -140,7 +104,7 @@ void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampl
     const auto channel = isChannelMessage ? (status & 0x0f) + 1 : 0;
     const auto filter = ioBus->inputChannel.load();
 
-    if ((filter != 0 && filter != channel) || ! isChannelMessage)
+    if ((filter != 0 && filter != channel) || !isChannelMessage)
         return;
 
     if (kind != noteOnStatus && kind != noteOffStatus && kind != controllerStatus)
@@ -154,20 +118,16 @@ void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampl
 
     if (kind == noteOnStatus && value > 0)
     {
-        // Velocity 1..127 gives about 2.06..10 V.
-        const auto velocity = (float) value / 127.0f;
-        const juce::SpinLock::ScopedLockType lock (noteLock);
         heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), number), heldNotes.end());
         heldNotes.push_back (number); // at most 128 distinct notes: within the reserved capacity
         currentNote = number;
-        velocityVolts = velocity * 8.0f + 2.0f;
+        velocityVolts = velocityToVolts (value);
         gate = true;
         retrigger = true;
     }
     else if (kind == noteOnStatus || kind == noteOffStatus)
     {
         // Last-note priority: fall back to the most recent held note, legato, velocity kept.
-        const juce::SpinLock::ScopedLockType lock (noteLock);
         heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), number), heldNotes.end());
 
         if (heldNotes.empty())
@@ -188,23 +148,15 @@ void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampl
 //==============================================================================================
 void Translator::process (int numSamples)
 {
-    int32_t note = 60;
-    bool gateOn = false;
-    bool reopen = false;
-    float velocity = 0.0f;
-
-    {
-        const juce::SpinLock::ScopedLockType lock (noteLock);
-        note = currentNote;
-        gateOn = gate;
-        reopen = retrigger;
-        velocity = velocityVolts;
-        retrigger = false;
-    }
+    const int32_t note = currentNote;
+    const bool gateOn = gate;
+    const bool reopen = retrigger;
+    const float velocity = velocityVolts;
+    retrigger = false;
 
     gateLed.store (gateOn ? 1.0f : 0.0f);
 
-    const auto n = juce::jlimit (0, (int) outputs[pitchOut].buffer.size(), numSamples);
+    const auto n = juce::jlimit (0, (int) outputs[(size_t) pitchOut].buffer.size(), numSamples);
     const auto half = n / 2;
     const auto gap = juce::jmin (n / 4, 32);
 
@@ -221,26 +173,20 @@ void Translator::process (int numSamples)
         }
     }
 
-    float* pitch = outputs[pitchOut].buffer.data();
-    float* pulse = outputs[pulseOut].buffer.data();
-    float* vel = outputs[velOut].buffer.data();
-    float* cc = outputs[ccOut].buffer.data();
-    float* clock = outputs[clockOut].buffer.data();
-    float* run = outputs[runOut].buffer.data();
+    float* pitch = outputBuffer (pitchOut);
+    float* pulse = outputBuffer (pulseOut);
+    float* vel = outputBuffer (velOut);
+    float* cc = outputBuffer (ccOut);
+    float* clock = outputBuffer (clockOut);
+    float* run = outputBuffer (runOut);
 
-    const auto pitchVolts = (float) (note - 60) * 0.1f;
+    const auto pitchVolts = noteToVolts (note);
     const auto runVolts = running ? gateHighVolts : 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        // A retrigger opens with a short low gap so a legato note-on still gives a rising edge;
-        // a note on and off within one block shows as the first half of the block.
-        auto high = gateOn;
-        if (reopen)
-            high = gateOn ? i >= gap : i < half;
-
         pitch[i] = pitchVolts;
-        pulse[i] = high ? gateHighVolts : 0.0f;
+        pulse[i] = retriggeredGate (gateOn, reopen, i, gap, half) ? gateHighVolts : 0.0f;
         vel[i] = velocity;
         cc[i] = ccVolts;
         clock[i] = 0.0f;
@@ -249,7 +195,7 @@ void Translator::process (int numSamples)
 
     for (size_t j = 0; j < changed.size(); ++j)
     {
-        float* osc = outputs[oscOut1 + j].buffer.data();
+        float* osc = outputBuffer (oscOut1 + (int) j);
 
         for (int i = 0; i < n; ++i)
         {
@@ -261,33 +207,20 @@ void Translator::process (int numSamples)
     }
 
     // One 10 V sample per tick, at least two samples apart; a tick pushed past the block is lost.
-    auto previous = -2;
-
-    for (int t = 0; t < clockTickCount; ++t)
-    {
-        const auto k = juce::jmax (clockTickOffsets[(size_t) t], previous + 2);
-
-        if (k < n)
-        {
-            clock[k] = gateHighVolts;
-            previous = k;
-        }
-        else if (ioBus != nullptr)
-        {
-            ioBus->dropCount.fetch_add (1);
-        }
-    }
+    const auto dropped = placeClockPulses (clockTickOffsets.data(), clockTickCount, clock, n);
+    if (dropped > 0 && ioBus != nullptr)
+        ioBus->dropCount.fetch_add (dropped);
 
     clockTickCount = 0;
 }
 
 //==============================================================================================
-void Translator::emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int numBytes, int sample,
-                       bool queueForDevices, int32_t tag)
+void Translator::emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int numBytes, int sample, bool queueForDevices,
+                       int32_t tag)
 {
     hostMidi.addEvent (bytes, numBytes, sample);
 
-    if (queueForDevices && ! ioBus->midiOut.push (bytes, numBytes, tag, 0.0))
+    if (queueForDevices && !ioBus->midiOut.push (bytes, numBytes, tag, 0.0))
     {
         // The host still got it. The device side silences everything, drops the queue, and the
         // notes are reset on the next block.
@@ -313,10 +246,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         emit (hostMidi, bytes, 3, sample, open, tag);
     };
 
-    const auto sendByte = [&] (int sample, uint8_t status)
-    {
-        emit (hostMidi, &status, 1, sample, open, tag);
-    };
+    const auto sendByte = [&] (int sample, uint8_t status) { emit (hostMidi, &status, 1, sample, open, tag); };
 
     if (ioBus->resetNotesRequest.exchange (false) || ch != outChannel)
     {
@@ -329,13 +259,13 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
     }
 
     // Every input is read through finiteOrZero: a non-finite sample is 0 V, nothing else is clamped.
-    const auto n = juce::jlimit (0, (int) inputs[pitchIn].buffer.size(), numSamples);
-    const float* pitchSamples = inputs[pitchIn].buffer.data();
-    const float* gateSamples = inputs[gateIn].buffer.data();
-    const float* velocitySamples = inputs[velocityIn].buffer.data();
-    const float* ccSamples = inputs[ccIn].buffer.data();
-    const float* clockSamples = inputs[clockIn].buffer.data();
-    const float* runSamples = inputs[runIn].buffer.data();
+    const auto n = juce::jlimit (0, (int) inputs[(size_t) pitchIn].buffer.size(), numSamples);
+    const float* pitchSamples = inputBuffer (pitchIn);
+    const float* gateSamples = inputBuffer (gateIn);
+    const float* velocitySamples = inputBuffer (velocityIn);
+    const float* ccSamples = inputBuffer (ccIn);
+    const float* clockSamples = inputBuffer (clockIn);
+    const float* runSamples = inputBuffer (runIn);
 
     const auto noteOn = (uint8_t) (noteOnStatus | (ch - 1));
     const auto noteOff = (uint8_t) (noteOffStatus | (ch - 1));
@@ -344,33 +274,29 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
 
     for (int i = 0; i < n; ++i)
     {
-        // Notes 0..127 cover -6..6.7 V.
         const auto gateHigh = isGateHigh (finiteOrZero (gateSamples[i]));
-        const auto p = juce::jlimit (-6.0f, 6.7f, finiteOrZero (pitchSamples[i]));
-        const auto note = roundedClamped (p * 10.0f + 60.0f, 0, 127);
+        const auto note = voltsToNote (pitchSamples[i]);
 
-        if (! gateHigh && outNote >= 0)
+        if (!gateHigh && outNote >= 0)
         {
             send (i, noteOff, outNote, 0);
             outNote = -1;
         }
 
         // A gate held high while no note sounds (after a reset) waits for its next rising edge.
-        if (gateHigh && (! prevGateIn || (outNote >= 0 && note != outNote)))
+        if (gateHigh && (!prevGateIn || (outNote >= 0 && note != outNote)))
         {
             if (outNote >= 0)
                 send (i, noteOff, outNote, 0);
 
-            const auto v = finiteOrZero (velocitySamples[i]);
-            const auto velocity = v > 0.0f ? roundedClamped (v * 12.7f, 1, 127) : 100;
-            send (i, noteOn, note, velocity);
+            send (i, noteOn, note, voltsToVelocity (velocitySamples[i]));
             outNote = note;
         }
 
         prevGateIn = gateHigh;
 
         const auto clockHigh = isGateHigh (finiteOrZero (clockSamples[i]));
-        if (clockHigh && ! prevClockIn)
+        if (clockHigh && !prevClockIn)
             sendByte (i, clockStatus);
 
         const auto runHigh = isGateHigh (finiteOrZero (runSamples[i]));
@@ -383,12 +309,12 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         // OSC gate changes go to the OSC sender only, as controller j on channel 1.
         for (int j = 0; j < IoBus::numOscChannels; ++j)
         {
-            const auto high = isGateHigh (finiteOrZero (inputs[(size_t) (oscIn1 + j)].buffer[(size_t) i]));
+            const auto high = isGateHigh (finiteOrZero (inputBuffer (oscIn1 + j)[i]));
 
             if (high != oscGatePrev[(size_t) j] && open)
             {
                 const uint8_t bytes[3] { controllerStatus, (uint8_t) j, (uint8_t) (high ? 127 : 0) };
-                if (! ioBus->oscOut.push (bytes, 3, tag, 0.0))
+                if (!ioBus->oscOut.push (bytes, 3, tag, 0.0))
                     ioBus->dropCount.fetch_add (1);
             }
 
@@ -398,8 +324,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         if (--ccCountdown <= 0)
         {
             ccCountdown = ccInterval;
-            const auto v = juce::jlimit (0.0f, 10.0f, finiteOrZero (ccSamples[i]));
-            const auto value = roundedClamped (v * 12.7f, 0, 127);
+            const auto value = voltsToControllerValue (ccSamples[i]);
             const auto number = juce::jlimit (0, 127, ioBus->ccNumber.load());
 
             if (value != lastCcValue || number != lastCcNumber)
@@ -414,7 +339,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
     // The OSC sender reads the CV inputs' last values.
     if (n > 0)
         for (size_t j = 0; j < ioBus->cvOutValues.size(); ++j)
-            ioBus->cvOutValues[j].store (readCv (inputs[oscIn1 + j].buffer[(size_t) (n - 1)]));
+            ioBus->cvOutValues[j].store (readCv (inputBuffer (oscIn1 + (int) j)[n - 1]));
 }
 
 } // namespace tulvex

@@ -20,19 +20,21 @@ public:
     static constexpr const char* typeKey = "midi";
     static constexpr int maxClockTicks = 256; // per block; later ticks are dropped
 
-    // Input and output jacks, in panel order.
-    enum Input
+    enum InputId : int
     {
         pitchIn,
         gateIn,
         velocityIn,
         ccIn,
-        oscIn1, // osc 1..4 follow
-        clockIn = oscIn1 + IoBus::numOscChannels,
-        runIn
+        oscIn1,
+        oscIn2,
+        oscIn3,
+        oscIn4,
+        clockIn,
+        runIn,
+        numInputIds
     };
-
-    enum Output
+    enum OutputId : int
     {
         pitchOut,
         pulseOut,
@@ -40,8 +42,38 @@ public:
         ccOut,
         clockOut,
         runOut,
-        oscOut1 // osc 1..4 follow
+        oscOut1,
+        oscOut2,
+        oscOut3,
+        oscOut4,
+        numOutputIds
     };
+    static_assert (IoBus::numOscChannels == 4, "one osc jack per OSC channel");
+
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "pitch", PortKind::cv },
+        { "gate", PortKind::gate },
+        { "velocity", PortKind::cv },
+        { "cc", PortKind::cv },
+        { "osc 1", PortKind::cv },
+        { "osc 2", PortKind::cv },
+        { "osc 3", PortKind::cv },
+        { "osc 4", PortKind::cv },
+        { "clock", PortKind::gate },
+        { "run", PortKind::gate },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "pitch", PortKind::cv },
+        { "pulse", PortKind::gate },
+        { "vel", PortKind::cv },
+        { "cc", PortKind::cv },
+        { "clock", PortKind::gate },
+        { "run", PortKind::gate },
+        { "osc 1", PortKind::cv },
+        { "osc 2", PortKind::cv },
+        { "osc 3", PortKind::cv },
+        { "osc 4", PortKind::cv },
+    } };
 
     explicit Translator (IoBus* bus);
 
@@ -70,7 +102,7 @@ public:
     // stale gate fires. Returns whether it reset.
     bool applyNoteResetRequest() noexcept;
 
-    // Audio thread: releases every held note (takes noteLock).
+    // Audio thread: releases every held note.
     void resetNotes() noexcept;
 
     // 1 while the note gate is on, else 0; audio thread writes once per block, the editor's
@@ -96,12 +128,12 @@ public:
     int32_t ccCountdown = 0;
 
     int32_t clockTickCount = 0;
-    std::array<int32_t, maxClockTicks> clockTickOffsets {}; // sample offsets in this block, in arrival order
+    std::array<int32_t, maxClockTicks> clockTickOffsets {};    // sample offsets in this block, in arrival order
     std::array<bool, IoBus::numOscChannels> oscGatePrev {};    // previous high state of the osc inputs
     std::array<int32_t, IoBus::numOscChannels> oscGateSeen {}; // IoBus::oscGateCounts at the last block
 
-    // Guarded by noteLock: MIDI handling writes these, process reads them once per block.
-    juce::SpinLock noteLock;
+    // The note state: MIDI handling writes it and process reads it once per block, both on the
+    // audio thread, so it needs no lock.
     std::vector<int> heldNotes; // oldest first; capacity 128 so note-ons never allocate
     int32_t currentNote = 60;
     bool gate = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "dsp/QuadRouter.h"
 #include "modules/ParameterRow.h"
 #include <array>
 #include <atomic>
@@ -15,10 +16,64 @@ class VectorField : public Module
 {
 public:
     static constexpr const char* typeKey = "rtr";
-    static constexpr int numChannels = 4;
+    static constexpr int numChannels = QuadRouter::numChannels;
 
-    // Rows of one channel; the ID is key + channel number (1..4) + suffix ("rtrA1.angle").
-    // Row defaults are channel 1's; defaultFor gives every channel's.
+    enum InputId : int
+    {
+        in1,
+        in2,
+        in3,
+        in4,
+        xcv1,
+        xcv2,
+        xcv3,
+        xcv4,
+        ycv1,
+        ycv2,
+        ycv3,
+        ycv4,
+        numInputIds
+    };
+    enum OutputId : int
+    {
+        frontL,
+        frontR,
+        rearL,
+        rearR,
+        numOutputIds
+    };
+    static constexpr std::array<PortSpec, numInputIds> inputPorts { {
+        { "in1", PortKind::audio },
+        { "in2", PortKind::audio },
+        { "in3", PortKind::audio },
+        { "in4", PortKind::audio },
+        { "xcv1", PortKind::cv },
+        { "xcv2", PortKind::cv },
+        { "xcv3", PortKind::cv },
+        { "xcv4", PortKind::cv },
+        { "ycv1", PortKind::cv },
+        { "ycv2", PortKind::cv },
+        { "ycv3", PortKind::cv },
+        { "ycv4", PortKind::cv },
+    } };
+    static constexpr std::array<PortSpec, numOutputIds> outputPorts { {
+        { "frontL", PortKind::audio },
+        { "frontR", PortKind::audio },
+        { "rearL", PortKind::audio },
+        { "rearR", PortKind::audio },
+    } };
+
+    // Rows of one channel in ChannelParamId order; the ID is key + channel number (1..4) +
+    // suffix ("rtrA1.angle"). Row defaults are channel 1's; defaultFor gives every channel's.
+    enum ChannelParamId : int
+    {
+        level,
+        angle,
+        radius,
+        rate,
+        reverse,
+        numChannelParams
+    };
     static const ParameterRows& channelRows();
 
     // The default of a channel row for channel 1..4: ".angle" starts the inputs a quarter turn
@@ -40,14 +95,10 @@ public:
     std::array<std::atomic<float>, numChannels> pointY {};
 
 private:
-    // Rotation of each channel's point, turns 0..1; audio thread only, reset only by prepare.
-    std::array<float, numChannels> phase {};
+    // Each channel's rotation; audio thread only, reset only by prepare.
+    QuadRouter router;
 
-    std::array<std::atomic<float>*, numChannels> level {};
-    std::array<std::atomic<float>*, numChannels> angle {};
-    std::array<std::atomic<float>*, numChannels> radius {};
-    std::array<std::atomic<float>*, numChannels> rate {};
-    std::array<std::atomic<float>*, numChannels> reverse {};
+    std::array<std::array<std::atomic<float>*, numChannelParams>, numChannels> channelParams {};
 };
 
 } // namespace tulvex

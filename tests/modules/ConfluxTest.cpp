@@ -18,10 +18,6 @@ using test::Signal;
 
 constexpr double pi = 3.14159265358979323846;
 
-// Input jacks: in1..in6, then the two pan CVs.
-constexpr size_t panCv1 = 6;
-constexpr size_t panCv2 = 7;
-
 struct Output
 {
     std::vector<float> left, right, env;
@@ -38,27 +34,33 @@ struct Rig : test::ModuleRig<Conflux>
     }
 
     // Renders `count` samples in blocks; jacks without a signal read 0 V.
-    Output render (int count, const std::array<Signal, 8>& in)
+    Output render (int count, const std::array<Signal, Conflux::numInputIds>& in)
     {
         test::PortSignals signals;
         for (size_t k = 0; k < in.size(); ++k)
             signals.push_back ({ (int) k, in[k] });
 
         const auto out = record (count, signals);
-        return { out[0], out[1], out[2] };
+        return { out[Conflux::outL], out[Conflux::outR], out[Conflux::env] };
     }
 
     // Signals on input channel 1..6 only.
     Output renderChannel (int channel, int count, const Signal& signal)
     {
-        std::array<Signal, 8> in {};
-        in[(size_t) (channel - 1)] = signal;
+        std::array<Signal, Conflux::numInputIds> in {};
+        in[(size_t) (Conflux::in1 + channel - 1)] = signal;
         return render (count, in);
     }
 };
 
-double panLeft (double pan) { return std::cos ((pan + 1.0) * pi * 0.25); }
-double panRight (double pan) { return std::sin ((pan + 1.0) * pi * 0.25); }
+double panLeft (double pan)
+{
+    return std::cos ((pan + 1.0) * pi * 0.25);
+}
+double panRight (double pan)
+{
+    return std::sin ((pan + 1.0) * pi * 0.25);
+}
 
 TEST (Conflux, PanIsEqualPowerOnEveryChannel)
 {
@@ -105,12 +107,12 @@ TEST (Conflux, PanCvMovesOnlyChannelsOneAndTwo)
     };
 
     const Case cases[] {
-        { 1, 0.0f, 5.0f, 1.0 },    // +5 V moves a centred channel fully right
-        { 2, 0.0f, -2.5f, -0.5 },  // 0.2 per volt
-        { 1, 0.6f, 5.0f, 1.0 },    // the sum is clamped
-        { 2, -1.0f, 7.5f, 0.5 },   // added to the knob
+        { 1, 0.0f, 5.0f, 1.0 },     // +5 V moves a centred channel fully right
+        { 2, 0.0f, -2.5f, -0.5 },   // 0.2 per volt
+        { 1, 0.6f, 5.0f, 1.0 },     // the sum is clamped
+        { 2, -1.0f, 7.5f, 0.5 },    // added to the knob
         { 1, -0.4f, -50.0f, -1.0 }, // an extreme CV only reaches the edge
-        { 2, 0.2f, nan, 0.2 },     // a non-finite CV reads as 0 V
+        { 2, 0.2f, nan, 0.2 },      // a non-finite CV reads as 0 V
     };
 
     for (const auto& tc : cases)
@@ -118,9 +120,9 @@ TEST (Conflux, PanCvMovesOnlyChannelsOneAndTwo)
         SCOPED_TRACE ("channel " + juce::String (tc.channel) + ", cv " + juce::String (tc.cv));
         Rig rig;
         rig.set (tc.channel, ".pan", tc.knob);
-        std::array<Signal, 8> in {};
-        in[(size_t) (tc.channel - 1)] = constant (1.0f);
-        in[tc.channel == 1 ? panCv1 : panCv2] = constant (tc.cv);
+        std::array<Signal, Conflux::numInputIds> in {};
+        in[(size_t) (Conflux::in1 + tc.channel - 1)] = constant (1.0f);
+        in[tc.channel == 1 ? Conflux::panCv1 : Conflux::panCv2] = constant (tc.cv);
 
         const auto out = rig.render (64, in);
         EXPECT_NEAR (out.left.back(), 0.42 * panLeft (tc.pan), 1.0e-5);
@@ -130,9 +132,9 @@ TEST (Conflux, PanCvMovesOnlyChannelsOneAndTwo)
     // The CV is read every sample: alternating +-5 V swings channel 2 between the sides.
     {
         Rig rig;
-        std::array<Signal, 8> in {};
-        in[1] = constant (1.0f);
-        in[panCv2] = [] (int i) { return i % 2 == 0 ? 5.0f : -5.0f; };
+        std::array<Signal, Conflux::numInputIds> in {};
+        in[Conflux::in2] = constant (1.0f);
+        in[Conflux::panCv2] = [] (int i) { return i % 2 == 0 ? 5.0f : -5.0f; };
         const auto out = rig.render (8, in);
         for (size_t i = 0; i < 8; ++i)
         {
@@ -145,10 +147,10 @@ TEST (Conflux, PanCvMovesOnlyChannelsOneAndTwo)
     for (int channel = 3; channel <= Conflux::numChannels; ++channel)
     {
         Rig rig;
-        std::array<Signal, 8> in {};
-        in[(size_t) (channel - 1)] = constant (1.0f);
-        in[panCv1] = constant (5.0f);
-        in[panCv2] = constant (-5.0f);
+        std::array<Signal, Conflux::numInputIds> in {};
+        in[(size_t) (Conflux::in1 + channel - 1)] = constant (1.0f);
+        in[Conflux::panCv1] = constant (5.0f);
+        in[Conflux::panCv2] = constant (-5.0f);
         const auto out = rig.render (16, in);
         EXPECT_NEAR (out.left.back(), out.right.back(), 1.0e-6f) << "channel " << channel;
     }
@@ -211,11 +213,11 @@ TEST (Conflux, MasterScalesTheOutputsAndTheirLights)
     // envelope and the lights are limited.
     Rig rig;
     rig.set (0, ".master", 10.0f);
-    std::array<Signal, 8> in {};
+    std::array<Signal, Conflux::numInputIds> in {};
     for (int c = 1; c <= Conflux::numChannels; ++c)
     {
         rig.set (c, ".level", 10.0f);
-        in[(size_t) (c - 1)] = constant (5.0f);
+        in[(size_t) (Conflux::in1 + c - 1)] = constant (5.0f);
     }
     const auto out = rig.render (4800, in);
     EXPECT_NEAR (out.left.back(), 30.0 * std::sqrt (0.5), 1.0e-4);
@@ -245,8 +247,8 @@ TEST (Conflux, EnvelopeFollowsOutputLoudnessIn20Milliseconds)
         rig.set (0, ".master", 0.0f);
         const auto quiet = rig.renderChannel (3, (int) (0.1 * sampleRate), constant (7.0f));
         const auto crossing = std::find_if (quiet.env.begin(), quiet.env.end(),
-                                            [] (float v) { return v <= 10.0f * (float) std::exp (-1.0); })
-                              - quiet.env.begin();
+                                            [] (float v) { return v <= 10.0f * (float) std::exp (-1.0); }) -
+                              quiet.env.begin();
         EXPECT_NEAR ((double) crossing + 1.0, 0.02 * sampleRate, 0.002 * 0.02 * sampleRate + 2.0);
         EXPECT_EQ (quiet.left.back(), 0.0f);
         EXPECT_EQ (rig.module.leftLight.load(), 0.0f) << "master 0 darkens the output lights";
@@ -264,7 +266,7 @@ TEST (Conflux, EnvelopeFollowsOutputLoudnessIn20Milliseconds)
 TEST (Conflux, EmptyBlockAndNonFiniteInputs)
 {
     Rig rig;
-    std::array<Signal, 8> in {};
+    std::array<Signal, Conflux::numInputIds> in {};
     for (size_t k = 0; k < in.size(); ++k)
         in[k] = constant (4.0f);
     rig.render (256, in);

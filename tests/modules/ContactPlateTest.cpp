@@ -37,7 +37,7 @@ struct Rig : test::ModuleRig<ContactPlate>
     Outputs render (int count)
     {
         const auto out = record (count);
-        return { out[0], out[1], out[2] };
+        return { out[ContactPlate::pitchOut], out[ContactPlate::pulseOut], out[ContactPlate::pressureOut] };
     }
 };
 
@@ -86,8 +86,8 @@ TEST (ContactPlate, GlideReachesFourTimeConstantsInTheGlideTime)
         float glide; // seconds
     };
 
-    for (const auto& c : { Case { 48000.0, 0.02f }, Case { 96000.0, 0.02f }, Case { 44100.0, 0.5f },
-                           Case { 192000.0, 0.001f } })
+    for (const auto& c :
+         { Case { 48000.0, 0.02f }, Case { 96000.0, 0.02f }, Case { 44100.0, 0.5f }, Case { 192000.0, 0.001f } })
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.glide << " s");
         Rig rig (c.sampleRate, 256);

@@ -62,9 +62,9 @@ struct Rig : test::ModuleRig<FlightComputer>
     // counted from the rig's start.
     std::vector<float> render (int count, const Signal& advIn = {})
     {
-        const auto out = record (count, { { 0, advIn } }, now);
+        const auto out = record (count, { { FlightComputer::advIn, advIn } }, now);
         now += count;
-        return out[0];
+        return out[FlightComputer::chg];
     }
 
     // One 5 V trigger of 20 samples on "advIn" followed by 480 quiet samples; returns the slot.

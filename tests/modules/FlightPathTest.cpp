@@ -46,22 +46,28 @@ struct Rig : test::ModuleRig<FlightPath>
     // Renders `count` samples in blocks; the clocks are read at the absolute sample index.
     Output render (int count, const Signal& clockA = {}, const Signal& clockB = {})
     {
-        const auto out = record (count, { { 0, clockA }, { 1, clockB } }, position);
+        const auto out = record (count, { { FlightPath::clkA, clockA }, { FlightPath::clkB, clockB } }, position);
         position += count;
-        return { out[0], out[1], out[2], out[3] };
+        return { out[FlightPath::cvA], out[FlightPath::pulseA], out[FlightPath::cvB], out[FlightPath::pulseB] };
     }
 
     int position = 0;
 };
 
-int triggerLength (double sampleRate) { return (int) (sampleRate * 0.005); }
+int triggerLength (double sampleRate)
+{
+    return (int) (sampleRate * 0.005);
+}
 
 // A float phase below 1 rounds each of the `period` additions by at most 2^-25, so a step
 // of `period` samples may end up to period * period * 2^-25 samples early or late.
 constexpr double stepTolerance = 1.0 / 33554432.0;
 
 // The stage (1-based) a cv names after Rig::numberStages.
-int stageOf (float cv) { return (int) std::lround (cv / 0.5f); }
+int stageOf (float cv)
+{
+    return (int) std::lround (cv / 0.5f);
+}
 
 TEST (FlightPath, InternalClockStepsAtItsRate)
 {
@@ -172,9 +178,12 @@ TEST (FlightPath, ClockInputStepsAndMeasuresItsInterval)
                 return v;
             switch (t % 3)
             {
-                case 0: return 2.5f;
-                case 1: return std::numeric_limits<float>::quiet_NaN();
-                default: return -std::numeric_limits<float>::infinity();
+            case 0:
+                return 2.5f;
+            case 1:
+                return std::numeric_limits<float>::quiet_NaN();
+            default:
+                return -std::numeric_limits<float>::infinity();
             }
         };
 
@@ -238,11 +247,11 @@ TEST (FlightPath, QuantizerMapsTheStageValue)
     };
 
     const Case cases[] {
-        { 1.0f, 2.0f, 0.0f, 0.0f, -1.2f },  // MINOR, C: bottom note
-        { 1.0f, 2.0f, 0.0f, 5.0f, 0.5f },   // N = 10: semitones[3] = 5
-        { 1.0f, 0.0f, 0.0f, 10.0f, 2.3f },  // CHROMATIC top note
-        { 1.0f, 10.0f, 2.0f, 5.0f, 0.6f },  // MAJ PENT, D
-        { 0.0f, 2.0f, 0.0f, 7.3f, 7.3f },   // off: the stage value itself
+        { 1.0f, 2.0f, 0.0f, 0.0f, -1.2f }, // MINOR, C: bottom note
+        { 1.0f, 2.0f, 0.0f, 5.0f, 0.5f },  // N = 10: semitones[3] = 5
+        { 1.0f, 0.0f, 0.0f, 10.0f, 2.3f }, // CHROMATIC top note
+        { 1.0f, 10.0f, 2.0f, 5.0f, 0.6f }, // MAJ PENT, D
+        { 0.0f, 2.0f, 0.0f, 7.3f, 7.3f },  // off: the stage value itself
     };
 
     for (const auto& tc : cases)
@@ -361,7 +370,7 @@ TEST (FlightPath, FewerStagesWrapAtTheNextAdvance)
 
     rig.set ("A", ".steps", 8.0f);
     const auto out = rig.render (1050, clock);
-    EXPECT_EQ (stageOf (out.cvA[50]), 13);  // still plays stage 13
+    EXPECT_EQ (stageOf (out.cvA[50]), 13);      // still plays stage 13
     EXPECT_EQ (stageOf (out.cvA[1050 - 1]), 6); // (12 + 1) mod 8 = 5: stage 6
 }
 

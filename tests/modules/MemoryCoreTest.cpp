@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -44,9 +46,12 @@ struct Rig : test::ModuleRig<MemoryCore>
     // Renders `count` samples in blocks; inputs are read at absolute indices from the rig's start.
     Outputs render (int count, const Inputs& in = {})
     {
-        const auto out = record (count, { { 0, in.pitch }, { 1, in.gate }, { 2, in.clock } }, now);
+        const auto out = record (
+            count,
+            { { MemoryCore::pitchIn, in.pitch }, { MemoryCore::gateIn, in.gate }, { MemoryCore::clkIn, in.clock } },
+            now);
         now += count;
-        return { out[0], out[1], out[2] };
+        return { out[MemoryCore::pitch], out[MemoryCore::gate], out[MemoryCore::bar] };
     }
 
     std::vector<LoopEvent> events()
@@ -78,7 +83,8 @@ int highLengthFrom (const std::vector<float>& gate, int start)
 // A gate signal high on the given half-open ranges of absolute samples.
 Signal gateOn (std::vector<std::pair<int, int>> ranges)
 {
-    return [ranges] (int t) {
+    return [ranges] (int t)
+    {
         for (const auto& [from, to] : ranges)
             if (t >= from && t < to)
                 return 10.0f;
@@ -156,6 +162,74 @@ TEST (MemoryCore, AShorterLoopWrapsAPositionPastItsEnd)
     EXPECT_NEAR (rig.module.positionDisplay.load(), 2000.0 / 48000.0, 1e-6);
 }
 
+TEST (MemoryCore, AStoppedPositionPastAShortenedLoopStandsStill)
+{
+    Rig rig (48000.0, 500);
+    rig.set (".bars", (float) oneBar);
+    rig.set (".play", 1.0f); // 96000 samples at 120 BPM
+    rig.render (60000);
+
+    // Stopped at 60000, the loop shrinks to 48000 samples: the position stands, so the "bar"
+    // trigger does not fire (let alone stay high) and the display stays at its end.
+    rig.set (".play", 0.0f);
+    rig.set (".tempo", 240.0f);
+    const auto stopped = rig.render (20000);
+    EXPECT_TRUE (risingEdges (stopped.bar).empty());
+    EXPECT_EQ (*std::max_element (stopped.bar.begin(), stopped.bar.end()), 0.0f);
+    EXPECT_EQ (rig.module.positionDisplay.load(), 1.0f);
+
+    // Running again, the position wraps to the start at once.
+    rig.set (".play", 1.0f);
+    const auto running = rig.render (50000);
+    EXPECT_EQ (risingEdges (running.bar), (std::vector<int> { 0, 48000 }));
+    EXPECT_EQ (highLengthFrom (running.bar, 0), 240);
+    EXPECT_NEAR (rig.module.positionDisplay.load(), 2000.0 / 48000.0, 1e-6);
+}
+
+TEST (MemoryCore, TheAudioThreadNeverWaitsForTheEventLock)
+{
+    Rig rig (48000.0, 256);
+    rig.set (".rec", 1.0f);
+    rig.render (256); // the take starts
+
+    for (int i = 0; i < 256; ++i)
+    {
+        rig.module.inputs[MemoryCore::pitchIn].buffer[(size_t) i] = 0.3f;
+        rig.module.inputs[MemoryCore::gateIn].buffer[(size_t) i] = i >= 100 ? 10.0f : 0.0f;
+    }
+
+    // The message thread holds the lock (as while it copies the list); a block on another
+    // thread still finishes, with the live gate passing through.
+    std::future<void> block;
+    {
+        const juce::SpinLock::ScopedLockType lock (rig.module.eventLock);
+        block = std::async (std::launch::async, [&rig] { rig.module.process (256); });
+        const auto status = block.wait_for (std::chrono::seconds (10));
+        EXPECT_EQ (status, std::future_status::ready) << "process waited for the message thread's lock";
+    }
+    block.wait();
+
+    const auto& gate = rig.module.outputs[MemoryCore::gate].buffer;
+    EXPECT_EQ (gate[99], 0.0f);
+    EXPECT_EQ (gate[100], 10.0f);
+    EXPECT_EQ (rig.module.recordedCount.load(), 1);
+
+    // The change recorded meanwhile reaches the saved list with the next block. A load made
+    // while no block runs is what the next block plays.
+    EXPECT_TRUE (rig.events().empty());
+    rig.fill (MemoryCore::gateIn, 10.0f);
+    rig.module.process (256);
+    expectEvents (rig.events(), { { 356, 0.3f, true } });
+
+    rig.set (".rec", 0.0f);
+    rig.module.setEventsFromText ("100:1.5:1,");
+    rig.module.prepare (48000.0, 256);
+    rig.set (".play", 1.0f);
+    const auto out = rig.render (256);
+    EXPECT_EQ (risingEdges (out.gate), std::vector<int> { 100 });
+    EXPECT_EQ (out.pitch[100], 1.5f);
+}
+
 TEST (MemoryCore, ClockInputRestartsTheLoop)
 {
     Rig rig;
@@ -180,8 +254,8 @@ TEST (MemoryCore, RecordedPositionsSnapToTheNearestGridPoint)
 
     // 120 BPM at 48 kHz: a beat is 24000 samples, the 4-bar loop 384000.
     const std::vector<Case> cases {
-        { quantOff, { 5999, 6000, 383999 } },  { quarter, { 0, 0, 0 } },
-        { eighth, { 0, 12000, 0 } },           { sixteenth, { 6000, 6000, 0 } },
+        { quantOff, { 5999, 6000, 383999 } }, { quarter, { 0, 0, 0 } },
+        { eighth, { 0, 12000, 0 } },          { sixteenth, { 6000, 6000, 0 } },
         { thirtySecond, { 6000, 6000, 0 } },
     };
 
@@ -290,7 +364,8 @@ TEST (MemoryCore, IndexedReplayMatchesAScanOfTheList)
 
     // Overdub about 115 gate changes while the loop plays: they are filed into the replay order.
     rig.render (L, { [] (int t) { return (float) (t % 100) * 0.01f; },
-                     [] (int t) { return (t / 333) % 2 == 1 ? 5.0f : 0.0f; }, {} });
+                     [] (int t) { return (t / 333) % 2 == 1 ? 5.0f : 0.0f; },
+                     {} });
     rig.set (".rec", 0.0f);
 
     const auto events = rig.events();
@@ -313,7 +388,7 @@ TEST (MemoryCore, IndexedReplayMatchesAScanOfTheList)
     for (int i = 0; i < 3 * L; ++i)
     {
         const bool clockHigh = clock (start + i) > 2.5f;
-        if (clockHigh && ! clockWasHigh)
+        if (clockHigh && !clockWasHigh)
             position = 0;
         clockWasHigh = clockHigh;
 
@@ -354,7 +429,8 @@ TEST (MemoryCore, EventsTextRoundTrip)
     };
 
     const std::vector<Case> cases {
-        { "0:1.5:1,480:0:0,17:-0.25:1,", { { 0, 1.5f, true }, { 480, 0.0f, false }, { 17, -0.25f, true } },
+        { "0:1.5:1,480:0:0,17:-0.25:1,",
+          { { 0, 1.5f, true }, { 480, 0.0f, false }, { 17, -0.25f, true } },
           "0:1.5000:1,480:0.0000:0,17:-0.2500:1," },
         { "5:0.25:1,,7:1:0,bad", { { 5, 0.25f, true }, { 7, 1.0f, false } }, "5:0.2500:1,7:1.0000:0," },
         // Negative or too large positions, non-finite values and wrong field counts are dropped;
@@ -388,7 +464,8 @@ TEST (MemoryCore, EventsTextRoundTrip)
     original.set (".bars", (float) oneBar);
     original.set (".rec", 1.0f);
     original.render (48000, { [] (int t) { return (float) (t / 1000) * 0.125f - 2.0f; },
-                              gateOn ({ { 700, 900 }, { 5000, 5003 }, { 20000, 30000 }, { 47990, 48000 } }), {} });
+                              gateOn ({ { 700, 900 }, { 5000, 5003 }, { 20000, 30000 }, { 47990, 48000 } }),
+                              {} });
     original.set (".rec", 0.0f);
 
     Rig copy (48000.0, 64);
@@ -438,8 +515,8 @@ TEST (MemoryCore, KeepsAtMost4096EventsWithoutAllocating)
     {
         for (int i = 0; i < 512; ++i)
         {
-            rig.module.inputs[0].buffer[(size_t) i] = 1.0f;
-            rig.module.inputs[1].buffer[(size_t) i] = i % 2 == 0 ? 10.0f : 0.0f;
+            rig.module.inputs[MemoryCore::pitchIn].buffer[(size_t) i] = 1.0f;
+            rig.module.inputs[MemoryCore::gateIn].buffer[(size_t) i] = i % 2 == 0 ? 10.0f : 0.0f;
         }
 
         test::AllocationCounter counter;

@@ -13,13 +13,16 @@ namespace
 {
 
 using test::constant;
-using test::highRuns;
 using test::HighRun;
+using test::highRuns;
 using test::pulsesAt;
 using test::Signal;
 
 // A float phase below 1 rounds each of the `period` additions by at most 2^-25.
-double stepTolerance (double period) { return 1.0 + period * period / 33554432.0; }
+double stepTolerance (double period)
+{
+    return 1.0 + period * period / 33554432.0;
+}
 
 struct Rig : test::ModuleRig<Orbit>
 {
@@ -44,9 +47,14 @@ struct Rig : test::ModuleRig<Orbit>
     Output render (int count, const Signal& clock = {}, const Signal& rateCv = {}, const Signal& glideCv = {},
                    const Signal& stagesCv = {})
     {
-        const auto out = record (count, { { 0, clock }, { 1, rateCv }, { 2, glideCv }, { 3, stagesCv } }, position);
+        const auto out = record (count,
+                                 { { Orbit::clk, clock },
+                                   { Orbit::rateCv, rateCv },
+                                   { Orbit::glideCv, glideCv },
+                                   { Orbit::stagesCv, stagesCv } },
+                                 position);
         position += count;
-        return { out[0], out[1] };
+        return { out[Orbit::cvOut], out[Orbit::pulseOut] };
     }
 
     int position = 0;
@@ -117,13 +125,10 @@ TEST (Orbit, StagesCvSetsTheStageCount)
     };
 
     const Case cases[] {
-        { 8.0f, 0.0f, 8 },
-        { 8.0f, 2.4f, 10 },  // round (10.4)
-        { 8.0f, -20.0f, 1 }, // read as -10 V, clamped to one stage
-        { 12.0f, 5.0f, 12 },
-        { 4.0f, 0.5f, 5 },   // halves round away from zero
-        { 4.0f, 0.49f, 4 },
-        { 3.0f, std::numeric_limits<float>::quiet_NaN(), 3 },
+        { 8.0f, 0.0f, 8 },   { 8.0f, 2.4f, 10 }, // round (10.4)
+        { 8.0f, -20.0f, 1 },                     // read as -10 V, clamped to one stage
+        { 12.0f, 5.0f, 12 }, { 4.0f, 0.5f, 5 },  // halves round away from zero
+        { 4.0f, 0.49f, 4 },  { 3.0f, std::numeric_limits<float>::quiet_NaN(), 3 },
     };
 
     for (const auto& tc : cases)
@@ -159,7 +164,7 @@ TEST (Orbit, LoweringTheStageCountMovesTheStepAtOnce)
         rig.render (7000, pulsesAt (edges, 50), {}, {}, [drop] (int t) { return t < drop ? 0.0f : -8.0f; });
 
     EXPECT_EQ (Rig::stageOf (out.cv[drop - 1]), 11);
-    EXPECT_EQ (Rig::stageOf (out.cv[drop]), 3); // 10 mod 4 = 2
+    EXPECT_EQ (Rig::stageOf (out.cv[drop]), 3);            // 10 mod 4 = 2
     EXPECT_EQ (highRuns (out.pulse).size(), edges.size()); // no trigger of its own
     EXPECT_EQ (rig.module.stepDisplay.load(), 2);
 }
@@ -221,10 +226,20 @@ TEST (Orbit, GatesFollowTheStartTheClockAndThePlaySwitches)
     // 2 Hz knob: 24000 samples per internal step.
     const Case cases[] {
         { "running triggers start silently", true, 0.0f, {}, 0, { { 23999, 240 }, { 47999, 240 } }, { 2, 3 } },
-        { "running gates fire stage 1 at once", true, 25.0f, {}, 0,
-          { { 0, 6000 }, { 24000, 6000 }, { 48000, 6000 } }, { 1, 2, 3 } },
-        { "clocked gates, stage 3 muted", false, 25.0f, { 1000, 9000, 13000, 17000 }, 3,
-          { { 1000, 6000 }, { 13000, 1000 }, { 17000, 1000 } }, { 2, 4, 5 } },
+        { "running gates fire stage 1 at once",
+          true,
+          25.0f,
+          {},
+          0,
+          { { 0, 6000 }, { 24000, 6000 }, { 48000, 6000 } },
+          { 1, 2, 3 } },
+        { "clocked gates, stage 3 muted",
+          false,
+          25.0f,
+          { 1000, 9000, 13000, 17000 },
+          3,
+          { { 1000, 6000 }, { 13000, 1000 }, { 17000, 1000 } },
+          { 2, 4, 5 } },
     };
 
     for (const auto& tc : cases)

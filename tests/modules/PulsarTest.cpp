@@ -19,14 +19,11 @@ using test::highRuns;
 using test::pulsesAt;
 using test::Signal;
 
-enum Output
-{
-    tickOut = 0,
-    divAOut,
-    divBOut,
-    ratchetOut,
-    tockOut
-};
+constexpr auto tickOut = Pulsar::tickOut;
+constexpr auto divAOut = Pulsar::divAOut;
+constexpr auto divBOut = Pulsar::divBOut;
+constexpr auto ratchetOut = Pulsar::ratchetOut;
+constexpr auto tockOut = Pulsar::tockOut;
 
 // 20-sample pulses every `interval` samples from `first` on.
 Signal pulseTrain (int first, int interval)
@@ -43,7 +40,10 @@ std::vector<int> starts (const std::vector<float>& v)
 }
 
 // A float phase below 1 rounds each of the `period` additions by at most 2^-25.
-double stepTolerance (double period) { return 1.0 + period * period / 33554432.0; }
+double stepTolerance (double period)
+{
+    return 1.0 + period * period / 33554432.0;
+}
 
 struct Rig : test::ModuleRig<Pulsar>
 {
@@ -55,7 +55,7 @@ struct Rig : test::ModuleRig<Pulsar>
     // Renders `count` samples in blocks; the five outputs in port order.
     std::vector<std::vector<float>> render (int count, const Signal& clock = {}, const Signal& ratchet = {})
     {
-        const auto out = record (count, { { 0, clock }, { 1, ratchet } }, position);
+        const auto out = record (count, { { Pulsar::clkIn, clock }, { Pulsar::ratIn, ratchet } }, position);
         position += count;
         return out;
     }
@@ -138,13 +138,13 @@ TEST (Pulsar, DividersPickTheirDivisionFromTheSet)
     };
 
     const Case cases[] {
-        { 0.0f, 2.5f, 5 },                // "All", entry 4
-        { 0.0f, 1.8f, 3 },                // entry 2
+        { 0.0f, 2.5f, 5 },                  // "All", entry 4
+        { 0.0f, 1.8f, 3 },                  // entry 2
         { 1.0f, 3.25f * 10.0f / 14.0f, 7 }, // "Odd": (i + 0.25) * 10 / C picks entry i = 3
-        { 2.0f, 5.0f, 16 },               // "Even", entry 7
-        { 3.0f, 0.0f, 2 },                // "Prime", entry 0
-        { 5.0f, 10.0f, 89 },              // "Fib": entry 10 clamps to 9
-        { 6.0f, 10.0f, 128 },             // "Pow2"
+        { 2.0f, 5.0f, 16 },                 // "Even", entry 7
+        { 3.0f, 0.0f, 2 },                  // "Prime", entry 0
+        { 5.0f, 10.0f, 89 },                // "Fib": entry 10 clamps to 9
+        { 6.0f, 10.0f, 128 },               // "Pow2"
     };
 
     constexpr int interval = 400;
@@ -304,8 +304,8 @@ TEST (Pulsar, RatchetInputTakesOverAndReleasesToTheTicks)
     // While the input is active the ticks start no burst; bursts of 2 spread over the input's
     // period. Ticks take over once more than 2 x 12000 samples have passed since 60000: the tick
     // at 79500 is still ignored, the one at 84500 starts a burst.
-    const std::vector<int> expected { 12000, 18001, 24000, 36000, 42001, 48000, 60000, 66001,
-                                      84500, 89500, 92001, 94500, 99500, 102001 };
+    const std::vector<int> expected { 12000, 18001, 24000, 36000, 42001, 48000, 60000,
+                                      66001, 84500, 89500, 92001, 94500, 99500, 102001 };
     EXPECT_EQ (starts (out[ratchetOut]), expected);
 }
 

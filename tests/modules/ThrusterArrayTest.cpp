@@ -31,7 +31,11 @@ struct Rig : test::ModuleRig<ThrusterArray>
     std::vector<float> render (int count, const Signal& gate = {}, const Signal& attackCv = {},
                                const Signal& decayCv = {}, int start = 0)
     {
-        return record (count, { { 0, gate }, { 4, attackCv }, { 8, decayCv } }, start)[0];
+        return record (count,
+                       { { ThrusterArray::trig1, gate },
+                         { ThrusterArray::attack1, attackCv },
+                         { ThrusterArray::decay1, decayCv } },
+                       start)[ThrusterArray::env1];
     }
 };
 
@@ -72,7 +76,10 @@ Cycle measureCycle (const std::vector<float>& out, int from)
 }
 
 // Float rounding of the per-sample step and multiplier moves long times by a fraction of a percent.
-double tolerance (double expected) { return 2.0 + 0.003 * expected; }
+double tolerance (double expected)
+{
+    return 2.0 + 0.003 * expected;
+}
 
 TEST (ThrusterArray, TimesFollowModeAndTempoRatio)
 {
@@ -200,7 +207,8 @@ TEST (ThrusterArray, CvScalesTimesSampleBySample)
         rig.set (1, ".decay", tc.decay);
 
         const int total = (int) (tc.attackSamples + 1.1 * tc.decaySamples) + 100;
-        const auto out = rig.render (total, [] (int i) { return i == 0 ? 5.0f : 0.0f; }, tc.attackCv, tc.decayCv);
+        const auto out = rig.render (
+            total, [] (int i) { return i == 0 ? 5.0f : 0.0f; }, tc.attackCv, tc.decayCv);
         const auto cycle = measureCycle (out, 0);
 
         EXPECT_NEAR (cycle.peak + 1, tc.attackSamples, tolerance (tc.attackSamples));
@@ -329,9 +337,9 @@ TEST (ThrusterArray, OutputStaysFiniteAndInRangeAtExtremes)
                 for (float ratio : { 0.0f, 1.0f, 1000.0f })
                     for (float time : { 0.0005f, 10.0f })
                     {
-                        SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr)
-                                      + " block " + juce::String (block) + " ratio " + juce::String (ratio)
-                                      + " time " + juce::String (time));
+                        SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr) +
+                                      " block " + juce::String (block) + " ratio " + juce::String (ratio) + " time " +
+                                      juce::String (time));
                         Rig rig (sr, block);
                         std::atomic<float> tempo { ratio };
                         rig.module.tempoRatio = &tempo;

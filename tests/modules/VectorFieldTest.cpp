@@ -15,7 +15,7 @@ namespace
 
 using test::constant;
 using test::Signal;
-using Gains = std::array<double, 4>;         // front left, front right, rear left, rear right
+using Gains = std::array<double, 4>; // front left, front right, rear left, rear right
 
 // Corner gains of a point: 1 / (squared distance + 0.35) per corner, scaled to unit power.
 Gains expectedGains (double x, double y)
@@ -49,7 +49,8 @@ struct Rig : test::ModuleRig<VectorField>
                                             const Signal& ycv = {})
     {
         const int ch = channel - 1;
-        return record (count, { { ch, in }, { ch + 4, xcv }, { ch + 8, ycv } });
+        return record (
+            count, { { VectorField::in1 + ch, in }, { VectorField::xcv1 + ch, xcv }, { VectorField::ycv1 + ch, ycv } });
     }
 };
 
@@ -146,13 +147,16 @@ TEST (VectorField, RotatesCounterClockwiseAtItsRate)
         bool reverse;
     };
 
-    const Case cases[] { { 48000.0, 1.0f, false }, { 48000.0, 1.0f, true }, { 96000.0, 2.0f, false },
-                         { 44100.0, 0.5f, true }, { 192000.0, 8.0f, false } };
+    const Case cases[] { { 48000.0, 1.0f, false },
+                         { 48000.0, 1.0f, true },
+                         { 96000.0, 2.0f, false },
+                         { 44100.0, 0.5f, true },
+                         { 192000.0, 8.0f, false } };
 
     for (const auto& tc : cases)
     {
-        SCOPED_TRACE (juce::String (tc.rate) + " Hz" + (tc.reverse ? " reversed" : "") + " at "
-                      + juce::String (tc.sampleRate));
+        SCOPED_TRACE (juce::String (tc.rate) + " Hz" + (tc.reverse ? " reversed" : "") + " at " +
+                      juce::String (tc.sampleRate));
         Rig rig (tc.sampleRate);
         rig.set (1, ".angle", 0.0f);
         rig.set (1, ".radius", 10.0f);
@@ -239,10 +243,12 @@ TEST (VectorField, LevelAndSilence)
     for (int c = 1; c <= VectorField::numChannels; ++c)
     {
         for (int i = 0; i < 256; ++i)
-            rig.module.inputs[(size_t) (c - 1)].buffer[(size_t) i] = c % 2 == 0 ? 100.0f : -100.0f;
+            rig.module.inputs[(size_t) (VectorField::in1 + c - 1)].buffer[(size_t) i] = c % 2 == 0 ? 100.0f : -100.0f;
     }
     rig.module.process (256);
-    const std::array<std::pair<double, double>, 4> points { { { 0.7, 0.0 }, { 0.0, 0.7 }, { -0.7, 0.0 }, { 0.0, -0.7 } } };
+    const std::array<std::pair<double, double>, 4> points {
+        { { 0.7, 0.0 }, { 0.0, 0.7 }, { -0.7, 0.0 }, { 0.0, -0.7 } }
+    };
     for (size_t c = 0; c < 4; ++c)
     {
         const auto gains = expectedGains (points[c].first, points[c].second);
@@ -250,11 +256,11 @@ TEST (VectorField, LevelAndSilence)
             sum[k] += (float) ((c % 2 == 1 ? 100.0 : -100.0) * 0.7 * gains[k]);
     }
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR (rig.module.outputs[k].buffer[255], sum[k], 1.0e-3f);
+        EXPECT_NEAR (rig.module.outputs[VectorField::frontL + k].buffer[255], sum[k], 1.0e-3f);
 
-    rig.module.inputs[0].buffer[10] = std::numeric_limits<float>::quiet_NaN();
-    rig.module.inputs[4].buffer[11] = std::numeric_limits<float>::infinity();
-    rig.module.inputs[9].buffer[12] = -std::numeric_limits<float>::infinity();
+    rig.module.inputs[VectorField::in1].buffer[10] = std::numeric_limits<float>::quiet_NaN();
+    rig.module.inputs[VectorField::xcv1].buffer[11] = std::numeric_limits<float>::infinity();
+    rig.module.inputs[VectorField::ycv2].buffer[12] = -std::numeric_limits<float>::infinity();
     rig.module.process (256);
     for (const auto& port : rig.module.outputs)
         EXPECT_TRUE (std::all_of (port.buffer.begin(), port.buffer.end(), [] (float v) { return std::isfinite (v); }));
