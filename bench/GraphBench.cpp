@@ -1,4 +1,5 @@
 #include "engine/ModuleGraph.h"
+#include "engine/ModuleTypes.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -11,7 +12,7 @@ using tulvex::Cable;
 using tulvex::ModuleGraph;
 using tulvex::PortKind;
 
-constexpr int poolSize = 446; // the processor's pool
+constexpr int poolSize = tulvex::poolSize; // the processor's pool
 constexpr int blockSize = 512;
 
 // A stand-in for a rack module with nearly no DSP: two inputs and two outputs of rotating
@@ -45,7 +46,8 @@ std::vector<Cable> makeCables (const ModuleGraph& graph, int count)
 {
     std::vector<Cable> list;
     uint32_t state = 12345u;
-    const auto next = [&state] (int range) {
+    const auto next = [&state] (int range)
+    {
         state = state * 1664525u + 1013904223u;
         return (int) ((state >> 8) % (uint32_t) range);
     };
@@ -54,7 +56,7 @@ std::vector<Cable> makeCables (const ModuleGraph& graph, int count)
     {
         const Cable c { next (poolSize), next (2), next (poolSize), next (2), -1 };
         const auto duplicate = std::any_of (list.begin(), list.end(), [&] (const Cable& x) { return x.sameEnds (c); });
-        if (graph.isValidCable (c) && ! duplicate)
+        if (graph.isValidCable (c) && !duplicate)
             list.push_back (c);
     }
     return list;

@@ -30,14 +30,14 @@ TEST_F (ModulePool, FirstAndLastKeyOfEveryType)
         int lastIndex;
     };
     const Case cases[] = {
-        { "midi", 0, "midi", 0 },        { "osc1", 1, "osc24", 24 },      { "envA", 25, "envX", 48 },
-        { "lpgA", 49, "lpgX", 72 },      { "dlyA", 73, "dlyX", 96 },      { "revA", 97, "revX", 120 },
-        { "souA", 121, "souX", 144 },    { "seq", 145, "seq12", 156 },    { "kbd", 157, "kbd12", 168 },
-        { "mixA", 169, "mixX", 192 },    { "rtrA", 193, "rtrL", 204 },    { "loopA", 205, "loopL", 216 },
-        { "twsA", 217, "twsX", 240 },    { "shfA", 241, "shfX", 264 },    { "fltA", 265, "fltX", 288 },
-        { "penA", 289, "penX", 312 },    { "mmA", 313, "mmX", 336 },      { "prgA", 337, "prgX", 360 },
-        { "rotA", 361, "rotL", 372 },    { "spcA", 373, "spcL", 384 },    { "out", 385, "out", 385 },
-        { "atlA", 386, "atlX", 409 },    { "pdxA", 410, "pdxL", 421 },    { "casA", 422, "casX", 445 },
+        { "midi", 0, "midi", 0 },     { "osc1", 1, "osc24", 24 },   { "envA", 25, "envX", 48 },
+        { "lpgA", 49, "lpgX", 72 },   { "dlyA", 73, "dlyX", 96 },   { "revA", 97, "revX", 120 },
+        { "souA", 121, "souX", 144 }, { "seq", 145, "seq12", 156 }, { "kbd", 157, "kbd12", 168 },
+        { "mixA", 169, "mixX", 192 }, { "rtrA", 193, "rtrL", 204 }, { "loopA", 205, "loopL", 216 },
+        { "twsA", 217, "twsX", 240 }, { "shfA", 241, "shfX", 264 }, { "fltA", 265, "fltX", 288 },
+        { "penA", 289, "penX", 312 }, { "mmA", 313, "mmX", 336 },   { "prgA", 337, "prgX", 360 },
+        { "rotA", 361, "rotL", 372 }, { "spcA", 373, "spcL", 384 }, { "out", 385, "out", 385 },
+        { "atlA", 386, "atlX", 409 }, { "pdxA", 410, "pdxL", 421 }, { "casA", 422, "casX", 445 },
     };
 
     EXPECT_EQ (processor->graph.getNumModules(), tulvex::poolSize);
@@ -52,6 +52,20 @@ TEST_F (ModulePool, FirstAndLastKeyOfEveryType)
     EXPECT_EQ (processor->graph.getModule (0)->name, "translator");
     EXPECT_EQ (processor->graph.getModule (385)->name, "bridge");
     EXPECT_EQ (processor->graph.getModule (146)->name, "seq2");
+}
+
+TEST_F (ModulePool, KeyTablesHoldEveryRegistryInstance)
+{
+    int index = 0;
+    for (const auto& type : tulvex::poolTypes())
+        for (int i = 0; i < type.instances; ++i, ++index)
+        {
+            const auto key = tulvex::instanceKey (type, i);
+            EXPECT_EQ (processor->moduleIndexForKey (key), index) << key;
+            EXPECT_EQ (processor->moduleKeyForIndex (index), key);
+        }
+    EXPECT_EQ (index, tulvex::poolSize);
+    EXPECT_EQ ((int) processor->moduleIndexByKey.size(), tulvex::poolSize);
 }
 
 TEST_F (ModulePool, UnknownKeysAndIndices)

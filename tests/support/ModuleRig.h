@@ -17,64 +17,30 @@ namespace tulvex::test
 {
 
 using InputFn = std::function<float (int port, int sample)>; // volts on an input jack at a sample index
-using PortSignals = std::vector<std::pair<int, Signal>>;      // (input jack, what it carries)
-
-// A fresh parameter with the ID, name, kind, range and default of `p`, which must be unchanged
-// since it was made (its value is then its default).
-inline std::unique_ptr<juce::RangedAudioParameter> copyOf (juce::RangedAudioParameter& p)
-{
-    const juce::ParameterID id { p.getParameterID(), p.getVersionHint() };
-    const auto name = p.getName (1024);
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
-        return std::make_unique<juce::AudioParameterChoice> (id, name, choice->choices, choice->getIndex());
-    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (&p))
-        return std::make_unique<juce::AudioParameterBool> (id, name, toggle->get());
-    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (&p))
-        return std::make_unique<juce::AudioParameterInt> (id, name, integer->getRange().getStart(),
-                                                          integer->getRange().getEnd(), integer->get());
-
-    auto& knob = dynamic_cast<juce::AudioParameterFloat&> (p);
-    return std::make_unique<juce::AudioParameterFloat> (id, name, knob.range, knob.get());
-}
+using PortSignals = std::vector<std::pair<int, Signal>>;     // (input jack, what it carries)
 
 // The parameters of one module instance exactly as the processor lays them out (IDs, ranges,
-// defaults): copies of the host layout's, where an ID belongs to `key` and to no longer key of
-// the same type ("osc1" keeps "osc1.coarse", not "osc10.coarse"). The host layout is built once.
+// defaults), made from the registry; empty for a key no pool instance has.
 inline juce::AudioProcessorValueTreeState::ParameterLayout instanceLayout (const juce::String& key)
 {
-    static const ParameterList hostParameters = createModuleParameters();
-
-    std::vector<juce::String> longerKeys;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& type : poolTypes())
         for (int i = 0; i < type.instances; ++i)
-        {
-            const auto other = instanceKey (type, i);
-            if (other.length() > key.length() && other.startsWith (key))
-                longerKeys.push_back (other);
-        }
-
-    const auto belongs = [&] (const juce::String& id) {
-        return id.startsWith (key)
-               && std::none_of (longerKeys.begin(), longerKeys.end(),
-                                [&id] (const juce::String& other) { return id.startsWith (other); });
-    };
-
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& parameter : hostParameters)
-        if (belongs (parameter->getParameterID()))
-            layout.add (copyOf (*parameter));
+            if (instanceKey (type, i) == key)
+            {
+                auto parameters = createInstanceParameters (type, i);
+                layout.add (std::make_move_iterator (parameters.begin()), std::make_move_iterator (parameters.end()));
+            }
     return layout;
 }
 
 // One module built in isolation: its instance's parameters on a state of its own, the module
 // made with its key and prepared. Message thread only.
-template <typename ModuleType>
-struct ModuleRig
+template <typename ModuleType> struct ModuleRig
 {
-    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256)
-        : key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
-          module (make (bare.state, instanceKey))
+    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256) :
+        key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
+        module (make (bare.state, instanceKey))
     {
         prepare();
     }
@@ -114,26 +80,32 @@ struct ModuleRig
     // order. Each input jack reads inputFor (port, first + sample), or 0 V when it is empty.
     std::vector<std::vector<float>> record (int count, const InputFn& inputFor = {}, int first = 0)
     {
-        return renderBlocks (count, [&] (int done, int n) {
-            for (size_t port = 0; port < module.inputs.size(); ++port)
-                for (int i = 0; i < n; ++i)
-                    module.inputs[port].buffer[(size_t) i] = inputFor ? inputFor ((int) port, first + done + i) : 0.0f;
-        });
+        return renderBlocks (count,
+                             [&] (int done, int n)
+                             {
+                                 for (size_t port = 0; port < module.inputs.size(); ++port)
+                                     for (int i = 0; i < n; ++i)
+                                         module.inputs[port].buffer[(size_t) i] =
+                                             inputFor ? inputFor ((int) port, first + done + i) : 0.0f;
+                             });
     }
 
     // The same with a signal on each listed jack (port, signal); the other jacks, and empty
     // signals, read 0 V.
     std::vector<std::vector<float>> record (int count, const PortSignals& signals, int first = 0)
     {
-        return renderBlocks (count, [&] (int done, int n) {
-            for (auto& input : module.inputs)
-                std::fill (input.buffer.begin(), input.buffer.begin() + n, 0.0f);
+        return renderBlocks (count,
+                             [&] (int done, int n)
+                             {
+                                 for (auto& input : module.inputs)
+                                     std::fill (input.buffer.begin(), input.buffer.begin() + n, 0.0f);
 
-            for (const auto& [port, signal] : signals)
-                if (signal)
-                    for (int i = 0; i < n; ++i)
-                        module.inputs[(size_t) port].buffer[(size_t) i] = signal (first + done + i);
-        });
+                                 for (const auto& [port, signal] : signals)
+                                     if (signal)
+                                         for (int i = 0; i < n; ++i)
+                                             module.inputs[(size_t) port].buffer[(size_t) i] =
+                                                 signal (first + done + i);
+                             });
     }
 
     juce::String key;
@@ -144,8 +116,7 @@ struct ModuleRig
 
 private:
     // fillInputs (done, n) writes the first n samples of the inputs for the block starting at done.
-    template <typename FillInputs>
-    std::vector<std::vector<float>> renderBlocks (int count, FillInputs fillInputs)
+    template <typename FillInputs> std::vector<std::vector<float>> renderBlocks (int count, FillInputs fillInputs)
     {
         std::vector<std::vector<float>> recorded (module.outputs.size());
         for (auto& output : recorded)
