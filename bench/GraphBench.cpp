@@ -46,8 +46,7 @@ std::vector<Cable> makeCables (const ModuleGraph& graph, int count)
 {
     std::vector<Cable> list;
     uint32_t state = 12345u;
-    const auto next = [&state] (int range)
-    {
+    const auto next = [&state] (int range) {
         state = state * 1664525u + 1013904223u;
         return (int) ((state >> 8) % (uint32_t) range);
     };
@@ -56,7 +55,7 @@ std::vector<Cable> makeCables (const ModuleGraph& graph, int count)
     {
         const Cable c { next (poolSize), next (2), next (poolSize), next (2), -1 };
         const auto duplicate = std::any_of (list.begin(), list.end(), [&] (const Cable& x) { return x.sameEnds (c); });
-        if (graph.isValidCable (c) && !duplicate)
+        if (graph.isValidCable (c) && ! duplicate)
             list.push_back (c);
     }
     return list;

@@ -32,8 +32,10 @@ class WaveformReactor;
 class ModuleGraph;
 struct ModuleContext;
 
-template <typename T> using Bank24 = std::array<T, 24>;
-template <typename T> using Bank12 = std::array<T, 12>;
+template <typename T>
+using Bank24 = std::array<T, 24>;
+template <typename T>
+using Bank12 = std::array<T, 12>;
 
 // Pool index of every instance, per type in instance order. Fixed after construction.
 struct ModuleIndices

@@ -2,9 +2,7 @@
 // its place in the host's parameter order to LayoutPosition, and its tables to ModuleIndices and
 // ModulePointers.
 
-#include "engine/IoBus.h"
-#include "engine/ModulePool.h"
-#include "engine/ModuleTypes.h"
+#include "engine/RegistryRows.h"
 #include "modules/Atlas.h"
 #include "modules/Bridge.h"
 #include "modules/Bulkhead.h"
@@ -31,223 +29,122 @@
 #include "modules/WarpCore.h"
 #include "modules/WaveformReactor.h"
 
-#include <type_traits>
-
 namespace tulvex
 {
 
 namespace
 {
-// The host's parameter order, pass by pass: the main pass type by type, the sequencers'
-// gate lengths, their step-play switches, then the newer sound sources. Saved states and
-// host automation depend on it: append, never reorder.
-enum LayoutPosition : int
-{
-    oscMain,
-    envMain,
-    lpgMain,
-    dlyMain,
-    penMain,
-    mmMain,
-    prgMain,
-    revMain,
-    kbdMain,
-    mixMain,
-    twsMain,
-    shfMain,
-    loopMain,
-    rtrMain,
-    fltMain,
-    rotMain,
-    spcMain,
-    souMain,
-    seqMain,
-    outMain,
-    seqGates,
-    rotGates,
-    seqPlays,
-    rotPlays,
-    atlMain,
-    pdxMain,
-    casMain
-};
-
-// Types whose clocks follow the host tempo carry a tempoRatio pointer.
-template <typename T, typename = void> struct FollowsTempo : std::false_type
-{
-};
-template <typename T> struct FollowsTempo<T, std::void_t<decltype (std::declval<T&>().tempoRatio)>> : std::true_type
-{
-};
-
-template <typename T> std::unique_ptr<Module> make (const ModuleContext& context, const juce::String& key)
-{
-    std::unique_ptr<T> module;
-    if constexpr (std::is_constructible_v<T, juce::AudioProcessorValueTreeState&, const juce::String&>)
-        module = std::make_unique<T> (context.state, key);
-    else if constexpr (std::is_constructible_v<T, juce::AudioProcessorValueTreeState&>)
-        module = std::make_unique<T> (context.state);
-    else
-        module = std::make_unique<T> (&context.bus);
-
-    if constexpr (FollowsTempo<T>::value)
-        module->tempoRatio = &context.bus.tempoRatio;
-    return module;
-}
-
-// indexMember: a bank of ModuleIndices, or nullptr. pointerMember: a bank or a single
-// pointer of ModulePointers, or nullptr.
-template <auto indexMember, auto pointerMember>
-void place (ModuleIndices& indices, ModulePointers& pointers, int instance, int poolIndex, Module* module)
-{
-    if constexpr (!std::is_null_pointer_v<decltype (indexMember)>)
+    // The host's parameter order, pass by pass: the main pass type by type, the sequencers'
+    // gate lengths, their step-play switches, then the newer sound sources. Saved states and
+    // host automation depend on it: append, never reorder.
+    enum LayoutPosition : int
     {
-        auto& bank = indices.*indexMember;
-        jassert ((size_t) instance < bank.size());
-        bank[(size_t) instance] = poolIndex;
-    }
-    if constexpr (!std::is_null_pointer_v<decltype (pointerMember)>)
-    {
-        auto& slot = pointers.*pointerMember;
-        using Slot = std::decay_t<decltype (slot)>;
-        if constexpr (std::is_pointer_v<Slot>)
-            slot = static_cast<Slot> (module);
-        else
-        {
-            jassert ((size_t) instance < slot.size());
-            slot[(size_t) instance] = static_cast<typename Slot::value_type> (module);
-        }
-    }
-}
-
-template <auto indexMember> int indexOf (const ModuleIndices& indices, int instance)
-{
-    if constexpr (std::is_null_pointer_v<decltype (indexMember)>)
-        return -1;
-    else
-    {
-        const auto& bank = indices.*indexMember;
-        return (size_t) instance < bank.size() ? (int) bank[(size_t) instance] : -1;
-    }
-}
-
-template <auto indexMember, auto pointerMember> constexpr PoolSlots slots()
-{
-    return { &place<indexMember, pointerMember>, &indexOf<indexMember> };
-}
-
-std::vector<juce::String> numbered (int count)
-{
-    std::vector<juce::String> tags;
-    for (int c = 1; c <= count; ++c)
-        tags.push_back (juce::String (c));
-    return tags;
-}
-
-template <size_t count> std::vector<juce::String> lettersOf (const std::array<const char*, count>& letters)
-{
-    return { letters.begin(), letters.end() };
-}
-
-// A table of the one row a sequencer has for its gate length.
-template <const ParameterRow& (*row)()> const ParameterRows& oneRow()
-{
-    static const ParameterRows rows { row() };
-    return rows;
-}
-
-ParameterGroup rows (std::initializer_list<RowTable> tables)
-{
-    return { tables };
-}
-
-ParameterGroup perChannel (RowTable table, ChannelTag tag, std::vector<juce::String> channels,
-                           ChannelDefault defaultFor = nullptr)
-{
-    return { { table }, tag, std::move (channels), defaultFor };
-}
-
-// The common shape: one pass at one position.
-std::vector<LayoutPass> at (int position, std::vector<ParameterGroup> groups)
-{
-    return { { position, std::move (groups) } };
-}
-
-std::vector<ModuleTypeInfo> makeRegistry()
-{
-    using Ix = ModuleIndices;
-    using Px = ModulePointers;
-    constexpr auto afterLetter = ChannelTag::afterLetter;
-    constexpr auto letter = KeyForm::letter;
-    constexpr std::nullptr_t none = nullptr;
-
-    // The sequencers' gate lengths and step switches come after every type's main pass.
-    const auto letters = lettersOf (FlightPath::channelLetters);
-    const std::vector<LayoutPass> flightPathLayout {
-        { seqMain, { perChannel (&FlightPath::channelRows, afterLetter, letters) } },
-        { seqGates, { perChannel (&oneRow<&FlightPath::gateRow>, afterLetter, letters) } },
-        { seqPlays, { perChannel (&FlightPath::playRows, afterLetter, letters) } },
-    };
-    const std::vector<LayoutPass> orbitLayout {
-        { rotMain, { rows ({ &Orbit::parameterRows }) } },
-        { rotGates, { rows ({ &oneRow<&Orbit::gateRow> }) } },
-        { rotPlays, { rows ({ &Orbit::playRows }) } },
+        oscMain,
+        envMain,
+        lpgMain,
+        dlyMain,
+        penMain,
+        mmMain,
+        prgMain,
+        revMain,
+        kbdMain,
+        mixMain,
+        twsMain,
+        shfMain,
+        loopMain,
+        rtrMain,
+        fltMain,
+        rotMain,
+        spcMain,
+        souMain,
+        seqMain,
+        outMain,
+        seqGates,
+        rotGates,
+        seqPlays,
+        rotPlays,
+        atlMain,
+        pdxMain,
+        casMain
     };
 
-    return {
-        { "midi", "", 1, KeyForm::single, 1, &make<Translator>, slots<none, &Px::translator>(), {} },
-        { "osc", "Waveform Reactor", 24, KeyForm::number, 1, &make<WaveformReactor>, slots<&Ix::osc, &Px::osc>(),
-          at (oscMain, { rows ({ &WaveformReactor::parameterRows }) }) },
-        { "env", "Thruster Array", 24, letter, 1, &make<ThrusterArray>, slots<&Ix::env, &Px::env>(),
-          at (envMain,
-              { perChannel (&ThrusterArray::channelRows, afterLetter, numbered (ThrusterArray::numChannels)) }) },
-        { "lpg", "Iris Gate", 24, letter, 1, &make<IrisGate>, slots<&Ix::lpg, &Px::lpg>(),
-          at (lpgMain, { perChannel (&IrisGate::channelRows, afterLetter, numbered (IrisGate::numChannels)) }) },
-        { "dly", "Time Rift", 24, letter, 1, &make<TimeRift>, slots<&Ix::dly, &Px::dly>(),
-          at (dlyMain, { rows ({ &TimeRift::parameterRows }) }) },
-        { "rev", "Void Chamber", 24, letter, 1, &make<VoidChamber>, slots<&Ix::rev, &Px::rev>(),
-          at (revMain, { rows ({ &VoidChamber::parameterRows }) }) },
-        { "sou", "Uncertainty Drive", 24, letter, 1, &make<UncertaintyDrive>, slots<&Ix::sou, &Px::sou>(),
-          at (souMain, { rows ({ &UncertaintyDrive::parameterRows }) }) },
-        { "seq", "Flight Path", 12, KeyForm::bareThenNumber, 2, &make<FlightPath>, slots<&Ix::seq, &Px::seq>(),
-          flightPathLayout },
-        { "kbd", "Contact Plate", 12, KeyForm::bareThenNumber, 2, &make<ContactPlate>, slots<&Ix::kbd, &Px::kbd>(),
-          at (kbdMain, { rows ({ &ContactPlate::parameterRows }) }) },
-        { "mix", "Conflux", 24, letter, 1, &make<Conflux>, slots<&Ix::mix, &Px::mix>(),
-          at (mixMain, { perChannel (&Conflux::channelRows, ChannelTag::beforeWord, numbered (Conflux::numChannels)),
-                         rows ({ &Conflux::instanceRows }) }) },
-        { "rtr", "Vector Field", 12, letter, 2, &make<VectorField>, slots<&Ix::rtr, &Px::rtr>(),
-          at (rtrMain, { perChannel (&VectorField::channelRows, ChannelTag::afterBlank,
-                                     numbered (VectorField::numChannels), &VectorField::defaultFor) }) },
-        { "loop", "Memory Core", 12, letter, 2, &make<MemoryCore>, slots<&Ix::loop, &Px::loop>(),
-          at (loopMain, { rows ({ &MemoryCore::parameterRows }) }) },
-        { "tws", "Warp Core", 24, letter, 1, &make<WarpCore>, slots<&Ix::tws, &Px::tws>(),
-          at (twsMain, { rows ({ &WarpCore::parameterRows }) }) },
-        { "shf", "Doppler", 24, letter, 1, &make<Doppler>, slots<&Ix::shf, &Px::shf>(),
-          at (shfMain, { rows ({ &Doppler::parameterRows }) }) },
-        { "flt", "Prism", 24, letter, 1, &make<Prism>, slots<&Ix::flt, &Px::flt>(),
-          at (fltMain, { perChannel (&Prism::channelRows, afterLetter, numbered (Prism::numChannels)) }) },
-        { "pen", "Pulsar", 24, letter, 1, &make<Pulsar>, slots<&Ix::pen, &Px::pen>(),
-          at (penMain, { rows ({ &Pulsar::parameterRows }) }) },
-        { "mm", "Bulkhead", 24, letter, 1, &make<Bulkhead>, slots<&Ix::mm, &Px::mm>(),
-          at (mmMain, { perChannel (&Bulkhead::channelRows, afterLetter, numbered (Bulkhead::numChannels)) }) },
-        { "prg", "Flight Computer", 24, letter, 1, &make<FlightComputer>, slots<&Ix::prg, &Px::prg>(),
-          at (prgMain, { rows ({ &FlightComputer::parameterRows }) }) },
-        { "rot", "Orbit", 12, letter, 2, &make<Orbit>, slots<&Ix::rot, &Px::rot>(), orbitLayout },
-        { "spc", "Spectra", 12, letter, 2, &make<Spectra>, slots<&Ix::spc, &Px::spc>(),
-          at (spcMain, { rows ({ &Spectra::parameterRows }) }) },
-        { "out", "Bridge", 1, KeyForm::single, 1, &make<Bridge>, slots<none, &Px::bridge>(),
-          at (outMain, { perChannel (&Bridge::channelRows, ChannelTag::afterSuffix, numbered (Bridge::numChannels),
-                                     &Bridge::defaultFor),
-                         rows ({ &Bridge::instanceRows }) }) },
-        { "atl", "Atlas", 24, letter, 1, &make<Atlas>, slots<&Ix::atl, none>(),
-          at (atlMain, { rows ({ &newSoundSharedRows, &Atlas::parameterRows }) }) },
-        { "pdx", "Paradox", 12, letter, 2, &make<Paradox>, slots<&Ix::pdx, none>(),
-          at (pdxMain, { rows ({ &newSoundSharedRows, &Paradox::parameterRows }) }) },
-        { "cas", "Cascade", 24, letter, 1, &make<Cascade>, slots<&Ix::cas, none>(),
-          at (casMain, { perChannel (&Cascade::channelRows, afterLetter, numbered (Cascade::numChannels)) }) },
-    };
-}
+    std::vector<ModuleTypeInfo> makeRegistry()
+    {
+        using namespace registry;
+        using Ix = ModuleIndices;
+        using Px = ModulePointers;
+        constexpr auto afterLetter = ChannelTag::afterLetter;
+        constexpr auto letter = KeyForm::letter;
+        constexpr std::nullptr_t none = nullptr;
+
+        // The sequencers' gate lengths and step switches come after every type's main pass.
+        const auto letters = lettersOf (FlightPath::channelLetters);
+        const std::vector<LayoutPass> flightPathLayout {
+            { seqMain, { perChannel (&FlightPath::channelRows, afterLetter, letters) } },
+            { seqGates, { perChannel (&oneRow<&FlightPath::gateRow>, afterLetter, letters) } },
+            { seqPlays, { perChannel (&FlightPath::playRows, afterLetter, letters) } },
+        };
+        const std::vector<LayoutPass> orbitLayout {
+            { rotMain, { rows ({ &Orbit::parameterRows }) } },
+            { rotGates, { rows ({ &oneRow<&Orbit::gateRow> }) } },
+            { rotPlays, { rows ({ &Orbit::playRows }) } },
+        };
+
+        return {
+            { "midi", "", 1, KeyForm::single, 1, &make<Translator>, slots<none, &Px::translator>(), {} },
+            { "osc", "Waveform Reactor", 24, KeyForm::number, 1, &make<WaveformReactor>, slots<&Ix::osc, &Px::osc>(),
+              at (oscMain, { rows ({ &WaveformReactor::parameterRows }) }) },
+            { "env", "Thruster Array", 24, letter, 1, &make<ThrusterArray>, slots<&Ix::env, &Px::env>(),
+              at (envMain,
+                  { perChannel (&ThrusterArray::channelRows, afterLetter, numbered (ThrusterArray::numChannels)) }) },
+            { "lpg", "Iris Gate", 24, letter, 1, &make<IrisGate>, slots<&Ix::lpg, &Px::lpg>(),
+              at (lpgMain, { perChannel (&IrisGate::channelRows, afterLetter, numbered (IrisGate::numChannels)) }) },
+            { "dly", "Time Rift", 24, letter, 1, &make<TimeRift>, slots<&Ix::dly, &Px::dly>(),
+              at (dlyMain, { rows ({ &TimeRift::parameterRows }) }) },
+            { "rev", "Void Chamber", 24, letter, 1, &make<VoidChamber>, slots<&Ix::rev, &Px::rev>(),
+              at (revMain, { rows ({ &VoidChamber::parameterRows }) }) },
+            { "sou", "Uncertainty Drive", 24, letter, 1, &make<UncertaintyDrive>, slots<&Ix::sou, &Px::sou>(),
+              at (souMain, { rows ({ &UncertaintyDrive::parameterRows }) }) },
+            { "seq", "Flight Path", 12, KeyForm::bareThenNumber, 2, &make<FlightPath>, slots<&Ix::seq, &Px::seq>(),
+              flightPathLayout },
+            { "kbd", "Contact Plate", 12, KeyForm::bareThenNumber, 2, &make<ContactPlate>, slots<&Ix::kbd, &Px::kbd>(),
+              at (kbdMain, { rows ({ &ContactPlate::parameterRows }) }) },
+            { "mix", "Conflux", 24, letter, 1, &make<Conflux>, slots<&Ix::mix, &Px::mix>(),
+              at (mixMain,
+                  { perChannel (&Conflux::channelRows, ChannelTag::beforeWord, numbered (Conflux::numChannels)),
+                    rows ({ &Conflux::instanceRows }) }) },
+            { "rtr", "Vector Field", 12, letter, 2, &make<VectorField>, slots<&Ix::rtr, &Px::rtr>(),
+              at (rtrMain, { perChannel (&VectorField::channelRows, ChannelTag::afterBlank,
+                                         numbered (VectorField::numChannels), &VectorField::defaultFor) }) },
+            { "loop", "Memory Core", 12, letter, 2, &make<MemoryCore>, slots<&Ix::loop, &Px::loop>(),
+              at (loopMain, { rows ({ &MemoryCore::parameterRows }) }) },
+            { "tws", "Warp Core", 24, letter, 1, &make<WarpCore>, slots<&Ix::tws, &Px::tws>(),
+              at (twsMain, { rows ({ &WarpCore::parameterRows }) }) },
+            { "shf", "Doppler", 24, letter, 1, &make<Doppler>, slots<&Ix::shf, &Px::shf>(),
+              at (shfMain, { rows ({ &Doppler::parameterRows }) }) },
+            { "flt", "Prism", 24, letter, 1, &make<Prism>, slots<&Ix::flt, &Px::flt>(),
+              at (fltMain, { perChannel (&Prism::channelRows, afterLetter, numbered (Prism::numChannels)) }) },
+            { "pen", "Pulsar", 24, letter, 1, &make<Pulsar>, slots<&Ix::pen, &Px::pen>(),
+              at (penMain, { rows ({ &Pulsar::parameterRows }) }) },
+            { "mm", "Bulkhead", 24, letter, 1, &make<Bulkhead>, slots<&Ix::mm, &Px::mm>(),
+              at (mmMain, { perChannel (&Bulkhead::channelRows, afterLetter, numbered (Bulkhead::numChannels)) }) },
+            { "prg", "Flight Computer", 24, letter, 1, &make<FlightComputer>, slots<&Ix::prg, &Px::prg>(),
+              at (prgMain, { rows ({ &FlightComputer::parameterRows }) }) },
+            { "rot", "Orbit", 12, letter, 2, &make<Orbit>, slots<&Ix::rot, &Px::rot>(), orbitLayout },
+            { "spc", "Spectra", 12, letter, 2, &make<Spectra>, slots<&Ix::spc, &Px::spc>(),
+              at (spcMain, { rows ({ &Spectra::parameterRows }) }) },
+            { "out", "Bridge", 1, KeyForm::single, 1, &make<Bridge>, slots<none, &Px::bridge>(),
+              at (outMain, { perChannel (&Bridge::channelRows, ChannelTag::afterSuffix, numbered (Bridge::numChannels),
+                                         &Bridge::defaultFor),
+                             rows ({ &Bridge::instanceRows }) }) },
+            { "atl", "Atlas", 24, letter, 1, &make<Atlas>, slots<&Ix::atl, none>(),
+              at (atlMain, { rows ({ &newSoundSharedRows, &Atlas::parameterRows }) }) },
+            { "pdx", "Paradox", 12, letter, 2, &make<Paradox>, slots<&Ix::pdx, none>(),
+              at (pdxMain, { rows ({ &newSoundSharedRows, &Paradox::parameterRows }) }) },
+            { "cas", "Cascade", 24, letter, 1, &make<Cascade>, slots<&Ix::cas, none>(),
+              at (casMain, { perChannel (&Cascade::channelRows, afterLetter, numbered (Cascade::numChannels)) }) },
+        };
+    }
 } // namespace
 
 const std::vector<ModuleTypeInfo>& poolTypes()

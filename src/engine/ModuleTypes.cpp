@@ -40,14 +40,10 @@ juce::String instanceKey (const ModuleTypeInfo& type, int index)
 {
     switch (type.keyForm)
     {
-    case KeyForm::letter:
-        return type.typeKey + unitLetter (index);
-    case KeyForm::number:
-        return type.typeKey + juce::String (index + 1);
-    case KeyForm::bareThenNumber:
-        return index == 0 ? type.typeKey : type.typeKey + juce::String (index + 1);
-    case KeyForm::single:
-        break;
+        case KeyForm::letter: return type.typeKey + unitLetter (index);
+        case KeyForm::number: return type.typeKey + juce::String (index + 1);
+        case KeyForm::bareThenNumber: return index == 0 ? type.typeKey : type.typeKey + juce::String (index + 1);
+        case KeyForm::single: break;
     }
     return type.typeKey;
 }

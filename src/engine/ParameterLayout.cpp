@@ -20,15 +20,15 @@ void addFloatParameter (ParameterList& list, const juce::String& id, const juce:
 {
     const auto range = centre > 0.0f ? rangeWithCentre (minValue, maxValue, centre)
                                      : juce::NormalisableRange<float> (minValue, maxValue, 0.0f, 1.0f);
-    list.push_back (
-        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue));
+    list.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
+                                                                 defaultValue));
 }
 
 void addChoiceParameter (ParameterList& list, const juce::String& id, const juce::String& name,
                          const juce::StringArray& items, int defaultIndex)
 {
-    list.push_back (
-        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, items, defaultIndex));
+    list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, items,
+                                                                  defaultIndex));
 }
 
 void addParameterRow (ParameterList& list, const juce::String& id, const juce::String& name, const ParameterRow& row,
@@ -38,82 +38,82 @@ void addParameterRow (ParameterList& list, const juce::String& id, const juce::S
 
     switch (row.kind)
     {
-    case ParameterKind::continuous:
-        addFloatParameter (list, id, name, row.minValue, row.maxValue, defaultValue, row.centre);
-        return;
-    case ParameterKind::stepped:
-        list.push_back (std::make_unique<juce::AudioParameterFloat> (
-            parameterId, name, juce::NormalisableRange<float> (row.minValue, row.maxValue, 1.0f), defaultValue));
-        return;
-    case ParameterKind::integer:
-        list.push_back (std::make_unique<juce::AudioParameterInt> (parameterId, name, (int) row.minValue,
-                                                                   (int) row.maxValue, (int) defaultValue));
-        return;
-    case ParameterKind::choice:
-        addChoiceParameter (list, id, name, row.items, (int) defaultValue);
-        return;
-    case ParameterKind::toggle:
-        list.push_back (std::make_unique<juce::AudioParameterBool> (parameterId, name, defaultValue >= 0.5f));
-        return;
+        case ParameterKind::continuous:
+            addFloatParameter (list, id, name, row.minValue, row.maxValue, defaultValue, row.centre);
+            return;
+        case ParameterKind::stepped:
+            list.push_back (std::make_unique<juce::AudioParameterFloat> (
+                parameterId, name, juce::NormalisableRange<float> (row.minValue, row.maxValue, 1.0f), defaultValue));
+            return;
+        case ParameterKind::integer:
+            list.push_back (std::make_unique<juce::AudioParameterInt> (parameterId, name, (int) row.minValue,
+                                                                       (int) row.maxValue, (int) defaultValue));
+            return;
+        case ParameterKind::choice:
+            addChoiceParameter (list, id, name, row.items, (int) defaultValue);
+            return;
+        case ParameterKind::toggle:
+            list.push_back (std::make_unique<juce::AudioParameterBool> (parameterId, name, defaultValue >= 0.5f));
+            return;
     }
 }
 
 namespace
 {
-// The display name's start: the module name and, for a type with several instances, the
-// unit letter ("Time Rift A", "Bridge").
-juce::String namePrefix (const ModuleTypeInfo& type, int instance)
-{
-    return type.keyForm == KeyForm::single ? type.moduleName : type.moduleName + " " + unitLetter (instance);
-}
-
-void addGroup (ParameterList& list, const ModuleTypeInfo& type, int instance, const ParameterGroup& group)
-{
-    const auto key = instanceKey (type, instance);
-    const auto name = namePrefix (type, instance);
-
-    if (group.tag == ChannelTag::none)
+    // The display name's start: the module name and, for a type with several instances, the
+    // unit letter ("Time Rift A", "Bridge").
+    juce::String namePrefix (const ModuleTypeInfo& type, int instance)
     {
-        for (auto table : group.tables)
-            for (const auto& row : table())
-                addParameterRow (list, key + row.suffix, name + " " + row.word, row, row.defaultValue);
-        return;
+        return type.keyForm == KeyForm::single ? type.moduleName : type.moduleName + " " + unitLetter (instance);
     }
 
-    for (size_t c = 0; c < group.channels.size(); ++c)
+    juce::String channelName (ChannelTag place, const juce::String& start, const juce::String& tag,
+                              const juce::String& word)
     {
-        const auto& tag = group.channels[c];
-        for (auto table : group.tables)
-            for (const auto& row : table())
-            {
-                const auto id = group.tag == ChannelTag::afterSuffix ? key + row.suffix + tag : key + tag + row.suffix;
-                juce::String shown;
-                switch (group.tag)
+        switch (place)
+        {
+            case ChannelTag::afterLetter: return start + tag + " " + word;
+            case ChannelTag::beforeWord: return start + " " + tag + word;
+            case ChannelTag::afterBlank:
+            case ChannelTag::afterSuffix:
+            case ChannelTag::none: break;
+        }
+        return start + " " + tag + " " + word;
+    }
+
+    void addGroup (ParameterList& list, const ModuleTypeInfo& type, int instance, const ParameterGroup& group)
+    {
+        const auto key = instanceKey (type, instance);
+        const auto start = namePrefix (type, instance);
+
+        if (group.tag == ChannelTag::none)
+        {
+            for (auto table : group.tables)
+                for (const auto& row : table())
+                    addParameterRow (list, key + row.suffix, start + " " + row.word, row, row.defaultValue);
+            return;
+        }
+
+        for (size_t c = 0; c < group.channels.size(); ++c)
+        {
+            const auto& tag = group.channels[c];
+            for (auto table : group.tables)
+                for (const auto& row : table())
                 {
-                case ChannelTag::afterLetter:
-                    shown = name + tag + " " + row.word;
-                    break;
-                case ChannelTag::beforeWord:
-                    shown = name + " " + tag + row.word;
-                    break;
-                case ChannelTag::afterBlank:
-                case ChannelTag::afterSuffix:
-                case ChannelTag::none:
-                    shown = name + " " + tag + " " + row.word;
-                    break;
+                    const auto id = group.tag == ChannelTag::afterSuffix ? key + row.suffix + tag
+                                                                         : key + tag + row.suffix;
+                    const auto defaultValue = group.defaultFor != nullptr ? group.defaultFor (row.suffix, (int) c + 1)
+                                                                          : row.defaultValue;
+                    addParameterRow (list, id, channelName (group.tag, start, tag, row.word), row, defaultValue);
                 }
-                const auto defaultValue =
-                    group.defaultFor != nullptr ? group.defaultFor (row.suffix, (int) c + 1) : row.defaultValue;
-                addParameterRow (list, id, shown, row, defaultValue);
-            }
+        }
     }
-}
 
-void addPass (ParameterList& list, const ModuleTypeInfo& type, const LayoutPass& pass, int instance)
-{
-    for (const auto& group : pass.groups)
-        addGroup (list, type, instance, group);
-}
+    void addPass (ParameterList& list, const ModuleTypeInfo& type, const LayoutPass& pass, int instance)
+    {
+        for (const auto& group : pass.groups)
+            addGroup (list, type, instance, group);
+    }
 } // namespace
 
 ParameterList createModuleParameters()

@@ -17,7 +17,7 @@ namespace tulvex::test
 {
 
 using InputFn = std::function<float (int port, int sample)>; // volts on an input jack at a sample index
-using PortSignals = std::vector<std::pair<int, Signal>>;     // (input jack, what it carries)
+using PortSignals = std::vector<std::pair<int, Signal>>;      // (input jack, what it carries)
 
 // The parameters of one module instance exactly as the processor lays them out (IDs, ranges,
 // defaults), made from the registry; empty for a key no pool instance has.
@@ -36,11 +36,12 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout instanceLayout (const
 
 // One module built in isolation: its instance's parameters on a state of its own, the module
 // made with its key and prepared. Message thread only.
-template <typename ModuleType> struct ModuleRig
+template <typename ModuleType>
+struct ModuleRig
 {
-    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256) :
-        key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
-        module (make (bare.state, instanceKey))
+    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256)
+        : key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
+          module (make (bare.state, instanceKey))
     {
         prepare();
     }
@@ -80,32 +81,26 @@ template <typename ModuleType> struct ModuleRig
     // order. Each input jack reads inputFor (port, first + sample), or 0 V when it is empty.
     std::vector<std::vector<float>> record (int count, const InputFn& inputFor = {}, int first = 0)
     {
-        return renderBlocks (count,
-                             [&] (int done, int n)
-                             {
-                                 for (size_t port = 0; port < module.inputs.size(); ++port)
-                                     for (int i = 0; i < n; ++i)
-                                         module.inputs[port].buffer[(size_t) i] =
-                                             inputFor ? inputFor ((int) port, first + done + i) : 0.0f;
-                             });
+        return renderBlocks (count, [&] (int done, int n) {
+            for (size_t port = 0; port < module.inputs.size(); ++port)
+                for (int i = 0; i < n; ++i)
+                    module.inputs[port].buffer[(size_t) i] = inputFor ? inputFor ((int) port, first + done + i) : 0.0f;
+        });
     }
 
     // The same with a signal on each listed jack (port, signal); the other jacks, and empty
     // signals, read 0 V.
     std::vector<std::vector<float>> record (int count, const PortSignals& signals, int first = 0)
     {
-        return renderBlocks (count,
-                             [&] (int done, int n)
-                             {
-                                 for (auto& input : module.inputs)
-                                     std::fill (input.buffer.begin(), input.buffer.begin() + n, 0.0f);
+        return renderBlocks (count, [&] (int done, int n) {
+            for (auto& input : module.inputs)
+                std::fill (input.buffer.begin(), input.buffer.begin() + n, 0.0f);
 
-                                 for (const auto& [port, signal] : signals)
-                                     if (signal)
-                                         for (int i = 0; i < n; ++i)
-                                             module.inputs[(size_t) port].buffer[(size_t) i] =
-                                                 signal (first + done + i);
-                             });
+            for (const auto& [port, signal] : signals)
+                if (signal)
+                    for (int i = 0; i < n; ++i)
+                        module.inputs[(size_t) port].buffer[(size_t) i] = signal (first + done + i);
+        });
     }
 
     juce::String key;
@@ -116,7 +111,8 @@ template <typename ModuleType> struct ModuleRig
 
 private:
     // fillInputs (done, n) writes the first n samples of the inputs for the block starting at done.
-    template <typename FillInputs> std::vector<std::vector<float>> renderBlocks (int count, FillInputs fillInputs)
+    template <typename FillInputs>
+    std::vector<std::vector<float>> renderBlocks (int count, FillInputs fillInputs)
     {
         std::vector<std::vector<float>> recorded (module.outputs.size());
         for (auto& output : recorded)
