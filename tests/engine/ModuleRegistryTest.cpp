@@ -205,6 +205,10 @@ TEST (ModuleRegistry, FillsAPoolInRegistryOrder)
             }
         }
 
+    // Each type's bank in ModuleIndices holds exactly its instance count.
+    for (const auto& type : poolTypes())
+        EXPECT_EQ (type.slots.indexOf (indices, type.instances), -1) << type.typeKey;
+
     EXPECT_EQ (graph.getModule (0), (Module*) pointers.translator);
     EXPECT_EQ (graph.getModule (385), (Module*) pointers.bridge);
     EXPECT_EQ (graph.getModule (indices.loop[11]), (Module*) pointers.loop[11]);
