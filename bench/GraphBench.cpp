@@ -1,4 +1,5 @@
 #include "engine/ModuleGraph.h"
+#include "engine/ModuleTypes.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -11,7 +12,7 @@ using tulvex::Cable;
 using tulvex::ModuleGraph;
 using tulvex::PortKind;
 
-constexpr int poolSize = 446; // the processor's pool
+constexpr int poolSize = tulvex::poolSize; // the processor's pool
 constexpr int blockSize = 512;
 
 // A stand-in for a rack module with nearly no DSP: two inputs and two outputs of rotating

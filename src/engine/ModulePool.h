@@ -29,6 +29,8 @@ class VectorField;
 class VoidChamber;
 class WarpCore;
 class WaveformReactor;
+class ModuleGraph;
+struct ModuleContext;
 
 template <typename T>
 using Bank24 = std::array<T, 24>;
@@ -69,5 +71,10 @@ struct ModulePointers
     Bank12<Spectra*> spc {};
     Bridge* bridge = nullptr;
 };
+
+// Creates every instance of every registry type, in pool order, adds it to an empty graph and
+// records its pool index and pointer. Message thread, once per processor.
+void fillModulePool (ModuleGraph& graph, const ModuleContext& context, ModuleIndices& indices,
+                     ModulePointers& pointers);
 
 } // namespace tulvex

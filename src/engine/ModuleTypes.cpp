@@ -3,43 +3,32 @@
 namespace tulvex
 {
 
-const std::vector<ModuleTypeInfo>& poolTypes()
-{
-    static const std::vector<ModuleTypeInfo> types {
-        { "midi", "", 1, KeyForm::single },
-        { "osc", "Waveform Reactor", 24, KeyForm::number },
-        { "env", "Thruster Array", 24, KeyForm::letter },
-        { "lpg", "Iris Gate", 24, KeyForm::letter },
-        { "dly", "Time Rift", 24, KeyForm::letter },
-        { "rev", "Void Chamber", 24, KeyForm::letter },
-        { "sou", "Uncertainty Drive", 24, KeyForm::letter },
-        { "seq", "Flight Path", 12, KeyForm::bareThenNumber },
-        { "kbd", "Contact Plate", 12, KeyForm::bareThenNumber },
-        { "mix", "Conflux", 24, KeyForm::letter },
-        { "rtr", "Vector Field", 12, KeyForm::letter },
-        { "loop", "Memory Core", 12, KeyForm::letter },
-        { "tws", "Warp Core", 24, KeyForm::letter },
-        { "shf", "Doppler", 24, KeyForm::letter },
-        { "flt", "Prism", 24, KeyForm::letter },
-        { "pen", "Pulsar", 24, KeyForm::letter },
-        { "mm", "Bulkhead", 24, KeyForm::letter },
-        { "prg", "Flight Computer", 24, KeyForm::letter },
-        { "rot", "Orbit", 12, KeyForm::letter },
-        { "spc", "Spectra", 12, KeyForm::letter },
-        { "out", "Bridge", 1, KeyForm::single },
-        { "atl", "Atlas", 24, KeyForm::letter },
-        { "pdx", "Paradox", 12, KeyForm::letter },
-        { "cas", "Cascade", 24, KeyForm::letter },
-    };
-    return types;
-}
-
 const ModuleTypeInfo* findPoolType (const juce::String& typeKey)
 {
     for (const auto& type : poolTypes())
         if (type.typeKey == typeKey)
             return &type;
     return nullptr;
+}
+
+int firstPoolIndex (const juce::String& typeKey)
+{
+    int index = 0;
+    for (const auto& type : poolTypes())
+    {
+        if (type.typeKey == typeKey)
+            return index;
+        index += type.instances;
+    }
+    return -1;
+}
+
+int maxInstances (const juce::String& typeKey)
+{
+    const auto* type = findPoolType (typeKey);
+    if (type == nullptr)
+        return 0;
+    return type->keyForm == KeyForm::single ? 1 : type->instances;
 }
 
 juce::String unitLetter (int index)
@@ -59,12 +48,20 @@ juce::String instanceKey (const ModuleTypeInfo& type, int index)
     return type.typeKey;
 }
 
+juce::String instanceKey (const juce::String& typeKey, int index)
+{
+    const auto* type = findPoolType (typeKey);
+    return type != nullptr ? instanceKey (*type, index) : juce::String();
+}
+
 int moduleWidth (const juce::String& key)
 {
-    for (auto* prefix : { "seq", "kbd", "rot", "spc", "rtr", "loop", "pdx" })
-        if (key.startsWith (prefix))
-            return 2;
-    return 1;
+    // The longest matching type key decides, so no short key can shadow a longer one.
+    const ModuleTypeInfo* owner = nullptr;
+    for (const auto& type : poolTypes())
+        if (key.startsWith (type.typeKey) && (owner == nullptr || type.typeKey.length() > owner->typeKey.length()))
+            owner = &type;
+    return owner != nullptr ? owner->width : 1;
 }
 
 } // namespace tulvex

@@ -7,6 +7,7 @@
 
 namespace tulvex
 {
+struct ModuleTypeInfo;
 
 using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
@@ -24,7 +25,11 @@ void addChoiceParameter (ParameterList& list, const juce::String& id, const juce
 void addParameterRow (ParameterList& list, const juce::String& id, const juce::String& name, const ParameterRow& row,
                       float defaultValue);
 
-// Every module parameter of the pool, in the host's order.
+// Every module parameter of the pool, in the host's order: the registry's layout passes by
+// position, each pass instance by instance.
 ParameterList createModuleParameters();
+
+// The parameters of one instance exactly as the pool lays them out, in the host's order.
+ParameterList createInstanceParameters (const ModuleTypeInfo& type, int instance);
 
 } // namespace tulvex

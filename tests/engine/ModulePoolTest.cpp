@@ -54,6 +54,20 @@ TEST_F (ModulePool, FirstAndLastKeyOfEveryType)
     EXPECT_EQ (processor->graph.getModule (146)->name, "seq2");
 }
 
+TEST_F (ModulePool, KeyTablesHoldEveryRegistryInstance)
+{
+    int index = 0;
+    for (const auto& type : tulvex::poolTypes())
+        for (int i = 0; i < type.instances; ++i, ++index)
+        {
+            const auto key = tulvex::instanceKey (type, i);
+            EXPECT_EQ (processor->moduleIndexForKey (key), index) << key;
+            EXPECT_EQ (processor->moduleKeyForIndex (index), key);
+        }
+    EXPECT_EQ (index, tulvex::poolSize);
+    EXPECT_EQ ((int) processor->moduleIndexByKey.size(), tulvex::poolSize);
+}
+
 TEST_F (ModulePool, UnknownKeysAndIndices)
 {
     for (auto* key : { "osc0", "seq1", "OSC1", "", "kbd13", "envY" })

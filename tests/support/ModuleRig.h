@@ -19,51 +19,18 @@ namespace tulvex::test
 using InputFn = std::function<float (int port, int sample)>; // volts on an input jack at a sample index
 using PortSignals = std::vector<std::pair<int, Signal>>;      // (input jack, what it carries)
 
-// A fresh parameter with the ID, name, kind, range and default of `p`, which must be unchanged
-// since it was made (its value is then its default).
-inline std::unique_ptr<juce::RangedAudioParameter> copyOf (juce::RangedAudioParameter& p)
-{
-    const juce::ParameterID id { p.getParameterID(), p.getVersionHint() };
-    const auto name = p.getName (1024);
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
-        return std::make_unique<juce::AudioParameterChoice> (id, name, choice->choices, choice->getIndex());
-    if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (&p))
-        return std::make_unique<juce::AudioParameterBool> (id, name, toggle->get());
-    if (auto* integer = dynamic_cast<juce::AudioParameterInt*> (&p))
-        return std::make_unique<juce::AudioParameterInt> (id, name, integer->getRange().getStart(),
-                                                          integer->getRange().getEnd(), integer->get());
-
-    auto& knob = dynamic_cast<juce::AudioParameterFloat&> (p);
-    return std::make_unique<juce::AudioParameterFloat> (id, name, knob.range, knob.get());
-}
-
 // The parameters of one module instance exactly as the processor lays them out (IDs, ranges,
-// defaults): copies of the host layout's, where an ID belongs to `key` and to no longer key of
-// the same type ("osc1" keeps "osc1.coarse", not "osc10.coarse"). The host layout is built once.
+// defaults), made from the registry; empty for a key no pool instance has.
 inline juce::AudioProcessorValueTreeState::ParameterLayout instanceLayout (const juce::String& key)
 {
-    static const ParameterList hostParameters = createModuleParameters();
-
-    std::vector<juce::String> longerKeys;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& type : poolTypes())
         for (int i = 0; i < type.instances; ++i)
-        {
-            const auto other = instanceKey (type, i);
-            if (other.length() > key.length() && other.startsWith (key))
-                longerKeys.push_back (other);
-        }
-
-    const auto belongs = [&] (const juce::String& id) {
-        return id.startsWith (key)
-               && std::none_of (longerKeys.begin(), longerKeys.end(),
-                                [&id] (const juce::String& other) { return id.startsWith (other); });
-    };
-
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& parameter : hostParameters)
-        if (belongs (parameter->getParameterID()))
-            layout.add (copyOf (*parameter));
+            if (instanceKey (type, i) == key)
+            {
+                auto parameters = createInstanceParameters (type, i);
+                layout.add (std::make_move_iterator (parameters.begin()), std::make_move_iterator (parameters.end()));
+            }
     return layout;
 }
 
