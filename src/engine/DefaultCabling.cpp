@@ -3,10 +3,26 @@
 // modules of their own lay their knob values over. Every cable takes its automatic colour.
 
 #include "engine/TulvexProcessor.h"
+#include "modules/Bridge.h"
+#include "modules/ContactPlate.h"
+#include "modules/FlightPath.h"
+#include "modules/IrisGate.h"
+#include "modules/Orbit.h"
+#include "modules/Prism.h"
+#include "modules/Pulsar.h"
+#include "modules/Spectra.h"
+#include "modules/ThrusterArray.h"
+#include "modules/TimeRift.h"
+#include "modules/Translator.h"
+#include "modules/UncertaintyDrive.h"
+#include "modules/VoidChamber.h"
+#include "modules/WaveformReactor.h"
 
 namespace
 {
-// One cable by instance keys and port indices (the port names are the module's own).
+using namespace tulvex;
+
+// One cable by instance keys and the ports' enums.
 struct KeyedCable
 {
     const char* source;
@@ -20,14 +36,14 @@ using CableList = std::vector<KeyedCable>;
 const CableList& defaultCabling()
 {
     static const CableList cables {
-        { "midi", 0, "osc1", 0 }, // pitch -> pitch
-        { "midi", 1, "envA", 0 }, // pulse -> trig1
-        { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-        { "osc1", 0, "lpgA", 0 }, // final -> in1
-        { "lpgA", 0, "out", 0 },  // out1 -> in1
-        { "lpgA", 0, "revA", 0 }, // out1 -> inL
-        { "revA", 0, "out", 2 },  // outL -> in3
-        { "revA", 1, "out", 3 },  // outR -> in4
+        { "midi", Translator::pitchOut, "osc1", WaveformReactor::pitchIn },
+        { "midi", Translator::pulseOut, "envA", ThrusterArray::trig1 },
+        { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+        { "osc1", WaveformReactor::finalOut, "lpgA", IrisGate::in1 },
+        { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+        { "lpgA", IrisGate::out1, "revA", VoidChamber::inL },
+        { "revA", VoidChamber::outL, "out", Bridge::in3 },
+        { "revA", VoidChamber::outR, "out", Bridge::in4 },
     };
     return cables;
 }
@@ -44,22 +60,35 @@ CableList join (CableList head, const CableList& tail)
     return head;
 }
 
+// The two gate outputs into the reverb and the reverb into the Bridge's third and fourth inputs:
+// the close of most starters.
+const CableList& stereoReverbTail()
+{
+    static const CableList cables {
+        { "lpgA", IrisGate::out1, "revA", VoidChamber::inL },
+        { "lpgA", IrisGate::out2, "revA", VoidChamber::inR },
+        { "revA", VoidChamber::outL, "out", Bridge::in3 },
+        { "revA", VoidChamber::outR, "out", Bridge::in4 },
+    };
+    return cables;
+}
+
 const CableList& sequencerVoiceCabling()
 {
     static const CableList cables {
-        { "seq", 0, "osc1", 0 },  // cvA -> pitch
-        { "seq", 1, "envA", 0 },  // pulseA -> trig1
-        { "midi", 0, "osc1", 0 }, // pitch -> pitch
-        { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-        { "osc1", 0, "lpgA", 0 }, // final -> in1
-        { "lpgA", 0, "out", 0 },  // out1 -> in1
-        { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-        { "lpgA", 0, "dlyA", 1 }, // out1 -> inB
-        { "dlyA", 0, "out", 2 },  // outA -> in3
-        { "dlyA", 1, "out", 3 },  // outB -> in4
-        { "lpgA", 0, "revA", 0 }, // out1 -> inL
-        { "revA", 0, "out", 2 },  // outL -> in3
-        { "revA", 1, "out", 3 },  // outR -> in4
+        { "seq", FlightPath::cvA, "osc1", WaveformReactor::pitchIn },
+        { "seq", FlightPath::pulseA, "envA", ThrusterArray::trig1 },
+        { "midi", Translator::pitchOut, "osc1", WaveformReactor::pitchIn },
+        { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+        { "osc1", WaveformReactor::finalOut, "lpgA", IrisGate::in1 },
+        { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+        { "lpgA", IrisGate::out1, "dlyA", TimeRift::inA },
+        { "lpgA", IrisGate::out1, "dlyA", TimeRift::inB },
+        { "dlyA", TimeRift::outA, "out", Bridge::in3 },
+        { "dlyA", TimeRift::outB, "out", Bridge::in4 },
+        { "lpgA", IrisGate::out1, "revA", VoidChamber::inL },
+        { "revA", VoidChamber::outL, "out", Bridge::in3 },
+        { "revA", VoidChamber::outR, "out", Bridge::in4 },
     };
     return cables;
 }
@@ -75,110 +104,105 @@ const std::vector<StarterRack>& starterRacks()
     static const std::vector<StarterRack> racks {
         // 0 keyboard voice
         { "midi,kbd,osc1,envA,lpgA,revA,out",
-          join ({
-                    { "midi", 0, "osc1", 0 }, // pitch -> pitch
-                    { "midi", 1, "envA", 0 }, // pulse -> trig1
-                    { "kbd", 0, "osc1", 0 },  // pitch -> pitch
-                    { "kbd", 1, "envA", 0 },  // pulse -> trig1
-                },
-                slice (defaultCabling(), 3, 8)) },
+          join (
+              {
+                  { "midi", Translator::pitchOut, "osc1", WaveformReactor::pitchIn },
+                  { "midi", Translator::pulseOut, "envA", ThrusterArray::trig1 },
+                  { "kbd", ContactPlate::pitchOut, "osc1", WaveformReactor::pitchIn },
+                  { "kbd", ContactPlate::pulseOut, "envA", ThrusterArray::trig1 },
+              },
+              slice (defaultCabling(), 3, 8)) },
 
         // 1 sequencer voice
         { "midi,seq,osc1,envA,lpgA,dlyA,revA,out", sequencerVoiceCabling() },
 
         // 2 two-oscillator drone
         { "osc1,osc2,envA,lpgA,fltA,souA,revA,out",
-          {
-              { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-              { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-              { "osc1", 0, "lpgA", 0 }, // final -> in1
-              { "osc2", 0, "fltA", 0 }, // final -> in1
-              { "fltA", 0, "lpgA", 1 }, // out1 -> in2
-              { "lpgA", 0, "out", 0 },  // out1 -> in1
-              { "lpgA", 1, "out", 1 },  // out2 -> in2
-              { "souA", 3, "osc1", 1 }, // fluct1 -> timbre
-              { "souA", 4, "osc2", 1 }, // fluct2 -> timbre
-              { "lpgA", 0, "revA", 0 }, // out1 -> inL
-              { "lpgA", 1, "revA", 1 }, // out2 -> inR
-              { "revA", 0, "out", 2 },  // outL -> in3
-              { "revA", 1, "out", 3 },  // outR -> in4
-          } },
+          join (
+              {
+                  { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+                  { "envA", ThrusterArray::env2, "lpgA", IrisGate::cv2 },
+                  { "osc1", WaveformReactor::finalOut, "lpgA", IrisGate::in1 },
+                  { "osc2", WaveformReactor::finalOut, "fltA", Prism::in1 },
+                  { "fltA", Prism::out1, "lpgA", IrisGate::in2 },
+                  { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+                  { "lpgA", IrisGate::out2, "out", Bridge::in2 },
+                  { "souA", UncertaintyDrive::fluct1Out, "osc1", WaveformReactor::timbreIn },
+                  { "souA", UncertaintyDrive::fluct2Out, "osc2", WaveformReactor::timbreIn },
+              },
+              stereoReverbTail()) },
 
         // 3 noise and filter effect
         { "souA,osc1,seq,envA,lpgA,fltA,dlyA,revA,out",
           {
-              { "souA", 0, "fltA", 0 }, // white -> in1
-              { "fltA", 0, "lpgA", 0 }, // out1 -> in1
-              { "osc1", 0, "lpgA", 1 }, // final -> in2
-              { "seq", 1, "envA", 0 },  // pulseA -> trig1
-              { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-              { "envA", 1, "lpgA", 4 }, // env2 -> cv1
-              { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-              { "lpgA", 0, "out", 0 },  // out1 -> in1
-              { "lpgA", 1, "out", 1 },  // out2 -> in2
-              { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-              { "lpgA", 1, "dlyA", 1 }, // out2 -> inB
-              { "dlyA", 0, "out", 2 },  // outA -> in3
-              { "dlyA", 1, "out", 3 },  // outB -> in4
-              { "lpgA", 0, "revA", 0 }, // out1 -> inL
-              { "lpgA", 1, "revA", 1 }, // out2 -> inR
-              { "revA", 0, "out", 2 },  // outL -> in3
-              { "revA", 1, "out", 3 },  // outR -> in4
-              { "souA", 3, "dlyA", 2 }, // fluct1 -> tcvA
+              { "souA", UncertaintyDrive::whiteOut, "fltA", Prism::in1 },
+              { "fltA", Prism::out1, "lpgA", IrisGate::in1 },
+              { "osc1", WaveformReactor::finalOut, "lpgA", IrisGate::in2 },
+              { "seq", FlightPath::pulseA, "envA", ThrusterArray::trig1 },
+              { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+              { "envA", ThrusterArray::env2, "lpgA", IrisGate::cv1 },
+              { "envA", ThrusterArray::env2, "lpgA", IrisGate::cv2 },
+              { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+              { "lpgA", IrisGate::out2, "out", Bridge::in2 },
+              { "lpgA", IrisGate::out1, "dlyA", TimeRift::inA },
+              { "lpgA", IrisGate::out2, "dlyA", TimeRift::inB },
+              { "dlyA", TimeRift::outA, "out", Bridge::in3 },
+              { "dlyA", TimeRift::outB, "out", Bridge::in4 },
+              { "lpgA", IrisGate::out1, "revA", VoidChamber::inL },
+              { "lpgA", IrisGate::out2, "revA", VoidChamber::inR },
+              { "revA", VoidChamber::outL, "out", Bridge::in3 },
+              { "revA", VoidChamber::outR, "out", Bridge::in4 },
+              { "souA", UncertaintyDrive::fluct1Out, "dlyA", TimeRift::tcvA },
           } },
 
         // 4 circular-sequencer voice
-        { "midi,rotA,osc1,envA,lpgA,dlyA,revA,out",
-          join ({
-                    { "rotA", 0, "osc1", 0 }, // cv -> pitch
-                    { "rotA", 1, "envA", 0 }, // pulse -> trig1
-                },
-                slice (sequencerVoiceCabling(), 3, 13)) },
+        { "midi,rotA,osc1,envA,lpgA,dlyA,revA,out", join (
+                                                        {
+                                                            { "rotA", Orbit::cvOut, "osc1", WaveformReactor::pitchIn },
+                                                            { "rotA", Orbit::pulseOut, "envA", ThrusterArray::trig1 },
+                                                        },
+                                                        slice (sequencerVoiceCabling(), 3, 13)) },
 
         // 5 filter-bank voice
         { "midi,kbd,osc1,souA,spcA,envA,lpgA,revA,out",
-          {
-              { "midi", 0, "osc1", 0 }, // pitch -> pitch
-              { "midi", 1, "envA", 0 }, // pulse -> trig1
-              { "kbd", 0, "osc1", 0 },  // pitch -> pitch
-              { "kbd", 1, "envA", 0 },  // pulse -> trig1
-              { "osc1", 0, "spcA", 0 }, // final -> in
-              { "souA", 0, "spcA", 1 }, // white -> mod
-              { "spcA", 0, "lpgA", 0 }, // odd -> in1
-              { "spcA", 1, "lpgA", 1 }, // even -> in2
-              { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-              { "envA", 0, "lpgA", 5 }, // env1 -> cv2
-              { "lpgA", 0, "out", 0 },  // out1 -> in1
-              { "lpgA", 1, "out", 1 },  // out2 -> in2
-              { "lpgA", 0, "revA", 0 }, // out1 -> inL
-              { "lpgA", 1, "revA", 1 }, // out2 -> inR
-              { "revA", 0, "out", 2 },  // outL -> in3
-              { "revA", 1, "out", 3 },  // outR -> in4
-          } },
+          join (
+              {
+                  { "midi", Translator::pitchOut, "osc1", WaveformReactor::pitchIn },
+                  { "midi", Translator::pulseOut, "envA", ThrusterArray::trig1 },
+                  { "kbd", ContactPlate::pitchOut, "osc1", WaveformReactor::pitchIn },
+                  { "kbd", ContactPlate::pulseOut, "envA", ThrusterArray::trig1 },
+                  { "osc1", WaveformReactor::finalOut, "spcA", Spectra::in },
+                  { "souA", UncertaintyDrive::whiteOut, "spcA", Spectra::mod },
+                  { "spcA", Spectra::odd, "lpgA", IrisGate::in1 },
+                  { "spcA", Spectra::even, "lpgA", IrisGate::in2 },
+                  { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+                  { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv2 },
+                  { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+                  { "lpgA", IrisGate::out2, "out", Bridge::in2 },
+              },
+              stereoReverbTail()) },
 
         // 6 clocked sequencer voice
         { "midi,penA,seq,osc1,osc2,envA,lpgA,dlyA,revA,out",
-          {
-              { "penA", 0, "seq", 0 },  // tick -> clkA
-              { "seq", 0, "osc1", 0 },  // cvA -> pitch
-              { "seq", 1, "envA", 0 },  // pulseA -> trig1
-              { "midi", 0, "osc1", 0 }, // pitch -> pitch
-              { "envA", 0, "lpgA", 4 }, // env1 -> cv1
-              { "osc1", 0, "lpgA", 0 }, // final -> in1
-              { "lpgA", 0, "out", 0 },  // out1 -> in1
-              { "penA", 3, "envA", 1 }, // ratchet -> trig2
-              { "envA", 1, "lpgA", 5 }, // env2 -> cv2
-              { "osc2", 0, "lpgA", 1 }, // final -> in2
-              { "lpgA", 1, "out", 1 },  // out2 -> in2
-              { "lpgA", 0, "dlyA", 0 }, // out1 -> inA
-              { "lpgA", 0, "dlyA", 1 }, // out1 -> inB
-              { "dlyA", 0, "out", 2 },  // outA -> in3
-              { "dlyA", 1, "out", 3 },  // outB -> in4
-              { "lpgA", 0, "revA", 0 }, // out1 -> inL
-              { "lpgA", 1, "revA", 1 }, // out2 -> inR
-              { "revA", 0, "out", 2 },  // outL -> in3
-              { "revA", 1, "out", 3 },  // outR -> in4
-          } },
+          join (
+              {
+                  { "penA", Pulsar::tickOut, "seq", FlightPath::clkA },
+                  { "seq", FlightPath::cvA, "osc1", WaveformReactor::pitchIn },
+                  { "seq", FlightPath::pulseA, "envA", ThrusterArray::trig1 },
+                  { "midi", Translator::pitchOut, "osc1", WaveformReactor::pitchIn },
+                  { "envA", ThrusterArray::env1, "lpgA", IrisGate::cv1 },
+                  { "osc1", WaveformReactor::finalOut, "lpgA", IrisGate::in1 },
+                  { "lpgA", IrisGate::out1, "out", Bridge::in1 },
+                  { "penA", Pulsar::ratchetOut, "envA", ThrusterArray::trig2 },
+                  { "envA", ThrusterArray::env2, "lpgA", IrisGate::cv2 },
+                  { "osc2", WaveformReactor::finalOut, "lpgA", IrisGate::in2 },
+                  { "lpgA", IrisGate::out2, "out", Bridge::in2 },
+                  { "lpgA", IrisGate::out1, "dlyA", TimeRift::inA },
+                  { "lpgA", IrisGate::out1, "dlyA", TimeRift::inB },
+                  { "dlyA", TimeRift::outA, "out", Bridge::in3 },
+                  { "dlyA", TimeRift::outB, "out", Bridge::in4 },
+              },
+              stereoReverbTail()) },
     };
     return racks;
 }
@@ -226,7 +250,7 @@ void TulvexProcessor::initStarterCables (int type)
 void TulvexProcessor::setStarterRack (int type)
 {
     const auto& racks = starterRacks();
-    if (! juce::isPositiveAndBelow (type, (int) racks.size()))
+    if (!juce::isPositiveAndBelow (type, (int) racks.size()))
         return;
 
     ensureCabinet();
