@@ -26,8 +26,9 @@ TEST (RackPlacement, InstanceKeysLimitsAndFlowRanks)
         const char* type;
         int limit;
     };
-    for (const auto& c : { LimitCase { "midi", 1 }, LimitCase { "out", 1 }, LimitCase { "seq", 12 }, LimitCase { "pdx", 12 },
-                           LimitCase { "loop", 12 }, LimitCase { "osc", 24 }, LimitCase { "prg", 24 } })
+    for (const auto& c :
+         { LimitCase { "midi", 1 }, LimitCase { "out", 1 }, LimitCase { "seq", 12 }, LimitCase { "pdx", 12 },
+           LimitCase { "loop", 12 }, LimitCase { "osc", 24 }, LimitCase { "prg", 24 } })
         EXPECT_EQ (tulvex::maxInstances (c.type), c.limit) << c.type;
 
     struct RankCase
@@ -35,9 +36,9 @@ TEST (RackPlacement, InstanceKeysLimitsAndFlowRanks)
         const char* key;
         int rank;
     };
-    for (const auto& c : { RankCase { "rtrB", 21 }, RankCase { "osc7", 6 }, RankCase { "prgA", 99 }, RankCase { "midi", 0 },
-                           RankCase { "out", 22 }, RankCase { "envB", 14 }, RankCase { "osc12", 6 },
-                           RankCase { "loopA", 19 }, RankCase { "seq3", 2 } })
+    for (const auto& c : { RankCase { "rtrB", 21 }, RankCase { "osc7", 6 }, RankCase { "prgA", 99 },
+                           RankCase { "midi", 0 }, RankCase { "out", 22 }, RankCase { "envB", 14 },
+                           RankCase { "osc12", 6 }, RankCase { "loopA", 19 }, RankCase { "seq3", 2 } })
         EXPECT_EQ (tulvex::flowRank (c.key), c.rank) << c.key;
 
     std::vector<tulvex::RackEntry> entries { { "out", 0 }, { "envA", 1 }, { "osc2", 2 }, { "envB", 3 }, { "osc1", 4 } };
@@ -178,7 +179,8 @@ TEST_F (RackOperations, StackingLimitsControlInputsButNeverAudioInputs)
         float stack;
         int allowed;
     };
-    for (const auto& c : { Case { true, 0.0f, 1 }, Case { true, 0.5f, 2 }, Case { true, 0.8f, 3 }, Case { false, 0.0f, 5 } })
+    for (const auto& c :
+         { Case { true, 0.0f, 1 }, Case { true, 0.5f, 2 }, Case { true, 0.8f, 3 }, Case { false, 0.0f, 5 } })
     {
         processor.graph.clearCables();
         tulvex::RepatchRun run;
