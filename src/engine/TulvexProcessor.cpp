@@ -130,14 +130,7 @@ bool TulvexProcessor::isPreviewPlaying()
 
 void TulvexProcessor::cancelMorph()
 {
-    if (morpher == nullptr)
-        return;
-
-    morpher->running = false;
-    morpher->startValues.clear();
-    morpher->targetValues.clear();
-
     // A slot change made before the cancel must not start a morph at the Morpher's next tick.
-    if (auto* computer = modulePointers.prg[0])
-        morpher->lastSlotChangeCount = computer->slotChangeCount.load();
+    if (morpher != nullptr)
+        morpher->cancel();
 }

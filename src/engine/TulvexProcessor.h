@@ -11,10 +11,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace tulvex
 {
 struct FactoryPatch;
+struct PatchIdea;
 }
 
 // The plug-in's processor and the owner of all rack state: parameter state, module pool and
@@ -117,6 +119,20 @@ public:
 
     // Message thread: stops a program-slot morph and forgets slot changes made before the call.
     void cancelMorph();
+
+    //==========================================================================================
+    // Generation, animation and program slots (message thread). Thin forwards: the logic lives
+    // in src/generation.
+    void refreshAnimation();  // a running Animator draws new rates and depths
+    void retargetAnimation(); // a running Animator keeps its targets, adds new knobs, drops locked ones
+    void varyKnobs (juce::Random& rng, const juce::StringArray& moduleKeys, float amount, bool melodic,
+                    const std::set<juce::String>& skip);
+    static const std::vector<tulvex::PatchIdea>& patchIdeaName();
+    void voiceCascades (juce::Random& rng, bool melodic, const std::set<juce::String>& skip);
+    void voiceParadoxes (juce::Random& rng, bool melodic, const std::set<juce::String>& skip);
+    std::vector<tulvex::Cable> copyCables() const;
+    void setSlotSource (int slot, const juce::String& source); // "prgSlot" + slot, no undo step
+    tulvex::FlightComputer* programComputer() const;          // the first Flight Computer ("prgA")
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -1,118 +1,182 @@
 #include "generation/Morpher.h"
 
 #include "engine/StateInput.h"
+#include "generation/GenerationSettings.h"
+#include "generation/RandomDraw.h"
+#include "library/FactoryPatch.h"
+#include "library/LibraryFolders.h"
+#include "library/PatchFiles.h"
 #include "modules/FlightComputer.h"
 
-TulvexProcessor::Morpher::Morpher (TulvexProcessor* owner) : processor (owner)
+namespace tulvex
 {
+int32_t morpherRollSeed (int rollCount, int slot)
+{
+    return (int32_t) ((uint32_t) rollCount * 40503u + (uint32_t) slot * 977u);
 }
+
+double morphEase (double t)
+{
+    t = juce::jlimit (0.0, 1.0, t);
+    return (3.0 - 2.0 * t) * t * t;
+}
+} // namespace tulvex
+
+TulvexProcessor::Morpher::Morpher (TulvexProcessor* owner) : processor (*owner) {}
 
 TulvexProcessor::Morpher::~Morpher()
 {
     stopTimer();
-    targetValues.clear();
-    startValues.clear();
 }
 
-void TulvexProcessor::Morpher::startMorph (std::vector<Value> targets, double seconds)
+void TulvexProcessor::Morpher::cancel()
 {
     startValues.clear();
-    for (const auto& target : targets)
-        if (target.parameter != nullptr)
-            startValues.push_back ({ target.parameter, target.parameter->getValue() });
-
-    targetValues = std::move (targets);
-    targetValues.erase (std::remove_if (targetValues.begin(), targetValues.end(),
-                                        [] (const Value& v) { return v.parameter == nullptr; }),
-                        targetValues.end());
-    elapsed = 0.0;
-    duration = seconds;
-    running = true;
+    targetValues.clear();
+    active = false;
+    if (auto* computer = processor.programComputer())
+        lastSlotChange = computer->slotChangeCount.load();
 }
 
 void TulvexProcessor::Morpher::timerCallback()
 {
-    // Several slot changes between two ticks give one morph, to the latest slot.
-    if (auto* computer = processor->modulePointers.prg[0])
+    // Several slot changes between two ticks give one load, of the latest slot.
+    if (auto* computer = processor.programComputer())
     {
         const auto count = computer->slotChangeCount.load();
-        if (count != lastSlotChangeCount)
+        if (count != lastSlotChange)
         {
-            lastSlotChangeCount = count;
+            lastSlotChange = count;
             const auto slot = computer->slotDisplay.load();
-            computer->loadedSlot.store (slot);
+            computer->loadedSlot.exchange (slot);
             loadSlot (slot);
             return;
         }
     }
 
-    if (running)
+    if (active)
         stepMorph();
-}
-
-void TulvexProcessor::Morpher::loadSlot (int slot)
-{
-    const auto text = processor->parameters.state.getProperty ("prgSlot" + juce::String (slot)).toString();
-    const auto& parameters = processor->getParameters();
-
-    // Where every knob is now: the glide starts here.
-    std::vector<Value> before;
-    before.reserve ((size_t) parameters.size());
-    for (auto* parameter : parameters)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            before.push_back ({ ranged, ranged->getValue() });
-
-    auto loaded = false;
-    if (text.startsWith ("f:"))
-    {
-        const auto index = text.substring (2).getIntValue();
-        if (juce::isPositiveAndBelow (index, processor->getNumPrograms()))
-        {
-            processor->loadFactoryPatch (index);
-            loaded = true;
-        }
-    }
-    else if (text.startsWith ("l:"))
-    {
-        const juce::File file (text.substring (2));
-        if (file.existsAsFile())
-            if (auto xml = tulvex::parseStateText (file.loadFileAsString()))
-                loaded = processor->restoreStateXml (*xml);
-    }
-
-    if (! loaded)
-        return;
-
-    // The slot's knobs become the targets; the knobs go back to where they were and glide.
-    std::vector<Value> targets;
-    for (const auto& start : before)
-    {
-        const auto target = start.parameter->getValue();
-        if (target != start.value)
-        {
-            targets.push_back ({ start.parameter, target });
-            start.parameter->setValueNotifyingHost (start.value);
-        }
-    }
-
-    auto* morphTime = processor->parameters.getRawParameterValue ("prgA.morph");
-    startMorph (std::move (targets), morphTime != nullptr ? (double) morphTime->load() : 0.0);
 }
 
 void TulvexProcessor::Morpher::stepMorph()
 {
-    elapsed += 1.0 / 30.0;
-    auto t = juce::jlimit (0.0, 1.0, elapsed / juce::jmax (duration, 0.001));
-    const auto eased = (float) (t * t * (3.0 - 2.0 * t));
+    elapsed += 1.0 / timerHz;
+    const auto t = juce::jlimit (0.0, 1.0, elapsed / juce::jmax (duration, 0.001));
+    const auto s = (float) tulvex::morphEase (t);
 
-    for (size_t i = 0; i < targetValues.size() && i < startValues.size(); ++i)
+    for (size_t i = 0; i < startValues.size() && i < targetValues.size(); ++i)
     {
-        auto* parameter = targetValues[i].parameter;
-        const auto value = startValues[i].value + (targetValues[i].value - startValues[i].value) * eased;
-        if (std::abs (value - parameter->getValue()) > 0.0005f)
-            parameter->setValueNotifyingHost (value);
+        auto* parameter = startValues[i].first;
+        const auto v = startValues[i].second + (targetValues[i].second - startValues[i].second) * s;
+        if (std::abs (parameter->getValue() - v) > 0.0005f)
+            parameter->setValueNotifyingHost (v);
     }
 
     if (t >= 1.0)
-        running = false;
+        active = false;
+}
+
+juce::String TulvexProcessor::Morpher::rollSlot (int slot, int clampedSlot, int factoryCount)
+{
+    juce::StringArray files;
+    for (const auto& folder : tulvex::libraryRoot())
+        for (const auto& file : tulvex::listPatchFiles (folder))
+            files.add (file.getFullPathName());
+
+    ++rollCount;
+    juce::Random rng ((juce::int64) tulvex::morpherRollSeed (rollCount, slot));
+    const auto k = tulvex::drawBelow (rng, factoryCount + files.size());
+    const auto source = k < factoryCount ? "f:" + juce::String (k) : "l:" + files[k - factoryCount];
+    processor.setSlotSource (clampedSlot, source);
+    return source;
+}
+
+bool TulvexProcessor::Morpher::loadLibrarySlot (const juce::File& file)
+{
+    auto& root = processor.parameters.state;
+
+    // The slot sources in force stay; a patch file's own slots never replace them.
+    std::vector<juce::var> sources;
+    for (int i = 0; i < tulvex::settings::programSlotCount; ++i)
+        sources.push_back (root.getProperty (tulvex::settings::programSlotKey (i)));
+
+    const auto xml = tulvex::readPatchFile (file);
+    if (xml == nullptr || !processor.restoreStateXml (*xml))
+        return false;
+
+    for (int i = 0; i < tulvex::settings::programSlotCount; ++i)
+    {
+        const auto key = tulvex::settings::programSlotKey (i);
+        if (sources[(size_t) i].isVoid())
+            processor.parameters.state.removeProperty (key, nullptr);
+        else
+            processor.parameters.state.setProperty (key, sources[(size_t) i], nullptr);
+    }
+    return true;
+}
+
+void TulvexProcessor::Morpher::loadSlot (int slot)
+{
+    startValues.clear();
+    targetValues.clear();
+
+    const auto n = (int) tulvex::factoryPatches().size();
+    if (n == 0)
+        return;
+
+    const auto c = juce::jlimit (0, tulvex::settings::programSlotCount - 1, slot);
+    auto source = processor.parameters.state.getProperty (tulvex::settings::programSlotKey (c)).toString();
+    if (source.isEmpty())
+        source = rollSlot (slot, c, n);
+
+    std::vector<Value> kept; // the program computers' own settings
+    for (auto* base : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter == nullptr)
+            continue;
+        if (parameter->getParameterID().startsWith ("prg"))
+            kept.push_back ({ parameter, parameter->getValue() });
+        else if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
+            startValues.push_back ({ parameter, parameter->getValue() });
+    }
+
+    if (source.startsWith ("l:"))
+    {
+        const auto path = source.substring (2);
+        if (!juce::File::isAbsolutePath (path) || !loadLibrarySlot (juce::File (path)))
+        {
+            processor.setSlotSource (c, {}); // rolls again on its next visit
+            startValues.clear();
+            active = false;
+            return;
+        }
+    }
+    else
+    {
+        const auto k = juce::jlimit (0, n - 1, tulvex::readWholeNumber (source.substring (2), 0));
+        processor.loadFactoryPatch (k);
+    }
+
+    for (const auto& [parameter, value] : kept)
+        parameter->setValueNotifyingHost (value);
+
+    for (const auto& [parameter, value] : startValues)
+        targetValues.push_back ({ parameter, parameter->getValue() });
+
+    auto* computer = processor.programComputer();
+    auto* morphTime = computer != nullptr ? processor.parameters.getRawParameterValue (prgKey (0) + ".morph") : nullptr;
+    duration = morphTime != nullptr ? (double) morphTime->load() : 0.0;
+
+    if (duration > instantMorphSeconds)
+    {
+        for (const auto& [parameter, value] : startValues)
+            parameter->setValueNotifyingHost (value);
+        elapsed = 0.0;
+        active = true;
+    }
+    else
+    {
+        active = false;
+    }
 }
