@@ -51,7 +51,7 @@ juce::String instanceKey (const ModuleTypeInfo& type, int index)
 juce::String instanceKey (const juce::String& typeKey, int index)
 {
     const auto* type = findPoolType (typeKey);
-    return type != nullptr ? instanceKey (*type, index) : juce::String();
+    return type != nullptr && index >= 0 ? instanceKey (*type, index) : juce::String();
 }
 
 int moduleWidth (const juce::String& key)

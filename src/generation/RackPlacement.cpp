@@ -9,21 +9,6 @@
 namespace tulvex
 {
 
-juce::String instanceKey (const juce::String& type, int n)
-{
-    const auto* info = findPoolType (type);
-    if (info == nullptr || n < 0)
-        return {};
-    return instanceKey (*info, n);
-}
-
-int maxInstances (const juce::String& type)
-{
-    if (type == "midi" || type == "out")
-        return 1;
-    return moduleWidth (type) == 2 ? 12 : 24;
-}
-
 int flowRank (const juce::String& key)
 {
     static const juce::StringArray order { "midi", "kbd", "seq", "rot",  "pen", "sou", "osc", "tws",

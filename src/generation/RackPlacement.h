@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Cable.h"
+#include "engine/ModuleTypes.h"
 #include "generation/RepatchRun.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,12 +11,7 @@ class TulvexProcessor;
 namespace tulvex
 {
 
-// The key of the n-th module (from 0) of a type: "midi" and "out" as they are, "osc" + (n + 1),
-// "seq"/"kbd" then type + (n + 1), every other type + 'A' + n; "" for an unknown type.
-juce::String instanceKey (const juce::String& type, int n);
-
-// How many of a type a rack may hold: 1 for "midi" and "out", 12 for two-space types, else 24.
-int maxInstances (const juce::String& type);
+// instanceKey (type, n) and maxInstances (type) come from the module registry.
 
 // The signal-flow position of a key's type (0 "midi" .. 22 "out"); 99 for anything else.
 int flowRank (const juce::String& key);
