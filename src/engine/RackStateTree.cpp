@@ -6,8 +6,6 @@
 #include "generation/Animator.h"
 #include "modules/MemoryCore.h"
 
-#include <array>
-#include <set>
 
 namespace
 {
@@ -142,10 +140,9 @@ void TulvexProcessor::readCablesFromState()
         return;
     }
 
-    // The graph would refuse the same cables one by one; building the list here installs it in
-    // one swap and keeps a long hostile list from costing a copy per cable.
+    // Unknown keys are dropped here; the graph skips mismatched jacks and repeats and installs
+    // the rest in one swap.
     std::vector<tulvex::Cable> list;
-    std::set<std::array<int32_t, 4>> seen;
     for (const auto& child : cables)
     {
         if (! child.hasProperty ("sk"))
@@ -156,24 +153,13 @@ void TulvexProcessor::readCablesFromState()
         if (source < 0 || dest < 0)
             continue;
 
-        tulvex::Cable cable { source, tulvex::readWholeNumber (child["sp"], 0), dest,
-                              tulvex::readWholeNumber (child["dp"], 0),
-                              child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 };
-
-        if (! graph.isValidCable (cable)
-            || ! seen.insert ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort }).second)
-            continue;
-
-        cable.colourSlot = tulvex::cableColourSlot (cable);
-        list.push_back (cable);
+        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest, tulvex::readWholeNumber (child["dp"], 0),
+                          child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 });
     }
 
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.setCables (list);
-    }
+    const auto installed = graph.replaceCables (list);
 
-    if (list.empty() && cables.getNumChildren() > 0)
+    if (installed == 0 && cables.getNumChildren() > 0)
         initDefaultCables();
 
     notifyStateChanged();

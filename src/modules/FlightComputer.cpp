@@ -35,16 +35,20 @@ FlightComputer::FlightComputer (juce::AudioProcessorValueTreeState& state, const
 void FlightComputer::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);
+    triggerSamples = triggerLengthSamples (newSampleRate, triggerSecondsShort);
+    restart();
+}
 
-    // The slot sequence and the random order restart without announcing a change:
-    // slotDisplay and slotChangeCount keep their values.
+// The slot sequence and the random order restart without announcing a change: slotDisplay and
+// slotChangeCount keep their values.
+void FlightComputer::restart() noexcept
+{
     phase = 0.0;
     changeCountdown = 0;
     advWasHigh = false;
     slot = 0;
     pingPongDirection = 1;
     rngState = rngSeed;
-    triggerSamples = triggerLengthSamples (newSampleRate, triggerSecondsShort);
     changeLed.store (0.0f);
 }
 
@@ -108,6 +112,9 @@ void FlightComputer::advance (int count, int rule) noexcept
 
 void FlightComputer::process (int numSamples)
 {
+    if (resetRequest.exchange (false))
+        restart();
+
     // Once per block; the clock ignores the tempo ratio on purpose (slow program changes).
     const int count = slotCount();
     const bool running = run->load() > 0.5f;

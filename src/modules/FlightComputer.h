@@ -40,11 +40,16 @@ public:
     // does: the slot is published, the change counted and the "chg" trigger restarted.
     void selectSlot (int newSlot) noexcept;
 
+    // Set by a rack clear: the next block restarts the slot sequence as prepare does.
+    std::atomic<bool> resetRequest { false };
+
     // The ".slots" knob rounded and clamped to 2..8.
     int slotCount() const noexcept;
 
 private:
     static constexpr uint64_t rngSeed = 0x9E3779B97F4A7C15ull; // after every prepare
+
+    void restart() noexcept;
 
     // Moves to the next slot by the order rule (0 FORWARD, 1 PING-PONG, 2 RANDOM) and announces
     // it as selectSlot does. Audio thread.
