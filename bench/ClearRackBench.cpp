@@ -1,11 +1,12 @@
 // Clearing the rack while the audio thread renders: the time of the clear itself, and how long
 // the host blocks that overlap it take. With a large maximum block size a re-prepare of the
-// whole pool under the audio lock would show here as blocks of milliseconds.
+// whole pool under the audio lock would show here as blocks of milliseconds; the longest block
+// outside the clears is the baseline of the same run (a busy machine preempts either).
 
 #include "BlockTiming.h"
 #include "engine/TulvexProcessor.h"
 
-#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,7 +23,7 @@ void BM_ClearRackWhileRendering (benchmark::State& state)
     processor.prepareToPlay (48000.0, maxBlock);
 
     std::atomic<bool> running { true };
-    std::atomic<int64_t> longestBlockNs { 0 };
+    std::array<std::atomic<int64_t>, 2> longestBlockNs {}; // outside, during the clears
     std::atomic<bool> measuring { false };
 
     std::thread audio (
@@ -35,8 +36,9 @@ void BM_ClearRackWhileRendering (benchmark::State& state)
                 const auto start = Clock::now();
                 processor.processBlock (buffer, midi);
                 const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
-                if (measuring.load() && ns > longestBlockNs.load())
-                    longestBlockNs.store (ns);
+                auto& longest = longestBlockNs[measuring.load() ? 1 : 0];
+                if (ns > longest.load())
+                    longest.store (ns);
             }
         });
 
@@ -57,7 +59,8 @@ void BM_ClearRackWhileRendering (benchmark::State& state)
 
     running.store (false);
     audio.join();
-    state.counters["longest_block_us"] = (double) longestBlockNs.load() / 1000.0;
+    state.counters["longest_block_us"] = (double) longestBlockNs[1].load() / 1000.0;
+    state.counters["longest_other_block_us"] = (double) longestBlockNs[0].load() / 1000.0;
 }
 BENCHMARK (BM_ClearRackWhileRendering)->Unit (benchmark::kMillisecond)->UseRealTime();
 
