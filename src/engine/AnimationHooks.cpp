@@ -11,6 +11,7 @@ constexpr int animatorRateHz = 20;
 
 void TulvexProcessor::setAnimating (bool shouldAnimate)
 {
+    const juce::ScopedLock state (stateLock);
     parameters.state.setProperty ("animOn", shouldAnimate, nullptr);
 
     if (shouldAnimate && animator == nullptr)

@@ -22,6 +22,7 @@ std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
     // other thread writes them only into its copy.
     if (onMessageThread())
     {
+        const juce::ScopedLock state (stateLock);
         writeCablesTo (parameters.state);
         writeLoopsTo (parameters.state);
         parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
@@ -57,6 +58,10 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     auto root = tulvex::stateTreeFromXml (xml, parameters.state.getType());
     if (! root.isValid())
         return false;
+
+    // A host may restore from its own thread: the message thread's readers wait or skip a tick
+    // until the whole state is in place.
+    const juce::ScopedLock state (stateLock);
 
     stopPreview();
 

@@ -10,7 +10,8 @@ public:
     explicit Animator (TulvexProcessor* owner);
     ~Animator() override;
 
-    void timerCallback() override {}
+    // Runs only while no host thread is restoring the state (the tick is skipped otherwise).
+    void timerCallback() override;
 
     TulvexProcessor* processor = nullptr;
 };

@@ -32,6 +32,12 @@ void TulvexProcessor::Morpher::startMorph (std::vector<Value> targets, double se
 
 void TulvexProcessor::Morpher::timerCallback()
 {
+    // A host thread restoring the state holds the lock: this tick is skipped, and a slot change
+    // is still seen at the next one.
+    const juce::ScopedTryLock state (processor->stateLock);
+    if (! state.isLocked())
+        return;
+
     // Several slot changes between two ticks give one morph, to the latest slot.
     if (auto* computer = processor->modulePointers.prg[0])
     {
