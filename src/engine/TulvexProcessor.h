@@ -177,9 +177,11 @@ public:
 private:
     void handleAsyncUpdate() override;
 
-    // Lifecycle and audio callback helpers (AudioCallback.cpp; audio thread).
+    // Construction: the module pool and its key tables.
     void buildModulePool();
     void registerModules();
+
+    // Audio callback steps (audio thread only).
     void handleMidiEvent (const juce::MidiMessage& message, int offset);
     void measureClockTick (int offset);
     void resetClockFollower();
