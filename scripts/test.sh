@@ -29,8 +29,8 @@ if command -v clang++ >/dev/null 2>&1 && [ "$fuzz_runs" -gt 0 ]; then
 fi
 
 # The processor's threads under ThreadSanitizer: the core and JUCE instrumented in a build
-# directory of their own, only the tsan target built (about N minutes with 4 jobs and a cold
-# ccache); TSAN=0 skips it.
+# directory of their own, only the tsan target built (measured: 14.5 min with 4 jobs on a busy
+# 8-core machine and a cold ccache, about 1 min warm; the tests take about 25 s); TSAN=0 skips it.
 if [ "${TSAN:-1}" != 0 ]; then
     tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}

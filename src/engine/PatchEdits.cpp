@@ -115,13 +115,14 @@ void TulvexProcessor::removeModule (const juce::String& key)
 void TulvexProcessor::clearRack()
 {
     {
+        // The loop recorders too: the host's prepare resets them under the same lock.
         const juce::ScopedLock edit (graph.editLock);
         graph.setCables ({});
-    }
 
-    for (auto* recorder : modulePointers.loop)
-        if (recorder != nullptr)
-            recorder->clearLoop();
+        for (auto* recorder : modulePointers.loop)
+            if (recorder != nullptr)
+                recorder->clearLoop();
+    }
 
     // Parameters already at their default are left alone, so the host is not sent thousands of
     // changes that change nothing.

@@ -205,6 +205,9 @@ void TulvexProcessor::writeLoopsTo (juce::ValueTree root) const
 
 void TulvexProcessor::readLoopsFromState()
 {
+    // The host's prepare resets the recorders under the same lock.
+    const juce::ScopedLock edit (graph.editLock);
+
     for (auto* recorder : modulePointers.loop)
         if (recorder != nullptr)
             recorder->clearLoop();

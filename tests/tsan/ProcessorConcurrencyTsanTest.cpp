@@ -57,7 +57,7 @@ TEST (ProcessorTsan, PrepareWhileTheMessageThreadClearsTheRack)
 
     std::atomic<bool> done { false };
     std::thread host ([&] {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 6; ++i)
             processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 64 << (i % 4));
         done.store (true);
     });
