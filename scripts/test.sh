@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, fuzzes the host state restore for a short while (when
-# clang++ is installed) and runs every test through CTest.
+# clang++ is installed), runs the ThreadSanitizer build's tests and every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +26,18 @@ if command -v clang++ >/dev/null 2>&1 && [ "$fuzz_runs" -gt 0 ]; then
         > "$corpus/seed.xml"
     "$fuzz_dir/tests/tulvex_state_fuzz" -seed="${FUZZ_SEED:-1}" -runs="$fuzz_runs" -rss_limit_mb=4096 -print_final_stats=1 \
         -artifact_prefix="$fuzz_dir/" "$corpus"
+fi
+
+# The processor's threads under ThreadSanitizer: the core and JUCE instrumented in a build
+# directory of their own, only the tsan target built (measured: 14.5 min with 4 jobs on a busy
+# 8-core machine and a cold ccache, about 1 min warm; the tests take about 25 s); TSAN=0 skips it.
+if [ "${TSAN:-1}" != 0 ]; then
+    tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+    cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTULVEX_TSAN=ON -DTULVEX_BENCH=OFF >/dev/null
+    cmake --build "$tsan_dir" -j "${JOBS:-$(nproc)}" --target tulvex_processor_tsan
+    (cd "$tsan_dir" && ctest -L tsan --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900)
 fi
 
 # The test suite runs last, so its summary closes the output.

@@ -1,6 +1,7 @@
 // The audio callback: MIDI in, clock following, tempo, the engine pass, MIDI out, the output
 // and the audition preview. Audio thread only: nothing here allocates, blocks or logs.
 
+#include "engine/PreviewPlayback.h"
 #include "engine/TulvexProcessor.h"
 #include "modules/Bridge.h"
 #include "modules/FlightComputer.h"
@@ -13,11 +14,6 @@
 namespace
 {
 constexpr int maxQueuedEventsPerBlock = 1024;
-constexpr double longestClockInterval = 0.25; // seconds
-constexpr int intervalsForTempo = 12;
-constexpr double clockTimeout = 2.0; // seconds
-constexpr double previewRate = 48000.0;
-constexpr float previewFade = 960.0f; // preview samples
 
 // Short messages only: a MidiMessage of up to 3 bytes lives inline and never allocates.
 bool isShortMessage (const juce::uint8* data, int size)
@@ -66,10 +62,7 @@ void TulvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     midi.clear();
 
     // 4. Clock housekeeping and tempo.
-    clockSamplePosition += numSamples;
-    if (! ioBus.followClock.load()
-        || (lastClockTick >= 0 && (double) (clockSamplePosition - lastClockTick) > clockTimeout * sampleRate))
-        resetClockFollower();
+    clockFollower.advance (numSamples, ioBus.followClock.load(), sampleRate);
     publishTempo();
 
     // 5. The engine pass, never longer than the prepared maximum.
@@ -105,57 +98,17 @@ void TulvexProcessor::handleMidiEvent (const juce::MidiMessage& message, int off
 
 void TulvexProcessor::measureClockTick (int offset)
 {
-    const auto t = clockSamplePosition + juce::jmax (offset, 0);
-
-    if (lastClockTick >= 0)
-    {
-        const auto d = t - lastClockTick;
-        const auto limit = longestClockInterval * sampleRate;
-
-        if (d > 0 && (double) d < limit)
-        {
-            auto& slot = clockIntervals[(size_t) clockIntervalIndex];
-            if (clockIntervalCount == (int) clockIntervals.size())
-                clockIntervalSum -= slot;
-            else
-                ++clockIntervalCount;
-
-            slot = d;
-            clockIntervalSum += d;
-            clockIntervalIndex = (clockIntervalIndex + 1) % (int) clockIntervals.size();
-
-            if (clockIntervalCount >= intervalsForTempo)
-            {
-                auto bpm = (float) (sampleRate * 60.0 * clockIntervalCount / ((double) clockIntervalSum * 24.0));
-                if (! (bpm >= 30.0f && bpm <= 300.0f))
-                    bpm = 0.0f;
-                followedClockBpm = bpm;
-            }
-        }
-        else if ((double) d >= limit)
-        {
-            clockIntervalCount = 0;
-            clockIntervalIndex = 0;
-            clockIntervalSum = 0;
-            followedClockBpm = 0.0f;
-        }
-    }
-
-    if (t > lastClockTick)
-        lastClockTick = t;
+    clockFollower.measureTick (offset, sampleRate);
 }
 
 void TulvexProcessor::resetClockFollower()
 {
-    lastClockTick = -1;
-    clockIntervalCount = 0;
-    clockIntervalIndex = 0;
-    clockIntervalSum = 0;
-    followedClockBpm = 0.0f;
+    clockFollower.reset();
 }
 
 void TulvexProcessor::publishTempo()
 {
+    const auto followedClockBpm = clockFollower.followedClockBpm;
     ioBus.clockBpm.store (followedClockBpm);
     const auto generationTempo = ioBus.generationTempo.load();
     ioBus.tempoRatio.store (followedClockBpm > 0.0f && generationTempo > 0.0f ? followedClockBpm / generationTempo
@@ -203,29 +156,6 @@ void TulvexProcessor::playPreview (juce::AudioBuffer<float>& buffer, int n)
     if (! tryLock.isLocked() || ! previewPlaying || previewBuffer == nullptr)
         return;
 
-    const auto length = previewBuffer->getNumSamples();
-    const auto sourceChannels = previewBuffer->getNumChannels();
-    if (length <= 1 || sourceChannels <= 0)
-        return;
-
-    const auto step = previewRate / juce::jmax (sampleRate, 1.0);
-    auto p = previewPosition;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto k = (int) p;
-        const auto f = (float) (p - k);
-        const auto gain = juce::jlimit (0.0f, 1.0f, (float) juce::jmin ((double) length - p, p) / previewFade);
-        const auto next = juce::jmin (k + 1, length - 1);
-
-        for (int j = 0; j < buffer.getNumChannels(); ++j)
-        {
-            const auto* source = previewBuffer->getReadPointer (juce::jmin (j, sourceChannels - 1));
-            buffer.setSample (j, i, (source[k] + (source[next] - source[k]) * f) * gain);
-        }
-
-        p += step;
-        if (p >= (double) length)
-            p = 0.0;
-    }
-    previewPosition = p;
+    const auto step = tulvex::previewSampleRate / juce::jmax (sampleRate, 1.0);
+    previewPosition = tulvex::renderPreview (*previewBuffer, previewPosition, step, buffer, n);
 }

@@ -218,18 +218,11 @@ std::vector<tulvex::Cable> resolve (const TulvexProcessor& processor, const Cabl
 }
 } // namespace
 
-// Replaces every cable by the list, then writes CABLES.
+// Replaces every cable by the list in one swap, then writes CABLES.
 void TulvexProcessor::installCables (const std::vector<tulvex::Cable>& cables)
 {
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.setCables ({});
-        for (const auto& cable : cables)
-        {
-            [[maybe_unused]] const auto added = graph.addCable (cable);
-            jassert (added); // every built-in cable joins matching jacks of the full pool
-        }
-    }
+    [[maybe_unused]] const auto installed = graph.replaceCables (cables);
+    jassert (installed == (int) cables.size()); // every built-in cable joins matching jacks of the full pool
     writeCablesToState();
 }
 

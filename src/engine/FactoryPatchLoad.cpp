@@ -45,21 +45,8 @@ void TulvexProcessor::applyFactoryPatch (const tulvex::FactoryPatch& patch, int 
         // Unknown keys, mismatched jacks and repeats are skipped; the list is installed in one swap.
         std::vector<tulvex::Cable> list;
         for (const auto& c : patch.cables)
-        {
-            tulvex::Cable cable { moduleIndexForKey (c.srcKey), c.srcPort, moduleIndexForKey (c.dstKey), c.dstPort, -1 };
-            if (! graph.isValidCable (cable))
-                continue;
-            if (std::any_of (list.begin(), list.end(), [&] (const tulvex::Cable& x) { return x.sameEnds (cable); }))
-                continue;
-
-            cable.colourSlot = tulvex::cableColourSlot (cable);
-            list.push_back (cable);
-        }
-
-        {
-            const juce::ScopedLock edit (graph.editLock);
-            graph.setCables (std::move (list));
-        }
+            list.push_back ({ moduleIndexForKey (c.srcKey), c.srcPort, moduleIndexForKey (c.dstKey), c.dstPort, -1 });
+        graph.replaceCables (list);
 
         setRackSize (patch.rackSize);
 

@@ -10,6 +10,7 @@
 
 void TulvexProcessor::setAnimating (bool shouldAnimate)
 {
+    const juce::ScopedLock state (stateLock);
     const auto animating = animator != nullptr && animator->on;
     if (shouldAnimate == animating)
         return;

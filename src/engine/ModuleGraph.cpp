@@ -1,6 +1,8 @@
 #include "engine/ModuleGraph.h"
 
+#include <array>
 #include <cmath>
+#include <set>
 
 namespace tulvex
 {
@@ -178,6 +180,27 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
     // The previous list, order, flags and index are freed here, outside the audio lock.
 }
 
+int ModuleGraph::replaceCables (const std::vector<Cable>& list)
+{
+    std::vector<Cable> accepted;
+    accepted.reserve (list.size());
+    std::set<std::array<int32_t, 4>> seen;
+
+    for (auto c : list)
+    {
+        if (! isValidCable (c) || ! seen.insert ({ c.srcModule, c.srcPort, c.dstModule, c.dstPort }).second)
+            continue;
+
+        c.colourSlot = cableColourSlot (c);
+        accepted.push_back (c);
+    }
+
+    const auto count = (int) accepted.size();
+    const juce::ScopedLock edit (editLock);
+    setCables (std::move (accepted));
+    return count;
+}
+
 std::vector<Cable> ModuleGraph::getCables() const
 {
     const juce::ScopedLock edit (editLock);
@@ -235,9 +258,34 @@ std::vector<int> ModuleGraph::computeOrder (const std::vector<Cable>& list) cons
 
 void ModuleGraph::prepare (double sampleRate, int maxBlockSize)
 {
+    const juce::ScopedLock edit (editLock);
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = maxBlockSize;
+
     const juce::SpinLock::ScopedLockType audio (audioLock);
     for (auto& module : modules)
+    {
         module->prepare (sampleRate, maxBlockSize);
+        preparesUnderAudioLock.fetch_add (1);
+    }
+}
+
+int ModuleGraph::resetIdleModules()
+{
+    const juce::ScopedLock edit (editLock);
+    if (preparedSampleRate <= 0.0)
+        return 0;
+
+    int count = 0;
+    for (size_t i = 0; i < modules.size(); ++i)
+    {
+        if (active[i] != 0)
+            continue;
+
+        modules[i]->prepare (preparedSampleRate, preparedBlockSize);
+        ++count;
+    }
+    return count;
 }
 
 Module* ModuleGraph::getModule (int index) const noexcept

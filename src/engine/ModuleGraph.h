@@ -5,6 +5,7 @@
 #include "engine/Module.h"
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -39,13 +40,28 @@ public:
     // read-modify-install sequence and pass only cables isValidCable accepts.
     void setCables (std::vector<Cable> newCables);
 
+    // Installs a whole list from outside in one swap: cables isValidCable refuses and repeats of
+    // the same ends are skipped, colours outside 0..5 take the automatic slot. Returns how many
+    // cables were installed. The audio thread sees the old list or the new one, never a part.
+    int replaceCables (const std::vector<Cable>& list);
+
     // A copy of the cable list, taken under editLock (every writer holds it).
     std::vector<Cable> getCables() const;
 
     std::vector<int> computeOrder (const std::vector<Cable>& list) const;
 
-    // Prepares every module in pool order under audioLock; the host is not processing then.
+    // Prepares every module in pool order under editLock and audioLock; the host is not
+    // processing then. Remembers the rate and size for resetIdleModules.
     void prepare (double sampleRate, int maxBlockSize);
+
+    // Re-prepares every module that is not active, under editLock only: the audio thread never
+    // touches an inactive module, and editLock keeps edits (and prepare) from running meanwhile.
+    // Does nothing before the first prepare. Returns how many modules were reset.
+    int resetIdleModules();
+
+    // Module prepares done while holding audioLock, since construction (only prepare does them).
+    // Edits made while audio runs must leave this unchanged.
+    int64_t getPreparesUnderAudioLock() const noexcept { return preparesUnderAudioLock.load(); }
 
     // Audio thread: one engine pass of numSamples.
     void process (int numSamples) noexcept;
@@ -74,6 +90,10 @@ private:
     // list on the edit side so the audio thread never searches the whole list per module.
     std::vector<std::vector<int>> incoming;
     std::array<float, maxMeteredCables> previousSourceSample {};
+
+    double preparedSampleRate = 0.0; // under editLock; 0 until the first prepare
+    int preparedBlockSize = 0;       // under editLock
+    std::atomic<int64_t> preparesUnderAudioLock { 0 };
 };
 
 } // namespace tulvex

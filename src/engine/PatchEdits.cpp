@@ -3,6 +3,7 @@
 // editor. Message thread.
 
 #include "engine/TulvexProcessor.h"
+#include "modules/FlightComputer.h"
 #include "modules/MemoryCore.h"
 
 void TulvexProcessor::addCable (const tulvex::Cable& cable)
@@ -114,13 +115,14 @@ void TulvexProcessor::removeModule (const juce::String& key)
 void TulvexProcessor::clearRack()
 {
     {
+        // The loop recorders too: the host's prepare resets them under the same lock.
         const juce::ScopedLock edit (graph.editLock);
         graph.setCables ({});
-    }
 
-    for (auto* recorder : modulePointers.loop)
-        if (recorder != nullptr)
-            recorder->clearLoop();
+        for (auto* recorder : modulePointers.loop)
+            if (recorder != nullptr)
+                recorder->clearLoop();
+    }
 
     // Parameters already at their default are left alone, so the host is not sent thousands of
     // changes that change nothing.
@@ -141,20 +143,15 @@ void TulvexProcessor::clearRack()
 }
 
 // Module state is reset without stalling the audio thread: the modules that left the patch are
-// prepared outside the audio lock (the audio thread does not touch an inactive module, and
-// editLock keeps any edit from activating one meanwhile); the always-active Translator drops its
-// held notes at its next block. Nothing happens before the host has prepared the processor.
+// prepared outside the audio lock (ModuleGraph::resetIdleModules); the always-active modules
+// reset themselves at their next block: the Translator drops its held notes, every Flight
+// Computer restarts its slot sequence.
 void TulvexProcessor::resetModulesAfterClear()
 {
-    if (sampleRate <= 0.0)
-        return;
+    graph.resetIdleModules();
 
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        for (int i = 0; i < graph.getNumModules(); ++i)
-            if (! graph.isActive (i))
-                graph.getModule (i)->prepare (sampleRate, maxBlockSize);
-    }
-
+    for (auto* computer : modulePointers.prg)
+        if (computer != nullptr)
+            computer->resetRequest.store (true);
     ioBus.resetNotesRequest.store (true);
 }

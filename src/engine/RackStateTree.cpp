@@ -6,8 +6,6 @@
 #include "generation/Animator.h"
 #include "modules/MemoryCore.h"
 
-#include <array>
-#include <set>
 
 namespace
 {
@@ -24,6 +22,7 @@ std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
     // other thread writes them only into its copy.
     if (onMessageThread())
     {
+        const juce::ScopedLock state (stateLock);
         writeCablesTo (parameters.state);
         writeLoopsTo (parameters.state);
         parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
@@ -59,6 +58,10 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     auto root = tulvex::stateTreeFromXml (xml, parameters.state.getType());
     if (! root.isValid())
         return false;
+
+    // A host may restore from its own thread: the message thread's readers wait or skip a tick
+    // until the whole state is in place.
+    const juce::ScopedLock state (stateLock);
 
     stopPreview();
 
@@ -142,10 +145,9 @@ void TulvexProcessor::readCablesFromState()
         return;
     }
 
-    // The graph would refuse the same cables one by one; building the list here installs it in
-    // one swap and keeps a long hostile list from costing a copy per cable.
+    // Unknown keys are dropped here; the graph skips mismatched jacks and repeats and installs
+    // the rest in one swap.
     std::vector<tulvex::Cable> list;
-    std::set<std::array<int32_t, 4>> seen;
     for (const auto& child : cables)
     {
         if (! child.hasProperty ("sk"))
@@ -156,24 +158,13 @@ void TulvexProcessor::readCablesFromState()
         if (source < 0 || dest < 0)
             continue;
 
-        tulvex::Cable cable { source, tulvex::readWholeNumber (child["sp"], 0), dest,
-                              tulvex::readWholeNumber (child["dp"], 0),
-                              child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 };
-
-        if (! graph.isValidCable (cable)
-            || ! seen.insert ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort }).second)
-            continue;
-
-        cable.colourSlot = tulvex::cableColourSlot (cable);
-        list.push_back (cable);
+        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest, tulvex::readWholeNumber (child["dp"], 0),
+                          child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 });
     }
 
-    {
-        const juce::ScopedLock edit (graph.editLock);
-        graph.setCables (list);
-    }
+    const auto installed = graph.replaceCables (list);
 
-    if (list.empty() && cables.getNumChildren() > 0)
+    if (installed == 0 && cables.getNumChildren() > 0)
         initDefaultCables();
 
     notifyStateChanged();
@@ -214,6 +205,9 @@ void TulvexProcessor::writeLoopsTo (juce::ValueTree root) const
 
 void TulvexProcessor::readLoopsFromState()
 {
+    // The host's prepare resets the recorders under the same lock.
+    const juce::ScopedLock edit (graph.editLock);
+
     for (auto* recorder : modulePointers.loop)
         if (recorder != nullptr)
             recorder->clearLoop();

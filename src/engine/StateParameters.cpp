@@ -125,8 +125,18 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> TulvexProcessor::prep
             continue;
 
         named[(size_t) parameter->getParameterIndex()] = 1;
-        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+        if (! child.hasType ("PARAM"))
             continue;
+
+        // A PARAM without a value gets the default, written into it so it is not saved without
+        // one (the parameter state would give the same).
+        if (! child.hasProperty ("value"))
+        {
+            const auto fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            child.setProperty ("value", fallback, nullptr);
+            values.emplace_back (parameter, fallback);
+            continue;
+        }
 
         const auto value = tulvex::readFiniteNumber (child["value"]);
         if (! value)
@@ -163,17 +173,14 @@ std::vector<std::pair<juce::RangedAudioParameter*, float>> TulvexProcessor::prep
 }
 
 // After the parameter state took the tree. The parameter state may report (and write back) a
-// value a rounding step away from the one its PARAM gave; each such parameter is set again to
-// report exactly the given value. A PARAM without a value got the default from the parameter
-// state; that value is written into it, so it is not saved without one.
+// value a rounding step away from the one its PARAM gave, and it leaves a parameter alone when
+// its plain value is unchanged, so a switch the host set to 0.3 (off) would still read 0.3
+// after restoring off; each such parameter is set again, to read back the normalised value of
+// the given plain value. Nothing here writes the tree: a restore from a host thread writes the
+// live tree only through replaceState, under the parameter state's own lock.
 void TulvexProcessor::settleParameterValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& values)
 {
     for (const auto& [parameter, value] : values)
-        if (plainValue (*parameter) != value)
+        if (plainValue (*parameter) != value || parameter->getValue() != parameter->convertTo0to1 (value))
             setReportedValue (*parameter, value);
-
-    for (auto child : parameters.state)
-        if (child.hasType ("PARAM") && ! child.hasProperty ("value"))
-            if (auto* parameter = parameters.getParameter (child["id"].toString()))
-                child.setProperty ("value", plainValue (*parameter), nullptr);
 }

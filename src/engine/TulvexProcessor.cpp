@@ -34,12 +34,7 @@ TulvexProcessor::~TulvexProcessor()
 //==============================================================================================
 void TulvexProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    lastClockTick = -1;
-    clockSamplePosition = 0;
-    clockIntervalCount = 0;
-    clockIntervalIndex = 0;
-    clockIntervalSum = 0;
-    followedClockBpm = 0.0f;
+    clockFollower.clear();
 
     ioBus.clockBpm.store (0.0f);
     ioBus.tempoRatio.store (1.0f);

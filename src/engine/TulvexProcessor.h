@@ -2,6 +2,7 @@
 
 #include "engine/Connections.h"
 #include "engine/IoBus.h"
+#include "engine/MidiClockFollower.h"
 #include "engine/ModuleGraph.h"
 #include "engine/ModulePool.h"
 #include "engine/ModuleSetting.h"
@@ -34,6 +35,7 @@ public:
     ~TulvexProcessor() override;
 
     //==========================================================================================
+    // Host interface: juce::AudioProcessor (host threads; processBlock on the audio thread).
     const juce::String getName() const override { return "Vantorix"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -61,7 +63,7 @@ public:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
     //==========================================================================================
-    // Message thread: playback of an audition buffer (48 kHz), looped until stopped.
+    // Audition preview (message thread): a 48 kHz buffer looped until stopped (PreviewPlayback).
     void startPreview (std::unique_ptr<juce::AudioBuffer<float>> buffer);
     void stopPreview();
     bool isPreviewPlaying();
@@ -74,7 +76,7 @@ public:
     void setStarterRack (int type);
 
     //==========================================================================================
-    // Rack membership: CABINET "size" and "modules" (message thread).
+    // Rack membership: CABINET "size" and "modules" (message thread; placement in RackPlacement).
     void ensureCabinet();
     int getRackSize();
     void setRackSize (int spaces); // clamped to 4..24
@@ -96,7 +98,7 @@ public:
     void clearRack();
 
     //==========================================================================================
-    // Undo history of compressed whole-state snapshots (message thread).
+    // Undo history of compressed whole-state snapshots (message thread; SnapshotHistory).
     static constexpr int maxUndoEntries = 100;
     void beginUndoTransaction();
     void endUndoTransaction();
@@ -108,17 +110,17 @@ public:
     int getUndoCursor() const noexcept { return undoCursor; }
     int64_t getUndoRevision() const noexcept { return undoRevision; }
 
+    //==========================================================================================
     // Editor notifications: the callback at once on the message thread, otherwise the
     // asynchronous update, which runs both callbacks.
     void notifyStateChanged();
     void notifyRackChanged();
 
-    // Knob animation switch ("animOn"); the Animator is created when switching on.
-    void setAnimating (bool shouldAnimate);
+    //==========================================================================================
+    // Knob animation and program-slot morphs (message thread).
+    void setAnimating (bool shouldAnimate); // "animOn"; the Animator is created when switching on
     void resetAnimationTargets();
-
-    // Message thread: stops a program-slot morph and forgets slot changes made before the call.
-    void cancelMorph();
+    void cancelMorph(); // stops a morph and forgets slot changes made before the call
 
     //==========================================================================================
     // Generation, animation and program slots (message thread). Thin forwards: the logic lives
@@ -134,10 +136,8 @@ public:
     void setSlotSource (int slot, const juce::String& source); // "prgSlot" + slot, no undo step
     tulvex::FlightComputer* programComputer() const;          // the first Flight Computer ("prgA")
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
     //==========================================================================================
-    // Module keys. Key makers take the instance index (0..23, or 0..11 for 12-instance types).
+    // Module pool and keys. Key makers take the instance index (0..23, or 0..11 for 12-instance types).
     static juce::String casKey (int i);
     static juce::String dlyKey (int i);
     static juce::String envKey (int i);
@@ -175,6 +175,7 @@ public:
     // The rack-state tree. createStateXml may run on any thread: off the message thread it
     // writes CABLES, LOOPS and "preset" only into the copy it returns. restoreStateXml refuses
     // (false, nothing changed) a root other than "PARAMS" (any case) or one nested too deep.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     std::unique_ptr<juce::XmlElement> createStateXml();
     bool restoreStateXml (const juce::XmlElement& xml);
     void writeCablesToState();
@@ -183,10 +184,28 @@ public:
     void readLoopsFromState();
     static juce::String loopEventsToText (const tulvex::MemoryCore& recorder);
 
-    tulvex::IoBus ioBus;
+    //==========================================================================================
+    // Factory patches (message thread). loadFactoryPatch ignores an index outside the table;
+    // applyFactoryPatch lays one record over the rack as a load of program `programIndex`.
+    void loadFactoryPatch (int index);
+    void applyFactoryPatch (const tulvex::FactoryPatch& patch, int programIndex);
 
 private:
     void handleAsyncUpdate() override;
+
+    // Construction: the module pool and its key tables.
+    void buildModulePool();
+    void registerModules();
+
+    // Audio callback steps (audio thread only).
+    void handleMidiEvent (const juce::MidiMessage& message, int offset);
+    void measureClockTick (int offset);
+    void resetClockFollower();
+    void publishTempo();
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numRendered);
+    void playPreview (juce::AudioBuffer<float>& buffer, int numRendered);
+
+    // State and edit helpers (message thread, or a host thread restoring).
     void writeCablesTo (juce::ValueTree root) const;
     void writeLoopsTo (juce::ValueTree root) const;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
@@ -194,28 +213,31 @@ private:
     void installCables (const std::vector<tulvex::Cable>& cables);
     void resetModulesAfterClear();
     void releaseAnimator();
-    void buildModulePool();
-    void handleMidiEvent (const juce::MidiMessage& message, int offset);
-    void measureClockTick (int offset);
-    void resetClockFollower();
-    void publishTempo();
-    void writeOutput (juce::AudioBuffer<float>& buffer, int numRendered);
-    void playPreview (juce::AudioBuffer<float>& buffer, int numRendered);
-    void registerModules();
 
-    // MIDI-clock follower (audio thread only).
-    int64_t clockSamplePosition = 0;
-    int64_t lastClockTick = -1;
-    int64_t clockIntervalSum = 0;
-    std::array<int64_t, 24> clockIntervals {};
-    int32_t clockIntervalCount = 0;
-    int32_t clockIntervalIndex = 0;
-    float followedClockBpm = 0.0f;
+    // Data members, in the order that gives the destruction order (the last goes first).
+public:
+    //==========================================================================================
+    // Shared with the Translator and the connection thread: queues, tempo atomics, flags.
+    tulvex::IoBus ioBus;
+
+private:
+    // MIDI-clock follower: clockSamplePosition, lastClockTick, the interval ring and
+    // followedClockBpm (audio thread only).
+    tulvex::MidiClockFollower clockFollower;
 
 public:
-    tulvex::Connections connections; // external MIDI and OSC; the connection panel opens and closes it
+    // External MIDI devices and OSC, with its own thread; the connection panel opens and closes it.
+    tulvex::Connections connections;
+
+    //==========================================================================================
+    // Rack state and engine.
     std::function<void()> onStateChanged; // installed by the editor, message thread
     juce::AudioProcessorValueTreeState parameters;
+
+    // Held by a whole state restore, from whatever thread the host calls it on. Message-thread
+    // readers of the tree take it: timers try it and skip their tick when it is busy.
+    juce::CriticalSection stateLock;
+
     tulvex::ModuleGraph graph;
     tulvex::ModuleIndices moduleIndices;
     int32_t translatorIndex = 0;
@@ -223,15 +245,18 @@ public:
     tulvex::ModulePointers modulePointers;
     std::unique_ptr<Morpher> morpher;
     std::unique_ptr<Animator> animator;
-    std::function<void()> onRackChanged; // installed by the editor, message thread
-    std::vector<juce::String> moduleKeys;          // instance key of each pool index
-    std::map<juce::String, int> moduleIndexByKey;  // pool index of each instance key
+    std::function<void()> onRackChanged;          // installed by the editor, message thread
+    std::vector<juce::String> moduleKeys;         // instance key of each pool index
+    std::map<juce::String, int> moduleIndexByKey; // pool index of each instance key
 
 private:
-    int maxBlockSize = 0;     // 0 until the host's first prepareToPlay
-    double sampleRate = 0.0;  // 0 until the host's first prepareToPlay
+    //==========================================================================================
+    // Host settings: 0 until the host's first prepareToPlay.
+    int maxBlockSize = 0;
+    double sampleRate = 0.0;
 
-    juce::SpinLock previewLock; // message thread enters; audio thread only tries
+    // Audition preview: the message thread enters previewLock, the audio thread only tries.
+    juce::SpinLock previewLock;
     std::unique_ptr<juce::AudioBuffer<float>> previewBuffer;
     double previewPosition = 0.0;
     bool previewPlaying = false;
@@ -239,19 +264,14 @@ private:
     std::atomic<int> currentProgram { 0 }; // written by program changes from any thread
 
     // Undo state, message thread only.
-    int undoDepth = 0;                           // open transactions
-    juce::MemoryBlock undoSnapshot;              // host state at the outermost begin
-    std::deque<juce::MemoryBlock> undoHistory;   // compressed host states, oldest first
-    int undoCursor = -1;                         // entry matching the live state; -1 = none
-    int64_t undoRevision = 0;                    // grows with every stored entry and step
+    int undoDepth = 0;                         // open transactions
+    juce::MemoryBlock undoSnapshot;            // host state at the outermost begin
+    std::deque<juce::MemoryBlock> undoHistory; // compressed host states, oldest first
+    int undoCursor = -1;                       // entry matching the live state; -1 = none
+    int64_t undoRevision = 0;                  // grows with every stored entry and step
 
 public:
     //==========================================================================================
-    // Factory patches (message thread). loadFactoryPatch ignores an index outside the table;
-    // applyFactoryPatch lays one record over the rack as a load of program `programIndex`.
-    void loadFactoryPatch (int index);
-    void applyFactoryPatch (const tulvex::FactoryPatch& patch, int programIndex);
-
     // Library (message thread): writes the state into `patches` / "My Patches" under a free name
     // made from `name`; the full path, or empty on failure.
     juce::String writeUserPatchFile (const juce::File& patches, const juce::String& name, juce::XmlElement& stateXml);

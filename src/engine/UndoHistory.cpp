@@ -1,8 +1,9 @@
-// Undo history of whole-state snapshots and the editor notifications. The history records
+// Undo transactions and the editor notifications. The history (SnapshotHistory) records
 // compressed host-state blocks, one per position; undo and redo load a neighbour back through
 // the state restore. Transactions nest; only the outermost one takes and compares snapshots.
 // Message thread.
 
+#include "engine/SnapshotHistory.h"
 #include "engine/TulvexProcessor.h"
 
 namespace
@@ -39,22 +40,9 @@ void TulvexProcessor::endUndoTransaction()
     {
         // The step starts from the true pre-change state, which includes changes made outside any
         // transaction (host automation, a host state load); the redo tail goes.
-        if (undoHistory.empty())
-        {
-            undoHistory.push_back (compressSnapshot (undoSnapshot));
-        }
-        else
-        {
-            const auto cursor = (size_t) juce::jlimit (0, (int) undoHistory.size() - 1, undoCursor);
-            undoHistory[cursor] = compressSnapshot (undoSnapshot);
-            undoHistory.erase (undoHistory.begin() + (std::ptrdiff_t) cursor + 1, undoHistory.end());
-        }
-
+        undoCursor = tulvex::recordSnapshotChange (undoHistory, undoCursor, compressSnapshot (undoSnapshot),
+                                                   compressSnapshot (current), maxUndoEntries);
         ++undoRevision;
-        undoHistory.push_back (compressSnapshot (current));
-        if ((int) undoHistory.size() > maxUndoEntries)
-            undoHistory.pop_front();
-        undoCursor = (int) undoHistory.size() - 1;
     }
 
     undoSnapshot.reset();
@@ -71,11 +59,8 @@ void TulvexProcessor::performUndoable (const std::function<void()>& action)
 
 bool TulvexProcessor::stepUndoHistory (int direction)
 {
-    if (undoDepth != 0 || (direction != -1 && direction != 1))
-        return false;
-
-    const auto target = undoCursor + direction;
-    if (undoCursor < 0 || target < 0 || target >= (int) undoHistory.size())
+    const auto target = tulvex::snapshotStepTarget (undoHistory, undoCursor, direction);
+    if (undoDepth != 0 || target < 0)
         return false;
 
     // The position being left keeps exactly the live state, for the way back.
@@ -96,25 +81,14 @@ bool TulvexProcessor::stepUndoHistory (int direction)
     return true;
 }
 
-// zlib stream (not gzip) at level 1: cheap enough for two snapshots per edit.
 juce::MemoryBlock TulvexProcessor::compressSnapshot (const juce::MemoryBlock& block)
 {
-    juce::MemoryOutputStream destination;
-    {
-        juce::GZIPCompressorOutputStream zlib (destination, 1, 0);
-        zlib.write (block.getData(), block.getSize());
-    }
-    return destination.getMemoryBlock();
+    return tulvex::compressSnapshotBlock (block);
 }
 
 juce::MemoryBlock TulvexProcessor::decompressSnapshot (const juce::MemoryBlock& block)
 {
-    juce::MemoryInputStream source (block, false);
-    juce::GZIPDecompressorInputStream zlib (&source, false, juce::GZIPDecompressorInputStream::zlibFormat);
-
-    juce::MemoryBlock result;
-    zlib.readIntoMemoryBlock (result);
-    return result;
+    return tulvex::decompressSnapshotBlock (block);
 }
 
 //==============================================================================================

@@ -129,6 +129,10 @@ void TulvexProcessor::Animator::buildTargets (bool keepRunning)
 
 void TulvexProcessor::Animator::timerCallback()
 {
+    const juce::ScopedTryLock state (processor.stateLock);
+    if (! state.isLocked())
+        return;
+
     if (on)
         animateTick();
     else

@@ -43,6 +43,7 @@ public:
     // 2^((clamped "animSpeed" - 0.5) x 5).
     static float speedFactor (const juce::ValueTree& root);
 
+    // Runs only while no host thread is restoring the state (the tick is skipped otherwise).
     void timerCallback() override;
 
     bool on = true;

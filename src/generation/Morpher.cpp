@@ -40,6 +40,12 @@ void TulvexProcessor::Morpher::cancel()
 
 void TulvexProcessor::Morpher::timerCallback()
 {
+    // A host thread restoring the state holds the lock: this tick is skipped, and a slot change
+    // is still seen at the next one.
+    const juce::ScopedTryLock state (processor.stateLock);
+    if (! state.isLocked())
+        return;
+
     // Several slot changes between two ticks give one load, of the latest slot.
     if (auto* computer = processor.programComputer())
     {

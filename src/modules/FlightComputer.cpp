@@ -50,6 +50,9 @@ int FlightComputer::slotCount() const noexcept
 
 void FlightComputer::process (int numSamples)
 {
+    if (resetRequest.exchange (false))
+        restart();
+
     // Once per block; the clock ignores the tempo ratio on purpose (slow program changes).
     const int count = slotCount();
     const bool running = params[run]->load() > 0.5f;

@@ -66,6 +66,9 @@ public:
     // does: the slot is published, the change counted and the "chg" trigger restarted.
     void selectSlot (int newSlot) noexcept;
 
+    // Set by a rack clear: the next block restarts the slot sequence as prepare does.
+    std::atomic<bool> resetRequest { false };
+
     // The ".slots" knob rounded and clamped to 2..8.
     int slotCount() const noexcept;
 

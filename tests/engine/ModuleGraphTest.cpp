@@ -311,6 +311,34 @@ TEST_F (ModuleGraphCables, DuplicatesAreRefusedWhateverTheirColour)
     }
 }
 
+// A whole list from outside: refused cables and repeats are dropped, the rest keep their order
+// and take a colour slot, and the previous list is gone.
+TEST_F (ModuleGraphCables, ReplaceCablesInstallsTheAcceptedPartOfAList)
+{
+    add ({}, { cv, audio }, Behaviour::pattern, { 1.0f }); // 0
+    add ({ cv, audio }, { cv });                           // 1
+    add ({ cv }, {});                                      // 2
+    ASSERT_TRUE (graph.addCable ({ 0, 0, 2, 0, 1 }));
+
+    // Automatic colour of 0, 1, 1, 1: 0 + 7 + 13 + 1 = 21, and 21 mod 6 = 3.
+    const std::vector<Cable> list {
+        { 0, 0, 1, 0, 2 },  // kept
+        { 0, 1, 1, 0, 0 },  // audio into cv: refused
+        { 0, 0, 1, 0, 5 },  // same ends again: skipped
+        { 0, 1, 1, 1, 9 },  // kept, automatic colour
+        { 1, 0, 2, 0, -1 }, // kept, automatic colour (31 + 26 = 57, 57 mod 6 = 3)
+        { 4, 0, 1, 0, 0 },  // no such module: refused
+    };
+
+    EXPECT_EQ (graph.replaceCables (list), 3);
+    EXPECT_EQ (fields (graph.getCables()),
+               (std::vector<CableFields> { { 0, 0, 1, 0, 2 }, { 0, 1, 1, 1, 3 }, { 1, 0, 2, 0, 3 } }));
+    EXPECT_EQ (graph.getOrder(), (std::vector<int> { 0, 1, 2 }));
+
+    EXPECT_EQ (graph.replaceCables ({}), 0);
+    EXPECT_TRUE (graph.getCables().empty());
+}
+
 TEST_F (ModuleGraphCables, AutomaticColourIsStoredAsASlot)
 {
     addMany (4);
@@ -619,6 +647,66 @@ TEST_F (ModuleGraphPrepare, GraphPreparesEveryModule)
             for (const auto& port : *ports)
                 EXPECT_EQ (port.buffer.size(), 24u);
     }
+}
+
+// A module that notes, at every prepare, whether the graph's audio lock was held meanwhile.
+class LockWatcher : public Module
+{
+public:
+    explicit LockWatcher (ModuleGraph& g) : Module ("watcher"), graph (g) { addOutput ("out", cv); }
+
+    void prepare (double rate, int maxBlockSize) override
+    {
+        Module::prepare (rate, maxBlockSize);
+        ++prepares;
+        if (graph.audioLock.tryEnter())
+            graph.audioLock.exit();
+        else
+            ++preparesUnderAudioLock;
+    }
+
+    void process (int n) override { std::fill_n (outputs[0].buffer.begin(), n, 1.0f); }
+
+    ModuleGraph& graph;
+    int prepares = 0, preparesUnderAudioLock = 0;
+};
+
+TEST_F (ModuleGraphPrepare, ResetIdleModulesPreparesOnlyInactiveOnesOutsideTheAudioLock)
+{
+    std::vector<LockWatcher*> watchers;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto watcher = std::make_unique<LockWatcher> (graph);
+        watchers.push_back (watcher.get());
+        graph.addModule (std::move (watcher));
+    }
+    add ({ cv }, {}); // 4: takes module 0's output
+
+    // Nothing to reset before the first prepare.
+    EXPECT_EQ (graph.resetIdleModules(), 0);
+    EXPECT_EQ (watchers[0]->prepares, 0);
+
+    graph.prepare (48000.0, 32);
+    for (auto* watcher : watchers)
+        EXPECT_EQ (watcher->preparesUnderAudioLock, 1);
+    EXPECT_EQ (graph.getPreparesUnderAudioLock(), 5);
+
+    ASSERT_TRUE (graph.addCable ({ 0, 0, 4, 0, -1 }));
+    graph.setAlwaysActive (1);
+    graph.process (32);
+    graph.setInRack ({ 2 });
+    graph.process (32);
+
+    // Module 3 is the only idle one.
+    EXPECT_EQ (graph.resetIdleModules(), 1);
+    EXPECT_EQ (graph.getPreparesUnderAudioLock(), 5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (watchers[(size_t) i]->prepares, 1) << i;
+    EXPECT_EQ (watchers[3]->prepares, 2);
+    EXPECT_EQ (watchers[3]->preparesUnderAudioLock, 1);
+    EXPECT_EQ (watchers[3]->sampleRate, 48000.0);
+    EXPECT_EQ (watchers[3]->outputs[0].buffer, std::vector<float> (32, 0.0f));
+    EXPECT_EQ (watchers[0]->outputs[0].buffer, std::vector<float> (32, 1.0f));
 }
 
 //==============================================================================

@@ -1,9 +1,10 @@
 #include "engine/RackTestSupport.h"
 #include "modules/MemoryCore.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include "modules/FlightComputer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tulvex::test
 {
@@ -180,77 +181,94 @@ TEST (PatchEdits, ClearRackLeavesTranslatorAndBridgeAtDefaults)
             << processor.moduleKeyForIndex (i);
 }
 
-// The audio thread keeps rendering while the rack is cleared: module state is reset outside the
-// audio lock. A large maximum block size makes a re-prepare of the pool (what must not happen
-// under the lock) take milliseconds, while the rendered blocks stay short.
-TEST (PatchEdits, ClearRackDoesNotStallARunningAudioThread)
+// Clearing while audio runs never re-prepares a module under the audio lock (the audio thread
+// would wait for the whole pool), yet a module that leaves the patch starts from silence when it
+// comes back: a reverb still ringing at the clear is silent once it is cabled again.
+TEST (PatchEdits, ClearRackResetsIdleModulesOutsideTheAudioLock)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr int maxBlock = 8192, block = 64, clears = 3;
-
+    constexpr int block = 512;
     TulvexProcessor processor;
-    processor.prepareToPlay (48000.0, maxBlock);
-    const auto t0 = Clock::now();
-    processor.prepareToPlay (48000.0, maxBlock);
-    const auto rePrepare = Clock::now() - t0;
+    processor.prepareToPlay (48000.0, block);
 
-    struct Span
+    const auto reverb = processor.moduleIndexForKey ("revA");
+    const auto peakOfReverb = [&]
     {
-        Clock::time_point start, end;
+        float peak = 0.0f;
+        for (const auto& port : processor.graph.getModule (reverb)->outputs)
+            for (auto x : port.buffer)
+                peak = std::max (peak, std::abs (x));
+        return peak;
     };
-    std::vector<Span> blocks (1 << 20);
-    std::atomic<size_t> blockCount { 0 };
-    std::atomic<bool> running { true };
+    const auto render = [&] (int blocks, const juce::MidiMessage* message)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::MidiBuffer midi;
+            if (message != nullptr && i == 0)
+                midi.addEvent (*message, 0);
+            processor.processBlock (buffer, midi);
+        }
+    };
 
-    std::thread audio ([&] {
+    // The default patch sends the voice into the reverb.
+    const auto note = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110);
+    render (20, &note);
+    ASSERT_GT (peakOfReverb(), 1.0e-3f);
+
+    const auto preparesBefore = processor.graph.getPreparesUnderAudioLock();
+    processor.clearRack();
+    EXPECT_EQ (processor.graph.getPreparesUnderAudioLock(), preparesBefore);
+
+    processor.placeModule ("revA", 2);
+    processor.addCable (cableByKeys (processor, "revA", 0, "out", 2));
+    processor.addCable (cableByKeys (processor, "revA", 1, "out", 3));
+    render (4, nullptr);
+    EXPECT_LT (peakOfReverb(), 1.0e-6f);
+}
+
+// The always-active Flight Computers restart too: after a clear, a computer that had been
+// stepping in random order steps exactly as one in a fresh processor does (same slots, at the
+// same blocks).
+TEST (PatchEdits, ClearRackRestartsTheFlightComputers)
+{
+    constexpr int block = 64, blocks = 2000;
+    const auto stepThrough = [] (TulvexProcessor& processor, float rate)
+    {
+        setPlainValue (processor, "prgA.run", 1.0f);
+        setPlainValue (processor, "prgA.rate", rate);
+        setPlainValue (processor, "prgA.order", 2.0f);
+
+        std::vector<std::pair<int, int>> changes; // block, slot
+        auto* computer = processor.modulePointers.prg[0];
+        auto count = computer->slotChangeCount.load();
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        for (size_t i = 0; running.load() && i < blocks.size(); ++i)
+        for (int i = 0; i < blocks; ++i)
         {
-            blocks[i].start = Clock::now();
             processor.processBlock (buffer, midi);
-            blocks[i].end = Clock::now();
-            blockCount.store (i + 1);
+            if (computer->slotChangeCount.load() != count)
+            {
+                count = computer->slotChangeCount.load();
+                changes.emplace_back (i, computer->slotDisplay.load());
+            }
         }
-    });
+        return changes;
+    };
 
-    std::vector<Span> clearSpans;
-    for (int i = 0; i < clears; ++i)
-    {
-        processor.setStarterRack (0);
-        processor.initStarterCables (0);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    TulvexProcessor fresh;
+    fresh.prepareToPlay (48000.0, block);
+    const auto expected = stepThrough (fresh, 4.0f);
+    ASSERT_GE (expected.size(), 8u);
+    // 4 steps a second from phase 0: the first at sample 12000, in block 187.
+    EXPECT_EQ (expected.front().first, 187);
 
-        const auto start = Clock::now();
-        processor.clearRack();
-        clearSpans.push_back ({ start, Clock::now() });
-    }
-    running.store (false);
-    audio.join();
+    TulvexProcessor cleared;
+    cleared.prepareToPlay (48000.0, block);
+    stepThrough (cleared, 3.3f); // leaves the clock mid-cycle, at another slot and random state
+    cleared.clearRack();
 
-    // Per clear: the longest block that overlapped it. One clear without a stall is enough to
-    // show that clearing does not hold the audio lock for the reset; a stalling one stalls every
-    // time, and the best of three keeps scheduler hiccups out of the result.
-    auto best = Clock::duration::max();
-    int blocksWithin = 0;
-    for (const auto& clear : clearSpans)
-    {
-        auto longest = Clock::duration::zero();
-        for (size_t i = 0; i < blockCount.load(); ++i)
-        {
-            const auto& b = blocks[i];
-            if (b.end > clear.start && b.start < clear.end)
-                longest = std::max (longest, b.end - b.start);
-            if (b.start >= clear.start && b.end <= clear.end)
-                ++blocksWithin;
-        }
-        best = std::min (best, longest);
-    }
-
-    const auto microseconds = [] (Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds> (d).count(); };
-    EXPECT_GT (blocksWithin, 0);
-    EXPECT_LT (best, rePrepare / 2) << "longest block " << microseconds (best) << " us, a re-prepare takes "
-                                    << microseconds (rePrepare) << " us";
+    EXPECT_EQ (stepThrough (cleared, 4.0f), expected);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <memory>
 
 // Loads the built Vantorix.vst3 through JUCE's own VST3 host, as a DAW would, and checks what a
@@ -218,6 +219,65 @@ TEST_F (Vst3Host, StateRoundTripsToASecondInstance)
     ASSERT_NE (restoredParams, nullptr);
     EXPECT_TRUE (restoredParams->isEquivalentTo (savedParams.get(), true))
         << restoredParams->toString() << "\n" << savedParams->toString();
+}
+
+// A host sets every parameter, saves, sets them all again and restores: each parameter then
+// reads back the normalised value of the plain value the saved state holds for it. Two-state
+// switches set between 0 and 0.5 used to keep that value when the restored one was off.
+// Switches, choices and whole numbers read back exactly. A continuous parameter may read a few
+// float steps away: on a skewed range the normalised value of a plain value does not always map
+// back to that plain value, and the restore keeps the plain value exact (a state saved again
+// is the same state).
+TEST_F (Vst3Host, RestoredParametersReadBackTheirSavedValues)
+{
+    constexpr int blockSize = 512;
+    TulvexProcessor reference;
+    const auto& ours = reference.getParameters();
+    const auto& hosted = plugin().getParameters();
+    ASSERT_GE (hosted.size(), ours.size());
+
+    plugin().prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (plugin().getTotalNumOutputChannels(), blockSize);
+    juce::Random random (20240611);
+    const auto setAllAtRandom = [&] {
+        for (int i = 0; i < ours.size(); ++i)
+            hosted[i]->setValue (random.nextFloat());
+
+        // The host hands parameter changes to the processor with the next block.
+        juce::MidiBuffer midi;
+        plugin().processBlock (buffer, midi);
+    };
+
+    setAllAtRandom();
+    juce::MemoryBlock saved;
+    plugin().getStateInformation (saved);
+    setAllAtRandom();
+    plugin().setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto params = paramsFromHostState (saved);
+    ASSERT_NE (params, nullptr);
+    std::map<juce::String, double> savedPlain;
+    for (const auto* child : params->getChildWithTagNameIterator ("PARAM"))
+        savedPlain[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+
+    int mismatches = 0;
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        const auto& parameter = *static_cast<juce::RangedAudioParameter*> (ours[i]);
+        const auto id = parameter.getParameterID();
+        ASSERT_EQ (hosted[i]->getName (64), parameter.getName (64)) << id;
+        ASSERT_EQ (savedPlain.count (id), 1u) << id;
+
+        const auto expected = parameter.convertTo0to1 ((float) savedPlain[id]);
+        const auto value = hosted[i]->getValue();
+        const auto continuous = dynamic_cast<const juce::AudioParameterFloat*> (&parameter) != nullptr;
+        const auto matches = continuous ? std::abs (value - expected) <= 1.0e-6f : value == expected;
+        if (! matches && mismatches++ < 20)
+            ADD_FAILURE() << id << ": reads " << value << ", saved plain " << savedPlain[id] << " is " << expected;
+    }
+    EXPECT_EQ (mismatches, 0) << "of " << ours.size();
+
+    plugin().releaseResources();
 }
 
 } // namespace

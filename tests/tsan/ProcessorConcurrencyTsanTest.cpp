@@ -1,0 +1,152 @@
+// The processor's cross-thread paths under ThreadSanitizer: a host thread preparing while the
+// message thread clears the rack, a host thread restoring states while the message thread runs
+// the Morpher's and Animator's timers and the audio thread renders, and factory loads on the
+// message thread during audio. Built with the whole core and JUCE instrumented (build-tsan).
+
+#include "engine/TulvexProcessor.h"
+#include "generation/Morpher.h"
+#include "modules/FlightComputer.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+// Keeps the message loop turning (timers, async updates) until `done` is set.
+void runMessageLoopUntil (const std::atomic<bool>& done)
+{
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+// Renders blocks on its own thread until destroyed.
+struct AudioThread
+{
+    explicit AudioThread (TulvexProcessor& p, int block = 256)
+        : thread ([this, &p, block] {
+              juce::AudioBuffer<float> buffer (2, block);
+              juce::MidiBuffer midi;
+              while (running.load())
+              {
+                  midi.clear();
+                  midi.addEvent (juce::MidiMessage::noteOn (1, 48 + blocks % 24, (juce::uint8) 100), 0);
+                  p.processBlock (buffer, midi);
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running.store (false);
+        thread.join();
+    }
+
+    std::atomic<bool> running { true };
+    int blocks = 0;
+    std::thread thread;
+};
+
+TEST (ProcessorTsan, PrepareWhileTheMessageThreadClearsTheRack)
+{
+    TulvexProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 6; ++i)
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 64 << (i % 4));
+        done.store (true);
+    });
+
+    for (int i = 0; ! done.load(); ++i)
+    {
+        processor.setStarterRack (i % 7);
+        processor.initStarterCables (i % 7);
+        processor.clearRack();
+    }
+    host.join();
+    runMessageLoopUntil (done);
+
+    EXPECT_TRUE (processor.graph.getCables().empty());
+}
+
+// Two states whose first Flight Computer steps through factory program slots four times a
+// second with animation on, so the Morpher loads slots while states are restored.
+juce::MemoryBlock steppingState (int firstProgram)
+{
+    TulvexProcessor source;
+    source.parameters.getParameter ("prgA.run")->setValueNotifyingHost (1.0f);
+    auto* rate = source.parameters.getParameter ("prgA.rate");
+    rate->setValueNotifyingHost (rate->convertTo0to1 (4.0f));
+    for (int slot = 0; slot < 8; ++slot)
+        source.parameters.state.setProperty ("prgSlot" + juce::String (slot), "f:" + juce::String (firstProgram + slot), nullptr);
+    source.parameters.state.setProperty ("animOn", true, nullptr);
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+TEST (ProcessorTsan, HostThreadRestoresWhileTimersAndAudioRun)
+{
+    const juce::MemoryBlock states[] { steppingState (0), steppingState (40) };
+
+    TulvexProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setStateInformation (states[0].getData(), (int) states[0].getSize());
+    processor.setAnimating (true);
+
+    std::atomic<bool> done { false };
+    int morphedSlots = 0;
+    {
+        AudioThread audio (processor);
+        std::thread host ([&] {
+            const auto end = juce::Time::getMillisecondCounter() + 2500;
+            for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+            {
+                const auto& state = states[i % 2];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            done.store (true);
+        });
+
+        runMessageLoopUntil (done);
+        host.join();
+        morphedSlots = processor.modulePointers.prg[0]->slotChangeCount.load();
+    }
+
+    // The Flight Computer stepped, so the Morpher had slots to load meanwhile.
+    EXPECT_GT (morphedSlots, 4);
+}
+
+TEST (ProcessorTsan, FactoryLoadsDuringAudio)
+{
+    TulvexProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    {
+        AudioThread audio (processor, 128);
+        for (int program = 0; program < processor.getNumPrograms(); program += 7)
+        {
+            processor.setCurrentProgram (program);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    }
+    EXPECT_EQ (processor.getCurrentProgram(), (processor.getNumPrograms() - 1) / 7 * 7);
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
