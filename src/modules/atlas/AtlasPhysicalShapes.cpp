@@ -122,9 +122,9 @@ void renderPlucked (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block,
                                     line[length] = line[0];
                             }
 
-                            const int32_t a = line[to];
-                            const int32_t b = line[to + 1];
-                            sum += a + (((b - a) * (int32_t) ((v.phase << v.bits) >> 16)) >> 16);
+                            const int64_t a = line[to];
+                            const int64_t b = line[to + 1];
+                            sum += a + (((b - a) * ((v.phase << v.bits) >> 16)) >> 16);
                         }
                         return clampSample (sum);
                     });
