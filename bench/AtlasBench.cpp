@@ -28,8 +28,8 @@ void BM_AtlasModel (benchmark::State& run)
     runModel (run, (int) run.range (0));
 }
 
-// Every built model, by number.
-BENCHMARK (BM_AtlasModel)->Unit (benchmark::kMicrosecond)->DenseRange (0, 27);
+// Every model, by number.
+BENCHMARK (BM_AtlasModel)->Unit (benchmark::kMicrosecond)->DenseRange (0, AtlasEngine::numModels - 1);
 
 } // namespace
 

@@ -40,6 +40,19 @@ if [ "${TSAN:-1}" != 0 ]; then
     (cd "$tsan_dir" && ctest -L tsan --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900)
 fi
 
+# The Atlas engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
+# directory of their own holding only the JUCE-free DSP library and its tests (about 70 s of
+# building with 4 jobs and a cold cache, 10 s of tests). SANITIZE=0 skips it.
+if [ "${SANITIZE:-1}" != 0 ]; then
+    sanitize_dir=${SANITIZE_BUILD_DIR:-build-sanitize}
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+    cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTULVEX_DSP_SANITIZE=ON \
+        -DTULVEX_BENCH=OFF >/dev/null
+    cmake --build "$sanitize_dir" -j "${JOBS:-$(nproc)}" --target tulvex_dsp_tests
+    (cd "$sanitize_dir" && ctest -L sanitize --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900)
+fi
+
 # The test suite runs last, so its summary closes the output.
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900

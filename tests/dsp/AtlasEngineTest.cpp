@@ -247,26 +247,17 @@ TEST (AtlasEngine, ModelFamiliesHaveTheirSpectra)
 
 TEST (AtlasEngine, SustainedModelsSoundWithoutATrigger)
 {
-    for (int model = 0; model <= 27; ++model)
+    for (int model = 0; model < AtlasEngine::numModels; ++model)
     {
+        const bool decays = model == 28 || (model >= 32 && model <= 36 && model != 35); // struck
+        if (decays)
+            continue;
         auto e = makeEngine (48000.0);
         const auto out = renderEngine (*e, { 60.0f, 0.4f, 0.5f, model }, 48000);
         double sum = 0.0;
         for (size_t i = 24000; i < out.size(); ++i)
             sum += (double) out[i] * out[i];
         EXPECT_GT (std::sqrt (sum / 24000.0), 0.02) << "model " << model;
-    }
-}
-
-TEST (AtlasEngine, UnbuiltModels28To46RenderSilence)
-{
-    for (int model = 28; model <= 46; ++model)
-    {
-        auto e = makeEngine (48000.0);
-        auto out = renderEngine (*e, { 60.0f, 0.4f, 0.5f, model }, 2000);
-        out.push_back (e->render (60.0f, 1.0f, 1.0f, model, true));
-        const auto tail = std::vector<float> (out.begin() + 100, out.end());
-        EXPECT_TRUE (std::all_of (tail.begin(), tail.end(), [] (float y) { return y == 0.0f; })) << model;
     }
 }
 
@@ -364,7 +355,7 @@ TEST (AtlasEngine, ExtremeControlsStayFiniteAndBounded)
     const float notes[] { -1000.0f, 0.0f, 24.0f, 90.5f, 127.99f, 1000.0f };
     const float knobs[] { 0.0f, 1.0f, -5.0f, 5.0f, 0.5f };
 
-    for (int model = 0; model <= 27; ++model)
+    for (int model = 0; model < AtlasEngine::numModels; ++model)
         for (double rate : { 44100.0, 192000.0 })
         {
             auto e = makeEngine (rate);
@@ -375,7 +366,7 @@ TEST (AtlasEngine, ExtremeControlsStayFiniteAndBounded)
                 const float note = notes[(i / 1000) % 6];
                 const float timbre = knobs[(i / 6000) % 5];
                 const float colour = knobs[(i / 2000) % 5];
-                const int m = i % 9000 < 8900 ? model : (model + 7) % 28;
+                const int m = i % 9000 < 8900 ? model : (model + 7) % AtlasEngine::numModels;
                 const float y = e->render (note, timbre, colour, m, i % 777 == 0);
                 finite = finite && std::isfinite (y);
                 worst = std::max (worst, std::abs (y));

@@ -14,7 +14,7 @@ constexpr int32_t highestPitch = 17920;
 
 using namespace atlas;
 
-// Index = shape = model - 13; shapes not built yet are silent.
+// Index = shape = model - 13.
 constexpr ShapeFunction shapeTable[] {
     renderRing,
     renderSawSwarm,
@@ -31,6 +31,25 @@ constexpr ShapeFunction shapeTable[] {
     renderFm,
     renderFeedbackFm,
     renderChaoticFm,
+    renderPlucked,
+    renderBowed,
+    renderBlown,
+    renderFlute,
+    renderBell,
+    renderMetalDrum,
+    renderKick,
+    renderCymbal,
+    renderSnare,
+    renderWavetable,
+    renderWaveMap,
+    renderWaveLine,
+    renderChords,
+    renderFilteredNoise,
+    renderTwinPeaks,
+    renderClockedNoise,
+    renderCloud,
+    renderParticles,
+    renderDigitalMod,
 };
 constexpr int32_t builtShapes = (int32_t) (sizeof (shapeTable) / sizeof (shapeTable[0]));
 
@@ -50,7 +69,7 @@ void AtlasDigitalOscillator::resetShapeParts() noexcept
     for (auto& e : excitations)
         e = { 0, 4093, 0, 0, e.level };
     for (auto& f : filters)
-        f = { true, 4224, 16384, 0, f.f, f.damp, 0, 0, 1 };
+        f.reset();
     phase = 0;
     init = strike = true;
 }

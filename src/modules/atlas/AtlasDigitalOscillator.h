@@ -1,34 +1,13 @@
 #pragma once
 
+#include "modules/atlas/AtlasExcitation.h"
+#include "modules/atlas/AtlasSvf.h"
+
 #include <array>
 #include <cstdint>
 
 namespace tulvex
 {
-
-// A decaying pulse generator of the percussion models. Plain record.
-struct AtlasExcitation
-{
-    int32_t delay; // steps before the pulse
-    int32_t decay; // Q12 multiplier per step
-    int32_t counter;
-    int32_t state; // current value
-    int32_t level; // pulse added when the counter runs out
-};
-
-// Fixed-point state-variable filter record of the percussion models.
-struct AtlasSvf
-{
-    bool dirty;
-    int16_t frequency; // pitch, 1/128 semitone
-    int16_t resonance;
-    int32_t punch;
-    int32_t f;
-    int32_t damp;
-    int32_t lp;
-    int32_t bp;
-    int32_t mode; // 1 band-pass, 2 high-pass, else low-pass
-};
 
 // The digital oscillator behind Atlas models 13 to 46: a per-block frame and one of 35 shapes
 // (shape = model - 13). A plain record the engine zero-fills; audio thread only.

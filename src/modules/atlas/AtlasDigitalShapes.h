@@ -28,7 +28,30 @@ void renderFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&
 void renderFeedbackFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
 void renderChaoticFm (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
 
-// Shapes not built yet: silence.
+// Models 28..36 (shapes 15..23).
+void renderPlucked (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderBowed (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderBlown (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderFlute (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderBell (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderMetalDrum (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderKick (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderCymbal (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderSnare (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+
+// Models 37..46 (shapes 24..33).
+void renderWavetable (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderWaveMap (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderWaveLine (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderChords (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderFilteredNoise (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderTwinPeaks (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderClockedNoise (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderCloud (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderParticles (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+void renderDigitalMod (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
+
+// Shape 34, never selected: silence.
 void renderSilence (AtlasDigitalOscillator&, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept;
 
 inline bool marked (const uint8_t* sync, int i) noexcept

@@ -75,4 +75,30 @@ inline int32_t atlasCutoff (int32_t pitch) noexcept
     return a + (((b - a) * (p & 127)) >> 7);
 }
 
+// The damp table at a resonance 0..32767: index resonance >> 7 with a 7-bit fraction.
+inline int32_t atlasDamp (int32_t resonance) noexcept
+{
+    const int32_t r = std::clamp (resonance, 0, 32767);
+    const int32_t a = atlasDampTable[(size_t) (r >> 7)];
+    const int32_t b = atlasDampTable[(size_t) (r >> 7) + 1];
+    return a + (((b - a) * (r & 127)) >> 7);
+}
+
+// Wave `wave` of the wave data at a phase: sample phase >> 25, linearly interpolated by the
+// next 16 bits.
+inline int32_t atlasWave (int32_t wave, uint32_t phase) noexcept
+{
+    const uint8_t* w = atlasWaveData.data() + (size_t) (wave & 255) * atlasWaveLength;
+    const auto i = (size_t) (phase >> 25);
+    const int32_t a = w[i] * 256 - 32768;
+    const int32_t b = w[i + 1] * 256 - 32768;
+    return a + (((b - a) * (int32_t) ((phase >> 9) & 0xFFFF)) >> 16);
+}
+
+// a + (b - a) x weight / 65536, weight 0..65535.
+inline int32_t crossfade (int32_t a, int32_t b, int32_t weight) noexcept
+{
+    return a + (int32_t) (((int64_t) (b - a) * weight) >> 16);
+}
+
 } // namespace tulvex

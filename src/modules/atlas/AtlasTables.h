@@ -5,7 +5,9 @@
 
 // Constant tables of the Atlas engine. All are filled once during static initialisation and
 // are read-only afterwards (any thread may read). Tables whose exact contents are free are
-// generated from the formulas in AtlasTables.cpp, next to their definitions.
+// generated from formulas written next to their definitions: AtlasTables.cpp (oscillator and
+// formant tables), AtlasPhysicalTables.cpp (filters, waveguides, percussion, noise models) and
+// AtlasWaveTables.cpp (the 256 single-cycle waves and the tables that index them).
 
 namespace tulvex
 {
@@ -71,5 +73,76 @@ extern const AtlasFofGrid atlasFofAmplitudeTable;
 // Formant phases at the start of a cycle for Digital LP, Peak, BP and HP, then the half-cycle
 // restart values (LP and BP, Peak and HP).
 extern const std::array<uint32_t, 6> atlasDigitalFilterPhases;
+
+// Filter damping (Q15 reciprocal of Q) by resonance, read at resonance >> 7 with a 7-bit
+// fraction: 65534 at 0 (Q = 0.5), 49213, 46125, 44055, then falling geometrically to 253.
+extern const std::array<uint16_t, 257> atlasDampTable;
+
+// Partial offsets of Bell and Metal Drum in 1/128 semitone.
+extern const std::array<int16_t, 11> atlasBellPartials;
+extern const std::array<int16_t, 6> atlasDrumPartials;
+
+// Bowed string: the bow speed ramp after a strike (0, 10, 21, ... over 1440 steps) and the bow
+// friction curve (Q15 reflection by velocity difference, index = difference / 256 + 128).
+struct AtlasBowTables
+{
+    std::array<uint16_t, 1441> attack;
+    std::array<int16_t, 257> friction;
+};
+extern const AtlasBowTables atlasBowTables;
+
+// Flute: the breath ramp after a strike (0, 178, 357, ... over 360 steps, of 65536) and the jet
+// non-linearity x^3 - x (index = jet / 256 + 128).
+struct AtlasFluteTables
+{
+    std::array<uint16_t, 361> attack;
+    std::array<int16_t, 257> jet;
+};
+extern const AtlasFluteTables atlasFluteTables;
+
+// One-pole coefficients (of 4096) of the Blown and Flute loss filters by pitch >> 7: from 30
+// (about 110 Hz) up, held at 2867 over the last entries.
+extern const std::array<uint16_t, 128> atlasBlownFilterTable;
+
+// 256 single-cycle waves of 128 bytes plus a copy of the first; byte b reads as b x 256 - 32768.
+constexpr int atlasWaveLength = 129;
+extern const std::array<uint8_t, 256 * atlasWaveLength> atlasWaveData;
+
+// 20 banks: a wave count c (<= 16) and c + 1 wave indices, padded to 18 bytes.
+extern const std::array<std::array<uint8_t, 18>, 20> atlasWavetableBanks;
+
+// Wave indices by row (timbre) and column (colour).
+extern const std::array<std::array<uint8_t, 16>, 16> atlasWaveMap;
+
+// Wave indices: entries 0..64 for Wave Line, 64..96 for Chords.
+extern const std::array<uint8_t, 97> atlasWaveLine;
+
+// Three intervals above the root per chord, in 1/128 semitone.
+extern const std::array<std::array<int16_t, 3>, 17> atlasChordTable;
+
+// Two-pole resonators at 48 kHz by note: entries 0..127 are 65536 cos (2 pi f / 48000) clamped
+// to 0..65535, zeros up to entry 135; entries 136 + note are the matching input gains (1..256).
+constexpr int atlasResonatorGains = 136;
+extern const std::array<uint16_t, 2 * atlasResonatorGains> atlasResonatorTables;
+
+// Grain envelope (a Hann bump, 32767 at entry 128, 0 at 256, zeros after it so an envelope
+// read past its end is silent) and grain envelope rates by timbre >> 7 (2048 up to 32768).
+struct AtlasGrainTables
+{
+    std::array<uint16_t, 512> envelope;
+    std::array<uint16_t, 256> rate;
+};
+extern const AtlasGrainTables atlasGrainTables;
+
+// Filtered Noise's gain by timbre >> 7: 32767 at 0, falling as the resonance rises.
+extern const std::array<uint16_t, 257> atlasNoiseGainTable;
+
+// Digital Mod's constellation: in-phase and quadrature levels of the four symbols.
+struct AtlasQamTables
+{
+    std::array<int32_t, 4> inPhase;
+    std::array<int32_t, 4> quadrature;
+};
+extern const AtlasQamTables atlasQamTables;
 
 } // namespace tulvex

@@ -218,7 +218,7 @@ TEST (AtlasModule, InstancesAreIdenticalAndPrepareReplays)
     EXPECT_EQ (play (a), first);
 }
 
-// Each built model at extreme knobs with +-100 V, NaN and fast edges on every input but the
+// Each model at extreme knobs with +-100 V, NaN and fast edges on every input but the
 // model's, for 10 s: finite and within +-5 V.
 class AtlasModelRobustness : public testing::TestWithParam<int>
 {
@@ -270,7 +270,7 @@ TEST_P (AtlasModelRobustness, HostileInputsGiveBoundedOutput)
     EXPECT_EQ (rig.module.engine->model, model);
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltModels, AtlasModelRobustness, testing::Range (0, 28));
+INSTANTIATE_TEST_SUITE_P (AllModels, AtlasModelRobustness, testing::Range (0, AtlasEngine::numModels));
 
 TEST (AtlasModule, NoAllocationWhileProcessing)
 {

@@ -1,0 +1,345 @@
+// Bell, Metal Drum, Kick, Cymbal and Snare.
+
+#include "modules/atlas/AtlasDigitalShapes.h"
+#include "modules/atlas/AtlasMath.h"
+
+namespace tulvex::atlas
+{
+namespace
+{
+
+constexpr uint32_t quarterCycle = 1u << 30;
+constexpr int32_t noDecayTimbre = 32000; // at or above: Bell and Metal Drum ring on
+
+// The decay amount of Bell and Metal Drum: 126 at timbre 0, 0 near full timbre.
+int32_t decayAmount (int32_t timbre) noexcept
+{
+    const int32_t t = (32767 - timbre) >> 8;
+    return (t * t) >> 7;
+}
+
+// a x (c - (d x k >> 7)) >> 16: one block's decay of an amplitude.
+int32_t decayed (int32_t amplitude, int32_t c, int32_t k, int32_t d) noexcept
+{
+    return (int32_t) (((int64_t) amplitude * (c - ((d * k) >> 7))) >> 16);
+}
+
+// Increment of a partial at half rate.
+uint32_t doubledIncrement (int32_t pitch) noexcept
+{
+    return atlasPhaseIncrement (pitch) << 1;
+}
+
+} // namespace
+
+void renderBell (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
+{
+    constexpr int partials = 11;
+    constexpr int32_t struck[partials] { 8192, 5488, 8192, 14745, 21872, 13680, 11960, 10895, 10895, 6144, 10895 };
+    constexpr int32_t decay[partials][2] { { 65533, 225 },  { 65533, 250 },  { 65533, 347 }, { 65532, 409 },
+                                           { 65531, 692 },  { 65531, 642 },  { 65530, 898 }, { 65529, 1120 },
+                                           { 65527, 1489 }, { 65523, 2221 }, { 65519, 2944 } };
+    struct Bell
+    {
+        uint32_t phase[partials];
+        uint32_t increment[partials];
+        int32_t amplitude[partials];
+        int32_t next; // first partial whose increment is recomputed this block
+        int32_t previous;
+    };
+    ShapeState<Bell> s (osc);
+
+    // Colour spreads the partials: up for odd ones, down for even ones.
+    const auto partialIncrement = [&osc] (int i)
+    {
+        const int32_t spread = (i & 1) != 0 ? osc.colour >> 7 : -(osc.colour >> 7);
+        return doubledIncrement (osc.pitch + atlasBellPartials[(size_t) i] + spread);
+    };
+
+    if (osc.init)
+    {
+        for (int i = 0; i < partials; ++i)
+            s->increment[i] = partialIncrement (i);
+        osc.init = false;
+    }
+
+    if (osc.strike)
+    {
+        for (int i = 0; i < partials; ++i)
+        {
+            s->phase[i] = quarterCycle;
+            s->amplitude[i] = struck[i];
+        }
+        osc.strike = false;
+    }
+    else if (osc.timbre < noDecayTimbre)
+    {
+        const int32_t d = decayAmount (osc.timbre);
+        for (int i = 0; i < partials; ++i)
+            s->amplitude[i] = decayed (s->amplitude[i], decay[i][0], decay[i][1], d);
+    }
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const int i = (s->next + k) % partials;
+        s->increment[i] = partialIncrement (i);
+    }
+    s->next = (s->next + 3) % partials;
+
+    renderHalfRate (block, size, s->previous,
+                    [&] (int)
+                    {
+                        int64_t sum = 0;
+                        for (int i = 0; i < partials; ++i)
+                        {
+                            s->phase[i] += s->increment[i];
+                            sum += (int64_t) s->amplitude[i] * atlasSine (s->phase[i]);
+                        }
+                        return clampSample (sum >> 17);
+                    });
+}
+
+void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept
+{
+    constexpr int partials = 6;
+    constexpr int32_t struck[partials] { 16986, 2654, 3981, 5308, 3981, 2985 };
+    constexpr int32_t restartBelow = 1024; // the first partial's amplitude at which a strike restarts the phases
+    struct Drum
+    {
+        uint32_t phase[partials];
+        int32_t amplitude[partials];
+        int32_t target[partials];
+        int32_t noise[3];
+        int32_t previous;
+    };
+    ShapeState<Drum> s (osc);
+
+    if (osc.strike)
+    {
+        if (s->amplitude[0] < restartBelow)
+            for (auto& phase : s->phase)
+                phase = quarterCycle;
+        for (int i = 0; i < partials; ++i)
+            s->target[i] = struck[i];
+        osc.strike = false;
+    }
+    else if (osc.timbre < noDecayTimbre)
+    {
+        const int32_t d = decayAmount (osc.timbre);
+        s->target[0] = decayed (s->amplitude[0], 65533, 450, d);
+        for (int i = 1; i < 5; ++i)
+            s->target[i] = decayed (s->amplitude[i], 65531, 816, d);
+        s->target[5] = decayed (s->amplitude[5], 65516, 3204, d);
+    }
+
+    uint32_t increment[partials];
+    for (int i = 0; i < partials; ++i)
+        increment[i] = doubledIncrement (osc.pitch + atlasDrumPartials[(size_t) i]);
+
+    const int32_t noisePitch = std::clamp (osc.pitch + (osc.colour >> 2) - 1536, 0, 32767);
+    const int64_t k = interpolate8 (atlasCutoffTable, noisePitch >> 8, noisePitch & 255);
+    const int64_t b = osc.colour >= 16384 ? ((int64_t) osc.colour * 12888 - 0xC960000) >> 14 : 0;
+    const int64_t g = osc.colour > 12887 ? 16384 : osc.colour + 4096;
+
+    int32_t start[partials];
+    std::copy (s->amplitude, s->amplitude + partials, start);
+    const int steps = size / 2;
+
+    renderHalfRate (block, size, s->previous,
+                    [&] (int i)
+                    {
+                        int64_t p[partials];
+                        int64_t sum = 0;
+                        for (int j = 0; j < partials; ++j)
+                        {
+                            s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
+                            s->phase[j] += increment[j];
+                            p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
+                            sum += p[j];
+                        }
+
+                        int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
+                        for (auto& stage : s->noise)
+                            m = stage += (int32_t) (((m - stage) * k) >> 15);
+
+                        return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14) +
+                                            (((m * p[3]) >> 9) * b >> 14));
+                    });
+}
+
+void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
+{
+    constexpr int32_t dropPitch = 2176; // 17 semitones while excitation 2 waits
+    struct Kick
+    {
+        int32_t out;
+    };
+    ShapeState<Kick> s (osc);
+    auto& e = osc.excitations;
+    auto& filter = osc.filters[0];
+
+    if (osc.init)
+    {
+        e[0].delay = 0;
+        e[0].decay = 3340;
+        e[1].delay = 48;
+        e[1].decay = 3072;
+        e[2].delay = 192;
+        e[2].decay = 4093;
+        filter.mode = AtlasSvf::bandPass;
+        filter.punch = 64;
+        osc.init = false;
+    }
+
+    if (osc.strike)
+    {
+        e[0].level = 275251;
+        e[1].level = -13763;
+        e[2].level = 18000;
+        for (int i = 0; i < 3; ++i)
+            e[(size_t) i].strike();
+        filter.punch = 34;
+        osc.strike = false;
+    }
+
+    // Timbre lengthens the ring; colour brightens the output smoother.
+    const int64_t b = 65535 - 2 * osc.timbre;
+    filter.setResonance ((int32_t) (32640 - (((b * b / 65536) * b) >> 18)));
+    const int64_t c = ((int64_t) osc.colour * osc.colour) >> 15;
+    const int64_t smoothing = ((c * c) >> 16) * 3 + 128;
+
+    for (int i = 0; i + 1 < size; i += 2)
+    {
+        e[0].process();
+        e[1].process();
+        e[2].process();
+        const int32_t x = e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 16384 : 0);
+        filter.setFrequency (e[2].waiting() ? osc.pitch + dropPitch : osc.pitch);
+
+        for (int j = 0; j < 2; ++j)
+        {
+            const int64_t y = filter.process (x);
+            s->out = clampSample (s->out + (((y + (x >> 4) - s->out) * smoothing) >> 15));
+            block[i + j] = (int16_t) s->out;
+        }
+    }
+}
+
+void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept
+{
+    constexpr int squares = 6;
+    constexpr int64_t ratios[squares - 1] { 31858, 24273, 22452, 18417, 12561 }; // x 1/16 of d / 1024
+    struct Cymbal
+    {
+        uint32_t phase[squares];
+        uint32_t noisePhase;
+        int32_t noise;
+    };
+    ShapeState<Cymbal> s (osc);
+    auto& metalFilter = osc.filters[0];
+    auto& noiseFilter = osc.filters[1];
+
+    if (osc.init)
+    {
+        metalFilter.mode = AtlasSvf::bandPass;
+        metalFilter.setResonance (12000);
+        noiseFilter.mode = AtlasSvf::highPass;
+        noiseFilter.setResonance (2000);
+        osc.init = false;
+    }
+
+    const uint32_t d = atlasPhaseIncrement ((osc.pitch >> 1) + 5120);
+    const int64_t h = d >> 10;
+    uint32_t increment[squares] { d };
+    for (int i = 1; i < squares; ++i)
+        increment[i] = (uint32_t) ((h * ratios[i - 1]) >> 4);
+    const uint64_t noiseIncrement = 24 * (uint64_t) d;
+
+    metalFilter.setFrequency (osc.timbre >> 1);
+    noiseFilter.setFrequency (osc.timbre >> 1);
+
+    for (int i = 0; i < size; ++i)
+    {
+        int32_t signs = -1;
+        for (int j = 0; j < squares; ++j)
+        {
+            s->phase[j] += increment[j];
+            const auto bit = (int32_t) (s->phase[j] >> 31);
+            signs += j < 4 ? bit : -bit;
+        }
+
+        const uint64_t clock = (uint64_t) s->noisePhase + noiseIncrement;
+        if ((clock >> 32) != 0)
+            s->noise = atlasNoise (random);
+        s->noisePhase = (uint32_t) clock;
+
+        const int64_t metal = metalFilter.process (signs * 5461);
+        const int64_t noise = noiseFilter.process (s->noise);
+        block[i] = (int16_t) clampSample (metal + (((noise - metal) * osc.colour) >> 15));
+    }
+}
+
+void renderSnare (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept
+{
+    auto& e = osc.excitations;
+    auto& f = osc.filters;
+
+    if (osc.init)
+    {
+        constexpr int32_t delays[4] { 0, 48, 48, 0 };
+        constexpr int32_t decays[4] { 1536, 3072, 1200, 4093 };
+        for (size_t i = 0; i < 4; ++i)
+        {
+            e[i].delay = delays[i];
+            e[i].decay = decays[i];
+        }
+        for (auto& filter : f)
+        {
+            filter.mode = AtlasSvf::bandPass;
+            filter.setResonance (16384);
+        }
+        f[2].setResonance (2000);
+        osc.init = false;
+    }
+
+    f[0].setFrequency (osc.pitch + 1536);
+    f[1].setFrequency (osc.pitch + 3072);
+    f[2].setFrequency (osc.pitch + 7680);
+
+    if (osc.strike)
+    {
+        const int32_t b = std::min ((osc.colour < 16384 ? 49152 : osc.colour + 32768) - osc.pitch, 65535);
+        e[0].level = 0x78000;
+        e[1].level = -0x8000;
+        e[2].level = 13107;
+        e[3].level = std::min<int32_t> (osc.colour, 14335) * 2 + 512;
+        e[3].decay = (b >> 14) + 4092;
+        f[0].setResonance ((b >> 5) + 29000);
+        f[1].setResonance ((b >> 5) + 26500);
+        for (auto& excitation : e)
+            excitation.strike();
+        osc.strike = false;
+    }
+
+    // Timbre balances the lower and the upper body mode.
+    const int64_t lowGain = 22000 - (osc.timbre >> 1);
+    const int64_t highGain = 22000 + (osc.timbre >> 1);
+
+    for (int i = 0; i + 1 < size; i += 2)
+    {
+        for (auto& excitation : e)
+            excitation.process();
+
+        const int64_t x1 = (int64_t) e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 2621 : 0);
+        const int64_t body1 = f[0].process ((int32_t) x1);
+        const int64_t x2 = (int64_t) e[2].signedState() + (e[2].waiting() ? 13107 : 0);
+        const int64_t body2 = f[1].process ((int32_t) x2);
+        const int64_t noise = f[2].process ((int32_t) (((int64_t) atlasNoise (random) * e[3].signedState()) >> 15));
+
+        const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15) +
+                                                (((x2 >> 4) + body2) * highGain >> 15) + noise);
+        block[i] = block[i + 1] = out;
+    }
+}
+
+} // namespace tulvex::atlas

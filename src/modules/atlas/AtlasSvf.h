@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tulvex
+{
+
+// Fixed-point state-variable filter of the percussion models. Coefficients come from the
+// cutoff table (by pitch) and the damp table (by resonance) and are recomputed only after a
+// change; `punch` raises the cutoff and the damping with the low-pass level (the kick's thump).
+// Integrators are clamped to +-32767; products are 64-bit, so any input is safe. Plain record;
+// audio thread only.
+struct AtlasSvf
+{
+    enum Mode : int32_t
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2
+    };
+
+    // Puts the filter back to its start: band-pass at pitch 4224, resonance 16384, no punch.
+    void reset() noexcept;
+
+    void setFrequency (int32_t pitch) noexcept; // 1/128 semitone, clamped to 0..32767
+    void setResonance (int32_t value) noexcept; // 0..32767
+    int32_t process (int32_t x) noexcept;
+
+    bool dirty;
+    int16_t frequency; // pitch, 1/128 semitone
+    int16_t resonance;
+    int32_t punch;
+    int32_t f;
+    int32_t damp;
+    int32_t lp;
+    int32_t bp;
+    int32_t mode; // 1 band-pass, 2 high-pass, else low-pass
+};
+
+} // namespace tulvex
