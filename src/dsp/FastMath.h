@@ -66,9 +66,10 @@ inline float sinQuarter (float q) noexcept
     constexpr float twoPi = 6.28318531f;
     const float x = twoPi * q;
     const float x2 = x * x;
+    const float x4 = x2 * x2;
     constexpr float s3 = -1.0f / 6.0f, s5 = 1.0f / 120.0f, s7 = -1.0f / 5040.0f, s9 = 1.0f / 362880.0f,
                     s11 = -1.0f / 39916800.0f;
-    return x + x * x2 * (s3 + x2 * (s5 + x2 * (s7 + x2 * (s9 + x2 * s11))));
+    return x + (x * x2) * ((s3 + s5 * x2) + x4 * ((s7 + s9 * x2) + x4 * s11));
 }
 } // namespace detail
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/HalfbandDecimator.h"
 #include "dsp/ModuleRules.h"
 #include <algorithm>
@@ -38,8 +39,8 @@ struct Tuning
 };
 
 // The pitch formula: baseHz * 2^(clamp (volts / 1.2, -maxOctaves, maxOctaves) + offsetOctaves),
-// in single precision. The exponential is recomputed only when the volts differ from the last
-// sample's, which gives the same result as computing it every sample. Starts as at 0 V.
+// in single precision (the exponential within 1e-3 cent). The exponential is recomputed only when the volts differ from
+// the last sample's, which gives the same result as computing it every sample. Starts as at 0 V.
 class PitchFollower
 {
 public:
@@ -64,7 +65,7 @@ public:
 private:
     float frequencyAt (float volts) const noexcept
     {
-        return base * std::exp2 (std::clamp (volts / pitchVoltsPerOctave, -limit, limit) + offset);
+        return base * fast::exp2 (std::clamp (volts / pitchVoltsPerOctave, -limit, limit) + offset);
     }
 
     float base, offset, limit;
