@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,20 +38,23 @@ inline float floatOf (int32_t bits) noexcept
     return x;
 }
 
-// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion.
+// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. Written as
+// std::max and std::min so the compiler uses the branch-free min and max instructions.
 inline float clampTo (float x, float lo, float hi) noexcept
 {
-    x = x > lo ? x : lo;
-    return x < hi ? x : hi;
+    return std::min (std::max (lo, x), hi);
 }
 
 // 2^f - 1 for |f| <= 0.5: the Taylor series of e^(f ln 2) to degree 7 (truncation below 6e-9),
-// without the constant term so it keeps its relative precision near 0.
+// without the constant term so it keeps its relative precision near 0. Evaluated in pairs
+// (Estrin's scheme), which halves the chain of dependent operations against nested products.
 inline float exp2MinusOneReduced (float f) noexcept
 {
     constexpr float c1 = 0.693147182f, c2 = 0.240226507f, c3 = 0.0555041087f, c4 = 0.00961812911f, c5 = 0.00133335581f,
                     c6 = 0.000154035304f, c7 = 1.52527338e-5f;
-    return f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * (c6 + f * c7))))));
+    const float f2 = f * f;
+    const float f4 = f2 * f2;
+    return f * ((c1 + c2 * f) + f2 * (c3 + c4 * f) + f4 * ((c5 + c6 * f) + f2 * c7));
 }
 
 // 2^n for an integer-valued n in -126..127, built from its exponent bits.
@@ -87,8 +91,11 @@ inline float exp2 (float x) noexcept
 inline float sin2Pi (float p) noexcept
 {
     const float r = p - detail::roundToInteger (p); // -0.5..0.5, exact
-    // Mirror the outer quarters onto the inner ones: sin (2 pi r) = sin (2 pi (+-0.5 - r)).
-    const float q = r > 0.25f ? 0.5f - r : (r < -0.25f ? -0.5f - r : r);
+    // Mirror the outer quarters onto the inner ones: sin (2 pi r) = sin (2 pi (+-0.5 - r)). As a
+    // product with a 0-or-1 mask, with no branch to mispredict on jumping arguments; every
+    // step is exact.
+    const auto outer = (float) (std::fabs (r) > 0.25f);
+    const float q = r + outer * (std::copysign (0.5f, r) - 2.0f * r);
     return detail::sinQuarter (q);
 }
 

@@ -1,6 +1,5 @@
 #include "dsp/FoldOscillator.h"
 #include "dsp/Constants.h"
-#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 
 #include <algorithm>
@@ -30,7 +29,7 @@ float expoFrequency (float f, float cv, float voltsPerOctave, float lo, float hi
     const float volts = readCv (cv); // non-finite reads 0 V: f unchanged
 
     if (volts != 0.0f)
-        f *= dsp::fast::exp2 (volts / voltsPerOctave);
+        f *= std::exp2 (volts / voltsPerOctave);
 
     return clampHighFirst (f, lo, hi);
 }
@@ -56,13 +55,6 @@ inline float blep (float t, float dt) noexcept
     return 0.0f;
 }
 
-// fmod (p + 0.5, 1) for a phase p in [0, 1).
-inline float wrapHalfCycleAhead (float p) noexcept
-{
-    const float q = p + 0.5f;
-    return q >= 1.0f ? q - 1.0f : q;
-}
-
 inline float modulationValue (int wave, float p, float dt) noexcept
 {
     switch (wave)
@@ -72,9 +64,9 @@ inline float modulationValue (int wave, float p, float dt) noexcept
     case FoldOscillator::sawWave:
         return 2.0f * p - 1.0f - blep (p, dt);
     case FoldOscillator::squareWave:
-        return (p < 0.5f ? 1.0f : -1.0f) + blep (p, dt) - blep (wrapHalfCycleAhead (p), dt);
+        return (p < 0.5f ? 1.0f : -1.0f) + blep (p, dt) - blep (std::fmod (p + 0.5f, 1.0f), dt);
     default:
-        return fast::sin2Pi (p);
+        return std::sin (twoPiF * p);
     }
 }
 
@@ -131,7 +123,7 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
         // non-finite sample reads as 0 V so the phase stays finite.
         float f = pitchFrequency (finiteOrZero (in.pitch[i]));
         if (dest == toPitch)
-            f *= fast::exp2 (0.2f * mod * index);
+            f *= std::exp2 (0.2f * mod * index);
         f = clampOscillatorFrequency (f, maxF);
 
         // Fold depth: 0.35 pi .. 1.95 pi (First) or 3.35 pi (Higher). A non-finite timbre sample
@@ -148,8 +140,8 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
         const float folded = core.renderTwice (f * invSr * 0.5f,
                                                [&] (float phase)
                                                {
-                                                   s = fast::sin2Pi (phase);
-                                                   return fast::sin (depth * s + bias) * amp;
+                                                   s = std::sin (twoPiF * phase);
+                                                   return std::sin (depth * s + bias) * amp;
                                                });
 
         out.sine[i] = 5.0f * s; // the second half's plain sine

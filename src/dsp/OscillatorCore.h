@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/FastMath.h"
 #include "dsp/HalfbandDecimator.h"
 #include "dsp/ModuleRules.h"
 #include <algorithm>
@@ -39,8 +38,8 @@ struct Tuning
 };
 
 // The pitch formula: baseHz * 2^(clamp (volts / 1.2, -maxOctaves, maxOctaves) + offsetOctaves),
-// in single precision (the exponential within 1e-3 cent). The exponential is recomputed only when the volts differ from
-// the last sample's, which gives the same result as computing it every sample. Starts as at 0 V.
+// in single precision. The exponential is recomputed only when the volts differ from the last
+// sample's, which gives the same result as computing it every sample. Starts as at 0 V.
 class PitchFollower
 {
 public:
@@ -65,7 +64,7 @@ public:
 private:
     float frequencyAt (float volts) const noexcept
     {
-        return base * fast::exp2 (std::clamp (volts / pitchVoltsPerOctave, -limit, limit) + offset);
+        return base * std::exp2 (std::clamp (volts / pitchVoltsPerOctave, -limit, limit) + offset);
     }
 
     float base, offset, limit;

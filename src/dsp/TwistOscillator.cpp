@@ -1,6 +1,5 @@
 #include "dsp/TwistOscillator.h"
 #include "dsp/Constants.h"
-#include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
 
 #include <algorithm>
@@ -9,28 +8,19 @@
 namespace tulvex::dsp
 {
 
-namespace
-{
-// x rounded to a whole number, halves away from zero (as std::round), for |x| below 2^31.
-inline float roundHalfAway (float x) noexcept
-{
-    const auto whole = (float) (int) x; // toward zero
-    const float rest = x - whole;       // exact
-    return rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
-}
-} // namespace
-
 float TwistOscillator::crushLevels (float crushAmount) noexcept
 {
-    return fast::exp2 (10.0f - 0.78f * crushAmount);
+    return std::exp2 (10.0f - 0.78f * crushAmount);
 }
 
 float TwistOscillator::warpedCosine (float phase, float knee, bool crushOn, float levels) noexcept
 {
     const float warped = phase < knee ? 0.5f / std::max (knee, 0.01f) * phase
                                       : 0.5f / std::max (1.0f - knee, 0.01f) * (phase - knee) + 0.5f;
-    const float y = -fast::cos2Pi (warped);
-    return crushOn ? roundHalfAway (y * levels) / levels : y;
+    const float y = -std::cos (twoPiF * warped);
+
+    // std::round rounds halves away from zero.
+    return crushOn ? std::round (y * levels) / levels : y;
 }
 
 float TwistOscillator::process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples,
@@ -52,14 +42,14 @@ float TwistOscillator::process (const Settings& settings, const Inputs& in, cons
 
     for (int i = 0; i < numSamples; ++i)
     {
-        mod = fast::sin2Pi (core.advanceModPhase (modInc));
+        mod = std::sin (twoPiF * core.advanceModPhase (modInc));
         out.modOsc[i] = 5.0f * mod;
 
         // Pitch in volts, unclamped (the frequency clamp catches any finite value); a non-finite
         // sample reads as 0 V so the phase stays finite.
         float f = pitchFrequency (finiteOrZero (in.pitch[i]));
         if (dest == toPitch)
-            f *= fast::exp2 (index * mod * 0.2f);
+            f *= std::exp2 (index * mod * 0.2f);
         f = clampOscillatorFrequency (f, maxF);
 
         // Twist input unclamped, then the sum clamped; non-finite reads as 0 V so the decimator

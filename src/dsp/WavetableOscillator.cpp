@@ -30,10 +30,10 @@ inline uint32_t memoryHash (uint32_t h) noexcept
 inline float modulatorWave (float wave, float p) noexcept
 {
     if (wave < 0.5f)
-        return fast::sin2Pi (p);
+        return std::sin (twoPiF * p);
     if (wave < 1.5f)
         return 1.0f - std::abs (p - 0.5f) * 4.0f;
-    return fast::tanh (8.0f * fast::sin2Pi (p));
+    return fast::tanh (8.0f * std::sin (twoPiF * p));
 }
 
 // floor (x) for |x| below 2^31, without a library call.
@@ -183,7 +183,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
             float u = carrierHz;
             if (settings.pitchMod)
-                u *= fast::exp2 (2.0f * mod); // two octaves each way at full depth
+                u *= std::exp2 (2.0f * mod); // two octaves each way at full depth
             u = clampOscillatorFrequency (u + fmHz, maxF);
 
             if (advanceRatePhase (phase, u * halfInvSr) && hardSync)
@@ -192,7 +192,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
             if (softSync) // pull the modulator 0.3 % of the wrapped phase difference towards the carrier
                 modPhase = wrapOnce (wrappedDifference (phase - modPhase) * 0.003f + modPhase);
 
-            s = fast::sin2Pi (phase);
+            s = std::sin (twoPiF * phase);
 
             const float w = std::clamp (warpSum + (settings.warpMod ? 5.0f * mod : 0.0f), 0.0f, 10.0f);
             const float mo = std::clamp ((morphSum + (settings.morphMod ? 5.0f * mod : 0.0f)) * 0.1f, 0.0f, 1.0f);
