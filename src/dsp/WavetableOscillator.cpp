@@ -1,5 +1,6 @@
 #include "dsp/WavetableOscillator.h"
 #include "dsp/Constants.h"
+#include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
 
 #include <algorithm>
@@ -32,21 +33,38 @@ inline float modulatorWave (float wave, float p) noexcept
         return std::sin (twoPiF * p);
     if (wave < 1.5f)
         return 1.0f - std::abs (p - 0.5f) * 4.0f;
-    return std::tanh (8.0f * std::sin (twoPiF * p));
+    return fast::tanh (8.0f * std::sin (twoPiF * p));
 }
 
-// Linear read of one table at a position in samples, wrapped into [0, 1024).
+// floor (x) for |x| below 2^31, without a library call.
+inline int floorToInt (float x) noexcept
+{
+    const auto whole = (int) x;               // toward zero
+    return whole - (int) ((float) whole > x); // no branch: the sign of x is unpredictable
+}
+
+// Linear read of one table at a position in samples, wrapped into [0, 1024). The fractional part
+// of a float is exact, so this equals wrapping first and reading after.
 inline float readTable (const WavetableOscillator::Table& table, float pos) noexcept
 {
     constexpr int size = WavetableOscillator::tableSize;
-    pos -= std::floor (pos * (1.0f / (float) size)) * (float) size; // exact: the size is a power of two
-
-    const auto whole = (int) pos;
+    const int whole = floorToInt (pos);
     const float frac = pos - (float) whole;
-    // Rounding can leave pos at exactly 1024; the mask reads that as sample 0.
     const auto i0 = (size_t) (whole & (size - 1));
     const auto i1 = (size_t) ((whole + 1) & (size - 1));
     return table[i0] + (table[i1] - table[i0]) * frac;
+}
+
+// The soft sync's wrapped phase difference d - round (d) for |d| < 1, halves away from zero.
+inline float wrappedDifference (float d) noexcept
+{
+    return d >= 0.5f ? d - 1.0f : (d <= -0.5f ? d + 1.0f : d);
+}
+
+// p - floor (p) for p in (-1, 2).
+inline float wrapOnce (float p) noexcept
+{
+    return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
 }
 } // namespace
 
@@ -108,6 +126,13 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     PitchFollower carrierFrequency (baseFreq, 0.0f, 12.0f);
     PitchFollower modulatorFactor (1.0f, 0.0f, 12.0f);
 
+    // The phases live in registers for the block; the sync and the wraps below are exact, so this
+    // is the same arithmetic as advancing core's phases in place.
+    float phase = core.phase, modPhase = core.modPhase;
+    const bool hardSync = settings.syncMode == syncHard;
+    const bool softSync = settings.syncMode == syncSoft;
+    const float trackingScale = settings.tracking ? modFreqBase / 440.0f : 0.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float pitch = guardInput (in.pitch[i], inputLimit);
@@ -123,8 +148,8 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         const bool high = syncVolts > 1.0f;
         if (high && !syncHigh)
         {
-            core.phase = 0.0f;
-            core.modPhase = 0.0f;
+            phase = 0.0f;
+            modPhase = 0.0f;
         }
         syncHigh = high;
 
@@ -135,62 +160,59 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         const float scanOffsetA = scanA ? (settings.fm + fmAudio) * 0.31f : 0.0f;
         const float scanOffsetB = scanB ? (settings.modFm + modFmAudio) * 0.31f : 0.0f;
 
+        // The modulator's frequency and the carrier's FM offset are the same for both halves.
+        float mf = settings.tracking ? trackingScale * carrierHz : modFreqBase;
+        mf *= modPitchFactor;
+        if (!scanMode)
+            mf += settings.modFm * modFmAudio * 200.0f;
+        const float modIncrement = clampOscillatorFrequency (mf, maxF) * halfInvSr;
+        const float fmHz = scanMode ? 0.0f : settings.fm * fmAudio * 200.0f; // 200 Hz per volt at fm 1
+
+        const float warpSum = warpCv + settings.warp;
+        const float morphSum = morphCv + settings.morph;
+
         float s = 0.0f, h = 0.0f;
+        float halves[2];
 
-        const float x = core.oversample (
-            [&]
-            {
-                float u = carrierHz;
+        for (float& half : halves)
+        {
+            // Below 0.2 cycles a step: one wrap is the fractional part.
+            advanceRatePhase (modPhase, modIncrement);
+            h = modulatorWave (settings.modWave, modPhase);
+            const float mod = h * depth;
 
-                float mf = modFreqBase;
-                if (settings.tracking)
-                    mf = mf * u / 440.0f;
-                mf *= modPitchFactor;
-                if (!scanMode)
-                    mf += settings.modFm * modFmAudio * 200.0f;
-                mf = clampOscillatorFrequency (mf, maxF);
+            float u = carrierHz;
+            if (settings.pitchMod)
+                u *= std::exp2 (2.0f * mod); // two octaves each way at full depth
+            u = clampOscillatorFrequency (u + fmHz, maxF);
 
-                // Below 0.2 cycles a step: one wrap is the fractional part.
-                h = modulatorWave (settings.modWave, core.advanceModPhase (mf * halfInvSr));
-                const float mod = h * depth;
+            if (advanceRatePhase (phase, u * halfInvSr) && hardSync)
+                modPhase = 0.0f;
 
-                if (settings.pitchMod)
-                    u *= std::exp2 (2.0f * mod); // two octaves each way at full depth
-                if (!scanMode)
-                    u += settings.fm * fmAudio * 200.0f; // linear FM, 200 Hz per volt at fm 1
-                u = clampOscillatorFrequency (u, maxF);
+            if (softSync) // pull the modulator 0.3 % of the wrapped phase difference towards the carrier
+                modPhase = wrapOnce (wrappedDifference (phase - modPhase) * 0.003f + modPhase);
 
-                if (core.advancePhase (u * halfInvSr) && settings.syncMode == syncHard)
-                    core.modPhase = 0.0f;
+            s = std::sin (twoPiF * phase);
 
-                if (settings.syncMode == syncSoft)
-                {
-                    // Pull the modulator 0.3 % of the wrapped phase difference towards the carrier.
-                    const float d = core.phase - core.modPhase;
-                    const float p = (d - std::round (d)) * 0.003f + core.modPhase;
-                    core.modPhase = p - std::floor (p);
-                }
+            const float w = std::clamp (warpSum + (settings.warpMod ? 5.0f * mod : 0.0f), 0.0f, 10.0f);
+            const float mo = std::clamp ((morphSum + (settings.morphMod ? 5.0f * mod : 0.0f)) * 0.1f, 0.0f, 1.0f);
 
-                s = std::sin (twoPiF * core.phase);
+            const float drive = (w * 0.65f + 1.0f) * s; // up to +-7.5 at warp 10
 
-                const float w =
-                    std::clamp (warpCv + settings.warp + (settings.warpMod ? 5.0f * mod : 0.0f), 0.0f, 10.0f);
-                const float mo = std::clamp (
-                    (morphCv + settings.morph + (settings.morphMod ? 5.0f * mod : 0.0f)) * 0.1f, 0.0f, 1.0f);
+            const float a = readTable (tableOfA, ((scanOffsetA + drive) * 0.5f + 0.5f) * (float) tableSize);
+            const float b = readTable (tableOfB, ((scanOffsetB + drive) * 0.5f + 0.5f) * (float) tableSize);
+            half = (b - a) * mo + a;
+        }
 
-                const float drive = (w * 0.65f + 1.0f) * s; // up to +-7.5 at warp 10
-
-                const float a = readTable (tableOfA, ((scanOffsetA + drive) * 0.5f + 0.5f) * (float) tableSize);
-                const float b = readTable (tableOfB, ((scanOffsetB + drive) * 0.5f + 0.5f) * (float) tableSize);
-                return (b - a) * mo + a;
-            });
-
-        const float y = dcBlocker.process (x);
+        const float y = dcBlocker.process (core.decimator.process (halves[0], halves[1]));
 
         out.final[i] = std::clamp (settings.level * y * 0.5f, -5.0f, 5.0f);
         out.sine[i] = 5.0f * s;
         out.modulator[i] = 5.0f * h;
     }
+
+    core.phase = phase;
+    core.modPhase = modPhase;
 }
 
 } // namespace tulvex::dsp

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Fast single-precision approximations for the audio path: branch-free polynomials that the
+// compiler can inline and vectorise (SSE2 is enough), in place of the library calls that cost
+// tens of nanoseconds each. Each states its domain and its error bound against the exact
+// function; tests/dsp/FastMathTest.cpp measures both over the whole domain. Outside the domain a
+// result is finite for finite input but not accurate, unless stated. Any thread; no state.
+namespace tulvex::dsp::fast
+{
+
+namespace detail
+{
+// 1.5 * 2^23: adding and subtracting it rounds a float below 2^22 in magnitude to the nearest
+// integer (ties to even) in the default rounding mode, without a library call.
+constexpr float roundingMagic = 12582912.0f;
+
+inline float roundToInteger (float x) noexcept
+{
+    return (x + roundingMagic) - roundingMagic;
+}
+
+inline int32_t bitsOf (float x) noexcept
+{
+    int32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline float floatOf (int32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. Written as
+// std::max and std::min so the compiler uses the branch-free min and max instructions.
+inline float clampTo (float x, float lo, float hi) noexcept
+{
+    return std::min (std::max (lo, x), hi);
+}
+
+// 2^f - 1 for |f| <= 0.5: the Taylor series of e^(f ln 2) to degree 7 (truncation below 6e-9),
+// without the constant term so it keeps its relative precision near 0. Evaluated in pairs
+// (Estrin's scheme), which halves the chain of dependent operations against nested products.
+inline float exp2MinusOneReduced (float f) noexcept
+{
+    constexpr float c1 = 0.693147182f, c2 = 0.240226507f, c3 = 0.0555041087f, c4 = 0.00961812911f, c5 = 0.00133335581f,
+                    c6 = 0.000154035304f, c7 = 1.52527338e-5f;
+    const float f2 = f * f;
+    const float f4 = f2 * f2;
+    return f * ((c1 + c2 * f) + f2 * (c3 + c4 * f) + f4 * ((c5 + c6 * f) + f2 * c7));
+}
+
+// 2^n for an integer-valued n in -126..127, built from its exponent bits.
+inline float powerOfTwo (float n) noexcept
+{
+    return floatOf ((int32_t) (n + 127.0f) << 23);
+}
+
+// sin (2 pi q) for |q| <= 0.25: the odd Taylor series of sin to degree 11 in x = 2 pi q
+// (truncation below 6e-8 at |x| = pi / 2).
+inline float sinQuarter (float q) noexcept
+{
+    constexpr float twoPi = 6.28318531f;
+    const float x = twoPi * q;
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    constexpr float s3 = -1.0f / 6.0f, s5 = 1.0f / 120.0f, s7 = -1.0f / 5040.0f, s9 = 1.0f / 362880.0f,
+                    s11 = -1.0f / 39916800.0f;
+    return x + (x * x2) * ((s3 + s5 * x2) + x4 * ((s7 + s9 * x2) + x4 * s11));
+}
+} // namespace detail
+
+// 2^x. Domain: -126 <= x <= 126 (clamped to it, so any x, NaN too, gives a finite result).
+// Relative error below 5e-7 (a pitch error below 1e-3 cent, a cutoff error below 1e-4 %).
+inline float exp2 (float x) noexcept
+{
+    x = detail::clampTo (x, -126.0f, 126.0f);
+    const float n = detail::roundToInteger (x);
+    return detail::powerOfTwo (n) * (1.0f + detail::exp2MinusOneReduced (x - n));
+}
+
+// sin (2 pi p) for a phase p in cycles. Domain: |p| <= 2^20 (the reduction subtracts the nearest
+// whole cycle exactly). Absolute error below 3e-7.
+inline float sin2Pi (float p) noexcept
+{
+    const float r = p - detail::roundToInteger (p); // -0.5..0.5, exact
+    // Mirror the outer quarters onto the inner ones: sin (2 pi r) = sin (2 pi (+-0.5 - r)). As a
+    // product with a 0-or-1 mask, with no branch to mispredict on jumping arguments; every
+    // step is exact.
+    const auto outer = (float) (std::fabs (r) > 0.25f);
+    const float q = r + outer * (std::copysign (0.5f, r) - 2.0f * r);
+    return detail::sinQuarter (q);
+}
+
+// cos (2 pi p) for a phase p in cycles. Domain: |p| <= 2^20. Absolute error below 3e-7 plus 2 pi
+// times the rounding of p + 0.25 (together below 7e-7 for |p| <= 1).
+inline float cos2Pi (float p) noexcept
+{
+    return sin2Pi (p + 0.25f);
+}
+
+// sin (x), x in radians. Domain: |x| <= 2^20. Absolute error below 3e-7 + 1e-7 |x| (the second
+// term is the rounding of x / 2 pi).
+inline float sin (float x) noexcept
+{
+    constexpr float inverseTwoPi = 0.159154943f;
+    return sin2Pi (x * inverseTwoPi);
+}
+
+// tan (x), x in radians, for filter prewarping. Domain: 0 <= x <= 1.5 (a cutoff up to 0.477 of
+// the sample rate). Relative error below 1e-6, so the cutoff it gives is within 1e-4 %.
+inline float tanPrewarp (float x) noexcept
+{
+    constexpr float inverseTwoPi = 0.159154943f;
+    const float q = x * inverseTwoPi; // 0..0.239 cycles
+    const float s = detail::sinQuarter (q);
+    const float c = detail::sinQuarter (0.25f - q); // exact for q in 0..0.25
+    return s / c;
+}
+
+// tanh (x). Domain: every float (saturates to +-1 beyond |x| = 9; NaN gives 0). Absolute error
+// below 2e-7 and relative error below 1e-6 everywhere; exactly odd.
+inline float tanh (float x) noexcept
+{
+    constexpr float twoLog2e = 2.88539008f; // 2 / ln 2: 2^(a * twoLog2e) = e^(2a)
+    const float y = detail::clampTo (std::fabs (x), 0.0f, 9.0f) * twoLog2e;
+    const float n = detail::roundToInteger (y);
+    const float scale = detail::powerOfTwo (n);
+    // e^(2a) - 1, kept precise near 0 where n is 0.
+    const float em1 = (scale - 1.0f) + scale * detail::exp2MinusOneReduced (y - n);
+    return std::copysign (em1 / (em1 + 2.0f), x);
+}
+
+} // namespace tulvex::dsp::fast

@@ -1,0 +1,126 @@
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+namespace tulvex::dsp
+{
+namespace
+{
+
+constexpr double twoPi = 6.283185307179586476925;
+
+// Every point of an even grid of `count` points over lo..hi (both ends included), then as many
+// uniformly random points, each given to check.
+template <typename Check> void sweep (double lo, double hi, int count, Check&& check)
+{
+    for (int i = 0; i <= count; ++i)
+        check ((float) (lo + (hi - lo) * i / count));
+
+    std::mt19937 random (12345);
+    std::uniform_real_distribution<double> uniform (lo, hi);
+    for (int i = 0; i < count; ++i)
+        check ((float) uniform (random));
+}
+
+TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
+{
+    double worst = 0.0;
+    sweep (-126.0, 126.0, 2000000,
+           [&] (float x)
+           {
+               const double exact = std::exp2 ((double) x);
+               worst = std::max (worst, std::abs ((double) fast::exp2 (x) - exact) / exact);
+           });
+    EXPECT_LT (worst, 5.0e-7);
+
+    // A pitch error in cents: 1200 log2 of the ratio; the bar is a tenth of a cent.
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 1.0e-3);
+
+    // Whole octaves are exact, and beyond the domain the result stays finite.
+    for (const float octaves : { -126.0f, -1.0f, 0.0f, 1.0f, 10.0f, 126.0f })
+        EXPECT_EQ (fast::exp2 (octaves), std::exp2 (octaves)) << octaves;
+    EXPECT_EQ (fast::exp2 (1000.0f), std::exp2 (126.0f));
+    EXPECT_EQ (fast::exp2 (-1000.0f), std::exp2 (-126.0f));
+    EXPECT_TRUE (std::isfinite (fast::exp2 (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (FastMath, SinesAreWithinTheirAbsoluteBoundOverTheirDomains)
+{
+    struct Case
+    {
+        const char* name;
+        double lo, hi;
+        float (*fast) (float);
+        double (*exact) (double);
+        double bound;
+    };
+
+    const Case cases[] = {
+        { "sin2Pi one cycle", -1.0, 1.0, fast::sin2Pi, [] (double p) { return std::sin (twoPi * p); }, 3.0e-7 },
+        { "sin2Pi far", -1048576.0, 1048576.0, fast::sin2Pi, [] (double p) { return std::sin (twoPi * p); }, 3.0e-7 },
+        { "cos2Pi one cycle", -1.0, 1.0, fast::cos2Pi, [] (double p) { return std::cos (twoPi * p); }, 7.0e-7 },
+        // The oscillators' folds reach about 12 radians: 3e-7 + 1e-7 |x|.
+        { "sin to 16 rad", -16.0, 16.0, fast::sin, [] (double x) { return std::sin (x); }, 3.0e-7 + 1.6e-6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        double worst = 0.0;
+        sweep (c.lo, c.hi, 1000000,
+               [&] (float x) { worst = std::max (worst, std::abs ((double) c.fast (x) - c.exact ((double) x))); });
+        EXPECT_LT (worst, c.bound) << c.name;
+    }
+
+    // The quarter points of a cycle, where the mirroring of the reduction switches.
+    EXPECT_NEAR (fast::sin2Pi (0.25f), 1.0f, 3.0e-7f);
+    EXPECT_NEAR (fast::sin2Pi (-0.25f), -1.0f, 3.0e-7f);
+    EXPECT_NEAR (fast::sin2Pi (0.5f), 0.0f, 3.0e-7f);
+    EXPECT_NEAR (fast::cos2Pi (0.0f), 1.0f, 3.0e-7f);
+}
+
+TEST (FastMath, TanPrewarpGivesTheCutoffWithinItsBound)
+{
+    double worstCutoff = 0.0, worstTan = 0.0;
+    sweep (1.0e-4, 1.5, 1000000,
+           [&] (float x)
+           {
+               const double g = fast::tanPrewarp (x);
+               // The cutoff a filter ends up with is proportional to atan (g).
+               worstCutoff = std::max (worstCutoff, std::abs (std::atan (g) - (double) x) / (double) x);
+               worstTan = std::max (worstTan, std::abs (g - std::tan ((double) x)) / std::tan ((double) x));
+           });
+    EXPECT_LT (worstCutoff, 1.0e-6); // 1e-4 %, the bar is 0.1 %
+    EXPECT_LT (worstTan, 5.0e-6);    // tan itself magnifies its argument's rounding near pi / 2
+    EXPECT_EQ (fast::tanPrewarp (0.0f), 0.0f);
+}
+
+TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
+{
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    const auto check = [&] (float x)
+    {
+        const double exact = std::tanh ((double) x);
+        const double error = std::abs ((double) fast::tanh (x) - exact);
+        worstAbsolute = std::max (worstAbsolute, error);
+        if (exact != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (exact));
+    };
+    sweep (-40.0, 40.0, 2000000, check);
+    sweep (-1.0e-3, 1.0e-3, 100000, check); // near 0, where e^(2x) - 1 would cancel
+    EXPECT_LT (worstAbsolute, 2.0e-7);      // the bar: 1e-4 of full scale
+    EXPECT_LT (worstRelative, 1.0e-6);
+
+    EXPECT_EQ (fast::tanh (0.0f), 0.0f);
+    EXPECT_EQ (fast::tanh (1.0e30f), 1.0f);
+    EXPECT_EQ (fast::tanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (fast::tanh (std::numeric_limits<float>::quiet_NaN()), 0.0f); // finite, never NaN
+    EXPECT_EQ (fast::tanh (-0.3f), -fast::tanh (0.3f));                     // odd
+}
+
+} // namespace
+} // namespace tulvex::dsp
