@@ -50,4 +50,20 @@ void describeSequencerRows (std::vector<FactoryPatch>& rows);
 // Melodies, tempo and echo timing of the sequencer rows.
 void applyPatternPass (std::vector<FactoryPatch>& rows);
 
+// Melody pattern 0..15 as a list of degrees, and the four eight-degree bass lines of the racks.
+std::vector<int> melody (int index);
+const std::vector<int>& bassPattern (int index);
+
+// A record that keeps only the name of `old`, in `category`.
+FactoryPatch freshRecord (const FactoryPatch& old, const juce::String& category);
+
+// Rack builders. Each rebuilds its rows in place from records that carry their names (and, for
+// the Smart Sessions and New Horizons rows, their categories).
+void buildTwoVoiceRacks (std::vector<FactoryPatch>& rows);     // rows 16-31
+void buildRhythmRacks (std::vector<FactoryPatch>& rows);       // rows 48-63
+void buildPadRacks (std::vector<FactoryPatch>& rows);          // rows 64-71
+void buildSmartSessionsRacks (std::vector<FactoryPatch>& rows); // rows 112-119
+void buildNewHorizonsRacks (std::vector<FactoryPatch>& rows);  // rows 120-131
+void buildStyleRacks (std::vector<FactoryPatch>& rows);        // rows 132-143
+
 } // namespace tulvex::factory

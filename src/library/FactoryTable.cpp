@@ -127,23 +127,17 @@ const RackRow kettlemarshRacks[] {
     { "Resonant Grid",       kettlemarsh },
 };
 
-// Until a rack row has its own modules it plays the starter rack closest to its kind, one that
-// sounds without a player, so the final pass keeps it in its category.
-int standInTemplate (const juce::String& category)
-{
-    if (category == rhythmsAndPercussion || category == melodyAndBeats || category == kettlemarsh)
-        return 6; // clocked sequencer voice
-    if (category == melodicSequences)
-        return 1; // sequencer voice
-    return 2;     // two-oscillator drone
-}
-
+// A rack row before its builder runs: its name and category only.
 template <size_t N>
 void appendRackRows (std::vector<FactoryPatch>& rows, const RackRow (&table)[N])
 {
     for (const auto& entry : table)
-        rows.emplace_back (entry.category, entry.name, standInTemplate (entry.category), FactoryParams {},
-                           FactoryParams {});
+    {
+        FactoryPatch row;
+        row.name = entry.name;
+        row.category = entry.category;
+        rows.push_back (std::move (row));
+    }
 }
 
 template <size_t N>
@@ -219,11 +213,17 @@ std::vector<FactoryPatch> buildFactoryPatches()
     applyRoomPass (rows);                      // 7. rows 0-111, and the generated descriptions
     describeSequencerRows (rows);
     appendRackRows (rows, smartSessionsRacks); // 8. rows 112-119
+    buildSmartSessionsRacks (rows);
     appendRackRows (rows, newHorizonsRacks);   //    rows 120-131
+    buildNewHorizonsRacks (rows);
     assignCategories (rows);                   // 9. rows 0-131
-    applyPatternPass (rows);                   // 10. rows 32-47 (rack rows keep their stand-ins)
+    buildTwoVoiceRacks (rows);                 // 10. rows 16-31
+    applyPatternPass (rows);                   //     rows 32-47
+    buildRhythmRacks (rows);                   //     rows 48-63
+    buildPadRacks (rows);                      //     rows 64-71
     appendRackRows (rows, ebbermoorRacks);     // 11. rows 132-137
     appendRackRows (rows, kettlemarshRacks);   //     rows 138-143
+    buildStyleRacks (rows);
     applyFinalPass (rows);                     // 12.
 
     jassert (rows.size() == (size_t) numFactoryPatches);
