@@ -39,8 +39,8 @@ struct FactoryPatch
     FactoryPatch() = default;
 
     // The builders' entry constructor: the base list and then the extra list, in list order.
-    FactoryPatch (const juce::String& category, const juce::String& name, int templateType,
-                  const FactoryParams& base, const FactoryParams& extra);
+    FactoryPatch (const juce::String& category, const juce::String& name, int templateType, const FactoryParams& base,
+                  const FactoryParams& extra);
 
     // True when the patch sounds only when somebody plays it (MIDI or the Contact Plate).
     bool needsPlayer() const;
@@ -80,10 +80,10 @@ struct FactoryPatch
     std::vector<FactoryModule> modules; // filled exactly when cables is filled
     int rackSize = 0;                   // 12 or 18 with own cables, else 0
     juce::String description;
-    float tempo = 0.0f;                 // BPM; 0 = the patch names no tempo
-    int theme = 4;                      // panel finish 0..16
-    int cableway = 5;                   // cable style 0..6
-    FactoryParams params;               // applied in order: the last entry of an id counts
+    float tempo = 0.0f;   // BPM; 0 = the patch names no tempo
+    int theme = 4;        // panel finish 0..16
+    int cableway = 5;     // cable style 0..6
+    FactoryParams params; // applied in order: the last entry of an id counts
 };
 
 // The value of the last entry of `id` in the record's params, or `fallback` when there is none.

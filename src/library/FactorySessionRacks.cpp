@@ -82,9 +82,10 @@ void addBridge (FactoryPatch& row, float master, float lev1, float lev2, float r
 // Sequencer lane cables: pitch, gate to the envelope and, for an Atlas, its trigger.
 void addLaneCables (FactoryPatch& row, int lane, const juce::String& osc, int envelope)
 {
-    row.addCable ("seq", FlightPath::cvA + 2 * lane, osc, isParadox (osc) ? (int) Paradox::pitchIn : (int) Atlas::pitchIn);
+    row.addCable ("seq", FlightPath::cvA + 2 * lane, osc,
+                  isParadox (osc) ? (int) Paradox::pitchIn : (int) Atlas::pitchIn);
     row.addCable ("seq", FlightPath::pulseA + 2 * lane, "envA", ThrusterArray::trig1 + envelope);
-    if (! isParadox (osc))
+    if (!isParadox (osc))
         row.addCable ("seq", FlightPath::pulseA + 2 * lane, osc, Atlas::triggerIn);
 }
 
@@ -122,7 +123,7 @@ void buildSmartSessionsRack (FactoryPatch& row, int k)
     const auto& in = sessionRows[k];
     const auto clocked = k == 0 || k == 4 || k == 5;
     const auto free = k == 1;
-    const auto sequenced = ! clocked && ! free;
+    const auto sequenced = !clocked && !free;
     const auto t = in.tempo;
 
     auto record = freshRecord (row, row.category);
@@ -199,8 +200,8 @@ void buildSmartSessionsRack (FactoryPatch& row, int k)
 
         record.setParam ("envA" + n + ".mode", free ? 2.0f : 0.0f);
         record.setParam ("envA" + n + ".attack", free ? freeAttack[o] : k == 3 ? slowAttack[o] : 0.003f);
-        record.setParam ("envA" + n + ".decay", free      ? freeDecay[o]
-                                                : clocked ? clockDecay[o]
+        record.setParam ("envA" + n + ".decay", free               ? freeDecay[o]
+                                                : clocked          ? clockDecay[o]
                                                 : k == 3 && o == 0 ? 3.6f
                                                                    : 1.0f);
         record.setParam ("lpgA" + n + ".mode", 0);
@@ -326,7 +327,12 @@ void buildNewHorizonsRack (FactoryPatch& row, int k)
         record.setParam ("envA" + n + ".attack", sequenced ? 0.003f : o == 0 ? 1.4f : 2.2f);
         record.setParam ("envA" + n + ".decay", sequenced ? 0.7f : o == 0 ? 2.8f : 3.6f);
         record.setParam ("casA" + n + ".mode", k == 6 ? 3.0f : 0.0f);
-        const float cutoffs[2] { k == 5 ? 500.0f : k == 6 ? 800.0f : 2400.0f, k == 5 ? 900.0f : k == 6 ? 2200.0f : 3800.0f };
+        const float cutoffs[2] { k == 5   ? 500.0f
+                                 : k == 6 ? 800.0f
+                                          : 2400.0f,
+                                 k == 5   ? 900.0f
+                                 : k == 6 ? 2200.0f
+                                          : 3800.0f };
         record.setParam ("casA" + n + ".cutoff", cutoffs[o]);
         record.setParam ("casA" + n + ".resonance", k == 5 ? 4.0f : k == 6 ? 0.0f : 1.3f);
         record.setParam ("casA" + n + ".drive", k == 5 ? 2.0f : 0.6f);
@@ -351,8 +357,11 @@ void buildNewHorizonsRack (FactoryPatch& row, int k)
         }
         else
         {
-            const auto model = k == 1 ? 32 : k == 2 ? (o == 0 ? 29 : 30) : k == 5 ? (o == 0 ? 9 : 14) : k == 7 ? 25
-                                                                                                     : (o == 0 ? 14 : 24);
+            const auto model = k == 1   ? 32
+                               : k == 2 ? (o == 0 ? 29 : 30)
+                               : k == 5 ? (o == 0 ? 9 : 14)
+                               : k == 7 ? 25
+                                        : (o == 0 ? 14 : 24);
             record.setParam (key + ".model", (float) model);
             record.setParam (key + ".timbre", k == 1 ? 3.2f : 3.7f);
             record.setParam (key + ".colour", o == 1 ? 4.3f : 2.8f);

@@ -56,8 +56,16 @@ void buildEbbermoorRack (FactoryPatch& row, int v)
     auto record = freshRecord (row, "Ebbermoor");
     record.tempo = t;
     record.description = ebbermoorDescriptions[v];
-    record.placeModules ({ { "pdxA", 2 }, { "osc1", 2 }, { "envA", 1 }, { "lpgA", 1 }, { "souA", 1 }, { "mmA", 1 },
-                           { "penA", 1 }, { "dlyA", 1 }, { "revA", 1 }, { "out", 1 } });
+    record.placeModules ({ { "pdxA", 2 },
+                           { "osc1", 2 },
+                           { "envA", 1 },
+                           { "lpgA", 1 },
+                           { "souA", 1 },
+                           { "mmA", 1 },
+                           { "penA", 1 },
+                           { "dlyA", 1 },
+                           { "revA", 1 },
+                           { "out", 1 } });
 
     record.setParam ("pdxA.coarse", v == 4 ? 164.8138f : 130.8128f);
     record.setParam ("pdxA.level", 5.5f);
@@ -145,8 +153,18 @@ void buildKettlemarshRack (FactoryPatch& row, int a)
     auto record = freshRecord (row, "Kettlemarsh");
     record.tempo = t;
     record.description = kettlemarshDescriptions[a];
-    record.placeModules ({ { "atlA", 1 }, { "pdxA", 2 }, { "atlB", 1 }, { "casA", 1 }, { "envA", 1 }, { "lpgA", 1 },
-                           { "seq", 2 }, { "penA", 1 }, { "mmA", 1 }, { "dlyA", 1 }, { "revA", 1 }, { "out", 1 } });
+    record.placeModules ({ { "atlA", 1 },
+                           { "pdxA", 2 },
+                           { "atlB", 1 },
+                           { "casA", 1 },
+                           { "envA", 1 },
+                           { "lpgA", 1 },
+                           { "seq", 2 },
+                           { "penA", 1 },
+                           { "mmA", 1 },
+                           { "dlyA", 1 },
+                           { "revA", 1 },
+                           { "out", 1 } });
 
     const int models[6] { 24, 40, 38, 37, 28, 17 };
     record.addVoice ("atlA", 0, models[a], 130.8128f, 0.4f * (float) a + 3.2f, 3.5f, longRow ? 0.07f : 0.002f,

@@ -16,7 +16,6 @@ constexpr int metalDrumModel = 33;
 constexpr int cymbalModel = 35;
 constexpr int noDrum = -1;
 
-
 //==============================================================================================
 // Rows 16-31. Tempo in BPM, attack and decay in seconds, cutoff in Hz.
 struct TwoVoiceRow
@@ -146,9 +145,18 @@ void buildRhythmRack (FactoryPatch& row, int m)
     const auto w = m % 3;
     auto record = freshRecord (row, "Rhythms & Percussion");
     record.tempo = in.tempo;
-    record.description = juce::String (in.phrase) + " No MIDI or melodic sequence; stereo delay and reverb reveal the gaps.";
-    record.placeModules ({ { "atlA", 1 }, { "atlB", 1 }, { "atlC", 1 }, { "penA", 1 }, { "casA", 1 }, { "envA", 1 },
-                           { "lpgA", 1 }, { "dlyA", 1 }, { "revA", 1 }, { "out", 1 } });
+    record.description =
+        juce::String (in.phrase) + " No MIDI or melodic sequence; stereo delay and reverb reveal the gaps.";
+    record.placeModules ({ { "atlA", 1 },
+                           { "atlB", 1 },
+                           { "atlC", 1 },
+                           { "penA", 1 },
+                           { "casA", 1 },
+                           { "envA", 1 },
+                           { "lpgA", 1 },
+                           { "dlyA", 1 },
+                           { "revA", 1 },
+                           { "out", 1 } });
 
     const char* const keys[3] { "atlA", "atlB", "atlC" };
     for (int u = 0; u < 3; ++u)
@@ -222,8 +230,15 @@ void buildPadRack (FactoryPatch& row, int p)
     auto record = freshRecord (row, "Pads & Drones");
     record.tempo = 60.0f + 4.0f * (float) p;
     record.description = in.description;
-    record.placeModules ({ { "atlA", 1 }, { "atlB", 1 }, { "atlC", 1 }, { "casA", 1 }, { "envA", 1 }, { "lpgA", 1 },
-                           { "dlyA", 1 }, { "revA", 1 }, { "out", 1 } });
+    record.placeModules ({ { "atlA", 1 },
+                           { "atlB", 1 },
+                           { "atlC", 1 },
+                           { "casA", 1 },
+                           { "envA", 1 },
+                           { "lpgA", 1 },
+                           { "dlyA", 1 },
+                           { "revA", 1 },
+                           { "out", 1 } });
 
     const char* const keys[3] { "atlA", "atlB", "atlC" };
     const float ratios[3] { 1.0f, in.ratio1, in.ratio2 };
@@ -233,7 +248,8 @@ void buildPadRack (FactoryPatch& row, int p)
         const auto fo = (float) o;
         record.addVoice (keys[o], o, in.models[o], in.basePitch * ratios[o], (float) (p % 3) * 0.65f + 2.5f,
                          0.55f * fo + 2.6f, 0.75f * fo + 1.3f + 0.4f * (float) (p % 3),
-                         1.1f * fo + 2.5f + 0.6f * (float) (p % 4), true, (4.0f * fo + (float) (p % 3) + 5.0f) * 400.0f);
+                         1.1f * fo + 2.5f + 0.6f * (float) (p % 4), true,
+                         (4.0f * fo + (float) (p % 3) + 5.0f) * 400.0f);
         record.setParam (juce::String (keys[o]) + ".level", o == 2 ? 2.2f : 5.2f);
         record.setParam (juce::String (keys[o]) + ".fine", fine[o]);
         record.addCable ("envA", ThrusterArray::env4, keys[o], Atlas::timbreIn);
