@@ -54,6 +54,9 @@ void applyPatternPass (std::vector<FactoryPatch>& rows);
 std::vector<int> melody (int index);
 const std::vector<int>& bassPattern (int index);
 
+// The Pulsar division knob that selects clock divisor 2..7.
+float dividerKnob (int divisor);
+
 // A record that keeps only the name of `old`, in `category`.
 FactoryPatch freshRecord (const FactoryPatch& old, const juce::String& category);
 

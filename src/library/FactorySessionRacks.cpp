@@ -89,11 +89,6 @@ void addLaneCables (FactoryPatch& row, int lane, const juce::String& osc, int en
         row.addCable ("seq", FlightPath::pulseA + 2 * lane, osc, Atlas::triggerIn);
 }
 
-float dividerKnob (int divisor)
-{
-    return ((float) divisor - 0.75f) * 10.0f * 0.0625f;
-}
-
 //==============================================================================================
 // Rows 112-119.
 struct SessionRow

@@ -133,11 +133,6 @@ const RhythmRow rhythmRows[] {
 };
 // clang-format on
 
-float dividerKnob (int divisor)
-{
-    return ((float) divisor - 0.75f) * 10.0f * 0.0625f;
-}
-
 void buildRhythmRack (FactoryPatch& row, int m)
 {
     const auto& in = rhythmRows[m];
@@ -293,6 +288,11 @@ FactoryPatch freshRecord (const FactoryPatch& old, const juce::String& category)
     record.name = old.name;
     record.category = category;
     return record;
+}
+
+float dividerKnob (int divisor)
+{
+    return ((float) divisor - 0.75f) * 10.0f * 0.0625f;
 }
 
 void buildTwoVoiceRacks (std::vector<FactoryPatch>& rows)
