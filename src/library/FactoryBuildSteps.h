@@ -35,10 +35,10 @@ float stageVolts (int degree, int notesInScale);
 int notesPerScale (int scale);
 
 // Template rows, appended in index order.
-void appendKeyboardVoices (std::vector<FactoryPatch>& rows);  // rows 0-15
-void appendSequencerRows (std::vector<FactoryPatch>& rows);   // rows 32-47
-void appendDroneRows (std::vector<FactoryPatch>& rows);       // rows 72-79
-void appendEffectRows (std::vector<FactoryPatch>& rows);      // rows 80-95
+void appendKeyboardVoices (std::vector<FactoryPatch>& rows);   // rows 0-15
+void appendSequencerRows (std::vector<FactoryPatch>& rows);    // rows 32-47
+void appendDroneRows (std::vector<FactoryPatch>& rows);        // rows 72-79
+void appendEffectRows (std::vector<FactoryPatch>& rows);       // rows 80-95
 void appendFilterBankVoices (std::vector<FactoryPatch>& rows); // rows 96-111
 
 // Reverb and delay of rows 0-111 from each row's own values and a per-row random draw.
@@ -49,5 +49,24 @@ void describeSequencerRows (std::vector<FactoryPatch>& rows);
 
 // Melodies, tempo and echo timing of the sequencer rows.
 void applyPatternPass (std::vector<FactoryPatch>& rows);
+
+// Melody pattern 0..15 as a list of degrees, and the four eight-degree bass lines of the racks.
+std::vector<int> melody (int index);
+const std::vector<int>& bassPattern (int index);
+
+// The Pulsar division knob that selects clock divisor 2..7.
+float dividerKnob (int divisor);
+
+// A record that keeps only the name of `old`, in `category`.
+FactoryPatch freshRecord (const FactoryPatch& old, const juce::String& category);
+
+// Rack builders. Each rebuilds its rows in place from records that carry their names (and, for
+// the Smart Sessions and New Horizons rows, their categories).
+void buildTwoVoiceRacks (std::vector<FactoryPatch>& rows);      // rows 16-31
+void buildRhythmRacks (std::vector<FactoryPatch>& rows);        // rows 48-63
+void buildPadRacks (std::vector<FactoryPatch>& rows);           // rows 64-71
+void buildSmartSessionsRacks (std::vector<FactoryPatch>& rows); // rows 112-119
+void buildNewHorizonsRacks (std::vector<FactoryPatch>& rows);   // rows 120-131
+void buildStyleRacks (std::vector<FactoryPatch>& rows);         // rows 132-143
 
 } // namespace tulvex::factory

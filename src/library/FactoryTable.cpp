@@ -30,124 +30,83 @@ struct RackRow
 
 // Rows 16-31: two-voice sequenced racks ("Melody & Beats" with a drum voice).
 const RackRow twoVoiceRacks[] {
-    { "Star Chart",          melodicSequences },
-    { "Trajectory Plotter",  melodyAndBeats },
-    { "Autopilot",           melodyAndBeats },
-    { "Gyro Wheel",          melodicSequences },
-    { "Salvage Rig",         melodyAndBeats },
-    { "Hydroponics Bay",     melodicSequences },
-    { "Antigrav Lift",       melodyAndBeats },
-    { "Fusion Engine",       melodyAndBeats },
-    { "Decaying Orbit",      melodicSequences },
-    { "Coolant Leak",        melodyAndBeats },
-    { "Nav Circuit",         melodicSequences },
-    { "Slow Scanner",        melodicSequences },
-    { "Sensor Grid",         melodyAndBeats },
-    { "Spillway Cascade",    melodicSequences },
-    { "Drift Compensator",   melodyAndBeats },
-    { "Pulse Manifold",      melodyAndBeats },
+    { "Star Chart", melodicSequences },      { "Trajectory Plotter", melodyAndBeats },
+    { "Autopilot", melodyAndBeats },         { "Gyro Wheel", melodicSequences },
+    { "Salvage Rig", melodyAndBeats },       { "Hydroponics Bay", melodicSequences },
+    { "Antigrav Lift", melodyAndBeats },     { "Fusion Engine", melodyAndBeats },
+    { "Decaying Orbit", melodicSequences },  { "Coolant Leak", melodyAndBeats },
+    { "Nav Circuit", melodicSequences },     { "Slow Scanner", melodicSequences },
+    { "Sensor Grid", melodyAndBeats },       { "Spillway Cascade", melodicSequences },
+    { "Drift Compensator", melodyAndBeats }, { "Pulse Manifold", melodyAndBeats },
 };
 
 // Rows 48-63: rhythm racks.
 const RackRow rhythmRacks[] {
-    { "Prime Actuator",      rhythmsAndPercussion },
-    { "Spiral Governor",     rhythmsAndPercussion },
-    { "Ratchet Assembly",    rhythmsAndPercussion },
-    { "Odd Gearbox",         rhythmsAndPercussion },
-    { "Failing Gyro",        rhythmsAndPercussion },
-    { "Triplet Turbine",     rhythmsAndPercussion },
-    { "Particle Density",    rhythmsAndPercussion },
-    { "Pendulum Rig",        rhythmsAndPercussion },
-    { "Clockwork Servos",    rhythmsAndPercussion },
-    { "Power Coupling",      rhythmsAndPercussion },
-    { "Cracked Flywheel",    rhythmsAndPercussion },
-    { "Swing Arm",           rhythmsAndPercussion },
-    { "Polyrhythm Lattice",  rhythmsAndPercussion },
-    { "Burst Thruster",      rhythmsAndPercussion },
-    { "Metric Slip",         rhythmsAndPercussion },
-    { "Twin Chronometers",   rhythmsAndPercussion },
+    { "Prime Actuator", rhythmsAndPercussion },     { "Spiral Governor", rhythmsAndPercussion },
+    { "Ratchet Assembly", rhythmsAndPercussion },   { "Odd Gearbox", rhythmsAndPercussion },
+    { "Failing Gyro", rhythmsAndPercussion },       { "Triplet Turbine", rhythmsAndPercussion },
+    { "Particle Density", rhythmsAndPercussion },   { "Pendulum Rig", rhythmsAndPercussion },
+    { "Clockwork Servos", rhythmsAndPercussion },   { "Power Coupling", rhythmsAndPercussion },
+    { "Cracked Flywheel", rhythmsAndPercussion },   { "Swing Arm", rhythmsAndPercussion },
+    { "Polyrhythm Lattice", rhythmsAndPercussion }, { "Burst Thruster", rhythmsAndPercussion },
+    { "Metric Slip", rhythmsAndPercussion },        { "Twin Chronometers", rhythmsAndPercussion },
 };
 
 // Rows 64-71: pad racks.
 const RackRow padRacks[] {
-    { "Nebula Bank",       padsAndDrones },
-    { "Deep Field Array",  padsAndDrones },
-    { "Aurora Shield",     padsAndDrones },
-    { "Tidal Generator",   padsAndDrones },
-    { "Cargo Hold",        padsAndDrones },
-    { "Slow Ignition",     padsAndDrones },
-    { "Ion Haze",          padsAndDrones },
-    { "Iron Shroud",       padsAndDrones },
+    { "Nebula Bank", padsAndDrones },     { "Deep Field Array", padsAndDrones }, { "Aurora Shield", padsAndDrones },
+    { "Tidal Generator", padsAndDrones }, { "Cargo Hold", padsAndDrones },       { "Slow Ignition", padsAndDrones },
+    { "Ion Haze", padsAndDrones },        { "Iron Shroud", padsAndDrones },
 };
 
 // Rows 112-119: Smart Sessions racks.
 const RackRow smartSessionsRacks[] {
-    { "Copper Current",    rhythmsAndPercussion },
-    { "Breathing Room",    padsAndDrones },
-    { "Clockwork Melody",  melodicSequences },
-    { "Warm Orbit",        melodicSequences },
-    { "Glass Engine",      rhythmsAndPercussion },
-    { "Fractured Bells",   rhythmsAndPercussion },
-    { "Pulse Weave",       melodicSequences },
-    { "Golden Circuit",    melodicSequences },
+    { "Copper Current", rhythmsAndPercussion }, { "Breathing Room", padsAndDrones },
+    { "Clockwork Melody", melodicSequences },   { "Warm Orbit", melodicSequences },
+    { "Glass Engine", rhythmsAndPercussion },   { "Fractured Bells", rhythmsAndPercussion },
+    { "Pulse Weave", melodicSequences },        { "Golden Circuit", melodicSequences },
 };
 
 // Rows 120-131: New Horizons racks.
 const RackRow newHorizonsRacks[] {
-    { "Aurora Veil",        padsAndDrones },
-    { "Glass Steps",        melodicSequences },
-    { "Air Choir",          padsAndDrones },
-    { "Liquid Mirrors",     padsAndDrones },
-    { "Memory Transit",     rhythmsAndPercussion },
-    { "Resonant Tides",     padsAndDrones },
-    { "Notch Garden",       evolvingTextures },
-    { "Orbital Interlock",  melodyAndBeats },
-    { "Phase Loom",         padsAndDrones },
-    { "Vowel Lanterns",     melodicSequences },
-    { "Particle Exchange",  rhythmsAndPercussion },
-    { "Copper Rain",        melodicSequences },
+    { "Aurora Veil", padsAndDrones },
+    { "Glass Steps", melodicSequences },
+    { "Air Choir", padsAndDrones },
+    { "Liquid Mirrors", padsAndDrones },
+    { "Memory Transit", rhythmsAndPercussion },
+    { "Resonant Tides", padsAndDrones },
+    { "Notch Garden", evolvingTextures },
+    { "Orbital Interlock", melodyAndBeats },
+    { "Phase Loom", padsAndDrones },
+    { "Vowel Lanterns", melodicSequences },
+    { "Particle Exchange", rhythmsAndPercussion },
+    { "Copper Rain", melodicSequences },
 };
 
 // Rows 132-137 and 138-143: the two style groups.
 const RackRow ebbermoorRacks[] {
-    { "Glass Estuary",    ebbermoor },
-    { "Slope Garden",     ebbermoor },
-    { "Chance Lanterns",  ebbermoor },
-    { "Folded Current",   ebbermoor },
-    { "Orbiting Seeds",   ebbermoor },
-    { "Soft Collision",   ebbermoor },
+    { "Glass Estuary", ebbermoor },  { "Slope Garden", ebbermoor },   { "Chance Lanterns", ebbermoor },
+    { "Folded Current", ebbermoor }, { "Orbiting Seeds", ebbermoor }, { "Soft Collision", ebbermoor },
 };
 
 const RackRow kettlemarshRacks[] {
-    { "Clockwork Canopy",    kettlemarsh },
-    { "Voltage Carousel",    kettlemarsh },
-    { "Ratchet Mosaic",      kettlemarsh },
-    { "Filter Weather",      kettlemarsh },
-    { "Probability Engine",  kettlemarsh },
-    { "Resonant Grid",       kettlemarsh },
+    { "Clockwork Canopy", kettlemarsh }, { "Voltage Carousel", kettlemarsh },   { "Ratchet Mosaic", kettlemarsh },
+    { "Filter Weather", kettlemarsh },   { "Probability Engine", kettlemarsh }, { "Resonant Grid", kettlemarsh },
 };
 
-// Until a rack row has its own modules it plays the starter rack closest to its kind, one that
-// sounds without a player, so the final pass keeps it in its category.
-int standInTemplate (const juce::String& category)
-{
-    if (category == rhythmsAndPercussion || category == melodyAndBeats || category == kettlemarsh)
-        return 6; // clocked sequencer voice
-    if (category == melodicSequences)
-        return 1; // sequencer voice
-    return 2;     // two-oscillator drone
-}
-
-template <size_t N>
-void appendRackRows (std::vector<FactoryPatch>& rows, const RackRow (&table)[N])
+// A rack row before its builder runs: its name and category only.
+template <size_t N> void appendRackRows (std::vector<FactoryPatch>& rows, const RackRow (&table)[N])
 {
     for (const auto& entry : table)
-        rows.emplace_back (entry.category, entry.name, standInTemplate (entry.category), FactoryParams {},
-                           FactoryParams {});
+    {
+        FactoryPatch row;
+        row.name = entry.name;
+        row.category = entry.category;
+        rows.push_back (std::move (row));
+    }
 }
 
-template <size_t N>
-const char* categoryIn (const RackRow (&table)[N], int firstRow, int row)
+template <size_t N> const char* categoryIn (const RackRow (&table)[N], int firstRow, int row)
 {
     return table[(size_t) (row - firstRow)].category;
 }
@@ -208,23 +167,29 @@ std::vector<FactoryPatch> buildFactoryPatches()
     std::vector<FactoryPatch> rows;
     rows.reserve (numFactoryPatches);
 
-    appendKeyboardVoices (rows);               // 1. rows 0-15
-    appendRackRows (rows, twoVoiceRacks);      // 2. rows 16-31: names only for now
-    appendSequencerRows (rows);                // 3. rows 32-47
-    appendRackRows (rows, rhythmRacks);        // 4. rows 48-63: names only for now
-    appendRackRows (rows, padRacks);           // 5. rows 64-71: names only for now
-    appendDroneRows (rows);                    //    rows 72-79
-    appendEffectRows (rows);                   // 6. rows 80-95
-    appendFilterBankVoices (rows);             //    rows 96-111
-    applyRoomPass (rows);                      // 7. rows 0-111, and the generated descriptions
+    appendKeyboardVoices (rows);          // 1. rows 0-15
+    appendRackRows (rows, twoVoiceRacks); // 2. rows 16-31: names only for now
+    appendSequencerRows (rows);           // 3. rows 32-47
+    appendRackRows (rows, rhythmRacks);   // 4. rows 48-63: names only for now
+    appendRackRows (rows, padRacks);      // 5. rows 64-71: names only for now
+    appendDroneRows (rows);               //    rows 72-79
+    appendEffectRows (rows);              // 6. rows 80-95
+    appendFilterBankVoices (rows);        //    rows 96-111
+    applyRoomPass (rows);                 // 7. rows 0-111, and the generated descriptions
     describeSequencerRows (rows);
     appendRackRows (rows, smartSessionsRacks); // 8. rows 112-119
-    appendRackRows (rows, newHorizonsRacks);   //    rows 120-131
-    assignCategories (rows);                   // 9. rows 0-131
-    applyPatternPass (rows);                   // 10. rows 32-47 (rack rows keep their stand-ins)
-    appendRackRows (rows, ebbermoorRacks);     // 11. rows 132-137
-    appendRackRows (rows, kettlemarshRacks);   //     rows 138-143
-    applyFinalPass (rows);                     // 12.
+    buildSmartSessionsRacks (rows);
+    appendRackRows (rows, newHorizonsRacks); //    rows 120-131
+    buildNewHorizonsRacks (rows);
+    assignCategories (rows);                 // 9. rows 0-131
+    buildTwoVoiceRacks (rows);               // 10. rows 16-31
+    applyPatternPass (rows);                 //     rows 32-47
+    buildRhythmRacks (rows);                 //     rows 48-63
+    buildPadRacks (rows);                    //     rows 64-71
+    appendRackRows (rows, ebbermoorRacks);   // 11. rows 132-137
+    appendRackRows (rows, kettlemarshRacks); //     rows 138-143
+    buildStyleRacks (rows);
+    applyFinalPass (rows); // 12.
 
     jassert (rows.size() == (size_t) numFactoryPatches);
     return rows;

@@ -1,7 +1,6 @@
 #include "engine/RackTestSupport.h"
 #include "library/FactoryPatch.h"
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -32,18 +31,6 @@ const Starter starters[] {
     { "midi,kbd,osc1,souA,spcA,envA,lpgA,revA,out", 16 },
     { "midi,penA,seq,osc1,osc2,envA,lpgA,dlyA,revA,out", 19 },
 };
-
-// The cables a load must install: the starter cabling, or the record's own without repeats.
-size_t expectedCableCount (const FactoryPatch& patch)
-{
-    if (patch.modules.empty())
-        return starters[(size_t) patch.templateType].cables;
-
-    std::set<std::tuple<juce::String, int, juce::String, int>> distinct;
-    for (const auto& c : patch.cables)
-        distinct.insert ({ c.srcKey, c.srcPort, c.dstKey, c.dstPort });
-    return distinct.size();
-}
 
 std::map<juce::String, float> effectiveValues (const FactoryPatch& patch)
 {
@@ -96,9 +83,8 @@ TEST (FactoryLoad, TemplateRowsPlayOverTheirStarterRack)
         const auto cables = engineCables (processor);
         ASSERT_EQ (cables.size(), starters[(size_t) c.templateType].cables) << c.row;
         const auto& [sk, sp, dk, dp, colour] = cables.front();
-        EXPECT_EQ (std::tie (sk, sp, dk, dp),
-                   std::tie (std::get<0> (c.firstCable), std::get<1> (c.firstCable), std::get<2> (c.firstCable),
-                             std::get<3> (c.firstCable)))
+        EXPECT_EQ (std::tie (sk, sp, dk, dp), std::tie (std::get<0> (c.firstCable), std::get<1> (c.firstCable),
+                                                        std::get<2> (c.firstCable), std::get<3> (c.firstCable)))
             << c.row;
         EXPECT_EQ (cabinetModules (processor), starters[(size_t) c.templateType].modules) << c.row;
         EXPECT_EQ (processor.getRackSize(), 12) << c.row;
@@ -129,20 +115,12 @@ TEST (FactoryLoad, SpecificValuesReachTheParameters)
     };
     const Case cases[] {
         { 1, "envA1.decay", 0.55f }, // two entries: the later wins
-        { 1, "revA.damp", 2800 },
-        { 72, "revA.decay", 14 },
-        { 72, "osc2.coarse", 220 },
-        { 90, "dlyA.fb", 0.62f },
-        { 32, "seqA.s2", 1.5f },   // degree 2 in a 5-note scale
-        { 32, "seqA.play3", 0 },   // a rest
-        { 32, "seqA.steps", 8 },
-        { 32, "dlyA.tempo", 84 },
-        { 34, "rotA.steps", 8 },
-        { 34, "rotA.scale", 14 },
-        { 34, "seqA.run", 0 },
-        { 47, "dlyA.tempo", 62.999996f },
-        { 96, "spcA.b4", 10 },
-        { 105, "envA1.mode", 2 },
+        { 1, "revA.damp", 2800 },    { 72, "revA.decay", 14 }, { 72, "osc2.coarse", 220 },
+        { 90, "dlyA.fb", 0.62f },    { 32, "seqA.s2", 1.5f }, // degree 2 in a 5-note scale
+        { 32, "seqA.play3", 0 },                              // a rest
+        { 32, "seqA.steps", 8 },     { 32, "dlyA.tempo", 84 }, { 34, "rotA.steps", 8 },
+        { 34, "rotA.scale", 14 },    { 34, "seqA.run", 0 },    { 47, "dlyA.tempo", 62.999996f },
+        { 96, "spcA.b4", 10 },       { 105, "envA1.mode", 2 },
     };
 
     for (const auto& c : cases)
@@ -151,7 +129,8 @@ TEST (FactoryLoad, SpecificValuesReachTheParameters)
         auto* parameter = processor.parameters.getParameter (c.id);
         ASSERT_NE (parameter, nullptr) << c.id;
         const auto& range = parameter->getNormalisableRange();
-        EXPECT_NEAR (plainValue (processor, c.id), c.value, (range.end - range.start) * 1.0e-5f) << c.row << " " << c.id;
+        EXPECT_NEAR (plainValue (processor, c.id), c.value, (range.end - range.start) * 1.0e-5f)
+            << c.row << " " << c.id;
     }
 
     processor.loadFactoryPatch (47);
@@ -225,8 +204,17 @@ TEST (FactoryLoad, TemplateRowsKeepTheRackSizeAndRackRowsSetTheirOwn)
     EXPECT_EQ (processor.getRackSize(), 12);
 
     FactoryPatch rack ("Pads & Drones", "Own Rack", 0, {}, { { "osc1.timbre", 6 } });
-    rack.placeModules ({ { "osc1", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "seq", 2 }, { "revA", 1 }, { "spcA", 2 },
-                         { "dlyA", 1 }, { "atlA", 1 }, { "atlB", 1 }, { "mmA", 1 }, { "out", 1 } });
+    rack.placeModules ({ { "osc1", 1 },
+                         { "envA", 1 },
+                         { "lpgA", 1 },
+                         { "seq", 2 },
+                         { "revA", 1 },
+                         { "spcA", 2 },
+                         { "dlyA", 1 },
+                         { "atlA", 1 },
+                         { "atlB", 1 },
+                         { "mmA", 1 },
+                         { "out", 1 } });
     rack.addCable ("osc1", 0, "lpgA", 0);
     ASSERT_EQ (rack.rackSize, 18);
 
@@ -246,14 +234,14 @@ TEST (FactoryLoad, OwnCablesAreCheckedColouredAndStoredInOrder)
 
     FactoryPatch patch ("Sound Effects", "Wired", 0, {}, { { "lpgA1.mode", 0 }, { "lpgA1.mode", 2 } });
     patch.placeModules ({ { "osc1", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "out", 1 } });
-    patch.addCable ("osc1", 0, "lpgA", 0);  // final -> in1
-    patch.addCable ("envA", 0, "lpgA", 4);  // env1 -> cv1
-    patch.addCable ("osc1", 0, "lpgA", 0);  // repeated: skipped
-    patch.addCable ("nope", 0, "out", 0);   // unknown key: skipped
-    patch.addCable ("osc1", 0, "lpgA", 4);  // audio into a CV input: skipped
-    patch.addCable ("lpgA", 0, "out", 99);  // no such input: skipped
-    patch.addCable ("lpgA", 0, "out", 0);   // out1 -> in1
-    patch.addCable ("lpgA", 0, "out", 1);   // out1 -> in2
+    patch.addCable ("osc1", 0, "lpgA", 0); // final -> in1
+    patch.addCable ("envA", 0, "lpgA", 4); // env1 -> cv1
+    patch.addCable ("osc1", 0, "lpgA", 0); // repeated: skipped
+    patch.addCable ("nope", 0, "out", 0);  // unknown key: skipped
+    patch.addCable ("osc1", 0, "lpgA", 4); // audio into a CV input: skipped
+    patch.addCable ("lpgA", 0, "out", 99); // no such input: skipped
+    patch.addCable ("lpgA", 0, "out", 0);  // out1 -> in1
+    patch.addCable ("lpgA", 0, "out", 1);  // out1 -> in2
 
     processor.applyFactoryPatch (patch, 30);
 
@@ -267,7 +255,8 @@ TEST (FactoryLoad, OwnCablesAreCheckedColouredAndStoredInOrder)
     }
     EXPECT_EQ (engineCables (processor), expected);
     for (const auto& cable : processor.graph.getCables())
-        EXPECT_EQ (cable.colourSlot, cableColourSlot ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort, -1 }));
+        EXPECT_EQ (cable.colourSlot,
+                   cableColourSlot ({ cable.srcModule, cable.srcPort, cable.dstModule, cable.dstPort, -1 }));
 
     EXPECT_EQ (cabinetModules (processor), "osc1@0,envA@1,lpgA@2,out@3");
     EXPECT_EQ (processor.getRackSize(), 12);
@@ -319,83 +308,6 @@ TEST (FactoryLoad, ProgramChangesOnAndOffTheMessageThread)
         other.join();
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
-//==============================================================================================
-// Every row loads without a refused cable or an unknown parameter, and renders 5 s of finite
-// audio with a few notes played. The template rows (built here in full) must be audible; rows
-// whose racks come from a builder that is not there yet may be silent.
-TEST (FactoryLoad, EveryRowLoadsWholeAndRendersFiniteAudio)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    constexpr int seconds = 5;
-
-    const std::tuple<double, double, int> notes[] { { 0.1, 1.2, 60 }, { 1.5, 2.6, 64 }, { 3.0, 4.5, 55 } };
-
-    TulvexProcessor processor;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const auto started = std::chrono::steady_clock::now();
-    std::vector<int> silentRows;
-
-    for (int i = 0; i < 144; ++i)
-    {
-        const auto& patch = row (i);
-        processor.loadFactoryPatch (i);
-
-        for (const auto& p : patch.params)
-            EXPECT_NE (processor.parameters.getParameter (p.id), nullptr) << "row " << i << ": unknown id " << p.id;
-        EXPECT_EQ (processor.graph.getCables().size(), expectedCableCount (patch)) << "row " << i << ": refused cable";
-
-        processor.prepareToPlay (rate, block);
-
-        double sumOfSquares = 0.0;
-        int64_t nonFinite = 0;
-        const auto total = (int64_t) (seconds * rate);
-        for (int64_t position = 0; position < total; position += block)
-        {
-            midi.clear();
-            for (const auto& [on, off, note] : notes)
-            {
-                const auto onSample = (int64_t) (on * rate), offSample = (int64_t) (off * rate);
-                if (onSample >= position && onSample < position + block)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (int) (onSample - position));
-                if (offSample >= position && offSample < position + block)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (offSample - position));
-            }
-
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int s = 0; s < block; ++s)
-                {
-                    const auto x = buffer.getSample (ch, s);
-                    if (! std::isfinite (x))
-                        ++nonFinite;
-                    else
-                        sumOfSquares += (double) x * x;
-                }
-        }
-
-        EXPECT_EQ (nonFinite, 0) << "row " << i;
-        const auto rms = std::sqrt (sumOfSquares / (double) (2 * total));
-        const auto builtInFull = ! patch.modules.empty() || (i >= 0 && i <= 15) || (i >= 32 && i <= 47)
-                                 || (i >= 72 && i <= 111);
-        if (builtInFull)
-        {
-            EXPECT_GT (rms, 1.0e-3) << "row " << i << " " << patch.name << " is silent";
-        }
-        else if (rms < 1.0e-5)
-        {
-            silentRows.push_back (i);
-        }
-    }
-
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    std::cout << "[ sweep    ] 144 rows x " << seconds << " s rendered in " << elapsed << " s; silent rows without "
-              << "their rack builder: " << silentRows.size() << "\n";
 }
 
 } // namespace

@@ -37,8 +37,7 @@ TEST (FactoryTable, RecordHelpers)
     EXPECT_TRUE (empty.name.isEmpty() && empty.category.isEmpty() && empty.params.empty());
     EXPECT_EQ (factoryParamValue (empty, "envA1.decay", 7.5f), 7.5f);
 
-    FactoryPatch patch ("Cat", "Name", 3, { { "envA1.decay", 1 }, { "osc1.timbre", 2 } },
-                        { { "envA1.decay", 3 } });
+    FactoryPatch patch ("Cat", "Name", 3, { { "envA1.decay", 1 }, { "osc1.timbre", 2 } }, { { "envA1.decay", 3 } });
     EXPECT_EQ (patch.category, "Cat");
     EXPECT_EQ (patch.name, "Name");
     EXPECT_EQ (patch.templateType, 3);
@@ -79,8 +78,16 @@ TEST (FactoryTable, ModulePlacementKeepsModulesInsideRowsOfSix)
 
     // Ends at cursor 12: rack of 12.
     FactoryPatch twelve;
-    twelve.placeModules ({ { "atlA", 1 }, { "pdxA", 2 }, { "casA", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "seq", 2 },
-                           { "dlyA", 1 }, { "revA", 1 }, { "out", 1 }, { "mmA", 1 } });
+    twelve.placeModules ({ { "atlA", 1 },
+                           { "pdxA", 2 },
+                           { "casA", 1 },
+                           { "envA", 1 },
+                           { "lpgA", 1 },
+                           { "seq", 2 },
+                           { "dlyA", 1 },
+                           { "revA", 1 },
+                           { "out", 1 },
+                           { "mmA", 1 } });
     EXPECT_EQ (twelve.rackSize, 12);
     EXPECT_EQ (twelve.modules[5].slot, 6); // seq
     EXPECT_EQ (twelve.modules.back().slot, 11);
@@ -88,8 +95,17 @@ TEST (FactoryTable, ModulePlacementKeepsModulesInsideRowsOfSix)
     // Ends at cursor 13: rack of 18.
     auto thirteen = twelve;
     thirteen.modules.clear();
-    thirteen.placeModules ({ { "atlA", 1 }, { "pdxA", 2 }, { "casA", 1 }, { "envA", 1 }, { "lpgA", 1 }, { "seq", 2 },
-                             { "atlB", 1 }, { "penA", 1 }, { "dlyA", 1 }, { "revA", 1 }, { "out", 1 } });
+    thirteen.placeModules ({ { "atlA", 1 },
+                             { "pdxA", 2 },
+                             { "casA", 1 },
+                             { "envA", 1 },
+                             { "lpgA", 1 },
+                             { "seq", 2 },
+                             { "atlB", 1 },
+                             { "penA", 1 },
+                             { "dlyA", 1 },
+                             { "revA", 1 },
+                             { "out", 1 } });
     EXPECT_EQ (thirteen.modules.back().slot, 12);
     EXPECT_EQ (thirteen.rackSize, 18);
 }
@@ -104,18 +120,12 @@ TEST (FactoryTable, NeedsPlayerRule)
         bool needsPlayer;
     };
     const Case cases[] {
-        { 0, {}, false, true },
-        { 0, {}, true, false },
-        { 5, {}, false, true },
-        { 5, { 2 }, false, false },
-        { 5, { 2, 1 }, false, true },
-        { 5, { 1, 2 }, false, false },
-        { 5, { 2.0001f }, false, true },
-        { 5, { std::nanf ("") }, false, true },
-        { 5, { 1 }, true, false },
-        { 1, {}, false, false },
-        { 2, { 1 }, false, false },
-        { 6, {}, false, false },
+        { 0, {}, false, true },          { 0, {}, true, false },
+        { 5, {}, false, true },          { 5, { 2 }, false, false },
+        { 5, { 2, 1 }, false, true },    { 5, { 1, 2 }, false, false },
+        { 5, { 2.0001f }, false, true }, { 5, { std::nanf ("") }, false, true },
+        { 5, { 1 }, true, false },       { 1, {}, false, false },
+        { 2, { 1 }, false, false },      { 6, {}, false, false },
     };
 
     for (const auto& c : cases)
@@ -150,9 +160,9 @@ TEST (FactoryTable, HasItsRowsOnceWithUniqueNamesAndTheNineCategories)
     EXPECT_EQ (names.size(), 144u);
 
     const std::map<juce::String, int> expected {
-        { "MIDI Instruments", 30 }, { "Melodic Sequences", 30 }, { "Melody & Beats", 10 },
-        { "Rhythms & Percussion", 21 }, { "Pads & Drones", 22 }, { "Sound Effects", 16 },
-        { "Evolving Textures", 3 }, { "Ebbermoor", 6 }, { "Kettlemarsh", 6 },
+        { "MIDI Instruments", 30 },     { "Melodic Sequences", 30 }, { "Melody & Beats", 10 },
+        { "Rhythms & Percussion", 21 }, { "Pads & Drones", 22 },     { "Sound Effects", 16 },
+        { "Evolving Textures", 3 },     { "Ebbermoor", 6 },          { "Kettlemarsh", 6 },
     };
     EXPECT_EQ (counts, expected);
 }
@@ -208,11 +218,11 @@ TEST (FactoryTable, RowsThatNeedAPlayerAreMidiInstruments)
     {
         const auto& patch = row (i);
         const auto selfCycling = factoryParamValue (patch, "envA1.mode", -1.0f) == 2.0f;
-        if (patch.cables.empty() && (patch.templateType == 0 || (patch.templateType == 5 && ! selfCycling)))
+        if (patch.cables.empty() && (patch.templateType == 0 || (patch.templateType == 5 && !selfCycling)))
         {
             EXPECT_EQ (patch.category, "MIDI Instruments") << i;
         }
-        if (! patch.cables.empty())
+        if (!patch.cables.empty())
         {
             EXPECT_NE (patch.category, "MIDI Instruments") << i;
         }
@@ -293,9 +303,15 @@ TEST (FactoryTable, RoomPassValues)
 {
     // Row 0: the room pass alone, in its order; the worked values to the digits they are given.
     const std::tuple<const char*, float, float> rowZero[] {
-        { "revA.mix", 1, 0 },         { "revA.decay", 4.389f, 5.0e-4f },  { "revA.size", 1.0594f, 5.0e-5f },
-        { "revA.damp", 4909.4f, 0.05f }, { "revA.diff", 0.6131f, 5.0e-5f }, { "revA.pre", 0.01527f, 5.0e-6f },
-        { "out.lev3", 5, 0 },         { "out.lev4", 5, 0 },               { "out.pan3", -1, 0 },
+        { "revA.mix", 1, 0 },
+        { "revA.decay", 4.389f, 5.0e-4f },
+        { "revA.size", 1.0594f, 5.0e-5f },
+        { "revA.damp", 4909.4f, 0.05f },
+        { "revA.diff", 0.6131f, 5.0e-5f },
+        { "revA.pre", 0.01527f, 5.0e-6f },
+        { "out.lev3", 5, 0 },
+        { "out.lev4", 5, 0 },
+        { "out.pan3", -1, 0 },
         { "out.pan4", 1, 0 },
     };
     ASSERT_EQ (row (0).params.size(), std::size (rowZero));
@@ -317,27 +333,23 @@ TEST (FactoryTable, RoomPassValues)
         { 1, "revA.decay", 2.6f },   // its own, inside the limits
         { 1, "revA.damp", 2800 },    // its own 1.5, raised to the lower bound
         { 72, "revA.decay", 14 },    // its own 15, limited
-        { 72, "revA.size", 1.5f },
-        { 72, "revA.damp", 4000 },
-        { 72, "out.lev3", 6 },       // a drone's return level
-        { 90, "dlyA.fb", 0.62f },    // its own 1.02, limited
-        { 90, "dlyA.timeA", 0.32f },
-        { 90, "dlyA.damp", 3200 },
-        { 90, "dlyA.pingpong", 1 },  // 90 mod 3 = 0
-        { 80, "dlyA.fb", 0.62f },    // its own 0.8, limited
-        { 82, "dlyA.pingpong", 0 },  // 82 mod 3 = 1
-        { 81, "dlyA.divA", 7 },
-        { 81, "dlyA.divB", 5 },
-        { 96, "out.lev3", 5 },
+        { 72, "revA.size", 1.5f },   { 72, "revA.damp", 4000 }, { 72, "out.lev3", 6 },      // a drone's return level
+        { 90, "dlyA.fb", 0.62f },                                                           // its own 1.02, limited
+        { 90, "dlyA.timeA", 0.32f }, { 90, "dlyA.damp", 3200 }, { 90, "dlyA.pingpong", 1 }, // 90 mod 3 = 0
+        { 80, "dlyA.fb", 0.62f },                                                           // its own 0.8, limited
+        { 82, "dlyA.pingpong", 0 },                                                         // 82 mod 3 = 1
+        { 81, "dlyA.divA", 7 },      { 81, "dlyA.divB", 5 },    { 96, "out.lev3", 5 },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (factoryParamValue (row (c.row), c.id, -1), c.value) << c.row << " " << c.id;
 
     // Draws are made whatever the row owns: drone rows' drawn decays stay in 6..13, the others'
-    // in 1.4..4.6; every row ends with a full-wet reverb panned wide.
+    // in 1.4..4.6; every template row ends with a full-wet reverb panned wide.
     for (int i = 0; i < 112; ++i)
     {
         const auto& patch = row (i);
+        if (!patch.cables.empty())
+            continue; // replaced by its rack builder after the room pass
         EXPECT_EQ (factoryParamValue (patch, "revA.mix", -1), 1.0f) << i;
         EXPECT_EQ (factoryParamValue (patch, "out.pan3", 0), -1.0f) << i;
         EXPECT_EQ (factoryParamValue (patch, "out.pan4", 0), 1.0f) << i;
@@ -408,17 +420,21 @@ TEST (FactoryTable, SequencerRowsPatternPass)
         EXPECT_EQ (factoryParamValue (patch, "out.lev3", -1), 6.0f) << k;
         EXPECT_EQ (factoryParamValue (patch, "osc1.moddest", -1), k % 4 == 0 ? 3.0f : 0.0f) << k;
         EXPECT_EQ (factoryParamValue (patch, h + ".s" + juce::String (circular ? 13 : 17), -1), -1.0f) << k;
-        EXPECT_TRUE (patch.description.endsWith (
-            " Authored call-and-response contour with rests and tempo-locked echoes.")) << k;
+        EXPECT_TRUE (
+            patch.description.endsWith (" Authored call-and-response contour with rests and tempo-locked echoes."))
+            << k;
     }
 }
 
 //==============================================================================================
 // Every id a row sets names a parameter, and the value that counts lies inside its range
-// (a whole number for choices and switches).
+// (a whole number for choices and switches). The one exception is the Paradox modulator of the
+// voice strip (and of one style rack), written as 18 Hz below the knob's 27 Hz floor: the load
+// clamps it to 27.
 TEST (FactoryTable, EveryValueFitsItsParameter)
 {
     TulvexProcessor processor;
+    std::set<int> clampedRows;
 
     for (int i = 0; i < 144; ++i)
         for (const auto& [id, value] : effectiveValues (row (i)))
@@ -426,6 +442,11 @@ TEST (FactoryTable, EveryValueFitsItsParameter)
             auto* parameter = processor.parameters.getParameter (id);
             ASSERT_NE (parameter, nullptr) << i << " " << id;
             const auto& range = parameter->getNormalisableRange();
+            if (id == "pdxA.modfreq" && value == 18.0f)
+            {
+                clampedRows.insert (i);
+                continue;
+            }
             EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end)
                 << i << " " << id << " = " << value;
             if (range.interval >= 1.0f)
@@ -433,6 +454,18 @@ TEST (FactoryTable, EveryValueFitsItsParameter)
                 EXPECT_EQ (value, std::round (value)) << i << " " << id;
             }
         }
+
+    // The two-voice racks, the Kettlemarsh racks and Glass Estuary; loaded, they read 27 Hz.
+    std::set<int> expected { 132, 138, 139, 140, 141, 142, 143 };
+    for (int i = 16; i < 32; ++i)
+        expected.insert (i);
+    EXPECT_EQ (clampedRows, expected);
+    for (const auto i : { 16, 132 })
+    {
+        processor.loadFactoryPatch (i);
+        auto* modfreq = processor.parameters.getParameter ("pdxA.modfreq");
+        EXPECT_NEAR (modfreq->convertFrom0to1 (modfreq->getValue()), 27.0f, 1.0e-3f) << i;
+    }
 }
 
 } // namespace
