@@ -30,7 +30,7 @@ juce::String AiConnection::validate() const
     const auto host = ai::endpointHost (endpoint);
     const auto secure = endpoint.startsWith ("https://");
     const auto localPlain = ai::isLoopbackHost (host) && endpoint.startsWith ("http://");
-    if (host.isEmpty() || ! (secure || localPlain))
+    if (host.isEmpty() || !(secure || localPlain))
         return "Use an HTTPS endpoint, or HTTP on localhost for a local model.";
 
     if (endpoint.containsAnyOf ("\r\n\t @?#\\") || endpoint.length() > longestEndpoint)
@@ -80,7 +80,7 @@ juce::XmlElement AiConnection::toXml() const
 AiConnection AiConnection::fromXml (const juce::XmlElement* xml)
 {
     AiConnection connection;
-    if (xml == nullptr || ! xml->hasTagName ("AIConnection"))
+    if (xml == nullptr || !xml->hasTagName ("AIConnection"))
         return connection;
 
     connection.kind = xml->getIntAttribute ("kind", codexKind);
@@ -98,11 +98,16 @@ juce::String connectionKindName (int kind)
 {
     switch (kind)
     {
-        case codexKind: return "Codex";
-        case aiApiKind: return "AI API";
-        case claudeApiKind: return "Claude API";
-        case otherAppKind: return "Other AI app";
-        default: return {};
+    case codexKind:
+        return "Codex";
+    case aiApiKind:
+        return "AI API";
+    case claudeApiKind:
+        return "Claude API";
+    case otherAppKind:
+        return "Other AI app";
+    default:
+        return {};
     }
 }
 

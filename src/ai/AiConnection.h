@@ -42,7 +42,7 @@ struct AiConnection
     bool saveOrForgetKey (bool forget, ai::CredentialStore& store) const;
     bool saveOrForgetKey (bool forget) const;
 
-    juce::XmlElement toXml() const;                      // "AIConnection"; never the key
+    juce::XmlElement toXml() const;                        // "AIConnection"; never the key
     static AiConnection fromXml (const juce::XmlElement*); // null or missing parts: defaults
 };
 

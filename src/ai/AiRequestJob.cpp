@@ -41,8 +41,8 @@ void AiRequestJob::run()
 
 void AiRequestJob::runCheck()
 {
-    message = requestApiPatch (connection, {}, [this] { return isCancelled(); }, {}, RequestMode::listModels,
-                               requestOptions)
+    message = requestApiPatch (
+                  connection, {}, [this] { return isCancelled(); }, {}, RequestMode::listModels, requestOptions)
                   .error;
 }
 
@@ -59,15 +59,16 @@ void AiRequestJob::runGeneration()
     }
 
     stage.store (2);
-    const auto received = connection.kind == otherAppKind
-                              ? extractPatchFromReply (pastedReply, false, connection.kind)
-                              : requestApiPatch (connection, promptText, cancelled,
-                                                 [this] (CodexPatchClient::Progress p) { reportProgress (p); },
-                                                 RequestMode::generate, requestOptions);
+    const auto received =
+        connection.kind == otherAppKind
+            ? extractPatchFromReply (pastedReply, false, connection.kind)
+            : requestApiPatch (
+                  connection, promptText, cancelled, [this] (CodexPatchClient::Progress p) { reportProgress (p); },
+                  RequestMode::generate, requestOptions);
     message = received.error;
     reply = received.patch;
 
-    if (message.isEmpty() && ! isCancelled())
+    if (message.isEmpty() && !isCancelled())
     {
         stage.store (3);
         if (const auto error = applyPatchCandidate (*scratch, *before, reply, fresh, keepRack); error.isNotEmpty())

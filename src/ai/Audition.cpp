@@ -42,7 +42,7 @@ AuditionResult renderAudition (const AuditionBlockRenderer& renderBlock, bool mi
             for (int k = 0; k < auditionBlockSize; ++k)
             {
                 const auto sample = samples[k];
-                if (! std::isfinite (sample))
+                if (!std::isfinite (sample))
                 {
                     result.peak = peak;
                     result.error = "The candidate produced invalid audio.";
@@ -60,7 +60,8 @@ AuditionResult renderAudition (const AuditionBlockRenderer& renderBlock, bool mi
     if (peak > auditionPeakLimit || result.rms > auditionLoudRms)
         result.error = "The candidate is too loud. Try asking for lower source and output levels.";
     else if (result.rms < auditionQuietRms)
-        result.error = "The candidate did not produce enough sound. Try asking for a self-playing patch with connected output.";
+        result.error =
+            "The candidate did not produce enough sound. Try asking for a self-playing patch with connected output.";
     return result;
 }
 
@@ -86,8 +87,9 @@ AuditionResult auditionCandidate (TulvexProcessor& scratch, bool midiRequired, c
 std::optional<float> levelLiftTarget (const AuditionResult& result, float currentMaster)
 {
     const auto quietEnough = result.rms >= 0.00001 && result.rms < 0.02 && result.peak < 0.3;
-    const auto errorAllows = result.error.isEmpty() || result.error.startsWith ("The candidate did not produce enough sound");
-    if (! quietEnough || ! errorAllows)
+    const auto errorAllows =
+        result.error.isEmpty() || result.error.startsWith ("The candidate did not produce enough sound");
+    if (!quietEnough || !errorAllows)
         return std::nullopt;
 
     const auto gain = std::sqrt (std::min (0.65 / std::max (result.peak, 0.001), 0.04 / std::max (result.rms, 0.001)));
@@ -106,7 +108,7 @@ bool applyLevelLift (TulvexProcessor& scratch, AuditionResult& result, bool midi
         return false;
 
     const auto target = levelLiftTarget (result, master->convertFrom0to1 (master->getValue()));
-    if (! target)
+    if (!target)
         return false;
 
     master->setValueNotifyingHost (master->convertTo0to1 (*target));

@@ -33,7 +33,8 @@ AuditionResult renderAudition (const AuditionBlockRenderer& renderBlock, bool mi
                                const std::function<bool()>& isCancelled);
 
 // Prepares the scratch processor at 48 kHz / 512 and renders it. Job thread.
-AuditionResult auditionCandidate (TulvexProcessor& scratch, bool midiRequired, const std::function<bool()>& isCancelled);
+AuditionResult auditionCandidate (TulvexProcessor& scratch, bool midiRequired,
+                                  const std::function<bool()>& isCancelled);
 
 // The raised "out.master" plain value for a quiet fresh candidate, or none when no lift applies.
 std::optional<float> levelLiftTarget (const AuditionResult& result, float currentMaster);

@@ -71,7 +71,7 @@ bool savePromptRecord (const juce::File& promptFolder, AiPromptRecord& record)
     if (record.id.isEmpty())
         record.id = newRecordId();
 
-    if (! isValidRecordId (record.id))
+    if (!isValidRecordId (record.id))
         return false;
 
     record.updated = nowIso8601();

@@ -16,7 +16,14 @@ const SecretSchema& keySchema()
             { "target", SECRET_SCHEMA_ATTRIBUTE_STRING },
             { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return schema;
 }
@@ -51,23 +58,24 @@ bool failed (GError* error)
 
 bool SecretServiceStore::write (const juce::String& target, const juce::String& secret)
 {
-    if (! sessionBusKnown())
+    if (!sessionBusKnown())
         return false;
 
     GError* error = nullptr;
-    const auto stored = secret_password_store_sync (&keySchema(), SECRET_COLLECTION_DEFAULT,
-                                                    ("Vantorix AI key " + target).toRawUTF8(), secret.toRawUTF8(),
-                                                    nullptr, &error, "target", target.toRawUTF8(), nullptr);
-    return ! failed (error) && stored;
+    const auto stored =
+        secret_password_store_sync (&keySchema(), SECRET_COLLECTION_DEFAULT, ("Vantorix AI key " + target).toRawUTF8(),
+                                    secret.toRawUTF8(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
+    return !failed (error) && stored;
 }
 
 CredentialStore::Lookup SecretServiceStore::read (const juce::String& target)
 {
-    if (! sessionBusKnown())
+    if (!sessionBusKnown())
         return {};
 
     GError* error = nullptr;
-    gchar* password = secret_password_lookup_sync (&keySchema(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
+    gchar* password =
+        secret_password_lookup_sync (&keySchema(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
     if (failed (error))
         return {};
 
@@ -81,13 +89,13 @@ CredentialStore::Lookup SecretServiceStore::read (const juce::String& target)
 
 bool SecretServiceStore::remove (const juce::String& target)
 {
-    if (! sessionBusKnown())
+    if (!sessionBusKnown())
         return false;
 
     GError* error = nullptr;
     // False without an error means there was nothing to remove, which counts as removed.
     secret_password_clear_sync (&keySchema(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
-    return ! failed (error);
+    return !failed (error);
 }
 
 CredentialStore& systemCredentialStore()
