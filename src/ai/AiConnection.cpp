@@ -128,8 +128,12 @@ juce::String endpointHost (const juce::String& url)
 
     if (authority.startsWithChar ('['))
     {
+        // Only a port may follow the bracket.
         const auto close = authority.indexOfChar (']');
-        return close < 0 ? juce::String() : authority.substring (0, close + 1).toLowerCase();
+        const auto rest = authority.substring (close + 1);
+        if (close < 0 || !(rest.isEmpty() || rest.startsWithChar (':')))
+            return {};
+        return authority.substring (0, close + 1).toLowerCase();
     }
 
     const auto colon = authority.indexOfChar (':');
