@@ -1,5 +1,6 @@
 #include "ai/PatchCandidate.h"
 
+#include "ai/JsonGuard.h"
 #include "ai/ReplyExtraction.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Morpher.h"
@@ -241,7 +242,7 @@ void writeFinalState (TulvexProcessor& scratch, const juce::var& reply)
 juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlElement& before, const juce::var& reply,
                                   bool fresh, bool keepRack)
 {
-    if (!reply.isObject())
+    if (!isJsonObject (reply))
         return "Codex did not return a patch object.";
 
     for (const auto* name : { "basePreset", "caseSize", "theme", "cableTheme" })

@@ -67,7 +67,7 @@ juce::String patchTextOfEnvelope (const juce::var& envelope, int kind)
 
 juce::String expandPatchTables (const juce::var& parsed, juce::var& expanded)
 {
-    if (!parsed.isObject())
+    if (!isJsonObject (parsed))
         return "Codex returned an unreadable patch.";
 
     expanded = parsed.clone();
@@ -133,7 +133,7 @@ AiPatchReply extractPatchFromReply (const juce::String& text, bool providerEnvel
     patchText = withoutFence (patchText.trim());
 
     juce::var parsed;
-    if (!parseGuardedJson (patchText, parsed) || !parsed.isObject())
+    if (!parseGuardedJson (patchText, parsed) || !isJsonObject (parsed))
         return { {}, notCompleteText };
 
     AiPatchReply reply;
