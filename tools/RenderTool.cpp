@@ -33,8 +33,8 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     juce::File outputFile;
-    juce::File patchFile;   // a saved patch (state XML, root "PARAMS"); none = the default rack
-    int program = -1;       // a factory program 0..143; -1 = none
+    juce::File patchFile; // a saved patch (state XML, root "PARAMS"); none = the default rack
+    int program = -1;     // a factory program 0..143; -1 = none
     juce::File aiReplyFile; // a saved AI reply applied over the patch before rendering
     bool playPhrase = true;
     bool showHelp = false;
@@ -67,7 +67,7 @@ std::optional<double> parseNumber (const juce::String& text)
 
     char* end = nullptr;
     const auto value = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || !std::isfinite (value))
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -76,7 +76,7 @@ std::optional<double> parseNumber (const juce::String& text)
 juce::String readSeconds (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value <= 0.0 || *value > 3600.0)
+    if (! value || *value <= 0.0 || *value > 3600.0)
         return "--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"";
 
     options.seconds = *value;
@@ -86,7 +86,7 @@ juce::String readSeconds (const juce::String& text, RenderOptions& options)
 juce::String readRate (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 8000.0 || *value > 384000.0)
+    if (! value || *value != std::floor (*value) || *value < 8000.0 || *value > 384000.0)
         return "--rate needs a whole number of Hz from 8000 to 384000, not \"" + text + "\"";
 
     options.sampleRate = *value;
@@ -96,7 +96,7 @@ juce::String readRate (const juce::String& text, RenderOptions& options)
 juce::String readBlock (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 1.0 || *value > 16384.0)
+    if (! value || *value != std::floor (*value) || *value < 1.0 || *value > 16384.0)
         return "--block needs a whole number of samples from 1 to 16384, not \"" + text + "\"";
 
     options.blockSize = (int) *value;
@@ -116,7 +116,7 @@ juce::String readProgram (const juce::String& text, RenderOptions& options)
 {
     const auto last = tulvex::numFactoryPatches - 1;
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 0.0 || *value > (double) last)
+    if (! value || *value != std::floor (*value) || *value < 0.0 || *value > (double) last)
         return "--program needs a whole number from 0 to " + juce::String (last) + ", not \"" + text + "\"";
 
     options.program = (int) *value;
@@ -151,8 +151,12 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         Reader read;
     };
     static const ValueOption valueOptions[] {
-        { "--seconds", readSeconds },  { "--rate", readRate },   { "--block", readBlock },
-        { "--out", readOutput },       { "--patch", readPatch }, { "--program", readProgram },
+        { "--seconds", readSeconds },
+        { "--rate", readRate },
+        { "--block", readBlock },
+        { "--out", readOutput },
+        { "--patch", readPatch },
+        { "--program", readProgram },
         { "--ai-reply", readAiReply },
     };
 
@@ -203,8 +207,13 @@ struct PhraseNote
 };
 
 constexpr PhraseNote phraseNotes[] {
-    { 0.00, 0.40, 60, 100 }, { 0.50, 0.40, 64, 90 }, { 1.00, 0.40, 67, 110 }, { 1.50, 0.90, 72, 80 },
-    { 2.50, 1.00, 48, 120 }, { 2.50, 1.00, 55, 70 }, { 2.50, 1.00, 64, 70 },
+    { 0.00, 0.40, 60, 100 },
+    { 0.50, 0.40, 64, 90 },
+    { 1.00, 0.40, 67, 110 },
+    { 1.50, 0.90, 72, 80 },
+    { 2.50, 1.00, 48, 120 },
+    { 2.50, 1.00, 55, 70 },
+    { 2.50, 1.00, 64, 70 },
 };
 
 struct TimedMessage
@@ -220,19 +229,17 @@ std::vector<TimedMessage> buildPhrase (double sampleRate)
     std::vector<TimedMessage> events;
     for (const auto& note : phraseNotes)
     {
-        events.push_back (
-            { toSample (note.start), juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
+        events.push_back ({ toSample (note.start), juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
         events.push_back ({ toSample (note.start + note.length), juce::MidiMessage::noteOff (1, note.note) });
     }
 
     // Offs before ons at the same sample, so a repeated note is not cut by its own release.
-    std::stable_sort (events.begin(), events.end(),
-                      [] (const TimedMessage& a, const TimedMessage& b)
-                      {
-                          if (a.sample != b.sample)
-                              return a.sample < b.sample;
-                          return a.message.isNoteOff() && !b.message.isNoteOff();
-                      });
+    std::stable_sort (events.begin(), events.end(), [] (const TimedMessage& a, const TimedMessage& b)
+    {
+        if (a.sample != b.sample)
+            return a.sample < b.sample;
+        return a.message.isNoteOff() && ! b.message.isNoteOff();
+    });
     return events;
 }
 
@@ -256,7 +263,7 @@ void measure (const juce::AudioBuffer<float>& block, std::vector<ChannelLevels>&
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
             const auto sample = samples[i];
-            if (!std::isfinite (sample))
+            if (! std::isfinite (sample))
             {
                 ++level.nonFinite;
                 continue;
@@ -294,20 +301,20 @@ juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
 
     if (file.isDirectory())
         return "cannot read the patch " + file.getFullPathName() + ": it is a folder";
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return "cannot read the patch " + file.getFullPathName() + ": no such file";
 
     juce::FileInputStream stream (file);
-    if (!stream.openedOk())
+    if (! stream.openedOk())
         return "cannot read the patch " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
 
     const auto xml = tulvex::parseStateText (stream.readEntireStreamAsString());
     if (xml == nullptr)
         return "cannot read the patch " + file.getFullPathName() + ": it is not a readable XML patch";
 
-    if (!processor.restoreStateXml (*xml))
-        return "refused the patch " + file.getFullPathName() + ": its root element is <" + xml->getTagName() +
-               ">, not <PARAMS>";
+    if (! processor.restoreStateXml (*xml))
+        return "refused the patch " + file.getFullPathName() + ": its root element is <" + xml->getTagName()
+               + ">, not <PARAMS>";
 
     return {};
 }
@@ -319,7 +326,7 @@ juce::String applyAiReply (TulvexProcessor& processor, const juce::File& file)
 {
     if (file == juce::File())
         return {};
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return "cannot read the AI reply " + file.getFullPathName() + ": no such file";
 
     const auto reply = tulvex::ai::extractPatchFromReply (file.loadFileAsString(), false, tulvex::otherAppKind);
@@ -352,8 +359,8 @@ void prepareProcessor (TulvexProcessor& processor, const RenderOptions& options)
 }
 
 // Renders into `writer`; returns an error text, empty on success.
-juce::String render (TulvexProcessor& processor, const RenderOptions& options, const std::vector<TimedMessage>& events,
-                     juce::AudioFormatWriter& writer, RenderResult& result)
+juce::String render (TulvexProcessor& processor, const RenderOptions& options,
+                     const std::vector<TimedMessage>& events, juce::AudioFormatWriter& writer, RenderResult& result)
 {
     const auto numChannels = processor.getTotalNumOutputChannels();
     const auto totalSamples = std::max<int64_t> (1, std::llround (options.seconds * options.sampleRate));
@@ -379,7 +386,7 @@ juce::String render (TulvexProcessor& processor, const RenderOptions& options, c
         result.processSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         measure (block, result.levels);
-        if (!writer.writeFromAudioSampleBuffer (block, 0, blockLength))
+        if (! writer.writeFromAudioSampleBuffer (block, 0, blockLength))
             return "writing the audio failed";
 
         result.numSamples += blockLength;
@@ -395,19 +402,20 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
     const auto& target = options.outputFile;
     if (target.isDirectory())
         return "cannot write " + target.getFullPathName() + ": it is a folder";
-    if (!target.getParentDirectory().isDirectory())
+    if (! target.getParentDirectory().isDirectory())
         return "cannot write " + target.getFullPathName() + ": the folder does not exist";
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (!stream->openedOk())
-            return "cannot write " + temporary.getFile().getFullPathName() + ": " +
-                   stream->getStatus().getErrorMessage();
+        if (! stream->openedOk())
+            return "cannot write " + temporary.getFile().getFullPathName() + ": "
+                   + stream->getStatus().getErrorMessage();
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.get(), options.sampleRate, (unsigned int) processor.getTotalNumOutputChannels(), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), options.sampleRate,
+                                 (unsigned int) processor.getTotalNumOutputChannels(), 24, {}, 0));
         if (writer == nullptr)
             return "cannot create a 24-bit WAV writer";
         stream.release(); // the writer owns it now
@@ -417,7 +425,7 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
             return error;
     } // the writer completes the header and closes the file here
 
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         return "cannot move the render to " + target.getFullPathName();
 
     return {};
@@ -430,12 +438,11 @@ void printReport (const RenderOptions& options, const RenderResult& result)
     if (options.patchFile != juce::File())
         std::cout << "patch " << options.patchFile.getFullPathName() << "\n";
     if (options.program >= 0)
-        std::cout << "program " << options.program << ": "
-                  << tulvex::factoryPatches()[(size_t) options.program].category << " / "
-                  << tulvex::factoryPatches()[(size_t) options.program].name << "\n";
+        std::cout << "program " << options.program << ": " << tulvex::factoryPatches()[(size_t) options.program].category
+                  << " / " << tulvex::factoryPatches()[(size_t) options.program].name << "\n";
 
-    std::cout << "rendered " << juce::String (audioSeconds, 3) << " s at " << (int) options.sampleRate << " Hz, block "
-              << options.blockSize << ", " << (options.playPhrase ? "phrase" : "no MIDI") << "\n";
+    std::cout << "rendered " << juce::String (audioSeconds, 3) << " s at " << (int) options.sampleRate
+              << " Hz, block " << options.blockSize << ", " << (options.playPhrase ? "phrase" : "no MIDI") << "\n";
 
     for (size_t ch = 0; ch < result.levels.size(); ++ch)
     {
@@ -443,8 +450,8 @@ void printReport (const RenderOptions& options, const RenderResult& result)
         const auto rms = result.numSamples > 0 ? std::sqrt (level.sumOfSquares / (double) result.numSamples) : 0.0;
 
         std::cout << "channel " << ch + 1 << ": peak " << decibels (level.peak) << " dBFS ("
-                  << juce::String (level.peak, 6) << "), RMS " << decibels (rms) << " dBFS (" << juce::String (rms, 6)
-                  << ")";
+                  << juce::String (level.peak, 6) << "), RMS " << decibels (rms) << " dBFS ("
+                  << juce::String (rms, 6) << ")";
         if (level.nonFinite > 0)
             std::cout << ", " << level.nonFinite << " non-finite samples (left out)";
         std::cout << "\n";
