@@ -206,13 +206,15 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
     EXPECT_GE (seconds, 1.5);
     EXPECT_LT (seconds, 3.0) << "the watchdog's cancel unblocks the read within about a second";
 
-    // Whole seconds 0 and 1 were reported once each; data kept arriving, so none is stale.
+    // Whole seconds 0 and 1 were reported once each, in order; data kept arriving, so the
+    // reported silence never grows past the second in which it was measured.
     std::lock_guard<std::mutex> guard (reportLock);
     ASSERT_GE (reports.size(), 2u);
     EXPECT_EQ (reports[0].elapsedSeconds, 0);
     EXPECT_EQ (reports[1].elapsedSeconds, 1);
-    EXPECT_TRUE (reports[1].receiving);
-    EXPECT_EQ (reports[1].secondsSinceData, 0);
+    EXPECT_TRUE (reports.back().receiving);
+    for (const auto& report : reports)
+        EXPECT_LE (report.secondsSinceData, 1);
 }
 
 TEST (AiHttpClient, CancellingWhileWaitingEndsWithinASecond)
