@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    libsecret-1-dev gnome-keyring dbus libsecret-tools
     locales
 )
 

@@ -53,6 +53,14 @@ if [ "${SANITIZE:-1}" != 0 ]; then
     (cd "$sanitize_dir" && ctest -L sanitize --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900)
 fi
 
-# The test suite runs last, so its summary closes the output.
+# The test suite runs last, so its summary closes the output. It runs inside a private session
+# bus with an unlocked keyring, so the credential tests reach a real Secret Service; both end with
+# the session. Without those programs the tests run as they are (the Secret Service tests then
+# skip, or fail when CI=true).
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900
+run_ctest="ctest --output-on-failure -j ${JOBS:-$(nproc)} --timeout 900"
+if command -v dbus-run-session >/dev/null 2>&1 && command -v gnome-keyring-daemon >/dev/null 2>&1; then
+    dbus-run-session -- bash -c "echo -n tulvex-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && $run_ctest"
+else
+    $run_ctest
+fi

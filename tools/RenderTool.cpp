@@ -1,6 +1,10 @@
 // vantorix-render: renders the processor offline, without a host or a display, to a 24-bit WAV
 // and prints the level of each channel and how fast the render ran.
 
+#include "ai/AiConnection.h"
+#include "ai/Audition.h"
+#include "ai/PatchCandidate.h"
+#include "ai/ReplyExtraction.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/FactoryPatch.h"
@@ -31,6 +35,7 @@ struct RenderOptions
     juce::File outputFile;
     juce::File patchFile; // a saved patch (state XML, root "PARAMS"); none = the default rack
     int program = -1;     // a factory program 0..143; -1 = none
+    juce::File aiReplyFile; // a saved AI reply applied over the patch before rendering
     bool playPhrase = true;
     bool showHelp = false;
 };
@@ -45,6 +50,8 @@ const char* const usage =
     "  --out FILE    the WAV file to write (default vantorix-render.wav)\n"
     "  --patch FILE  render this patch file (state XML, root PARAMS) instead of the default rack\n"
     "  --program N   render factory program N (0 to 143) instead of the default rack\n"
+    "  --ai-reply FILE  apply a saved AI reply (as pasted from an AI app) over the patch, print\n"
+    "                the check result or the audition figures, then render the candidate\n"
     "  --phrase      play the built-in MIDI phrase (default)\n"
     "  --no-phrase   render without any MIDI\n"
     "  --help        show this text\n";
@@ -116,6 +123,15 @@ juce::String readProgram (const juce::String& text, RenderOptions& options)
     return {};
 }
 
+juce::String readAiReply (const juce::String& text, RenderOptions& options)
+{
+    if (text.trim().isEmpty() || text.startsWith ("--"))
+        return "--ai-reply needs a file name, not \"" + text + "\"";
+
+    options.aiReplyFile = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return {};
+}
+
 juce::String readOutput (const juce::String& text, RenderOptions& options)
 {
     if (text.trim().isEmpty() || text.startsWith ("--"))
@@ -135,8 +151,13 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         Reader read;
     };
     static const ValueOption valueOptions[] {
-        { "--seconds", readSeconds }, { "--rate", readRate },   { "--block", readBlock },
-        { "--out", readOutput },      { "--patch", readPatch }, { "--program", readProgram },
+        { "--seconds", readSeconds },
+        { "--rate", readRate },
+        { "--block", readBlock },
+        { "--out", readOutput },
+        { "--patch", readPatch },
+        { "--program", readProgram },
+        { "--ai-reply", readAiReply },
     };
 
     options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile ("vantorix-render.wav");
@@ -295,6 +316,38 @@ juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
     return {};
 }
 
+// Applies a saved AI reply to the processor as the assistant's paste path does: a reply starting a
+// new rack (basePreset -2) is a new patch, any other an edit of the loaded one. Prints the check
+// and the 24 s audition; returns an error text, empty when the candidate may be rendered.
+juce::String applyAiReply (TulvexProcessor& processor, const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+    if (! file.existsAsFile())
+        return "cannot read the AI reply " + file.getFullPathName() + ": no such file";
+
+    const auto reply = tulvex::ai::extractPatchFromReply (file.loadFileAsString(), false, tulvex::otherAppKind);
+    if (reply.error.isNotEmpty())
+        return "AI reply refused: " + reply.error;
+
+    const auto fresh = (int) reply.patch["basePreset"] == -2;
+    const auto before = processor.createStateXml();
+    if (const auto error = tulvex::ai::applyPatchCandidate (processor, *before, reply.patch, fresh, false);
+        error.isNotEmpty())
+        return "Candidate needs another try: " + error;
+
+    const auto midiRequired = (bool) reply.patch["midiRequired"];
+    const auto never = [] { return false; };
+    auto audition = tulvex::ai::auditionCandidate (processor, midiRequired, never);
+    const auto lifted = fresh && tulvex::ai::applyLevelLift (processor, audition, midiRequired, never);
+
+    std::cout << "AI reply \"" << reply.patch["name"].toString() << "\" applied as "
+              << (fresh ? "a new patch" : "an edit") << "\naudition: peak " << juce::String (audition.peak, 6)
+              << ", RMS " << juce::String (audition.rms, 6) << (lifted ? ", master level raised" : "") << ": "
+              << (audition.error.isEmpty() ? juce::String ("passed") : audition.error) << "\n";
+    return {};
+}
+
 void prepareProcessor (TulvexProcessor& processor, const RenderOptions& options)
 {
     processor.setNonRealtime (true);
@@ -445,6 +498,11 @@ int run (const juce::StringArray& arguments)
     // Loaded directly: setCurrentProgram would skip program 0, the current one of a new processor.
     if (options.program >= 0)
         processor.loadFactoryPatch (options.program);
+    if (const auto error = applyAiReply (processor, options.aiReplyFile); error.isNotEmpty())
+    {
+        std::cerr << "vantorix-render: " << error << "\n";
+        return exitFailed;
+    }
     prepareProcessor (processor, options);
 
     RenderResult result;
