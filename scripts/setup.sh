@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     libsecret-1-dev gnome-keyring dbus libsecret-tools
     locales
+    xvfb xauth fonts-dejavu-core
 )
 
 missing=()

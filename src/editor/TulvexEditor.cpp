@@ -1,39 +1,154 @@
 #include "editor/TulvexEditor.h"
 
+#include "library/FactoryPatch.h"
+#include "panels/LookColours.h"
+
 TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
+    lookAndFeel.applyColours();
+
+    modulesButton.setButtonText ("MODULES");
+    computerButton.setButtonText ("COMPUTER");
+
+    buildModuleCatalogue();
+
+    auto& state = processor.parameters.state;
+    tulvex::applyCableStyle (state.getProperty ("cableway", 5));
+    tulvex::applyPanelFinish (state.getProperty ("theme", 4));
+    lookAndFeel.applyColours();
+    content.setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (rackViewport);
+    rackViewport.setViewedComponent (&rackHolder, false);
+    rackViewport.setScrollBarThickness (12);
+    rackHolder.addAndMakeVisible (content);
+    rackViewport.setName ("Rack scroll");
+    rackChrome.setName ("Fixed rack controls");
+    toolbarChrome.setName ("Fixed toolbar and drawer");
+    header.setName ("Fixed toolbar");
+    content.addAndMakeVisible (rackChrome);
+    content.addAndMakeVisible (toolbarChrome);
+    toolbarChrome.addAndMakeVisible (header);
+
+    rackViewport.onVisibleAreaChanged = [this]
+    {
+        layoutChrome();
+        refreshCables();
+    };
+
+    for (int i = 0; i < tulvex::largestRackSize; ++i)
+    {
+        blankPanels.push_back (std::make_unique<tulvex::BlankPanel>());
+        content.addChildComponent (*blankPanels.back());
+    }
+
+    moduleDrawer.setName ("Module drawer");
+    moduleDrawer.setViewedComponent (&moduleDrawerContent, false);
+    moduleDrawer.setScrollBarsShown (true, false);
+    moduleDrawer.setScrollBarThickness (9);
+    toolbarChrome.addAndMakeVisible (moduleDrawer);
+    modulesButton.onClick = [this] { toggleShelf(); };
+    toolbarChrome.addAndMakeVisible (modulesButton);
+    computerButton.onClick = [this] { toggleComputerDrawer(); };
+    toolbarChrome.addAndMakeVisible (computerButton);
+    rackChrome.addAndMakeVisible (computerDrawer);
+    computerDrawer.setName ("Computer drawer");
+    computerDrawer.setViewedComponent (&computerDrawerContent, false);
+    computerDrawer.setScrollBarsShown (true, false);
+    computerDrawer.setScrollBarThickness (9);
+    computerDrawer.onVisibleAreaChanged = [this] { refreshCables(); };
+
+    buildToolbar();
+
+    if (state.hasProperty ("theme"))
+    {
+        tulvex::applyPanelFinish (state["theme"]);
+        lookAndFeel.applyColours (&content);
+    }
+    if (state.hasProperty ("cableway"))
+        tulvex::applyCableStyle (state["cableway"]);
+
+    shelfOpen = state.getProperty ("shelfOpen", true);
+    sysOpen = state.getProperty ("sysOpen", false);
+
     processor.onStateChanged = [this] { refreshCables(); };
     processor.onRackChanged = [this] { rebuildRack(); };
-    refreshCables();
-    setSize (960, 600);
+
+    // A first open would generate a Random patch here once the generator exists; until then the
+    // state is left as it is.
+
+    rebuildRack();
+
+    if (!state.hasProperty ("zoom"))
+        setZoom (juce::jmin (fitZoom(), 1.0));
+
+    setResizable (true, true);
+    startTimerHz (30);
 }
 
 TulvexEditor::~TulvexEditor()
 {
+    stopTimer();
     processor.stopPreview();
+    rackViewport.onVisibleAreaChanged = nullptr;
+    computerDrawer.onVisibleAreaChanged = nullptr;
     processor.onStateChanged = nullptr;
     processor.onRackChanged = nullptr;
+    content.setLookAndFeel (nullptr);
+}
+
+void TulvexEditor::resized()
+{
+    rackViewport.setBounds (getLocalBounds());
+    layoutChrome();
+    refreshCables();
+}
+
+void TulvexEditor::visibilityChanged()
+{
+    refreshCables();
+}
+
+void TulvexEditor::parentHierarchyChanged()
+{
+    // The Standalone window adopts the editor after it is built, so full screen becomes
+    // available only then.
+    refreshFullScreenButton();
+}
+
+void TulvexEditor::timerCallback()
+{
+    refreshPatchName();
 }
 
 void TulvexEditor::refreshCables()
 {
-    cableCount = (int) processor.graph.getCables().size();
-    repaint();
+    // The cable overlay draws the cables; until it exists nothing here depends on them.
 }
 
-void TulvexEditor::rebuildRack()
+void TulvexEditor::refreshHistoryButtons()
 {
-    repaint();
+    const auto size = processor.getUndoEntryCount();
+    const auto historyCursor = processor.getUndoCursor();
+    historyBackButton.setEnabled (historyCursor > 0);
+    historyForwardButton.setEnabled (historyCursor >= 0 && historyCursor < size - 1);
+    seenHistoryCursor = historyCursor;
+    seenHistorySize = size;
 }
 
-void TulvexEditor::paint (juce::Graphics& g)
+void TulvexEditor::refreshPatchName()
 {
-    g.fillAll (juce::Colour (0xff1c1e22));
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (28.0f, juce::Font::bold));
-    g.drawText ("Vantorix", getLocalBounds().removeFromTop (getHeight() / 2), juce::Justification::centredBottom);
-    g.setFont (juce::Font (15.0f));
-    g.drawText (juce::String (cableCount) + " cables patched",
-                getLocalBounds().removeFromBottom (getHeight() / 2).removeFromTop (40),
-                juce::Justification::centred);
+    const auto& state = processor.parameters.state;
+    const auto program = processor.getCurrentProgram();
+    const auto key = state["patchName"].toString() + ":" + juce::String (program);
+    if (key == seenPatchKey)
+        return;
+    seenPatchKey = key;
+
+    auto name = state["patchName"].toString();
+    const auto& factory = tulvex::factoryPatches();
+    if (name.isEmpty() && juce::isPositiveAndBelow (program, (int) factory.size()))
+        name = factory[(size_t) program].name;
+    patchNameBox.setButtonText (name);
+    patchNameBox.setTooltip (name);
 }

@@ -1,23 +1,167 @@
 #pragma once
 
+#include "editor/RackGeometry.h"
+#include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
+#include "panels/BlankPanel.h"
+#include "panels/PanelBase.h"
 
-// The plug-in window. It keeps a plain reference to its processor and installs the processor's
-// two notification callbacks, which it clears before its own parts are destroyed.
-class TulvexEditor : public juce::AudioProcessorEditor
+#include <map>
+#include <memory>
+#include <vector>
+
+// The plug-in window: the zoomable rack of the current patch with its toolbar and drawers laid
+// over the visible part. It keeps a plain reference to its processor, installs the processor's
+// two notification callbacks and clears them before any of its own parts are destroyed.
+// Message thread only.
+class TulvexEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit TulvexEditor (TulvexProcessor& processor);
     ~TulvexEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void timerCallback() override;
+
+    // One module instance of the processor's pool; its panel is made the first time the rack
+    // shows it and kept from then on.
+    struct ModuleRecord
+    {
+        juce::String key;
+        juce::String type;
+        juce::String title;
+        juce::String subtitle;
+        int instance = 0;
+        int width = 1;
+        int moduleIndex = -1;
+        std::unique_ptr<tulvex::PanelBase> panel;
+    };
+
+    // The rack surface, scaled by the zoom.
+    struct Content : juce::Component
+    {
+        void paint (juce::Graphics& g) override;
+        int rows = 4;
+        int rackHeight = 0;
+    };
+
+    // A layer over the visible rack: the toolbar band and the drawer strips take presses, the
+    // rest lets them through to the rack below.
+    struct Chrome : juce::Component
+    {
+        void paint (juce::Graphics& g) override;
+        bool hitTest (int x, int y) override;
+        int leftInset = 0;
+        int rightInset = 0;
+    };
+
+    struct Header : juce::Component
+    {
+        void paint (juce::Graphics& g) override;
+    };
+
+    // A toolbar button that also answers a right click.
+    struct DiceButton : juce::TextButton
+    {
+        void mouseDown (const juce::MouseEvent& event) override;
+        std::function<void()> onRightClick;
+    };
+
+    struct RackViewport : juce::Viewport
+    {
+        RackViewport() : juce::Viewport (juce::String()) {}
+        ~RackViewport() override { onVisibleAreaChanged = nullptr; }
+        void visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea) override;
+        std::function<void()> onVisibleAreaChanged;
+    };
+
+    //==========================================================================================
+    // Module catalogue and panels.
+    void buildModuleCatalogue();
+    tulvex::PanelBase* createPanel (ModuleRecord& record);
+    ModuleRecord* findRecord (const juce::String& key);
+
+    // Rack layout, zoom and full screen.
+    void rebuildRack();
+    void layoutChrome();
+    void applyZoom();
+    void setZoom (double newZoom);
+    double fitZoom();
+    void setFullScreen (bool on);
+    bool isResizableWindowHost();
+    bool isHostFullScreen();
+    void toggleShelf();
+    void toggleComputerDrawer();
+
+    // Menus. The build functions return the menu the show functions open, so its items can be
+    // read and triggered directly.
+    juce::PopupMenu buildSystemMenu();
+    void showSystemMenu();
+    juce::PopupMenu buildLookMenu();
+    void showLookMenu();
+    juce::PopupMenu buildAddModuleMenu (int space);
+    void showAddModuleMenu (int space, juce::Component* target);
+    void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
+    void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+
+    // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
+    // half of RANDOM, and the look of the state applied again after a whole-state change.
+    void chooseFinish (int finish);
+    void chooseCableStyle (int style);
+    void randomizeLook();
+    void applyLookFromState();
+
+    void refreshCables();
+    void refreshHistoryButtons();
+    void refreshPatchName();
+
+    //==========================================================================================
+    // Members, public so the panels' owners and the tests can read the editor's state.
+    std::vector<ModuleRecord> modules;
+    std::map<juce::String, int> moduleIndexByKey;
+    TulvexProcessor& processor;
+    tulvex::TulvexLookAndFeel lookAndFeel;
+    Content content;
+    Chrome rackChrome;
+    Chrome toolbarChrome;
+    Header header;
+    std::vector<std::unique_ptr<tulvex::BlankPanel>> blankPanels;
+    juce::Viewport moduleDrawer;
+    juce::Component moduleDrawerContent;
+    juce::TextButton modulesButton;
+    bool shelfOpen = true;
+    juce::Component computerDrawerContent;
+    RackViewport computerDrawer;
+    juce::TextButton computerButton;
+    bool sysOpen = false;
+    juce::TextButton patchNameBox, systemButton, previousButton, nextButton, libraryButton, quickSaveButton,
+        favoriteButton, aiButton;
+    bool aiRandom = false;
+    bool aiRepatch = false;
+    int seenHistoryCursor = -2;
+    int seenHistorySize = -2;
+    int seenHistoryChanges = 0;
+    juce::String seenPatchKey;
+    juce::TextButton historyBackButton, historyForwardButton;
+    double quickSaveResetTime = 0.0;
+    juce::TextButton flowButton, hintsButton, themeButton;
+    DiceButton randomButton, repatchButton, reknobButton, animateButton;
+    juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
+    double zoomBeforeFullScreen = 0.0;
+    juce::String activeDragDescription;
+    int baseWidth = 1824;
+    int baseHeight = 936;
+    int rackHeight = 0;
+    double zoom = 1.0;
+    RackViewport rackViewport;
+    juce::Component rackHolder;
 
 private:
-    void refreshCables();
-    void rebuildRack();
-
-    TulvexProcessor& processor;
-    int cableCount = 0;
+    void buildToolbar();
+    void refreshFullScreenButton();
+    juce::Rectangle<int> availableScreenArea();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TulvexEditor)
 };

@@ -1,0 +1,94 @@
+// The menus of rack spaces and panels: adding a module to an empty space, removing one from the
+// case, and a module's built-in presets. Each choice is one undo step.
+
+#include "editor/TulvexEditor.h"
+
+#include "library/ModulePreset.h"
+#include "library/PresetMatching.h"
+
+juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader ("ADD MODULE TO SLOT " + juce::String (space + 1));
+
+    const auto size = processor.getRackSize();
+    const auto rackKeys = processor.getRackModuleKeys();
+    std::vector<bool> occupied ((size_t) juce::jmax (size, 0), false);
+    for (const auto& entry : processor.getRackEntries())
+        for (int s = entry.slot; s < entry.slot + TulvexProcessor::moduleWidth (entry.key); ++s)
+            if (juce::isPositiveAndBelow (s, size))
+                occupied[(size_t) s] = true;
+
+    juce::StringArray offeredTypes;
+    juce::Component::SafePointer<TulvexEditor> safeThis (this);
+    for (const auto& record : modules)
+    {
+        if (offeredTypes.contains (record.type) || rackKeys.contains (record.key))
+            continue;
+        offeredTypes.add (record.type);
+
+        auto fits = space >= 0 && space + record.width <= size && (space % 6) + record.width <= 6;
+        for (int s = space; fits && s < space + record.width; ++s)
+            fits = !occupied[(size_t) s];
+
+        const auto text = record.title + " - " + record.subtitle + (fits ? "" : " (needs two empty slots)");
+        menu.addItem (text, fits, false,
+                      [safeThis, key = record.key, space]
+                      {
+                          if (safeThis != nullptr)
+                              safeThis->processor.performUndoable ([&]
+                                                                   { safeThis->processor.placeModule (key, space); });
+                      });
+    }
+    return menu;
+}
+
+void TulvexEditor::showAddModuleMenu (int space, juce::Component* target)
+{
+    buildAddModuleMenu (space).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (target).withMaximumNumColumns (2).withStandardItemHeight (28));
+}
+
+void TulvexEditor::showContextMenu (const juce::String& key, tulvex::PanelBase& panel)
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader (panel.title);
+    menu.addItem (1, "Remove from case");
+    juce::Component::SafePointer<TulvexEditor> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel).withParentComponent (&content),
+                        [safeThis, key] (int result)
+                        {
+                            if (result == 1 && safeThis != nullptr)
+                                safeThis->processor.performUndoable ([&] { safeThis->processor.removeModule (key); });
+                        });
+}
+
+void TulvexEditor::showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel)
+{
+    const auto& presets = tulvex::modulePresetsFor (type);
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader (panel.title);
+
+    juce::Component::SafePointer<TulvexEditor> safeThis (this);
+    juce::Component::SafePointer<tulvex::PanelBase> safePanel (&panel);
+    for (size_t i = 0; i < presets.size(); ++i)
+        menu.addItem (presets[i].name, true, panel.presetCaption == presets[i].name,
+                      [=, &presets]
+                      {
+                          if (safeThis == nullptr)
+                              return;
+                          auto& owner = *safeThis;
+                          owner.processor.performUndoable (
+                              [&] { tulvex::applyBuiltInPreset (owner.processor.parameters, key, presets[i]); });
+                          if (safePanel != nullptr)
+                          {
+                              safePanel->presetCaption =
+                                  tulvex::presetNameForModule (owner.processor.parameters, key, type);
+                              safePanel->repaint();
+                          }
+                      });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel));
+}

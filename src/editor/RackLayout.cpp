@@ -1,0 +1,209 @@
+// The rack's layout on its unscaled surface, the chrome over the visible part, zoom and full
+// screen.
+
+#include "editor/TulvexEditor.h"
+
+void TulvexEditor::rebuildRack()
+{
+    const auto geometry = tulvex::computeRackGeometry (processor.getRackSize(), shelfOpen, sysOpen);
+    const auto entries = processor.getRackEntries();
+
+    for (auto& record : modules)
+        if (record.panel != nullptr)
+            record.panel->setVisible (false);
+    for (auto& blank : blankPanels)
+        blank->setVisible (false);
+
+    std::vector<bool> occupied ((size_t) geometry.spaces, false);
+    juce::StringArray unracked;
+
+    for (const auto& entry : entries)
+    {
+        auto* record = findRecord (entry.key);
+        if (record == nullptr)
+            continue;
+        if (entry.slot < 0 || entry.slot + record->width > geometry.spaces)
+        {
+            unracked.add (entry.key);
+            continue;
+        }
+        if (auto* panel = createPanel (*record))
+        {
+            panel->setBounds (geometry.spaceBounds (entry.slot, record->width));
+            panel->setVisible (true);
+        }
+        for (int s = entry.slot; s < entry.slot + record->width; ++s)
+            occupied[(size_t) s] = true;
+    }
+
+    size_t nextBlank = 0;
+    for (int space = 0; space < geometry.spaces && nextBlank < blankPanels.size(); ++space)
+    {
+        if (occupied[(size_t) space])
+            continue;
+        auto& blank = *blankPanels[nextBlank++];
+        blank.setBounds (geometry.spaceBounds (space));
+        blank.setName ("Empty rack slot " + juce::String (space + 1));
+        blank.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        blank.onAddModule = [this, space, target = &blank] { showAddModuleMenu (space, target); };
+        blank.setVisible (true);
+    }
+
+    baseWidth = geometry.baseWidth;
+    rackHeight = geometry.rackHeight;
+    content.rows = geometry.rows;
+    content.rackHeight = geometry.rackHeight;
+    baseHeight = geometry.baseHeight;
+
+    // Drawer tiles of unracked modules and free types arrive with the drawer; its frame and
+    // captions follow the open states already.
+    moduleDrawer.setVisible (shelfOpen);
+    computerDrawer.setVisible (sysOpen);
+    modulesButton.setButtonText (shelfOpen ? "MODULES" : juce::String::charToString ((juce::juce_wchar) 0x25b8));
+    computerButton.setButtonText (sysOpen ? "COMPUTER" : juce::String::charToString ((juce::juce_wchar) 0x25c2));
+    moduleDrawerContent.setSize (shelfOpen ? 170 : 10, 1);
+
+    content.setBounds (0, 0, baseWidth, baseHeight);
+    rackChrome.toFront (false);
+    toolbarChrome.toFront (false);
+
+    applyZoom();
+    refreshCables();
+}
+
+void TulvexEditor::layoutChrome()
+{
+    if (content.getWidth() == 0 || rackViewport.getViewWidth() == 0)
+        return;
+
+    const auto area = rackViewport.getViewArea().toDouble() / zoom;
+    const auto areaBounds = area.getSmallestIntegerContainer();
+    const auto width = areaBounds.getWidth(), height = areaBounds.getHeight();
+
+    rackChrome.setBounds (areaBounds);
+    toolbarChrome.setBounds (areaBounds);
+
+    const auto leftInset = shelfOpen ? 186 : 26;
+    const auto rightInset = sysOpen ? 318 : 26;
+    rackChrome.leftInset = toolbarChrome.leftInset = leftInset;
+    rackChrome.rightInset = rightInset;
+
+    const auto headerScale = juce::jmin ((float) width / 1712.0f, 1.0f);
+    header.setTransform (juce::AffineTransform::scale (headerScale));
+    header.setBounds (0, 0, juce::jmax (1712, width), 40);
+
+    modulesButton.setBounds (4, 42, shelfOpen ? 178 : 18, 20);
+    moduleDrawer.setBounds (4, 66, shelfOpen ? 178 : 18, juce::jmax (0, height - 74));
+
+    computerButton.setBounds (width - rightInset + 4, 42, rightInset - 8, 20);
+    computerDrawer.setBounds (width - rightInset + 4, 66, sysOpen ? 310 : 18, juce::jmax (0, height - 74));
+    computerDrawerContent.setSize (300, 440);
+
+    rackChrome.repaint();
+    toolbarChrome.repaint();
+}
+
+juce::Rectangle<int> TulvexEditor::availableScreenArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return {};
+
+    auto frame = tulvex::defaultWindowFrame();
+    if (auto* peer = getTopLevelComponent()->getPeer())
+        if (const auto reported = peer->getFrameSizeIfPresent())
+            frame = *reported;
+    return tulvex::availableArea (display->userArea, frame);
+}
+
+void TulvexEditor::applyZoom()
+{
+    zoom = tulvex::clampZoom (processor.parameters.state.getProperty ("zoom", 1.0));
+    content.setTransform (juce::AffineTransform::scale ((float) zoom));
+    content.setTopLeftPosition (0, 0);
+    rackHolder.setSize (juce::roundToInt (baseWidth * zoom), juce::roundToInt (baseHeight * zoom));
+
+    auto w = rackHolder.getWidth(), h = rackHolder.getHeight();
+    const auto available = availableScreenArea();
+    if (!available.isEmpty())
+    {
+        w = juce::jmin (w, available.getWidth());
+        h = juce::jmin (h, available.getHeight());
+    }
+
+    setResizeLimits (juce::jmin (w, 320), juce::jmin (h, 200), 7680, 4320);
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio (0.0);
+
+    if (getWidth() == w && getHeight() == h)
+        resized();
+    else
+        setSize (w, h);
+}
+
+void TulvexEditor::setZoom (double newZoom)
+{
+    processor.parameters.state.setProperty ("zoom", tulvex::clampZoom (newZoom), nullptr);
+    applyZoom();
+}
+
+double TulvexEditor::fitZoom()
+{
+    const auto available = availableScreenArea();
+    if (available.isEmpty())
+        return 1.0;
+    return tulvex::fitZoomFor (available, baseWidth, baseHeight);
+}
+
+bool TulvexEditor::isResizableWindowHost()
+{
+    return dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()) != nullptr;
+}
+
+bool TulvexEditor::isHostFullScreen()
+{
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    return window != nullptr && window->isFullScreen();
+}
+
+void TulvexEditor::setFullScreen (bool on)
+{
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    if (window == nullptr)
+        return;
+
+    window->setFullScreen (on);
+    if (on)
+    {
+        zoomBeforeFullScreen = zoom;
+        juce::Component::SafePointer<TulvexEditor> safeThis (this);
+        juce::Timer::callAfterDelay (60,
+                                     [safeThis]
+                                     {
+                                         if (safeThis != nullptr && safeThis->isResizableWindowHost() &&
+                                             safeThis->isHostFullScreen())
+                                             safeThis->setZoom (safeThis->fitZoom());
+                                     });
+    }
+    else if (zoomBeforeFullScreen > 0.0)
+    {
+        setZoom (zoomBeforeFullScreen);
+        zoomBeforeFullScreen = 0.0;
+    }
+    refreshFullScreenButton();
+    resized();
+}
+
+void TulvexEditor::toggleShelf()
+{
+    shelfOpen = !shelfOpen;
+    processor.parameters.state.setProperty ("shelfOpen", shelfOpen, nullptr);
+    rebuildRack();
+}
+
+void TulvexEditor::toggleComputerDrawer()
+{
+    sysOpen = !sysOpen;
+    processor.parameters.state.setProperty ("sysOpen", sysOpen, nullptr);
+    rebuildRack();
+}

@@ -1,0 +1,53 @@
+// The SYSTEM menu: instance-wide actions, the case size and the two whole-system actions.
+
+#include "editor/TulvexEditor.h"
+
+juce::PopupMenu TulvexEditor::buildSystemMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    juce::Component::SafePointer<TulvexEditor> safeThis (this);
+    auto& state = processor.parameters.state;
+
+    // The assistant, the connection panel, the Random settings and the generator are not built
+    // yet: their entries are shown but disabled until they are.
+    menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
+    menu.addSeparator();
+    menu.addItem ("MIDI + OSC connections...", false, false, nullptr);
+    menu.addItem ("Sound direction / Random settings...", false, false, nullptr);
+
+    juce::PopupMenu caseSizes;
+    const auto currentSize = processor.getRackSize();
+    for (int n = 4; n <= 24; n += 2)
+        caseSizes.addItem (juce::String (n) + " KPT case", true, n == currentSize,
+                           [safeThis, n]
+                           {
+                               if (safeThis != nullptr)
+                                   safeThis->processor.performUndoable ([&] { safeThis->processor.setRackSize (n); });
+                           });
+    menu.addSubMenu ("Case size", caseSizes);
+    menu.addSeparator();
+
+    const bool randomMidi = state.getProperty ("randomMidi", true);
+    menu.addItem ("Random patches use MIDI input", true, randomMidi,
+                  [safeThis, randomMidi]
+                  {
+                      if (safeThis != nullptr)
+                          safeThis->processor.parameters.state.setProperty ("randomMidi", !randomMidi, nullptr);
+                  });
+    menu.addItem ("Randomize system  (rack + patch)", false, false, nullptr);
+    menu.addItem ("Clear system  (silence + init)", true, false,
+                  [safeThis]
+                  {
+                      if (safeThis == nullptr)
+                          return;
+                      safeThis->processor.performUndoable ([&] { safeThis->processor.clearRack(); });
+                      safeThis->refreshHistoryButtons();
+                  });
+    return menu;
+}
+
+void TulvexEditor::showSystemMenu()
+{
+    buildSystemMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&systemButton));
+}

@@ -1,0 +1,112 @@
+#include "editor/TulvexLookAndFeel.h"
+
+#include "panels/LookColours.h"
+
+namespace tulvex
+{
+
+void TulvexLookAndFeel::applyColours (juce::Component* target)
+{
+    const auto& c = lookColours;
+    const auto controlFace = c.faceTop.brighter (0.1f);
+
+    setColour (juce::ComboBox::backgroundColourId, controlFace);
+    setColour (juce::ComboBox::textColourId, c.ink);
+    setColour (juce::ComboBox::outlineColourId, c.faceEdge);
+    setColour (juce::ComboBox::arrowColourId, c.dimInk);
+    setColour (juce::PopupMenu::backgroundColourId, controlFace);
+    setColour (juce::PopupMenu::textColourId, c.ink);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, c.accent);
+    setColour (juce::PopupMenu::highlightedTextColourId, contrastingTextColour (c.accent));
+    setColour (juce::TextButton::buttonColourId, controlFace.darker (0.04f));
+    setColour (juce::TextButton::buttonOnColourId, c.gateColour);
+    setColour (juce::TextButton::textColourOffId, c.ink);
+    setColour (juce::TextButton::textColourOnId, c.ink);
+    setColour (juce::Label::textColourId, c.dimInk);
+    setColour (juce::Slider::textBoxTextColourId, c.ink);
+    setColour (juce::BubbleComponent::backgroundColourId, c.faceBottom.darker (0.35f));
+    setColour (juce::BubbleComponent::outlineColourId, c.accent);
+
+    if (target != nullptr)
+        target->sendLookAndFeelChange();
+}
+
+juce::Colour TulvexLookAndFeel::capColourForRole (const juce::var& role)
+{
+    if (role.isVoid())
+        return lookColours.knobCap;
+    switch ((int) role)
+    {
+    case 1:
+        return lookColours.warmCap;
+    case 2:
+        return lookColours.knobCapMuted;
+    case 3:
+        return lookColours.knobCapDark;
+    case 4:
+        return lookColours.gateColour;
+    default:
+        return lookColours.knobCap;
+    }
+}
+
+void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
+    const auto r =
+        0.5f * juce::jmin (juce::jmax (0.0f, (float) width - 4.0f), juce::jmax (0.0f, (float) height - 4.0f));
+    const auto cx = area.getCentreX(), cy = area.getCentreY();
+    // Angles clockwise from 12 o'clock.
+    const auto pointAt = [cx, cy] (float angle, float radius)
+    { return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle)); };
+
+    g.setColour (lookColours.line);
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto angle = startAngle + ((float) i / 10.0f) * (endAngle - startAngle);
+        g.drawLine ({ pointAt (angle, 0.93f * r), pointAt (angle, r) }, (i % 5 == 0) ? 1.4f : 1.0f);
+    }
+
+    const auto cap = capColourForRole (slider.getProperties()["caprole"]);
+    const auto bodyRadius = 0.8f * r;
+
+    for (int k = 4; k >= 1; --k)
+    {
+        const auto spread = bodyRadius + 1.1f * (float) k;
+        g.setColour (juce::Colours::black.withAlpha (0.07f));
+        g.fillEllipse (cx - spread, cy - bodyRadius + 1.4f, 2.0f * spread, 2.0f * spread);
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.42f));
+    g.fillEllipse (cx - bodyRadius, cy + 1.6f - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
+
+    const juce::Rectangle<float> body (cx - bodyRadius, cy - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
+    g.setGradientFill (juce::ColourGradient (cap.brighter (0.25f), cx - 0.5f * bodyRadius, cy - 0.6f * bodyRadius,
+                                             cap.darker (0.2f), cx + 0.6f * bodyRadius, cy + 0.8f * bodyRadius, true));
+    g.fillEllipse (body);
+    g.setColour (cap.darker (0.6f));
+    g.drawEllipse (body, 1.0f);
+
+    if (finishAmount > 0.01f)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.62f * finishAmount), cx,
+                                                 cy - 0.8f * bodyRadius, juce::Colours::white.withAlpha (0.0f), cx,
+                                                 cy + 0.1f * bodyRadius, false));
+        g.fillEllipse (cx - 0.74f * bodyRadius, cy - 0.86f * bodyRadius, 1.48f * bodyRadius, 0.78f * bodyRadius);
+        g.setColour (juce::Colours::white.withAlpha (0.3f * finishAmount));
+        g.drawEllipse (body.reduced (0.8f), 0.9f);
+    }
+
+    const auto q = 0.46f * r;
+    g.setGradientFill (juce::ColourGradient (cap.darker (0.35f), cx - 0.5f * q, cy - 0.7f * q, cap.darker (0.55f),
+                                             cx + 0.4f * q, cy + 0.8f * q, false));
+    g.fillEllipse (cx - q, cy - q, 2.0f * q, 2.0f * q);
+    g.setColour (cap.darker (0.7f));
+    g.drawEllipse (cx - q, cy - q, 2.0f * q, 2.0f * q, 1.0f);
+
+    const auto pointerAngle = startAngle + sliderPos * (endAngle - startAngle);
+    g.setColour (cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white);
+    g.drawLine ({ pointAt (pointerAngle, 0.15f * q), pointAt (pointerAngle, 0.95f * bodyRadius) }, 2.4f);
+}
+
+} // namespace tulvex

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tulvex
+{
+
+// The editor's look-and-feel: JUCE's V4 look recoloured from the current finish, with the
+// instrument's own rotary knob.
+class TulvexLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    // Pushes the process-wide colour set into the colour ids; a given component is told its
+    // look-and-feel changed so that it and its children repaint.
+    void applyColours (juce::Component* target = nullptr);
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // The cap colour of a knob's "caprole" property (0 or absent knobCap, 1 warmCap,
+    // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).
+    static juce::Colour capColourForRole (const juce::var& role);
+};
+
+} // namespace tulvex

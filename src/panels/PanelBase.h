@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tulvex
+{
+
+// The base of every module panel and of the empty-space panel: the faceplate (gradient, cached
+// finish texture, vignette, border, screws), the header with title, subtitle, letter and preset
+// box, the maker line, the "ANIM" badge, and the mouse routing of header and body. Panels add
+// their widgets and draw their own face details in paintPanel. Message thread only.
+class PanelBase : public juce::Component
+{
+public:
+    PanelBase (const juce::String& title, const juce::String& subtitle, const juce::String& instanceLetter);
+    ~PanelBase() override;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // The panel's own face details, drawn after the common faceplate.
+    virtual void paintPanel (juce::Graphics& g);
+
+    // The cached texture of the current finish at the panel's size, rebuilt after a finish or
+    // size change.
+    const juce::Image& finishTexture();
+
+    // The preset box of a panel `width` pixels wide (present only while onPresetMenu is set).
+    static juce::Rectangle<int> presetBoxBounds (int width);
+
+    // Header height: presses above it drag the module or open the preset menu.
+    static constexpr int headerHeight = 38;
+
+    std::function<void (PanelBase&, int phase, juce::Point<int> screenPosition)>
+        onModuleDrag; // 0 press, 1 drag, 2 release
+    std::function<void (PanelBase&)> onPresetMenu;
+    std::function<void (PanelBase&)> onContextMenu;
+    juce::String presetCaption { "Custom" };
+    bool moving = false;
+    bool presetHover = false;
+    juce::String title;
+    juce::String subtitle;
+    juce::String instanceLetter;
+    bool showMakerName = true;
+    bool animBadge = false;
+
+private:
+    bool hasPresetBox() const { return onPresetMenu != nullptr; }
+    void paintHeader (juce::Graphics& g);
+    void paintPresetBox (juce::Graphics& g);
+
+    juce::Image texture;
+    int textureGeneration = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelBase)
+};
+
+} // namespace tulvex

@@ -1,0 +1,103 @@
+// Main of the GUI tests. Unless the run only lists the tests, it starts a private Xvfb server
+// (the display number chosen by the server itself, so parallel runs never collide), points
+// DISPLAY at it before JUCE opens its X connection, and stops it after the run.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// The screen every GUI test sees: fixed, so fit-zoom expectations are stable.
+constexpr const char* screenGeometry = "1920x1080x24";
+
+struct XvfbServer
+{
+    pid_t pid = -1;
+
+    bool start()
+    {
+        int fds[2];
+        if (pipe (fds) != 0)
+            return false;
+
+        pid = fork();
+        if (pid == 0)
+        {
+            close (fds[0]);
+            prctl (PR_SET_PDEATHSIG, SIGTERM); // never outlive a crashed test run
+            const auto fdText = std::to_string (fds[1]);
+            execlp ("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screenGeometry, "-nolisten", "tcp",
+                    "-noreset", (char*) nullptr);
+            _exit (127);
+        }
+        close (fds[1]);
+        if (pid < 0)
+        {
+            close (fds[0]);
+            return false;
+        }
+
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close (fds[0]);
+        if (number.empty())
+        {
+            stop();
+            return false;
+        }
+        setenv ("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+bool onlyListing (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--gtest_list_tests") == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (onlyListing (argc, argv))
+        return RUN_ALL_TESTS();
+
+    XvfbServer server;
+    if (!server.start())
+    {
+        std::fprintf (stderr, "GUI tests: could not start Xvfb (install the xvfb package)\n");
+        return 1;
+    }
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    server.stop();
+    return result;
+}
