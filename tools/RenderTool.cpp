@@ -7,6 +7,7 @@
 #include "ai/ReplyExtraction.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
+#include "library/AtomicWrite.h"
 #include "library/FactoryPatch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,6 +39,9 @@ struct RenderOptions
     juce::File aiReplyFile; // a saved AI reply applied over the patch before rendering
     bool playPhrase = true;
     bool showHelp = false;
+    std::optional<int> randomSeed;  // --random: a new patch from nothing
+    std::optional<int> repatchSeed; // --repatch: the loaded or default rack rewired
+    juce::File saveFile;            // --save: the patch rendered, written as a patch file
 };
 
 const char* const usage =
@@ -52,6 +56,9 @@ const char* const usage =
     "  --program N   render factory program N (0 to 143) instead of the default rack\n"
     "  --ai-reply FILE  apply a saved AI reply (as pasted from an AI app) over the patch, print\n"
     "                the check result or the audition figures, then render the candidate\n"
+    "  --random SEED build a new patch from nothing with this seed (a whole number)\n"
+    "  --repatch SEED rewire the loaded or default rack with this seed (after --random when both)\n"
+    "  --save FILE   write the patch that is rendered to FILE (state XML, root PARAMS)\n"
     "  --phrase      play the built-in MIDI phrase (default)\n"
     "  --no-phrase   render without any MIDI\n"
     "  --help        show this text\n";
@@ -141,6 +148,36 @@ juce::String readOutput (const juce::String& text, RenderOptions& options)
     return {};
 }
 
+std::optional<int> parseSeed (const juce::String& text)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value != std::floor (*value) || *value < (double) std::numeric_limits<int>::min()
+        || *value > (double) std::numeric_limits<int>::max())
+        return std::nullopt;
+    return (int) *value;
+}
+
+juce::String readRandom (const juce::String& text, RenderOptions& options)
+{
+    options.randomSeed = parseSeed (text);
+    return options.randomSeed ? juce::String() : "--random needs a whole-number seed, not \"" + text + "\"";
+}
+
+juce::String readRepatch (const juce::String& text, RenderOptions& options)
+{
+    options.repatchSeed = parseSeed (text);
+    return options.repatchSeed ? juce::String() : "--repatch needs a whole-number seed, not \"" + text + "\"";
+}
+
+juce::String readSave (const juce::String& text, RenderOptions& options)
+{
+    if (text.trim().isEmpty() || text.startsWith ("--"))
+        return "--save needs a file name, not \"" + text + "\"";
+
+    options.saveFile = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return {};
+}
+
 // Fills `options` from the command line; returns an error text, empty when every argument was valid.
 juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& options)
 {
@@ -158,6 +195,9 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         { "--patch", readPatch },
         { "--program", readProgram },
         { "--ai-reply", readAiReply },
+        { "--random", readRandom },
+        { "--repatch", readRepatch },
+        { "--save", readSave },
     };
 
     options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile ("vantorix-render.wav");
@@ -474,6 +514,29 @@ void printReport (const RenderOptions& options, const RenderResult& result)
               << " channels, " << result.numSamples << " samples)\n";
 }
 
+// Runs --random and then --repatch, and writes --save; returns an error text, empty on success.
+juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
+{
+    if (options.randomSeed)
+        std::cout << "random " << *options.randomSeed << ": " << processor.repatch (*options.randomSeed, false) << "\n";
+    if (options.repatchSeed)
+        std::cout << "repatch " << *options.repatchSeed << ": " << processor.repatch (*options.repatchSeed, true) << "\n";
+    if (options.randomSeed || options.repatchSeed)
+        std::cout << "idea " << processor.parameters.state["patchIdea"].toString() << "\n";
+
+    if (options.saveFile == juce::File())
+        return {};
+    if (options.saveFile.isDirectory())
+        return "cannot save " + options.saveFile.getFullPathName() + ": it is a folder";
+
+    const auto xml = processor.createStateXml();
+    if (xml == nullptr || ! tulvex::writeXmlFile (options.saveFile, *xml))
+        return "cannot save the patch to " + options.saveFile.getFullPathName();
+
+    std::cout << "saved " << options.saveFile.getFullPathName() << "\n";
+    return {};
+}
+
 int run (const juce::StringArray& arguments)
 {
     RenderOptions options;
@@ -498,6 +561,11 @@ int run (const juce::StringArray& arguments)
     // Loaded directly: setCurrentProgram would skip program 0, the current one of a new processor.
     if (options.program >= 0)
         processor.loadFactoryPatch (options.program);
+    if (const auto error = generate (processor, options); error.isNotEmpty())
+    {
+        std::cerr << "vantorix-render: " << error << "\n";
+        return exitFailed;
+    }
     if (const auto error = applyAiReply (processor, options.aiReplyFile); error.isNotEmpty())
     {
         std::cerr << "vantorix-render: " << error << "\n";

@@ -136,6 +136,14 @@ public:
     void setSlotSource (int slot, const juce::String& source); // "prgSlot" + slot, no undo step
     tulvex::FlightComputer* programComputer() const;          // the first Flight Computer ("prgA")
 
+    // Random (repatchMode false) or Repatch for a seed; returns the name written to "patchName".
+    // The utility bay steps run inside it. Message thread.
+    juce::String repatch (int seed, bool repatchMode);
+    std::map<juce::String, int> captureUtilityTypes();
+    int routeCables (juce::Random& rng, const juce::StringArray& rackedKeys,
+                     const std::map<juce::String, int>& previousTypes, const std::set<juce::String>& skip);
+    std::pair<int, int> findGateEnvelope (int module, int output) const; // (-1, -1) when none
+
     //==========================================================================================
     // Module pool and keys. Key makers take the instance index (0..23, or 0..11 for 12-instance types).
     static juce::String casKey (int i);
