@@ -60,8 +60,8 @@ inline void feedSinesAndSweeps (Module& module)
     {
         const bool audio = module.inputs[k].kind == PortKind::audio;
         for (int i = 0; i < blockSize; ++i)
-            module.inputs[k].buffer[(size_t) i] = audio ? 5.0f * std::sin (0.0573f * (float) (i * (int) (k + 1)))
-                                                        : 2.0f * std::sin (0.0123f * (float) i);
+            module.inputs[k].buffer[(size_t) i] =
+                audio ? 5.0f * std::sin (0.0573f * (float) (i * (int) (k + 1))) : 2.0f * std::sin (0.0123f * (float) i);
     }
 }
 

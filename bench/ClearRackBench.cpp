@@ -26,21 +26,19 @@ void BM_ClearRackWhileRendering (benchmark::State& state)
     std::array<std::atomic<int64_t>, 2> longestBlockNs {}; // outside, during the clears
     std::atomic<bool> measuring { false };
 
-    std::thread audio (
-        [&]
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        while (running.load())
         {
-            juce::AudioBuffer<float> buffer (2, block);
-            juce::MidiBuffer midi;
-            while (running.load())
-            {
-                const auto start = Clock::now();
-                processor.processBlock (buffer, midi);
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
-                auto& longest = longestBlockNs[measuring.load() ? 1 : 0];
-                if (ns > longest.load())
-                    longest.store (ns);
-            }
-        });
+            const auto start = Clock::now();
+            processor.processBlock (buffer, midi);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+            auto& longest = longestBlockNs[measuring.load() ? 1 : 0];
+            if (ns > longest.load())
+                longest.store (ns);
+        }
+    });
 
     for (auto _ : state)
     {

@@ -12,9 +12,18 @@ namespace
 
 using tulvex::bench::timeAtDefaults;
 
-void PrismBlock (benchmark::State& loop) { timeAtDefaults<tulvex::Prism> (loop, "fltA"); }
-void CascadeBlock (benchmark::State& loop) { timeAtDefaults<tulvex::Cascade> (loop, "casA"); }
-void SpectraBlock (benchmark::State& loop) { timeAtDefaults<tulvex::Spectra> (loop, "spcA"); }
+void PrismBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::Prism> (loop, "fltA");
+}
+void CascadeBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::Cascade> (loop, "casA");
+}
+void SpectraBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::Spectra> (loop, "spcA");
+}
 
 } // namespace
 

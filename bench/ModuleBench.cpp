@@ -112,7 +112,6 @@ void BM_Translator (benchmark::State& state)
         benchmark::DoNotOptimize (hostMidi.data.getRawDataPointer());
         ++block;
     }
-
 }
 BENCHMARK (BM_Translator)->Unit (benchmark::kMicrosecond);
 

@@ -86,7 +86,6 @@ void BM_PlayingBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         ++block;
     }
-
 }
 BENCHMARK (BM_PlayingBlock)->Unit (benchmark::kMicrosecond);
 

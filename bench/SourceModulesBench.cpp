@@ -62,8 +62,8 @@ BENCHMARK (BM_WarpCore)->Unit (benchmark::kMicrosecond);
 void BM_Paradox (benchmark::State& run)
 {
     test::ModuleRig<Paradox> rig ("pdxA", sampleRate, blockSize);
-    rig.set (".tableA", 3.0f); // Glass
-    rig.set (".tableB", 4.0f); // Reed: no scan, so the FM inputs are live
+    rig.set (".tableA", 3.0f);  // Glass
+    rig.set (".tableB", 4.0f);  // Reed: no scan, so the FM inputs are live
     rig.set (".modwave", 2.0f); // the tanh square
     rig.set (".sync", 2.0f);    // Soft
     rig.set (".index", 5.0f);

@@ -11,9 +11,18 @@ namespace
 
 using tulvex::bench::timeAtDefaults;
 
-void TimeRiftBlock (benchmark::State& loop) { timeAtDefaults<tulvex::TimeRift> (loop, "dlyA"); }
-void VoidChamberBlock (benchmark::State& loop) { timeAtDefaults<tulvex::VoidChamber> (loop, "revA"); }
-void DopplerBlock (benchmark::State& loop) { timeAtDefaults<tulvex::Doppler> (loop, "shfA"); }
+void TimeRiftBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::TimeRift> (loop, "dlyA");
+}
+void VoidChamberBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::VoidChamber> (loop, "revA");
+}
+void DopplerBlock (benchmark::State& loop)
+{
+    timeAtDefaults<tulvex::Doppler> (loop, "shfA");
+}
 
 } // namespace
 

@@ -34,8 +34,8 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 512;
     juce::File outputFile;
-    juce::File patchFile; // a saved patch (state XML, root "PARAMS"); none = the default rack
-    int program = -1;     // a factory program 0..143; -1 = none
+    juce::File patchFile;   // a saved patch (state XML, root "PARAMS"); none = the default rack
+    int program = -1;       // a factory program 0..143; -1 = none
     juce::File aiReplyFile; // a saved AI reply applied over the patch before rendering
     bool playPhrase = true;
     bool showHelp = false;
@@ -74,7 +74,7 @@ std::optional<double> parseNumber (const juce::String& text)
 
     char* end = nullptr;
     const auto value = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || !std::isfinite (value))
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -83,7 +83,7 @@ std::optional<double> parseNumber (const juce::String& text)
 juce::String readSeconds (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value <= 0.0 || *value > 3600.0)
+    if (! value || *value <= 0.0 || *value > 3600.0)
         return "--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"";
 
     options.seconds = *value;
@@ -93,7 +93,7 @@ juce::String readSeconds (const juce::String& text, RenderOptions& options)
 juce::String readRate (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 8000.0 || *value > 384000.0)
+    if (! value || *value != std::floor (*value) || *value < 8000.0 || *value > 384000.0)
         return "--rate needs a whole number of Hz from 8000 to 384000, not \"" + text + "\"";
 
     options.sampleRate = *value;
@@ -103,7 +103,7 @@ juce::String readRate (const juce::String& text, RenderOptions& options)
 juce::String readBlock (const juce::String& text, RenderOptions& options)
 {
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 1.0 || *value > 16384.0)
+    if (! value || *value != std::floor (*value) || *value < 1.0 || *value > 16384.0)
         return "--block needs a whole number of samples from 1 to 16384, not \"" + text + "\"";
 
     options.blockSize = (int) *value;
@@ -123,7 +123,7 @@ juce::String readProgram (const juce::String& text, RenderOptions& options)
 {
     const auto last = tulvex::numFactoryPatches - 1;
     const auto value = parseNumber (text);
-    if (!value || *value != std::floor (*value) || *value < 0.0 || *value > (double) last)
+    if (! value || *value != std::floor (*value) || *value < 0.0 || *value > (double) last)
         return "--program needs a whole number from 0 to " + juce::String (last) + ", not \"" + text + "\"";
 
     options.program = (int) *value;
@@ -188,15 +188,9 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         Reader read;
     };
     static const ValueOption valueOptions[] {
-        { "--seconds", readSeconds },
-        { "--rate", readRate },
-        { "--block", readBlock },
-        { "--out", readOutput },
-        { "--patch", readPatch },
-        { "--program", readProgram },
-        { "--ai-reply", readAiReply },
-        { "--random", readRandom },
-        { "--repatch", readRepatch },
+        { "--seconds", readSeconds },  { "--rate", readRate },     { "--block", readBlock },
+        { "--out", readOutput },       { "--patch", readPatch },   { "--program", readProgram },
+        { "--ai-reply", readAiReply }, { "--random", readRandom }, { "--repatch", readRepatch },
         { "--save", readSave },
     };
 
@@ -270,13 +264,11 @@ std::vector<TimedMessage> buildPhrase (double sampleRate)
     }
 
     // Offs before ons at the same sample, so a repeated note is not cut by its own release.
-    std::stable_sort (events.begin(), events.end(),
-                      [] (const TimedMessage& a, const TimedMessage& b)
-                      {
-                          if (a.sample != b.sample)
-                              return a.sample < b.sample;
-                          return a.message.isNoteOff() && !b.message.isNoteOff();
-                      });
+    std::stable_sort (events.begin(), events.end(), [] (const TimedMessage& a, const TimedMessage& b) {
+        if (a.sample != b.sample)
+            return a.sample < b.sample;
+        return a.message.isNoteOff() && ! b.message.isNoteOff();
+    });
     return events;
 }
 
@@ -300,7 +292,7 @@ void measure (const juce::AudioBuffer<float>& block, std::vector<ChannelLevels>&
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
             const auto sample = samples[i];
-            if (!std::isfinite (sample))
+            if (! std::isfinite (sample))
             {
                 ++level.nonFinite;
                 continue;
@@ -338,20 +330,20 @@ juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
 
     if (file.isDirectory())
         return "cannot read the patch " + file.getFullPathName() + ": it is a folder";
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return "cannot read the patch " + file.getFullPathName() + ": no such file";
 
     juce::FileInputStream stream (file);
-    if (!stream.openedOk())
+    if (! stream.openedOk())
         return "cannot read the patch " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
 
     const auto xml = tulvex::parseStateText (stream.readEntireStreamAsString());
     if (xml == nullptr)
         return "cannot read the patch " + file.getFullPathName() + ": it is not a readable XML patch";
 
-    if (!processor.restoreStateXml (*xml))
-        return "refused the patch " + file.getFullPathName() + ": its root element is <" + xml->getTagName() +
-               ">, not <PARAMS>";
+    if (! processor.restoreStateXml (*xml))
+        return "refused the patch " + file.getFullPathName() + ": its root element is <" + xml->getTagName()
+               + ">, not <PARAMS>";
 
     return {};
 }
@@ -423,7 +415,7 @@ juce::String render (TulvexProcessor& processor, const RenderOptions& options, c
         result.processSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         measure (block, result.levels);
-        if (!writer.writeFromAudioSampleBuffer (block, 0, blockLength))
+        if (! writer.writeFromAudioSampleBuffer (block, 0, blockLength))
             return "writing the audio failed";
 
         result.numSamples += blockLength;
@@ -439,15 +431,15 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
     const auto& target = options.outputFile;
     if (target.isDirectory())
         return "cannot write " + target.getFullPathName() + ": it is a folder";
-    if (!target.getParentDirectory().isDirectory())
+    if (! target.getParentDirectory().isDirectory())
         return "cannot write " + target.getFullPathName() + ": the folder does not exist";
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (!stream->openedOk())
-            return "cannot write " + temporary.getFile().getFullPathName() + ": " +
-                   stream->getStatus().getErrorMessage();
+        if (! stream->openedOk())
+            return "cannot write " + temporary.getFile().getFullPathName() + ": "
+                   + stream->getStatus().getErrorMessage();
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
@@ -461,7 +453,7 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
             return error;
     } // the writer completes the header and closes the file here
 
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         return "cannot move the render to " + target.getFullPathName();
 
     return {};
@@ -471,8 +463,9 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
 // (audio seconds per second of processing; above 1 is faster than real time).
 juce::String speedReport (double audioSeconds, double processSeconds)
 {
-    const auto fixed = [] (double x, int decimals)
-    { return decimals == 0 ? juce::String (std::llround (x)) : juce::String (x, decimals); };
+    const auto fixed = [] (double x, int decimals) {
+        return decimals == 0 ? juce::String (std::llround (x)) : juce::String (x, decimals);
+    };
 
     juce::String text = "rendered " + fixed (audioSeconds, 1) + " s in " + fixed (processSeconds, 2) + " s, ";
     if (processSeconds <= 0.0)
@@ -520,7 +513,8 @@ juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
     if (options.randomSeed)
         std::cout << "random " << *options.randomSeed << ": " << processor.repatch (*options.randomSeed, false) << "\n";
     if (options.repatchSeed)
-        std::cout << "repatch " << *options.repatchSeed << ": " << processor.repatch (*options.repatchSeed, true) << "\n";
+        std::cout << "repatch " << *options.repatchSeed << ": " << processor.repatch (*options.repatchSeed, true)
+                  << "\n";
     if (options.randomSeed || options.repatchSeed)
         std::cout << "idea " << processor.parameters.state["patchIdea"].toString() << "\n";
 

@@ -37,7 +37,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
@@ -53,7 +53,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         const auto index = juce::String (argv[i]).getIntValue();
-        if (!juce::isPositiveAndBelow (index, (int) factory.size()))
+        if (! juce::isPositiveAndBelow (index, (int) factory.size()))
         {
             std::cerr << "no factory program " << argv[i] << "\n";
             ok = false;
@@ -62,8 +62,8 @@ int main (int argc, char** argv)
         TulvexProcessor processor;
         processor.loadFactoryPatch (index);
         const auto name = juce::File::createLegalFileName (factory[(size_t) index].name).replaceCharacter (' ', '-');
-        ok = writeSnapshot (processor, folder.getChildFile ("factory-" + juce::String (index) + "-" + name + ".png")) &&
-             ok;
+        ok = writeSnapshot (processor, folder.getChildFile ("factory-" + juce::String (index) + "-" + name + ".png"))
+             && ok;
     }
     return ok ? 0 : 1;
 }

@@ -40,7 +40,7 @@ bool AiAssistant::generate (const Request& request)
     record.model = request.model;
     record.provider = connectionKindName (request.connection.kind);
     record.keepRack = request.fresh && request.keepRack;
-    if (!savePromptRecord (promptFolder, record))
+    if (! savePromptRecord (promptFolder, record))
     {
         statusText = "Could not save this prompt. Check the local archive is writable.";
         return false;
@@ -100,7 +100,7 @@ void AiAssistant::checkConnection (const AiConnection& controlsConnection)
 
 bool AiAssistant::pasteResponse (const juce::String& replyText)
 {
-    if (job == nullptr || !waitingForPaste || job->isThreadRunning())
+    if (job == nullptr || ! waitingForPaste || job->isThreadRunning())
         return false;
 
     job->pastedReply = replyText;
@@ -111,7 +111,7 @@ bool AiAssistant::pasteResponse (const juce::String& replyText)
 
 bool AiAssistant::applyCandidate()
 {
-    if (job == nullptr || !job->done.load() || job->after == nullptr)
+    if (job == nullptr || ! job->done.load() || job->after == nullptr)
         return false;
 
     const auto error = commitAiVersion (live, *job->before, *job->after, job->prompt, job->summary, archiveFolder,

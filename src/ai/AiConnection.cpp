@@ -30,7 +30,7 @@ juce::String AiConnection::validate() const
     const auto host = ai::endpointHost (endpoint);
     const auto secure = endpoint.startsWith ("https://");
     const auto localPlain = ai::isLoopbackHost (host) && endpoint.startsWith ("http://");
-    if (host.isEmpty() || !(secure || localPlain))
+    if (host.isEmpty() || ! (secure || localPlain))
         return "Use an HTTPS endpoint, or HTTP on localhost for a local model.";
 
     if (endpoint.containsAnyOf ("\r\n\t @?#\\") || endpoint.length() > longestEndpoint)
@@ -80,7 +80,7 @@ juce::XmlElement AiConnection::toXml() const
 AiConnection AiConnection::fromXml (const juce::XmlElement* xml)
 {
     AiConnection connection;
-    if (xml == nullptr || !xml->hasTagName ("AIConnection"))
+    if (xml == nullptr || ! xml->hasTagName ("AIConnection"))
         return connection;
 
     connection.kind = xml->getIntAttribute ("kind", codexKind);
@@ -98,16 +98,11 @@ juce::String connectionKindName (int kind)
 {
     switch (kind)
     {
-    case codexKind:
-        return "Codex";
-    case aiApiKind:
-        return "AI API";
-    case claudeApiKind:
-        return "Claude API";
-    case otherAppKind:
-        return "Other AI app";
-    default:
-        return {};
+        case codexKind: return "Codex";
+        case aiApiKind: return "AI API";
+        case claudeApiKind: return "Claude API";
+        case otherAppKind: return "Other AI app";
+        default: return {};
     }
 }
 
@@ -131,7 +126,7 @@ juce::String endpointHost (const juce::String& url)
         // Only a port may follow the bracket.
         const auto close = authority.indexOfChar (']');
         const auto rest = authority.substring (close + 1);
-        if (close < 0 || !(rest.isEmpty() || rest.startsWithChar (':')))
+        if (close < 0 || ! (rest.isEmpty() || rest.startsWithChar (':')))
             return {};
         return authority.substring (0, close + 1).toLowerCase();
     }

@@ -16,8 +16,8 @@ juce::var schemaObject()
 
 juce::String failedRequestText (int status)
 {
-    return "The API request failed (HTTP " + juce::String (juce::jmax (0, status)) +
-           "). Check the endpoint, model and structured-output support.";
+    return "The API request failed (HTTP " + juce::String (juce::jmax (0, status))
+           + "). Check the endpoint, model and structured-output support.";
 }
 
 juce::String statusText (int status)
@@ -81,7 +81,7 @@ juce::String buildApiRequestHeaders (const AiConnection& connection)
 juce::String modelListUrl (const AiConnection& connection)
 {
     const juce::String ending (connection.kind == claudeApiKind ? "messages" : "chat/completions");
-    if (!connection.endpoint.endsWith (ending))
+    if (! connection.endpoint.endsWith (ending))
         return {};
 
     return connection.endpoint.dropLastCharacters (ending.length()) + "models";
@@ -93,7 +93,7 @@ void runRequestWatchdog (ExchangeState& state)
     int lastDataSecond = 0;
     int64_t lastBytes = 0;
 
-    while (!state.stop.load())
+    while (! state.stop.load())
     {
         const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - state.startMs) / 1000.0;
         const auto whole = (int) elapsed;
@@ -114,7 +114,7 @@ void runRequestWatchdog (ExchangeState& state)
         const auto cancelled = state.isCancelled && state.isCancelled();
         if (cancelled || elapsed >= state.limitSeconds)
         {
-            state.timedOut.exchange (!cancelled);
+            state.timedOut.exchange (! cancelled);
             state.stream->cancel();
             return;
         }
@@ -156,7 +156,7 @@ AiPatchReply requestApiPatch (AiConnection connection, const juce::String& promp
 
     const auto generate = mode == RequestMode::generate;
     auto address = connection.endpoint;
-    if (!generate)
+    if (! generate)
     {
         address = modelListUrl (connection);
         if (address.isEmpty())
@@ -192,7 +192,7 @@ AiPatchReply requestApiPatch (AiConnection connection, const juce::String& promp
         {
             status = stream.getStatusCode();
             char chunk[8192];
-            while (!stream.isExhausted())
+            while (! stream.isExhausted())
             {
                 if ((isCancelled && isCancelled()) || state.timedOut.load())
                     break;
@@ -224,7 +224,7 @@ AiPatchReply requestApiPatch (AiConnection connection, const juce::String& promp
         return { {}, "The AI response is too large." };
     if (streamFailed)
         return { {}, failedRequestText (status) };
-    if (!generate)
+    if (! generate)
         return {};
 
     return extractPatchFromReply (

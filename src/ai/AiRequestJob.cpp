@@ -63,12 +63,12 @@ void AiRequestJob::runGeneration()
         connection.kind == otherAppKind
             ? extractPatchFromReply (pastedReply, false, connection.kind)
             : requestApiPatch (
-                  connection, promptText, cancelled, [this] (CodexPatchClient::Progress p) { reportProgress (p); },
-                  RequestMode::generate, requestOptions);
+                connection, promptText, cancelled, [this] (CodexPatchClient::Progress p) { reportProgress (p); },
+                RequestMode::generate, requestOptions);
     message = received.error;
     reply = received.patch;
 
-    if (message.isEmpty() && !isCancelled())
+    if (message.isEmpty() && ! isCancelled())
     {
         stage.store (3);
         if (const auto error = applyPatchCandidate (*scratch, *before, reply, fresh, keepRack); error.isNotEmpty())

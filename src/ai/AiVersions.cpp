@@ -38,10 +38,10 @@ juce::String writeAiVersion (const juce::File& archiveFolder, const juce::XmlEle
     afterCopy.setAttribute ("libraryFile", afterFile.getFullPathName());
     afterCopy.setAttribute ("libraryCollection", "AI Versions");
 
-    const auto written = writeXmlFile (folder.getChildFile ("Before.q480q"), before) &&
-                         writeXmlFile (afterFile, afterCopy) &&
-                         writeXmlFile (folder.getChildFile ("Revision.xml"), revision);
-    if (!written)
+    const auto written = writeXmlFile (folder.getChildFile ("Before.q480q"), before)
+                         && writeXmlFile (afterFile, afterCopy)
+                         && writeXmlFile (folder.getChildFile ("Revision.xml"), revision);
+    if (! written)
     {
         folder.deleteRecursively();
         return {};
@@ -55,8 +55,8 @@ std::vector<AiVersionEntry> listAiVersions (const juce::File& archiveFolder)
     for (const auto& folder : aiVersionsFolder (archiveFolder).findChildFiles (juce::File::findDirectories, false))
     {
         const auto revision = juce::parseXML (folder.getChildFile ("Revision.xml"));
-        if (revision == nullptr || !folder.getChildFile ("Before.q480q").existsAsFile() ||
-            !folder.getChildFile ("After.q480q").existsAsFile())
+        if (revision == nullptr || ! folder.getChildFile ("Before.q480q").existsAsFile()
+            || ! folder.getChildFile ("After.q480q").existsAsFile())
             continue;
 
         entries.push_back ({ folder.getFullPathName(), revision->getStringAttribute ("name"),
@@ -74,9 +74,9 @@ juce::String commitAiVersion (TulvexProcessor& live, const juce::XmlElement& bef
                               const juce::String& provider, const juce::String& model)
 {
     const auto current = live.createStateXml();
-    const auto changed = current == nullptr || patchDigest (before, false) != patchDigest (*current, false) ||
-                         before.getStringAttribute ("patchName") != current->getStringAttribute ("patchName") ||
-                         before.getStringAttribute ("libraryFile") != current->getStringAttribute ("libraryFile");
+    const auto changed = current == nullptr || patchDigest (before, false) != patchDigest (*current, false)
+                         || before.getStringAttribute ("patchName") != current->getStringAttribute ("patchName")
+                         || before.getStringAttribute ("libraryFile") != current->getStringAttribute ("libraryFile");
     if (changed)
         return "Your patch changed while AI was working. Generate again from the current patch; your edits have been "
                "kept.";

@@ -42,7 +42,7 @@ AuditionResult renderAudition (const AuditionBlockRenderer& renderBlock, bool mi
             for (int k = 0; k < auditionBlockSize; ++k)
             {
                 const auto sample = samples[k];
-                if (!std::isfinite (sample))
+                if (! std::isfinite (sample))
                 {
                     result.peak = peak;
                     result.error = "The candidate produced invalid audio.";
@@ -74,8 +74,7 @@ AuditionResult auditionCandidate (TulvexProcessor& scratch, bool midiRequired, c
     // The processor may have more output channels than the audition keeps; extra ones are dropped.
     juce::AudioBuffer<float> full (juce::jmax (2, scratch.getTotalNumOutputChannels()), auditionBlockSize);
     return renderAudition (
-        [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
-        {
+        [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) {
             full.clear();
             scratch.processBlock (full, midi);
             for (int channel = 0; channel < 2; ++channel)
@@ -89,7 +88,7 @@ std::optional<float> levelLiftTarget (const AuditionResult& result, float curren
     const auto quietEnough = result.rms >= 0.00001 && result.rms < 0.02 && result.peak < 0.3;
     const auto errorAllows =
         result.error.isEmpty() || result.error.startsWith ("The candidate did not produce enough sound");
-    if (!quietEnough || !errorAllows)
+    if (! quietEnough || ! errorAllows)
         return std::nullopt;
 
     const auto gain = std::sqrt (std::min (0.65 / std::max (result.peak, 0.001), 0.04 / std::max (result.rms, 0.001)));
@@ -108,7 +107,7 @@ bool applyLevelLift (TulvexProcessor& scratch, AuditionResult& result, bool midi
         return false;
 
     const auto target = levelLiftTarget (result, master->convertFrom0to1 (master->getValue()));
-    if (!target)
+    if (! target)
         return false;
 
     master->setValueNotifyingHost (master->convertTo0to1 (*target));

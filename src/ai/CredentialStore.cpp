@@ -6,7 +6,7 @@ namespace tulvex::ai
 bool InMemoryCredentialStore::write (const juce::String& target, const juce::String& secret)
 {
     std::lock_guard<std::mutex> guard (lock);
-    if (!available)
+    if (! available)
         return false;
 
     secrets[target] = secret;
@@ -17,7 +17,7 @@ CredentialStore::Lookup InMemoryCredentialStore::read (const juce::String& targe
 {
     std::lock_guard<std::mutex> guard (lock);
     ++reads;
-    if (!available)
+    if (! available)
         return {};
 
     const auto found = secrets.find (target);
@@ -30,7 +30,7 @@ CredentialStore::Lookup InMemoryCredentialStore::read (const juce::String& targe
 bool InMemoryCredentialStore::remove (const juce::String& target)
 {
     std::lock_guard<std::mutex> guard (lock);
-    if (!available)
+    if (! available)
         return false;
 
     secrets.erase (target);

@@ -8,7 +8,7 @@ int jsonNestingDepth (const juce::String& text)
     int depth = 0, deepest = 0;
     bool inString = false, escaped = false;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (inString)

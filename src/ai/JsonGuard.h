@@ -15,7 +15,7 @@ int jsonNestingDepth (const juce::String& text);
 // A JSON object proper (JUCE's var calls arrays objects too).
 inline bool isJsonObject (const juce::var& value)
 {
-    return value.getDynamicObject() != nullptr && !value.isArray();
+    return value.getDynamicObject() != nullptr && ! value.isArray();
 }
 
 // Parses text no deeper than deepestJsonNesting; false for deeper or unreadable text.

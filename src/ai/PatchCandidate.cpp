@@ -15,7 +15,7 @@ bool isJsonInteger (const juce::var& value)
 {
     if (value.isInt())
         return true;
-    if (!value.isInt64())
+    if (! value.isInt64())
         return false;
     const auto wide = (juce::int64) value;
     return wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max();
@@ -66,9 +66,9 @@ juce::String placeFixedEntries (const std::vector<RackEntry>& layout, SlotMap& s
             continue;
 
         const auto width = TulvexProcessor::moduleWidth (entry.key);
-        if (!slots.fits (entry.slot, width))
+        if (! slots.fits (entry.slot, width))
             return "A module does not fit in the case: " + entry.key;
-        if (!slots.isFree (entry.slot, width))
+        if (! slots.isFree (entry.slot, width))
             return "Modules overlap in the case.";
         slots.take (entry.slot, width);
     }
@@ -84,7 +84,7 @@ juce::String placeAutomaticEntries (std::vector<RackEntry>& layout, SlotMap& slo
 
         const auto width = TulvexProcessor::moduleWidth (entry.key);
         auto placed = false;
-        for (int j = 0; j + width <= slots.size() && !placed; ++j)
+        for (int j = 0; j + width <= slots.size() && ! placed; ++j)
         {
             if (slots.fits (j, width) && slots.isFree (j, width))
             {
@@ -93,7 +93,7 @@ juce::String placeAutomaticEntries (std::vector<RackEntry>& layout, SlotMap& slo
                 placed = true;
             }
         }
-        if (!placed)
+        if (! placed)
             return "The selected modules need more rack space. Try fewer modules.";
     }
     return {};
@@ -106,9 +106,9 @@ bool inLayout (const std::vector<RackEntry>& layout, const juce::String& key)
 
 bool isWholeValued (const juce::RangedAudioParameter& parameter)
 {
-    return dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr ||
-           dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr ||
-           dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
+    return dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
+           || dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr
+           || dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
 }
 
 void setPlainValue (juce::RangedAudioParameter& parameter, float value)
@@ -123,7 +123,7 @@ juce::String applyModuleRows (TulvexProcessor& scratch, const juce::var& rows, s
     {
         const auto& keyValue = row["key"];
         const auto& slotValue = row["slot"];
-        if (!keyValue.isString() || !isJsonInteger (slotValue))
+        if (! keyValue.isString() || ! isJsonInteger (slotValue))
             return "Invalid module placement.";
 
         const auto key = keyValue.toString();
@@ -150,14 +150,14 @@ juce::String applyParameterRows (TulvexProcessor& scratch, const juce::var& rows
         const auto id = row["id"].toString();
         auto* parameter = row["id"].isString() ? scratch.parameters.getParameter (id) : nullptr;
         const auto& value = row["value"];
-        if (parameter == nullptr || !isJsonNumber (value) || seen.contains (id) || id.startsWith ("prg") ||
-            !inLayout (layout, scratch.moduleKeyForParameter (id)))
+        if (parameter == nullptr || ! isJsonNumber (value) || seen.contains (id) || id.startsWith ("prg")
+            || ! inLayout (layout, scratch.moduleKeyForParameter (id)))
             return "Unknown, unracked or duplicate control: " + id;
         seen.add (id);
 
         const auto number = (double) value;
         const auto& range = parameter->getNormalisableRange();
-        if (!std::isfinite (number) || number < range.start || number > range.end)
+        if (! std::isfinite (number) || number < range.start || number > range.end)
             return "Control value is out of range: " + id;
         if (isWholeValued (*parameter) && number != std::floor (number))
             return "Switch value must be a whole number: " + id;
@@ -170,8 +170,8 @@ juce::String applyParameterRows (TulvexProcessor& scratch, const juce::var& rows
 // Reads one cable row; an empty result means `cable` holds it.
 juce::String readCableRow (TulvexProcessor& scratch, const juce::var& row, Cable& cable)
 {
-    if (!row["source"].isString() || !row["target"].isString() || !isJsonInteger (row["output"]) ||
-        !isJsonInteger (row["input"]) || !isJsonInteger (row["colour"]))
+    if (! row["source"].isString() || ! row["target"].isString() || ! isJsonInteger (row["output"])
+        || ! isJsonInteger (row["input"]) || ! isJsonInteger (row["colour"]))
         return "Invalid cable data.";
 
     cable.srcModule = scratch.moduleIndexForKey (row["source"].toString());
@@ -182,12 +182,13 @@ juce::String readCableRow (TulvexProcessor& scratch, const juce::var& row, Cable
 
     const auto* source = scratch.graph.getModule (cable.srcModule);
     const auto* target = scratch.graph.getModule (cable.dstModule);
-    const auto portsExist = source != nullptr && target != nullptr && cable.srcPort >= 0 && cable.dstPort >= 0 &&
-                            cable.srcPort < (int) source->outputs.size() && cable.dstPort < (int) target->inputs.size();
-    if (!portsExist ||
-        (source->outputs[(size_t) cable.srcPort].kind == PortKind::audio) !=
-            (target->inputs[(size_t) cable.dstPort].kind == PortKind::audio) ||
-        cable.colourSlot < 0 || cable.colourSlot > 5)
+    const auto portsExist = source != nullptr && target != nullptr && cable.srcPort >= 0 && cable.dstPort >= 0
+                            && cable.srcPort < (int) source->outputs.size()
+                            && cable.dstPort < (int) target->inputs.size();
+    if (! portsExist
+        || (source->outputs[(size_t) cable.srcPort].kind == PortKind::audio)
+               != (target->inputs[(size_t) cable.dstPort].kind == PortKind::audio)
+        || cable.colourSlot < 0 || cable.colourSlot > 5)
         return "Invalid cable ports or incompatible signal types.";
 
     return {};
@@ -209,7 +210,7 @@ juce::String applyCableRows (TulvexProcessor& scratch, const juce::var& reply, c
         if (auto error = readCableRow (scratch, row, cable); error.isNotEmpty())
             return error;
 
-        if (!inLayout (layout, row["source"].toString()) || !inLayout (layout, row["target"].toString()))
+        if (! inLayout (layout, row["source"].toString()) || ! inLayout (layout, row["target"].toString()))
             return "Cable refers to a module outside the rack.";
 
         const auto cables = scratch.graph.getCables();
@@ -242,11 +243,11 @@ void writeFinalState (TulvexProcessor& scratch, const juce::var& reply)
 juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlElement& before, const juce::var& reply,
                                   bool fresh, bool keepRack)
 {
-    if (!isJsonObject (reply))
+    if (! isJsonObject (reply))
         return "Codex did not return a patch object.";
 
     for (const auto* name : { "basePreset", "caseSize", "theme", "cableTheme" })
-        if (!isJsonInteger (reply[name]))
+        if (! isJsonInteger (reply[name]))
             return juce::String ("Invalid numeric setting: ") + name;
 
     for (const auto* name : { "modules", "parameters", "removeCables", "addCables" })
@@ -255,13 +256,13 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
 
     const auto& name = reply["name"];
     const auto& summary = reply["summary"];
-    if (!name.isString() || name.toString().trim().isEmpty() || name.toString().length() > longestPatchName ||
-        !summary.isString() || summary.toString().length() > longestSummary || !reply["midiRequired"].isBool())
+    if (! name.isString() || name.toString().trim().isEmpty() || name.toString().length() > longestPatchName
+        || ! summary.isString() || summary.toString().length() > longestSummary || ! reply["midiRequired"].isBool())
         return "Missing patch name or description.";
 
     const auto currentRack = fresh && keepRack;
     const auto basePreset = (int) reply["basePreset"];
-    if (basePreset != (fresh && !currentRack ? -2 : -1))
+    if (basePreset != (fresh && ! currentRack ? -2 : -1))
         return "The response selected an invalid starting patch.";
 
     scratch.restoreStateXml (before);
@@ -275,7 +276,7 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
     const auto caseSize = (int) reply["caseSize"];
     if (currentRack)
     {
-        if (!reply["modules"].getArray()->isEmpty() || (caseSize != 0 && caseSize != scratch.getRackSize()))
+        if (! reply["modules"].getArray()->isEmpty() || (caseSize != 0 && caseSize != scratch.getRackSize()))
             return "Use current rack must preserve all modules, positions and case size.";
 
         const juce::ScopedLock edit (scratch.graph.editLock);
@@ -293,7 +294,7 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
     const auto cableTheme = (int) reply["cableTheme"];
     const auto sizeOk =
         caseSize == 0 || (caseSize % 2 == 0 && caseSize >= smallestRackSize && caseSize <= largestRackSize);
-    if (!sizeOk || theme < -1 || theme > 16 || cableTheme < -1 || cableTheme > 6)
+    if (! sizeOk || theme < -1 || theme > 16 || cableTheme < -1 || cableTheme > 6)
         return "Case size or appearance is outside supported values.";
     if (caseSize != 0)
         scratch.setRackSize (caseSize);
@@ -310,7 +311,7 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
             return error;
     }
 
-    if (fresh && !currentRack && caseSize == 0)
+    if (fresh && ! currentRack && caseSize == 0)
     {
         auto size = smallestRackSize;
         for (const auto& entry : layout)
@@ -327,7 +328,7 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
             return error;
     }
 
-    if (!inLayout (layout, "out"))
+    if (! inLayout (layout, "out"))
         return "The patch needs The Bridge output module.";
 
     scratch.setRackModules (layout);
@@ -339,8 +340,8 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
 
     const auto cables = scratch.graph.getCables();
     for (const auto& cable : cables)
-        if (!inLayout (layout, scratch.moduleKeyForIndex (cable.srcModule)) ||
-            !inLayout (layout, scratch.moduleKeyForIndex (cable.dstModule)))
+        if (! inLayout (layout, scratch.moduleKeyForIndex (cable.srcModule))
+            || ! inLayout (layout, scratch.moduleKeyForIndex (cable.dstModule)))
             return "The patch contains a cable to an unracked module.";
 
     if ((int) cables.size() > mostCandidateCables)

@@ -22,12 +22,9 @@ juce::String portKindName (PortKind kind)
 {
     switch (kind)
     {
-    case PortKind::audio:
-        return "audio";
-    case PortKind::gate:
-        return "pulse";
-    case PortKind::cv:
-        break;
+        case PortKind::audio: return "audio";
+        case PortKind::gate: return "pulse";
+        case PortKind::cv: break;
     }
     return "cv";
 }
@@ -66,7 +63,8 @@ juce::var controlRow (const juce::RangedAudioParameter& parameter, const juce::S
 }
 
 // Every ranged parameter of the processor, in parameter order, with its owning module key.
-template <typename Visit> void forEachControl (TulvexProcessor& processor, Visit&& visit)
+template <typename Visit>
+void forEachControl (TulvexProcessor& processor, Visit&& visit)
 {
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -125,17 +123,15 @@ juce::var currentPatchJson (TulvexProcessor& processor)
     }
 
     juce::Array<juce::var> parameters;
-    forEachControl (processor,
-                    [&] (juce::RangedAudioParameter& parameter, const juce::String& owner)
-                    {
-                        if (!racked.contains (owner))
-                            return;
+    forEachControl (processor, [&] (juce::RangedAudioParameter& parameter, const juce::String& owner) {
+        if (! racked.contains (owner))
+            return;
 
-                        auto row = object();
-                        row.getDynamicObject()->setProperty ("id", parameter.getParameterID());
-                        row.getDynamicObject()->setProperty ("value", plainValue (parameter));
-                        parameters.add (row);
-                    });
+        auto row = object();
+        row.getDynamicObject()->setProperty ("id", parameter.getParameterID());
+        row.getDynamicObject()->setProperty ("value", plainValue (parameter));
+        parameters.add (row);
+    });
 
     juce::Array<juce::var> cables;
     for (const auto& cable : processor.graph.getCables())
@@ -194,17 +190,18 @@ juce::String buildPatchPrompt (TulvexProcessor& processor, const juce::String& r
             keys.add (key);
 
     std::map<juce::String, std::vector<juce::RangedAudioParameter*>> controlsByModule;
-    forEachControl (processor, [&] (juce::RangedAudioParameter& parameter, const juce::String& owner)
-                    { controlsByModule[owner].push_back (&parameter); });
+    forEachControl (processor, [&] (juce::RangedAudioParameter& parameter, const juce::String& owner) {
+        controlsByModule[owner].push_back (&parameter);
+    });
 
     juce::Array<juce::var> moduleTypes;
     for (const auto& key : keys)
-        if (!key.startsWith ("prg") && processor.moduleIndexForKey (key) >= 0)
+        if (! key.startsWith ("prg") && processor.moduleIndexForKey (key) >= 0)
             moduleTypes.add (moduleTypeRow (processor, key, controlsByModule[key]));
 
     auto context = object();
     context.getDynamicObject()->setProperty ("moduleTypes", moduleTypes);
-    if (!fresh || currentRack)
+    if (! fresh || currentRack)
     {
         auto tables = toPatchTables (currentPatchJson (processor));
         if (currentRack)

@@ -25,8 +25,9 @@ juce::XmlElement AiPromptRecord::toXml() const
 AiPromptRecord AiPromptRecord::fromXml (const juce::XmlElement& xml)
 {
     AiPromptRecord record;
-    const auto flag = [&xml] (const char* name, bool fallback)
-    { return xml.hasAttribute (name) ? ai::readFlagText (xml.getStringAttribute (name)) : fallback; };
+    const auto flag = [&xml] (const char* name, bool fallback) {
+        return xml.hasAttribute (name) ? ai::readFlagText (xml.getStringAttribute (name)) : fallback;
+    };
 
     record.id = xml.getStringAttribute ("id");
     record.prompt = xml.getStringAttribute ("prompt");
@@ -71,7 +72,7 @@ bool savePromptRecord (const juce::File& promptFolder, AiPromptRecord& record)
     if (record.id.isEmpty())
         record.id = newRecordId();
 
-    if (!isValidRecordId (record.id))
+    if (! isValidRecordId (record.id))
         return false;
 
     record.updated = nowIso8601();

@@ -35,8 +35,8 @@ const char* const notCompleteText =
 juce::String withoutFence (const juce::String& text)
 {
     const juce::String fence ("```");
-    if (text.startsWith (fence) && text.containsChar ('\n') && text.endsWith (fence) &&
-        text.length() >= 2 * fence.length())
+    if (text.startsWith (fence) && text.containsChar ('\n') && text.endsWith (fence)
+        && text.length() >= 2 * fence.length())
     {
         const auto firstBreak = text.indexOfChar ('\n');
         const auto closing = text.length() - fence.length();
@@ -67,7 +67,7 @@ juce::String patchTextOfEnvelope (const juce::var& envelope, int kind)
 
 juce::String expandPatchTables (const juce::var& parsed, juce::var& expanded)
 {
-    if (!isJsonObject (parsed))
+    if (! isJsonObject (parsed))
         return "Codex returned an unreadable patch.";
 
     expanded = parsed.clone();
@@ -90,14 +90,14 @@ juce::String expandPatchTables (const juce::var& parsed, juce::var& expanded)
                 const auto& item = items->getReference (i);
                 const auto isText =
                     std::find (shape.textItems.begin(), shape.textItems.end(), i) != shape.textItems.end();
-                if (isText ? !item.isString() : !(item.isInt() || item.isInt64() || item.isDouble()))
+                if (isText ? ! item.isString() : ! (item.isInt() || item.isInt64() || item.isDouble()))
                     return "Invalid patch row value.";
 
                 auto value = item;
-                if (!isText && shape.wholeNumbers)
+                if (! isText && shape.wholeNumbers)
                 {
                     const auto number = (double) item;
-                    if (!std::isfinite (number) || number != std::floor (number) || std::abs (number) > 2147483647.0)
+                    if (! std::isfinite (number) || number != std::floor (number) || std::abs (number) > 2147483647.0)
                         return "Invalid integer in patch row.";
                     value = (int) number;
                 }
@@ -133,7 +133,7 @@ AiPatchReply extractPatchFromReply (const juce::String& text, bool providerEnvel
     patchText = withoutFence (patchText.trim());
 
     juce::var parsed;
-    if (!parseGuardedJson (patchText, parsed) || !isJsonObject (parsed))
+    if (! parseGuardedJson (patchText, parsed) || ! isJsonObject (parsed))
         return { {}, notCompleteText };
 
     AiPatchReply reply;

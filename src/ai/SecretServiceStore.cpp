@@ -58,19 +58,19 @@ bool failed (GError* error)
 
 bool SecretServiceStore::write (const juce::String& target, const juce::String& secret)
 {
-    if (!sessionBusKnown())
+    if (! sessionBusKnown())
         return false;
 
     GError* error = nullptr;
     const auto stored =
         secret_password_store_sync (&keySchema(), SECRET_COLLECTION_DEFAULT, ("Vantorix AI key " + target).toRawUTF8(),
                                     secret.toRawUTF8(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
-    return !failed (error) && stored;
+    return ! failed (error) && stored;
 }
 
 CredentialStore::Lookup SecretServiceStore::read (const juce::String& target)
 {
-    if (!sessionBusKnown())
+    if (! sessionBusKnown())
         return {};
 
     GError* error = nullptr;
@@ -89,13 +89,13 @@ CredentialStore::Lookup SecretServiceStore::read (const juce::String& target)
 
 bool SecretServiceStore::remove (const juce::String& target)
 {
-    if (!sessionBusKnown())
+    if (! sessionBusKnown())
         return false;
 
     GError* error = nullptr;
     // False without an error means there was nothing to remove, which counts as removed.
     secret_password_clear_sync (&keySchema(), nullptr, &error, "target", target.toRawUTF8(), nullptr);
-    return !failed (error);
+    return ! failed (error);
 }
 
 CredentialStore& systemCredentialStore()

@@ -50,7 +50,7 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
 
         const bool high = settings.manualGate || isGateHigh (gateIn[i]);
 
-        if (high && !gateWasHigh)
+        if (high && ! gateWasHigh)
             stage = attack; // restarts from the present level, never jumps down
 
         if (mode == cyclic && stage == idle)
@@ -58,36 +58,35 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
 
         switch (stage)
         {
-        case attack:
-            level += step;
+            case attack:
+                level += step;
 
-            if (mode == sustained && !high)
-                stage = decay;
+                if (mode == sustained && ! high)
+                    stage = decay;
 
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = (mode == sustained && high) ? sustain : decay;
-            }
-            break;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = (mode == sustained && high) ? sustain : decay;
+                }
+                break;
 
-        case sustain:
-            if (!high)
-                stage = decay;
-            break;
+            case sustain:
+                if (! high)
+                    stage = decay;
+                break;
 
-        case decay:
-            level *= mult;
+            case decay:
+                level *= mult;
 
-            if (level < 0.001f)
-            {
-                level = 0.0f;
-                stage = mode == cyclic ? attack : idle;
-            }
-            break;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage = mode == cyclic ? attack : idle;
+                }
+                break;
 
-        default:
-            break;
+            default: break;
         }
 
         gateWasHigh = high;

@@ -21,7 +21,7 @@ constexpr float noClamp = std::numeric_limits<float>::max();
 // A choice index: truncated, clamped to 0..last (NaN gives 0).
 int divisionIndex (float value) noexcept
 {
-    if (!(value >= 0.0f))
+    if (! (value >= 0.0f))
         return 0;
     return std::min ((int) std::min (value, 1000.0f), numNoteDivisions - 1);
 }
@@ -44,7 +44,7 @@ void DualDelay::prepare (double sampleRate, float timeA, float timeB)
 
 float DualDelay::targetTime (bool sync, double followedBpm, float tempoKnob, float division, float knobSeconds) noexcept
 {
-    if (!sync)
+    if (! sync)
         return knobSeconds;
 
     const float bpm = std::clamp (followedBpm > 1.0 ? (float) followedBpm : tempoKnob, 20.0f, 300.0f);

@@ -59,14 +59,11 @@ inline float modulationValue (int wave, float p, float dt) noexcept
 {
     switch (wave)
     {
-    case FoldOscillator::triangleWave:
-        return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
-    case FoldOscillator::sawWave:
-        return 2.0f * p - 1.0f - blep (p, dt);
-    case FoldOscillator::squareWave:
-        return (p < 0.5f ? 1.0f : -1.0f) + blep (p, dt) - blep (std::fmod (p + 0.5f, 1.0f), dt);
-    default:
-        return std::sin (twoPiF * p);
+        case FoldOscillator::triangleWave: return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
+        case FoldOscillator::sawWave: return 2.0f * p - 1.0f - blep (p, dt);
+        case FoldOscillator::squareWave:
+            return (p < 0.5f ? 1.0f : -1.0f) + blep (p, dt) - blep (std::fmod (p + 0.5f, 1.0f), dt);
+        default: return std::sin (twoPiF * p);
     }
 }
 
@@ -137,12 +134,10 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
         const float amp = dest == toAmp ? 1.0f - index * 0.05f * (1.0f - mod) : 1.0f;
 
         float s = 0.0f;
-        const float folded = core.renderTwice (f * invSr * 0.5f,
-                                               [&] (float phase)
-                                               {
-                                                   s = std::sin (twoPiF * phase);
-                                                   return std::sin (depth * s + bias) * amp;
-                                               });
+        const float folded = core.renderTwice (f * invSr * 0.5f, [&] (float phase) {
+            s = std::sin (twoPiF * phase);
+            return std::sin (depth * s + bias) * amp;
+        });
 
         out.sine[i] = 5.0f * s; // the second half's plain sine
         out.final[i] = 5.0f * folded;

@@ -5,14 +5,14 @@ namespace tulvex
 
 namespace
 {
-    // First-order allpass in z^-2 at the oversampled rate: y = a (x - yPrev) + xPrev.
-    inline float allpass (float x, float a, float& xPrev, float& yPrev) noexcept
-    {
-        const float y = a * (x - yPrev) + xPrev;
-        xPrev = x;
-        yPrev = y;
-        return y;
-    }
+// First-order allpass in z^-2 at the oversampled rate: y = a (x - yPrev) + xPrev.
+inline float allpass (float x, float a, float& xPrev, float& yPrev) noexcept
+{
+    const float y = a * (x - yPrev) + xPrev;
+    xPrev = x;
+    yPrev = y;
+    return y;
+}
 } // namespace
 
 void HalfbandDecimator::reset() noexcept

@@ -95,8 +95,7 @@ inline float LadderFilter::step (float x) noexcept
     const float sum = g3 * s1 + g2 * s2 + g * s3 + s4;
     const float u = (u0 - sum * (1.0f - g) * k) * (1.0f / (g4 * k + 1.0f));
 
-    const auto stage = [this] (float v, float& s)
-    {
+    const auto stage = [this] (float v, float& s) {
         const float t = (v - s) * g;
         const float y = s + t;
         s = y + t;
@@ -110,14 +109,10 @@ inline float LadderFilter::step (float x) noexcept
 
     switch (mode)
     {
-    case bandpass:
-        return (y1 - y2) * 2.0f;
-    case highpass:
-        return u - 4.0f * y1 + 6.0f * y2 - 4.0f * y3 + y4;
-    case notch:
-        return u - 2.0f * y1 + 2.0f * y2;
-    default:
-        return y4;
+        case bandpass: return (y1 - y2) * 2.0f;
+        case highpass: return u - 4.0f * y1 + 6.0f * y2 - 4.0f * y3 + y4;
+        case notch: return u - 2.0f * y1 + 2.0f * y2;
+        default: return y4;
     }
 }
 

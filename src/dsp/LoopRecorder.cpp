@@ -49,13 +49,11 @@ void LoopRecorder::sortOrder (uint16_t* sorted, const LoopEvent* list, int numEv
 
     // The event number breaks ties, so equal positions keep their stored order; std::sort
     // works in place.
-    std::sort (sorted, sorted + numEvents,
-               [list] (uint16_t a, uint16_t b)
-               {
-                   const auto pa = list[a].position;
-                   const auto pb = list[b].position;
-                   return pa < pb || (pa == pb && a < b);
-               });
+    std::sort (sorted, sorted + numEvents, [list] (uint16_t a, uint16_t b) {
+        const auto pa = list[a].position;
+        const auto pb = list[b].position;
+        return pa < pb || (pa == pb && a < b);
+    });
 }
 
 void LoopRecorder::loadEvents (const LoopEvent* list, const uint16_t* sorted, int numEvents) noexcept
@@ -102,8 +100,8 @@ void LoopRecorder::replay (int32_t p) noexcept
     {
         const auto begin = replayOrder.begin();
         cursor = (int) (std::lower_bound (begin, begin + takeCount, p,
-                                          [this] (uint16_t k, int32_t q) { return takeEvents[k].position < q; }) -
-                        begin);
+                                          [this] (uint16_t k, int32_t q) { return takeEvents[k].position < q; })
+                        - begin);
     }
 
     for (; cursor < takeCount; ++cursor)
@@ -145,7 +143,7 @@ void LoopRecorder::render (const float* pitchIn, const float* gateIn, const floa
         position = 0;
 
     // A new take without overdub erases the loop.
-    if (recording && !recordWasOn && !settings.overdub)
+    if (recording && ! recordWasOn && ! settings.overdub)
     {
         clearEvents();
         ++erasureCount;
@@ -155,7 +153,7 @@ void LoopRecorder::render (const float* pitchIn, const float* gateIn, const floa
     for (int i = 0; i < n; ++i)
     {
         const bool clockHigh = isGateHigh (clockIn[i]);
-        if (clockHigh && !clockWasHigh)
+        if (clockHigh && ! clockWasHigh)
             position = 0;
         clockWasHigh = clockHigh;
 

@@ -17,7 +17,7 @@ inline int roundHalfEvenClamped (float x, int lo, int hi) noexcept
 {
     const auto below = (float) lo - 1.0f;
     const auto above = (float) hi + 1.0f;
-    x = !(x >= below) ? below : (above < x ? above : x);
+    x = ! (x >= below) ? below : (above < x ? above : x);
 
     const auto floorValue = std::floor (x);
     const auto fraction = x - floorValue;
@@ -70,7 +70,7 @@ inline float velocityToVolts (int velocity) noexcept
 // block.
 inline bool retriggeredGate (bool gateOn, bool retrigger, int sample, int gap, int half) noexcept
 {
-    if (!retrigger)
+    if (! retrigger)
         return gateOn;
 
     return gateOn ? sample >= gap : sample < half;

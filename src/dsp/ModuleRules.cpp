@@ -16,16 +16,16 @@ float glideCoefficient (double glideSeconds, double sampleRate) noexcept
 
 namespace
 {
-    // Truncates toward zero, then clamps to lo..hi (lo >= 0, so every value below lo, and NaN,
-    // gives lo). Clamping in float first keeps the conversion defined for any input.
-    int truncateClamped (float x, int lo, int hi) noexcept
-    {
-        if (! (x >= static_cast<float> (lo)))
-            return lo;
-        if (x >= static_cast<float> (hi))
-            return hi;
-        return static_cast<int> (x);
-    }
+// Truncates toward zero, then clamps to lo..hi (lo >= 0, so every value below lo, and NaN,
+// gives lo). Clamping in float first keeps the conversion defined for any input.
+int truncateClamped (float x, int lo, int hi) noexcept
+{
+    if (! (x >= static_cast<float> (lo)))
+        return lo;
+    if (x >= static_cast<float> (hi))
+        return hi;
+    return static_cast<int> (x);
+}
 } // namespace
 
 float quantizeToScale (float volts, float scale, float root) noexcept

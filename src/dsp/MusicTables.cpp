@@ -4,6 +4,7 @@ namespace tulvex
 {
 
 const std::array<ScaleEntry, numScales> scaleTable { {
+    // clang-format off
     { "CHROMATIC",  12, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
     { "MAJOR",       7, { 0, 2, 4, 5, 7, 9, 11 } },
     { "MINOR",       7, { 0, 2, 3, 5, 7, 8, 10 } },
@@ -20,9 +21,11 @@ const std::array<ScaleEntry, numScales> scaleTable { {
     { "WHOLE TONE",  6, { 0, 2, 4, 6, 8, 10 } },
     { "HIRAJOSHI",   5, { 0, 2, 3, 7, 8 } },
     { "PHRYG DOM",   7, { 0, 1, 4, 5, 7, 8, 11 } },
+    // clang-format on
 } };
 
 const std::array<NoteDivision, numNoteDivisions> noteDivisions { {
+    // clang-format off
     { "1/1",   4.0f },
     { "1/2.",  3.0f },
     { "1/2",   2.0f },
@@ -36,9 +39,11 @@ const std::array<NoteDivision, numNoteDivisions> noteDivisions { {
     { "1/16",  0.25f },
     { "1/16T", 1.0f / 6.0f },
     { "1/32",  0.125f },
+    // clang-format on
 } };
 
 const std::array<PulsarDivisionSet, numPulsarDivisionSets> pulsarDivisionSets { {
+    // clang-format off
     { "ALL",     { 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128 }, 16 },
     { "ODD",     { 1, 3, 5, 7, 9, 11, 13, 15, 17, 21, 25, 31, 63, 127 },      14 },
     { "EVEN",    { 2, 4, 6, 8, 10, 12, 14, 16, 24, 32, 48, 64, 96, 128 },     14 },
@@ -46,6 +51,7 @@ const std::array<PulsarDivisionSet, numPulsarDivisionSets> pulsarDivisionSets { 
     { "TRIPLET", { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128 },       14 },
     { "FIB",     { 1, 2, 3, 5, 8, 13, 21, 34, 55, 89 },                       10 },
     { "POW2",    { 1, 2, 4, 8, 16, 32, 64, 128 },                              8 },
+    // clang-format on
 } };
 
 const std::array<int32_t, numLoopLengths> loopBarCounts { 1, 2, 4, 8, 16 };

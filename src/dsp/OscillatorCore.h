@@ -94,7 +94,8 @@ struct OscillatorCore
 
     // One output sample at twice the rate: halfStep () makes one oversampled value and is
     // called twice, earlier value first; returns the decimated pair.
-    template <typename HalfStep> float oversample (HalfStep&& halfStep) noexcept
+    template <typename HalfStep>
+    float oversample (HalfStep&& halfStep) noexcept
     {
         const float x0 = halfStep();
         const float x1 = halfStep();
@@ -103,14 +104,13 @@ struct OscillatorCore
 
     // oversample () for a wave of the primary phase alone: each half advances the phase by
     // halfIncrement (f / (2 sr)) and samples wave (phase).
-    template <typename Wave> float renderTwice (float halfIncrement, Wave&& wave) noexcept
+    template <typename Wave>
+    float renderTwice (float halfIncrement, Wave&& wave) noexcept
     {
-        return oversample (
-            [&]
-            {
-                advancePhase (halfIncrement);
-                return wave (phase);
-            });
+        return oversample ([&] {
+            advancePhase (halfIncrement);
+            return wave (phase);
+        });
     }
 };
 

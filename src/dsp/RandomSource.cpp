@@ -12,7 +12,7 @@ namespace
 // Rounds halves away from zero, then clamps to lo..hi.
 inline int roundClamped (float x, int lo, int hi) noexcept
 {
-    if (!(x >= (float) lo))
+    if (! (x >= (float) lo))
         return lo;
     if (x >= (float) hi)
         return hi;
@@ -20,10 +20,11 @@ inline int roundClamped (float x, int lo, int hi) noexcept
 }
 
 // On a rising edge of a trigger input, value becomes draw (); the held value either way.
-template <typename Draw> float sampleOnEdge (float volts, bool& wasHigh, float& value, Draw&& draw) noexcept
+template <typename Draw>
+float sampleOnEdge (float volts, bool& wasHigh, float& value, Draw&& draw) noexcept
 {
     const bool high = isGateHigh (volts);
-    if (high && !wasHigh)
+    if (high && ! wasHigh)
         value = draw();
     wasHigh = high;
     return value;
@@ -96,13 +97,11 @@ void RandomSource::process (const Settings& settings, const Inputs& in, const Ou
             out.fluct[(size_t) k][i] = fluctLevel (k) * 10.0f;
         }
 
-        out.qrv[i] = sampleOnEdge (in.qrvPulse[i], qrvWasHigh, qrvValue,
-                                   [&]
-                                   {
-                                       const float r = xorshiftStar (rngState);
-                                       const int level = (int) (r * (float) levelCount) % levelCount;
-                                       return (float) level / (float) (levelCount - 1) * 10.0f; // evenly 0..10 V
-                                   });
+        out.qrv[i] = sampleOnEdge (in.qrvPulse[i], qrvWasHigh, qrvValue, [&] {
+            const float r = xorshiftStar (rngState);
+            const int level = (int) (r * (float) levelCount) % levelCount;
+            return (float) level / (float) (levelCount - 1) * 10.0f; // evenly 0..10 V
+        });
         out.srv1[i] = sampleOnEdge (in.srvPulse1[i], srv1WasHigh, srv1Value, skewedDraw);
         out.srv2[i] = sampleOnEdge (in.srvPulse2[i], srv2WasHigh, srv2Value, skewedDraw);
     }

@@ -14,7 +14,7 @@ namespace
 // trunc (x) clamped to 0..hi; any value below 0 (or NaN) gives 0.
 int truncatedIndex (float x, int hi) noexcept
 {
-    if (!(x >= 0.0f))
+    if (! (x >= 0.0f))
         return 0;
 
     return x >= static_cast<float> (hi) ? hi : static_cast<int> (x);
@@ -88,7 +88,7 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
     for (int i = 0; i < count; ++i)
     {
         const bool high = isGateHigh (clockIn[i]);
-        bool tick = high && !clockWasHigh;
+        bool tick = high && ! clockWasHigh;
         clockWasHigh = high;
 
         if (running)
@@ -129,14 +129,14 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
 
         if (ratchetHigh)
         {
-            trigger = !ratInWasHigh;
+            trigger = ! ratInWasHigh;
 
             if (trigger)
                 ratInActive = true;
         }
         else
         {
-            trigger = tick && !ratInActive;
+            trigger = tick && ! ratInActive;
         }
 
         if (samplesSinceRatchetTrigger < std::numeric_limits<int32_t>::max())
@@ -159,29 +159,25 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
 
             switch (ruleIndex)
             {
-            case ruleUp:
-                next = c % P + 1;
-                break;
+                case ruleUp: next = c % P + 1; break;
 
-            case ruleDown:
-                next = c > 1 ? c - 1 : P;
-                break;
+                case ruleDown: next = c > 1 ? c - 1 : P; break;
 
-            case ruleUpDown:
-                if (c >= P)
-                    ratchetDirection = -1;
-                if (c <= 1)
-                    ratchetDirection = 1;
-                next = clampCount (1, P, c + ratchetDirection);
-                break;
+                case ruleUpDown:
+                    if (c >= P)
+                        ratchetDirection = -1;
+                    if (c <= 1)
+                        ratchetDirection = 1;
+                    next = clampCount (1, P, c + ratchetDirection);
+                    break;
 
-            case ruleRandom:
-                next = static_cast<int32_t> (xorshiftStar (rngState) * static_cast<float> (P)) % P + 1;
-                break;
+                case ruleRandom:
+                    next = static_cast<int32_t> (xorshiftStar (rngState) * static_cast<float> (P)) % P + 1;
+                    break;
 
-            default: // Drunk
-                next = clampCount (1, P, xorshiftStar (rngState) < 0.5f ? c - 1 : c + 1);
-                break;
+                default: // Drunk
+                    next = clampCount (1, P, xorshiftStar (rngState) < 0.5f ? c - 1 : c + 1);
+                    break;
             }
 
             // A new burst replaces one still running; its triggers spread over the last interval.

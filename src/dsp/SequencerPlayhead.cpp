@@ -8,7 +8,7 @@ namespace tulvex
 
 int32_t stageGateSamples (float gatePercent, double stepLength, int32_t triggerSamples) noexcept
 {
-    if (!(gatePercent > 0.0f))
+    if (! (gatePercent > 0.0f))
         return triggerSamples;
 
     // trunc, at least one sample; the cap only keeps the conversion defined.
@@ -34,7 +34,7 @@ bool SequencerPlayhead::advance (float clockVolts, const Step& s, const float* t
 
     const bool tick = s.running && advanceRatePhase (phase, s.increment);
     const bool high = isGateHigh (clockVolts);
-    const bool edge = high && !clockWasHigh;
+    const bool edge = high && ! clockWasHigh;
     samplesSinceClock = std::min (samplesSinceClock + 1, s.longestClockInterval);
 
     if (tick || edge)

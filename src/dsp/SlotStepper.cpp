@@ -74,7 +74,7 @@ int SlotStepper::render (const float* advIn, int advLength, float* chg, int chgL
     for (int i = 0; i < numSamples; ++i)
     {
         const bool high = i < advLength && isGateHigh (advIn[i]);
-        const bool edge = high && !advWasHigh;
+        const bool edge = high && ! advWasHigh;
         advWasHigh = high;
 
         // A clock wrap and a trigger on the same sample advance once.

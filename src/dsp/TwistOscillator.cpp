@@ -69,8 +69,9 @@ float TwistOscillator::process (const Settings& settings, const Inputs& in, cons
         const bool crushOn = c > 0.05f;
         const float knee = 0.5f - 0.45f * d; // 0.5 at twist 0, 0.05 at twist 10
 
-        out.final[i] = 5.0f * core.renderTwice (f * invSr * 0.5f, [&] (float phase)
-                                                { return warpedCosine (phase, knee, crushOn, levels); });
+        out.final[i] = 5.0f * core.renderTwice (f * invSr * 0.5f, [&] (float phase) {
+            return warpedCosine (phase, knee, crushOn, levels);
+        });
     }
 
     return modulationLedLevel (mod, numSamples);

@@ -36,90 +36,90 @@ void UtilityChannel::process (State& channel, int type, float a, float b, bool u
     // The per-sample exponentials depend only on the knobs, so each is formed once per block.
     switch (type)
     {
-    case atten:
-    {
-        const float offset = (b - 0.5f) * 10.0f; // -5..+5 V
-
-        for (int j = 0; j < m; ++j)
-            out[j] = guardInput (in[j], noClamp) * a + offset;
-        break;
-    }
-
-    case slew:
-    {
-        // Time constants up to 0.25 s; below 0.1 on the knob the slew follows at once.
-        const float rise = a < 0.01f ? 1.0f : 1.0f - std::exp (-T / (a * 0.25f));
-        const float fall = b < 0.01f ? 1.0f : 1.0f - std::exp (-T / (b * 0.25f));
-        float state = channel.level;
-
-        for (int j = 0; j < m; ++j)
+        case atten:
         {
-            const float x = guardInput (in[j], noClamp);
-            out[j] = onePoleStep (state, x, x > state ? rise : fall);
+            const float offset = (b - 0.5f) * 10.0f; // -5..+5 V
+
+            for (int j = 0; j < m; ++j)
+                out[j] = guardInput (in[j], noClamp) * a + offset;
+            break;
         }
 
-        channel.level = state;
-        break;
-    }
-
-    case attackRelease:
-    {
-        // Attack up to 0.5 s, release up to 1 s.
-        const float rise = 1.0f - std::exp (-T / std::max (a * 0.5f, 0.001f));
-        const float fall = 1.0f - std::exp (-T / std::max (b, 0.002f));
-        float state = channel.envelope;
-
-        for (int j = 0; j < m; ++j)
+        case slew:
         {
-            const bool gate = isGateHigh (in[j]);
-            out[j] = onePoleStep (state, gate ? 1.0f : 0.0f, gate ? rise : fall) * 10.0f;
-        }
+            // Time constants up to 0.25 s; below 0.1 on the knob the slew follows at once.
+            const float rise = a < 0.01f ? 1.0f : 1.0f - std::exp (-T / (a * 0.25f));
+            const float fall = b < 0.01f ? 1.0f : 1.0f - std::exp (-T / (b * 0.25f));
+            float state = channel.level;
 
-        channel.envelope = state;
-        break;
-    }
-
-    case vca:
-    {
-        // The gain follows mod (0..10 V) with smoothing up to 0.1 s; K1 sets 0.2..1.5.
-        const float smoothing = 1.0f - std::exp (-T / std::max (b * 0.1f, 0.0005f));
-        const float gain = a * 1.3f + 0.2f;
-        float state = channel.level;
-
-        for (int j = 0; j < m; ++j)
-        {
-            const float target = std::clamp (guardInput (mod[j], noClamp) * 0.1f, 0.0f, 1.0f);
-            onePoleStep (state, target, smoothing);
-            out[j] = gain * (state * guardInput (in[j], noClamp));
-        }
-
-        channel.level = state;
-        break;
-    }
-
-    default:
-    {
-        // LFO, 0.02 Hz to 25 Hz: 0..10 V unipolar, +-5 V otherwise.
-        const float offset = unipolarLfo ? b * 5.0f : 0.0f;
-        float state = channel.phase;
-        float lastR = -1.0f; // the power is formed again only when r changes
-        float step = 0.0f;
-
-        for (int j = 0; j < m; ++j)
-        {
-            const float r = std::clamp (guardInput (mod[j], noClamp) * 0.02f + a, 0.0f, 1.0f);
-            if (r != lastR)
+            for (int j = 0; j < m; ++j)
             {
-                lastR = r;
-                step = std::pow (1250.0f, r) * 0.02f * T;
+                const float x = guardInput (in[j], noClamp);
+                out[j] = onePoleStep (state, x, x > state ? rise : fall);
             }
-            advanceRatePhase (state, step);
-            out[j] = std::sin (state * twoPiF) * 5.0f * b + offset;
+
+            channel.level = state;
+            break;
         }
 
-        channel.phase = state;
-        break;
-    }
+        case attackRelease:
+        {
+            // Attack up to 0.5 s, release up to 1 s.
+            const float rise = 1.0f - std::exp (-T / std::max (a * 0.5f, 0.001f));
+            const float fall = 1.0f - std::exp (-T / std::max (b, 0.002f));
+            float state = channel.envelope;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const bool gate = isGateHigh (in[j]);
+                out[j] = onePoleStep (state, gate ? 1.0f : 0.0f, gate ? rise : fall) * 10.0f;
+            }
+
+            channel.envelope = state;
+            break;
+        }
+
+        case vca:
+        {
+            // The gain follows mod (0..10 V) with smoothing up to 0.1 s; K1 sets 0.2..1.5.
+            const float smoothing = 1.0f - std::exp (-T / std::max (b * 0.1f, 0.0005f));
+            const float gain = a * 1.3f + 0.2f;
+            float state = channel.level;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const float target = std::clamp (guardInput (mod[j], noClamp) * 0.1f, 0.0f, 1.0f);
+                onePoleStep (state, target, smoothing);
+                out[j] = gain * (state * guardInput (in[j], noClamp));
+            }
+
+            channel.level = state;
+            break;
+        }
+
+        default:
+        {
+            // LFO, 0.02 Hz to 25 Hz: 0..10 V unipolar, +-5 V otherwise.
+            const float offset = unipolarLfo ? b * 5.0f : 0.0f;
+            float state = channel.phase;
+            float lastR = -1.0f; // the power is formed again only when r changes
+            float step = 0.0f;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const float r = std::clamp (guardInput (mod[j], noClamp) * 0.02f + a, 0.0f, 1.0f);
+                if (r != lastR)
+                {
+                    lastR = r;
+                    step = std::pow (1250.0f, r) * 0.02f * T;
+                }
+                advanceRatePhase (state, step);
+                out[j] = std::sin (state * twoPiF) * 5.0f * b + offset;
+            }
+
+            channel.phase = state;
+            break;
+        }
     }
 }
 

@@ -146,7 +146,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
         // Sync: a rising edge above 1 V restarts both oscillators.
         const bool high = syncVolts > 1.0f;
-        if (high && !syncHigh)
+        if (high && ! syncHigh)
         {
             phase = 0.0f;
             modPhase = 0.0f;
@@ -163,7 +163,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         // The modulator's frequency and the carrier's FM offset are the same for both halves.
         float mf = settings.tracking ? trackingScale * carrierHz : modFreqBase;
         mf *= modPitchFactor;
-        if (!scanMode)
+        if (! scanMode)
             mf += settings.modFm * modFmAudio * 200.0f;
         const float modIncrement = clampOscillatorFrequency (mf, maxF) * halfInvSr;
         const float fmHz = scanMode ? 0.0f : settings.fm * fmAudio * 200.0f; // 200 Hz per volt at fm 1

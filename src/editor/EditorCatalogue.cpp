@@ -12,8 +12,9 @@ namespace
 int poolIndexOf (const TulvexProcessor& processor, const juce::String& type, int i)
 {
     const auto& x = processor.moduleIndices;
-    const auto at = [i] (const auto& bank)
-    { return juce::isPositiveAndBelow (i, (int) bank.size()) ? (int) bank[(size_t) i] : -1; };
+    const auto at = [i] (const auto& bank) {
+        return juce::isPositiveAndBelow (i, (int) bank.size()) ? (int) bank[(size_t) i] : -1;
+    };
     if (type == "midi")
         return processor.translatorIndex;
     if (type == "out")
@@ -102,7 +103,7 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
     auto& panel = *record.panel;
 
     const auto key = record.key, type = record.type;
-    if (!tulvex::modulePresetsFor (type).empty())
+    if (! tulvex::modulePresetsFor (type).empty())
     {
         panel.onPresetMenu = [this, key, type] (tulvex::PanelBase& p) { showModuleMenu (key, type, p); };
         panel.presetCaption = tulvex::presetNameForModule (processor.parameters, key, type);

@@ -19,8 +19,7 @@ void TulvexEditor::Content::paint (juce::Graphics& g)
 
 void TulvexEditor::Chrome::paint (juce::Graphics& g)
 {
-    const auto strips = [this] (juce::Graphics& gr)
-    {
+    const auto strips = [this] (juce::Graphics& gr) {
         gr.fillRect (0, 40, leftInset, getHeight() - 40);
         gr.fillRect (getWidth() - rightInset, 40, rightInset, getHeight() - 40);
     };

@@ -13,22 +13,18 @@ juce::PopupMenu TulvexEditor::buildLookMenu()
 
     menu.addSectionHeader ("PANEL FINISH");
     for (int i = 0; i < tulvex::numPanelFinishes; ++i)
-        menu.addItem (tulvex::panelFinishes[(size_t) i].name, true, i == tulvex::currentFinish,
-                      [safeThis, i]
-                      {
-                          if (safeThis != nullptr)
-                              safeThis->chooseFinish (i);
-                      });
+        menu.addItem (tulvex::panelFinishes[(size_t) i].name, true, i == tulvex::currentFinish, [safeThis, i] {
+            if (safeThis != nullptr)
+                safeThis->chooseFinish (i);
+        });
     menu.addSeparator();
 
     juce::PopupMenu styles;
     for (int i = 0; i < tulvex::numCableStyles; ++i)
-        styles.addItem (tulvex::cableStyles[(size_t) i].name, true, i == tulvex::currentCableStyle,
-                        [safeThis, i]
-                        {
-                            if (safeThis != nullptr)
-                                safeThis->chooseCableStyle (i);
-                        });
+        styles.addItem (tulvex::cableStyles[(size_t) i].name, true, i == tulvex::currentCableStyle, [safeThis, i] {
+            if (safeThis != nullptr)
+                safeThis->chooseCableStyle (i);
+        });
     menu.addSubMenu ("Cable colours", styles);
     return menu;
 }
@@ -40,25 +36,21 @@ void TulvexEditor::showLookMenu()
 
 void TulvexEditor::chooseFinish (int finish)
 {
-    processor.performUndoable (
-        [&]
-        {
-            tulvex::applyPanelFinish (finish);
-            lookAndFeel.applyColours (&content);
-            processor.parameters.state.setProperty ("theme", tulvex::currentFinish, nullptr);
-        });
+    processor.performUndoable ([&] {
+        tulvex::applyPanelFinish (finish);
+        lookAndFeel.applyColours (&content);
+        processor.parameters.state.setProperty ("theme", tulvex::currentFinish, nullptr);
+    });
     refreshCables();
     repaint();
 }
 
 void TulvexEditor::chooseCableStyle (int style)
 {
-    processor.performUndoable (
-        [&]
-        {
-            tulvex::applyCableStyle (style);
-            processor.parameters.state.setProperty ("cableway", tulvex::currentCableStyle, nullptr);
-        });
+    processor.performUndoable ([&] {
+        tulvex::applyCableStyle (style);
+        processor.parameters.state.setProperty ("cableway", tulvex::currentCableStyle, nullptr);
+    });
     refreshCables();
     repaint();
 }

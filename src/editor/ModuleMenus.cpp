@@ -30,16 +30,13 @@ juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
 
         auto fits = space >= 0 && space + record.width <= size && (space % 6) + record.width <= 6;
         for (int s = space; fits && s < space + record.width; ++s)
-            fits = !occupied[(size_t) s];
+            fits = ! occupied[(size_t) s];
 
         const auto text = record.title + " - " + record.subtitle + (fits ? "" : " (needs two empty slots)");
-        menu.addItem (text, fits, false,
-                      [safeThis, key = record.key, space]
-                      {
-                          if (safeThis != nullptr)
-                              safeThis->processor.performUndoable ([&]
-                                                                   { safeThis->processor.placeModule (key, space); });
-                      });
+        menu.addItem (text, fits, false, [safeThis, key = record.key, space] {
+            if (safeThis != nullptr)
+                safeThis->processor.performUndoable ([&] { safeThis->processor.placeModule (key, space); });
+        });
     }
     return menu;
 }
@@ -58,8 +55,7 @@ void TulvexEditor::showContextMenu (const juce::String& key, tulvex::PanelBase& 
     menu.addItem (1, "Remove from case");
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel).withParentComponent (&content),
-                        [safeThis, key] (int result)
-                        {
+                        [safeThis, key] (int result) {
                             if (result == 1 && safeThis != nullptr)
                                 safeThis->processor.performUndoable ([&] { safeThis->processor.removeModule (key); });
                         });
@@ -75,20 +71,17 @@ void TulvexEditor::showModuleMenu (const juce::String& key, const juce::String& 
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     juce::Component::SafePointer<tulvex::PanelBase> safePanel (&panel);
     for (size_t i = 0; i < presets.size(); ++i)
-        menu.addItem (presets[i].name, true, panel.presetCaption == presets[i].name,
-                      [=, &presets]
-                      {
-                          if (safeThis == nullptr)
-                              return;
-                          auto& owner = *safeThis;
-                          owner.processor.performUndoable (
-                              [&] { tulvex::applyBuiltInPreset (owner.processor.parameters, key, presets[i]); });
-                          if (safePanel != nullptr)
-                          {
-                              safePanel->presetCaption =
-                                  tulvex::presetNameForModule (owner.processor.parameters, key, type);
-                              safePanel->repaint();
-                          }
-                      });
+        menu.addItem (presets[i].name, true, panel.presetCaption == presets[i].name, [=, &presets] {
+            if (safeThis == nullptr)
+                return;
+            auto& owner = *safeThis;
+            owner.processor.performUndoable (
+                [&] { tulvex::applyBuiltInPreset (owner.processor.parameters, key, presets[i]); });
+            if (safePanel != nullptr)
+            {
+                safePanel->presetCaption = tulvex::presetNameForModule (owner.processor.parameters, key, type);
+                safePanel->repaint();
+            }
+        });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel));
 }

@@ -17,8 +17,8 @@ RackGeometry computeRackGeometry (int storedRackSize, bool shelfOpen, bool compu
     geometry.rackHeight = geometry.rows * RackGeometry::rowPitch + RackGeometry::topBand;
     geometry.baseHeight = geometry.rackHeight + 14;
     geometry.baseWidth = juce::jmax (RackGeometry::minimumWidth,
-                                     geometry.leftMargin + juce::jmin (geometry.spaces, 6) * RackGeometry::spaceWidth +
-                                         (computerOpen ? 330 : 38));
+                                     geometry.leftMargin + juce::jmin (geometry.spaces, 6) * RackGeometry::spaceWidth
+                                         + (computerOpen ? 330 : 38));
     return geometry;
 }
 

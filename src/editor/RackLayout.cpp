@@ -125,7 +125,7 @@ void TulvexEditor::applyZoom()
 
     auto w = rackHolder.getWidth(), h = rackHolder.getHeight();
     const auto available = availableScreenArea();
-    if (!available.isEmpty())
+    if (! available.isEmpty())
     {
         w = juce::jmin (w, available.getWidth());
         h = juce::jmin (h, available.getHeight());
@@ -177,13 +177,10 @@ void TulvexEditor::setFullScreen (bool on)
     {
         zoomBeforeFullScreen = zoom;
         juce::Component::SafePointer<TulvexEditor> safeThis (this);
-        juce::Timer::callAfterDelay (60,
-                                     [safeThis]
-                                     {
-                                         if (safeThis != nullptr && safeThis->isResizableWindowHost() &&
-                                             safeThis->isHostFullScreen())
-                                             safeThis->setZoom (safeThis->fitZoom());
-                                     });
+        juce::Timer::callAfterDelay (60, [safeThis] {
+            if (safeThis != nullptr && safeThis->isResizableWindowHost() && safeThis->isHostFullScreen())
+                safeThis->setZoom (safeThis->fitZoom());
+        });
     }
     else if (zoomBeforeFullScreen > 0.0)
     {
@@ -196,14 +193,14 @@ void TulvexEditor::setFullScreen (bool on)
 
 void TulvexEditor::toggleShelf()
 {
-    shelfOpen = !shelfOpen;
+    shelfOpen = ! shelfOpen;
     processor.parameters.state.setProperty ("shelfOpen", shelfOpen, nullptr);
     rebuildRack();
 }
 
 void TulvexEditor::toggleComputerDrawer()
 {
-    sysOpen = !sysOpen;
+    sysOpen = ! sysOpen;
     processor.parameters.state.setProperty ("sysOpen", sysOpen, nullptr);
     rebuildRack();
 }

@@ -19,31 +19,25 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::PopupMenu caseSizes;
     const auto currentSize = processor.getRackSize();
     for (int n = 4; n <= 24; n += 2)
-        caseSizes.addItem (juce::String (n) + " KPT case", true, n == currentSize,
-                           [safeThis, n]
-                           {
-                               if (safeThis != nullptr)
-                                   safeThis->processor.performUndoable ([&] { safeThis->processor.setRackSize (n); });
-                           });
+        caseSizes.addItem (juce::String (n) + " KPT case", true, n == currentSize, [safeThis, n] {
+            if (safeThis != nullptr)
+                safeThis->processor.performUndoable ([&] { safeThis->processor.setRackSize (n); });
+        });
     menu.addSubMenu ("Case size", caseSizes);
     menu.addSeparator();
 
     const bool randomMidi = state.getProperty ("randomMidi", true);
-    menu.addItem ("Random patches use MIDI input", true, randomMidi,
-                  [safeThis, randomMidi]
-                  {
-                      if (safeThis != nullptr)
-                          safeThis->processor.parameters.state.setProperty ("randomMidi", !randomMidi, nullptr);
-                  });
+    menu.addItem ("Random patches use MIDI input", true, randomMidi, [safeThis, randomMidi] {
+        if (safeThis != nullptr)
+            safeThis->processor.parameters.state.setProperty ("randomMidi", ! randomMidi, nullptr);
+    });
     menu.addItem ("Randomize system  (rack + patch)", false, false, nullptr);
-    menu.addItem ("Clear system  (silence + init)", true, false,
-                  [safeThis]
-                  {
-                      if (safeThis == nullptr)
-                          return;
-                      safeThis->processor.performUndoable ([&] { safeThis->processor.clearRack(); });
-                      safeThis->refreshHistoryButtons();
-                  });
+    menu.addItem ("Clear system  (silence + init)", true, false, [safeThis] {
+        if (safeThis == nullptr)
+            return;
+        safeThis->processor.performUndoable ([&] { safeThis->processor.clearRack(); });
+        safeThis->refreshHistoryButtons();
+    });
     return menu;
 }
 

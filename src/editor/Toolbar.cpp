@@ -38,14 +38,12 @@ void TulvexEditor::buildToolbar()
 
     historyBackButton.setName ("Patch history back");
     historyForwardButton.setName ("Patch history forward");
-    historyBackButton.onClick = [this]
-    {
+    historyBackButton.onClick = [this] {
         if (processor.stepUndoHistory (-1))
             applyLookFromState();
         refreshHistoryButtons();
     };
-    historyForwardButton.onClick = [this]
-    {
+    historyForwardButton.onClick = [this] {
         if (processor.stepUndoHistory (+1))
             applyLookFromState();
         refreshHistoryButtons();
@@ -57,7 +55,7 @@ void TulvexEditor::buildToolbar()
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
     zoomInButton.onClick = [this] { setZoom (zoom * tulvex::zoomStep); };
     fitButton.onClick = [this] { setZoom (fitZoom()); };
-    fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? !isHostFullScreen() : true); };
+    fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
     for (auto* waiting : std::initializer_list<juce::Button*> {
              &patchNameBox, &previousButton, &nextButton, &libraryButton, &quickSaveButton, &favoriteButton, &aiButton,

@@ -30,8 +30,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     content.addAndMakeVisible (toolbarChrome);
     toolbarChrome.addAndMakeVisible (header);
 
-    rackViewport.onVisibleAreaChanged = [this]
-    {
+    rackViewport.onVisibleAreaChanged = [this] {
         layoutChrome();
         refreshCables();
     };
@@ -79,7 +78,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 
     rebuildRack();
 
-    if (!state.hasProperty ("zoom"))
+    if (! state.hasProperty ("zoom"))
         setZoom (juce::jmin (fitZoom(), 1.0));
 
     setResizable (true, true);

@@ -37,16 +37,11 @@ juce::Colour TulvexLookAndFeel::capColourForRole (const juce::var& role)
         return lookColours.knobCap;
     switch ((int) role)
     {
-    case 1:
-        return lookColours.warmCap;
-    case 2:
-        return lookColours.knobCapMuted;
-    case 3:
-        return lookColours.knobCapDark;
-    case 4:
-        return lookColours.gateColour;
-    default:
-        return lookColours.knobCap;
+        case 1: return lookColours.warmCap;
+        case 2: return lookColours.knobCapMuted;
+        case 3: return lookColours.knobCapDark;
+        case 4: return lookColours.gateColour;
+        default: return lookColours.knobCap;
     }
 }
 
@@ -58,8 +53,9 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         0.5f * juce::jmin (juce::jmax (0.0f, (float) width - 4.0f), juce::jmax (0.0f, (float) height - 4.0f));
     const auto cx = area.getCentreX(), cy = area.getCentreY();
     // Angles clockwise from 12 o'clock.
-    const auto pointAt = [cx, cy] (float angle, float radius)
-    { return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle)); };
+    const auto pointAt = [cx, cy] (float angle, float radius) {
+        return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle));
+    };
 
     g.setColour (lookColours.line);
     for (int i = 0; i <= 10; ++i)

@@ -17,8 +17,8 @@ struct Cable
 
     bool sameEnds (const Cable& other) const noexcept
     {
-        return srcModule == other.srcModule && srcPort == other.srcPort
-            && dstModule == other.dstModule && dstPort == other.dstPort;
+        return srcModule == other.srcModule && srcPort == other.srcPort && dstModule == other.dstModule
+               && dstPort == other.dstPort;
     }
 };
 

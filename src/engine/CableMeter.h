@@ -18,8 +18,8 @@ struct CableMeter
     std::atomic<float> sourceLast { 0.0f };
     std::atomic<float> destPeak { 0.0f };
     std::atomic<float> destLast { 0.0f };
-    std::atomic<float> roughness { 0.0f };            // 0..1: movement relative to size
-    std::atomic<int32_t> gateEdges { 0 };             // rising crossings through 5 V; grows, wraps
+    std::atomic<float> roughness { 0.0f }; // 0..1: movement relative to size
+    std::atomic<int32_t> gateEdges { 0 };  // rising crossings through 5 V; grows, wraps
     std::array<std::atomic<float>, snapshotPoints> sourceSnapshot {};
     std::array<std::atomic<float>, snapshotPoints> destSnapshot {};
 };

@@ -90,7 +90,7 @@ juce::String Connections::open (const juce::String& inputDeviceIdentifier, const
     if (oscEnabled)
     {
         const auto trimmedHost = host.trim();
-        if (!isValidOscPort (receivePort) || !isValidOscPort (sendPort) || trimmedHost.isEmpty())
+        if (! isValidOscPort (receivePort) || ! isValidOscPort (sendPort) || trimmedHost.isEmpty())
         {
             lastError << juce::String (juce::CharPointer_UTF8 ("OSC needs ports 1024\xe2\x80\x93"
                                                                "65535 and a destination host. "));
@@ -120,16 +120,16 @@ void Connections::openOsc (int receivePort, const juce::String& host, int sendPo
 
     const auto address = resolveIPv4 (host);
     auto socket = std::make_unique<juce::DatagramSocket> (true);
-    if (address.isNotEmpty() && socket->bindToPort (0) && makeNonBlocking (socket->getRawSocketHandle()) &&
-        oscSender.connectToSocket (*socket, address, sendPort))
+    if (address.isNotEmpty() && socket->bindToPort (0) && makeNonBlocking (socket->getRawSocketHandle())
+        && oscSender.connectToSocket (*socket, address, sendPort))
     {
         oscSendSocket = std::move (socket);
         oscSending = true;
     }
 
-    if (!oscReceiving)
+    if (! oscReceiving)
         lastError << "OSC receive port unavailable. ";
-    if (!oscSending)
+    if (! oscSending)
         lastError << "OSC destination unavailable. ";
 }
 
@@ -310,7 +310,7 @@ void Connections::walkBundleElements (const juce::OSCBundle& bundle, int depth, 
 //==============================================================================================
 void Connections::run()
 {
-    for (uint32_t cycle = 0; !threadShouldExit(); ++cycle)
+    for (uint32_t cycle = 0; ! threadShouldExit(); ++cycle)
     {
         if (cycle % deviceCheckCycles == 0)
             checkDevices();
@@ -334,13 +334,13 @@ void Connections::run()
 
 void Connections::checkDevices()
 {
-    if (midiInput != nullptr && !inputLost && !containsDevice (devices->inputDevices(), inputDeviceId))
+    if (midiInput != nullptr && ! inputLost && ! containsDevice (devices->inputDevices(), inputDeviceId))
     {
         inputLost = true;
         ioBus->resetNotesRequest = true;
     }
 
-    if (midiOutput != nullptr && !outputLost && !containsDevice (devices->outputDevices(), outputDeviceId))
+    if (midiOutput != nullptr && ! outputLost && ! containsDevice (devices->outputDevices(), outputDeviceId))
     {
         outputLost = true;
         ioBus->resetNotesRequest = true;
@@ -353,7 +353,7 @@ void Connections::drainMidiOut()
     const auto generation = ioBus->inputGeneration.load();
     MidiFifoEntry entry;
 
-    for (int i = 0; i < maxMidiOutPerCycle && !threadShouldExit() && ioBus->midiOut.pop (entry); ++i)
+    for (int i = 0; i < maxMidiOutPerCycle && ! threadShouldExit() && ioBus->midiOut.pop (entry); ++i)
     {
         if (entry.tag != generation || midiOutput == nullptr || outputLost)
             continue;
@@ -368,11 +368,11 @@ void Connections::drainOscOut()
     const auto generation = ioBus->inputGeneration.load();
     MidiFifoEntry entry;
 
-    for (int i = 0; i < maxOscOutPerCycle && !threadShouldExit() && ioBus->oscOut.pop (entry); ++i)
+    for (int i = 0; i < maxOscOutPerCycle && ! threadShouldExit() && ioBus->oscOut.pop (entry); ++i)
     {
         // The Translator queues gate changes as controller messages: number = channel - 1.
         const auto channel = entry.data[1] + 1;
-        if (!oscSending || entry.tag != generation || channel > IoBus::numOscChannels)
+        if (! oscSending || entry.tag != generation || channel > IoBus::numOscChannels)
             continue;
 
         if (oscSender.send (makeOscGateMessage (channel, entry.data[2] != 0)))

@@ -243,7 +243,7 @@ void TulvexProcessor::initStarterCables (int type)
 void TulvexProcessor::setStarterRack (int type)
 {
     const auto& racks = starterRacks();
-    if (!juce::isPositiveAndBelow (type, (int) racks.size()))
+    if (! juce::isPositiveAndBelow (type, (int) racks.size()))
         return;
 
     ensureCabinet();

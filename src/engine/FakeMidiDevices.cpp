@@ -61,7 +61,7 @@ public:
     // the callback runs.
     bool deliverLocked (const juce::String& id, const juce::MidiMessage& message)
     {
-        if (!started || id != identifier)
+        if (! started || id != identifier)
             return false;
         callback.handleIncomingMidiMessage (nullptr, message);
         return true;
@@ -93,15 +93,15 @@ public:
     void sendNow (const juce::MidiMessage& message) override
     {
         std::unique_lock<std::mutex> guard (state->lock);
-        if (state->stuck && !aborted)
+        if (state->stuck && ! aborted)
         {
             ++state->hangingSends;
             state->changed.notify_all();
-            state->changed.wait (guard, [this] { return !state->stuck || aborted; });
+            state->changed.wait (guard, [this] { return ! state->stuck || aborted; });
             --state->hangingSends;
         }
 
-        if (state->stuck || !FakeMidiDevices::State::lists (state->outputs, identifier))
+        if (state->stuck || ! FakeMidiDevices::State::lists (state->outputs, identifier))
             return;
         state->sent.emplace_back (identifier, message);
     }
@@ -166,7 +166,7 @@ bool FakeMidiDevices::play (const juce::String& inputIdentifier, juce::MidiMessa
     message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
 
     const std::lock_guard<std::mutex> guard (state->lock);
-    if (!State::lists (state->inputs, inputIdentifier))
+    if (! State::lists (state->inputs, inputIdentifier))
         return false;
 
     for (auto* port : state->openInputs)
@@ -226,14 +226,14 @@ juce::Array<juce::MidiDeviceInfo> FakeMidiDevices::outputDevices()
 std::unique_ptr<MidiInputPort> FakeMidiDevices::openInput (const juce::String& identifier,
                                                            juce::MidiInputCallback& callback)
 {
-    if (!State::lists (inputDevices(), identifier))
+    if (! State::lists (inputDevices(), identifier))
         return nullptr;
     return std::make_unique<FakeInputPort> (state, identifier, callback);
 }
 
 std::unique_ptr<MidiOutputPort> FakeMidiDevices::openOutput (const juce::String& identifier)
 {
-    if (!State::lists (outputDevices(), identifier))
+    if (! State::lists (outputDevices(), identifier))
         return nullptr;
     return std::make_unique<FakeOutputPort> (state, identifier);
 }

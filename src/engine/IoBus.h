@@ -19,9 +19,9 @@ struct IoBus
     std::atomic<float> tempoRatio { 1.0f };      // clockBpm / generationTempo, or 1
     std::atomic<int32_t> inputGeneration { 0 };  // +1 at every close and open of the connections
 
-    MidiFifo midiIn;    // MIDI callback thread -> audio thread
-    MidiFifo midiOut;   // audio thread (Translator) -> connection thread
-    OscOutFifo oscOut;  // audio thread (Translator) -> connection thread
+    MidiFifo midiIn;   // MIDI callback thread -> audio thread
+    MidiFifo midiOut;  // audio thread (Translator) -> connection thread
+    OscOutFifo oscOut; // audio thread (Translator) -> connection thread
 
     std::array<std::atomic<int32_t>, numOscChannels> oscGateCounts {};
     std::array<std::atomic<float>, numOscChannels> oscValues {};

@@ -44,7 +44,7 @@ void MidiClockFollower::measureTick (int offset, double sampleRate) noexcept
             if (clockIntervalCount >= intervalsForTempo)
             {
                 auto bpm = (float) (sampleRate * 60.0 * clockIntervalCount / ((double) clockIntervalSum * 24.0));
-                if (!(bpm >= slowestBpm && bpm <= fastestBpm))
+                if (! (bpm >= slowestBpm && bpm <= fastestBpm))
                     bpm = 0.0f;
                 followedClockBpm = bpm;
             }
@@ -62,7 +62,7 @@ void MidiClockFollower::measureTick (int offset, double sampleRate) noexcept
 void MidiClockFollower::advance (int numSamples, bool following, double sampleRate) noexcept
 {
     clockSamplePosition += numSamples;
-    if (!following || (lastClockTick >= 0 && (double) (clockSamplePosition - lastClockTick) > timeout * sampleRate))
+    if (! following || (lastClockTick >= 0 && (double) (clockSamplePosition - lastClockTick) > timeout * sampleRate))
         reset();
 }
 

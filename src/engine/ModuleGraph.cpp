@@ -12,8 +12,8 @@ int cableColourSlot (const Cable& cable) noexcept
     if (cable.colourSlot >= 0 && cable.colourSlot <= 5)
         return cable.colourSlot;
 
-    const auto sum = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7
-                   + (int64_t) cable.dstModule * 13 + (int64_t) cable.dstPort;
+    const auto sum = (int64_t) cable.srcModule * 31 + (int64_t) cable.srcPort * 7 + (int64_t) cable.dstModule * 13
+                     + (int64_t) cable.dstPort;
     return (int) (((sum % 6) + 6) % 6);
 }
 
@@ -310,22 +310,22 @@ bool ModuleGraph::isInRack (int index) const noexcept
 
 namespace
 {
-    // Adds source into dest; non-finite samples become 0 so they never travel down a cable.
-    void sumInto (float* dest, const float* source, int count) noexcept
-    {
-        int k = 0;
-        for (; k + 4 <= count; k += 4)
-            for (int j = 0; j < 4; ++j)
-            {
-                const auto x = source[k + j];
-                dest[k + j] += std::isfinite (x) ? x : 0.0f;
-            }
-        for (; k < count; ++k)
+// Adds source into dest; non-finite samples become 0 so they never travel down a cable.
+void sumInto (float* dest, const float* source, int count) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        for (int j = 0; j < 4; ++j)
         {
-            const auto x = source[k];
-            dest[k] += std::isfinite (x) ? x : 0.0f;
+            const auto x = source[k + j];
+            dest[k + j] += std::isfinite (x) ? x : 0.0f;
         }
+    for (; k < count; ++k)
+    {
+        const auto x = source[k];
+        dest[k] += std::isfinite (x) ? x : 0.0f;
     }
+}
 } // namespace
 
 void ModuleGraph::process (int numSamples) noexcept

@@ -21,9 +21,8 @@ juce::String addressOf (const juce::String& prefix, int channel)
 OscAddress parseOscAddress (const juce::String& address)
 {
     // Compared in place: the receiver's callback allocates nothing for this.
-    const auto channelAfter = [&address] (const juce::String& prefix)
-    {
-        if (address.length() != prefix.length() + 1 || !address.startsWith (prefix))
+    const auto channelAfter = [&address] (const juce::String& prefix) {
+        if (address.length() != prefix.length() + 1 || ! address.startsWith (prefix))
             return 0;
         const auto digit = address.getLastCharacter();
         return digit >= '1' && digit < '1' + IoBus::numOscChannels ? (int) (digit - '0') : 0;
@@ -50,7 +49,7 @@ std::optional<float> oscSingleValue (const juce::OSCMessage& message)
     else
         return std::nullopt;
 
-    if (!std::isfinite (value))
+    if (! std::isfinite (value))
         return std::nullopt;
     return value;
 }

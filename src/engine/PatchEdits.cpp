@@ -66,7 +66,8 @@ void TulvexProcessor::setCableColour (const tulvex::Cable& cable, int colourSlot
     {
         const juce::ScopedLock edit (graph.editLock);
         auto list = graph.getCables();
-        const auto found = std::find_if (list.begin(), list.end(), [&] (const tulvex::Cable& c) { return c.sameEnds (cable); });
+        const auto found =
+            std::find_if (list.begin(), list.end(), [&] (const tulvex::Cable& c) { return c.sameEnds (cable); });
         if (found == list.end() || tulvex::cableColourSlot (*found) == colourSlot)
             return;
 
@@ -82,8 +83,9 @@ void TulvexProcessor::removeModule (const juce::String& key)
 {
     auto entries = getRackEntries();
     const auto racked = entries.size();
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const tulvex::RackEntry& e) { return e.key == key; }),
-                   entries.end());
+    entries.erase (
+        std::remove_if (entries.begin(), entries.end(), [&] (const tulvex::RackEntry& e) { return e.key == key; }),
+        entries.end());
     if (entries.size() == racked)
         return;
 

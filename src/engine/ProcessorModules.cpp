@@ -4,27 +4,90 @@
 #include "engine/TulvexProcessor.h"
 #include "generation/Morpher.h"
 
-juce::String TulvexProcessor::casKey (int i) { return tulvex::instanceKey ("cas", i); }
-juce::String TulvexProcessor::dlyKey (int i) { return tulvex::instanceKey ("dly", i); }
-juce::String TulvexProcessor::envKey (int i) { return tulvex::instanceKey ("env", i); }
-juce::String TulvexProcessor::fltKey (int i) { return tulvex::instanceKey ("flt", i); }
-juce::String TulvexProcessor::loopKey (int i) { return tulvex::instanceKey ("loop", i); }
-juce::String TulvexProcessor::lpgKey (int i) { return tulvex::instanceKey ("lpg", i); }
-juce::String TulvexProcessor::mixKey (int i) { return tulvex::instanceKey ("mix", i); }
-juce::String TulvexProcessor::mmKey (int i) { return tulvex::instanceKey ("mm", i); }
-juce::String TulvexProcessor::penKey (int i) { return tulvex::instanceKey ("pen", i); }
-juce::String TulvexProcessor::prgKey (int i) { return tulvex::instanceKey ("prg", i); }
-juce::String TulvexProcessor::revKey (int i) { return tulvex::instanceKey ("rev", i); }
-juce::String TulvexProcessor::rotKey (int i) { return tulvex::instanceKey ("rot", i); }
-juce::String TulvexProcessor::rtrKey (int i) { return tulvex::instanceKey ("rtr", i); }
-juce::String TulvexProcessor::shfKey (int i) { return tulvex::instanceKey ("shf", i); }
-juce::String TulvexProcessor::souKey (int i) { return tulvex::instanceKey ("sou", i); }
-juce::String TulvexProcessor::spcKey (int i) { return tulvex::instanceKey ("spc", i); }
-juce::String TulvexProcessor::twsKey (int i) { return tulvex::instanceKey ("tws", i); }
-juce::String TulvexProcessor::seqKey (int i) { return tulvex::instanceKey ("seq", i); }
-juce::String TulvexProcessor::kbdKey (int i) { return tulvex::instanceKey ("kbd", i); }
-juce::String TulvexProcessor::unitLetter (int i) { return tulvex::unitLetter (i); }
-int TulvexProcessor::moduleWidth (const juce::String& key) { return tulvex::moduleWidth (key); }
+juce::String TulvexProcessor::casKey (int i)
+{
+    return tulvex::instanceKey ("cas", i);
+}
+juce::String TulvexProcessor::dlyKey (int i)
+{
+    return tulvex::instanceKey ("dly", i);
+}
+juce::String TulvexProcessor::envKey (int i)
+{
+    return tulvex::instanceKey ("env", i);
+}
+juce::String TulvexProcessor::fltKey (int i)
+{
+    return tulvex::instanceKey ("flt", i);
+}
+juce::String TulvexProcessor::loopKey (int i)
+{
+    return tulvex::instanceKey ("loop", i);
+}
+juce::String TulvexProcessor::lpgKey (int i)
+{
+    return tulvex::instanceKey ("lpg", i);
+}
+juce::String TulvexProcessor::mixKey (int i)
+{
+    return tulvex::instanceKey ("mix", i);
+}
+juce::String TulvexProcessor::mmKey (int i)
+{
+    return tulvex::instanceKey ("mm", i);
+}
+juce::String TulvexProcessor::penKey (int i)
+{
+    return tulvex::instanceKey ("pen", i);
+}
+juce::String TulvexProcessor::prgKey (int i)
+{
+    return tulvex::instanceKey ("prg", i);
+}
+juce::String TulvexProcessor::revKey (int i)
+{
+    return tulvex::instanceKey ("rev", i);
+}
+juce::String TulvexProcessor::rotKey (int i)
+{
+    return tulvex::instanceKey ("rot", i);
+}
+juce::String TulvexProcessor::rtrKey (int i)
+{
+    return tulvex::instanceKey ("rtr", i);
+}
+juce::String TulvexProcessor::shfKey (int i)
+{
+    return tulvex::instanceKey ("shf", i);
+}
+juce::String TulvexProcessor::souKey (int i)
+{
+    return tulvex::instanceKey ("sou", i);
+}
+juce::String TulvexProcessor::spcKey (int i)
+{
+    return tulvex::instanceKey ("spc", i);
+}
+juce::String TulvexProcessor::twsKey (int i)
+{
+    return tulvex::instanceKey ("tws", i);
+}
+juce::String TulvexProcessor::seqKey (int i)
+{
+    return tulvex::instanceKey ("seq", i);
+}
+juce::String TulvexProcessor::kbdKey (int i)
+{
+    return tulvex::instanceKey ("kbd", i);
+}
+juce::String TulvexProcessor::unitLetter (int i)
+{
+    return tulvex::unitLetter (i);
+}
+int TulvexProcessor::moduleWidth (const juce::String& key)
+{
+    return tulvex::moduleWidth (key);
+}
 
 void TulvexProcessor::buildModulePool()
 {
@@ -56,7 +119,7 @@ void TulvexProcessor::registerModules()
 
 void TulvexProcessor::setModuleKey (int index, const juce::String& key)
 {
-    if (!juce::isPositiveAndBelow (index, (int) moduleKeys.size()))
+    if (! juce::isPositiveAndBelow (index, (int) moduleKeys.size()))
         return;
 
     moduleKeys[(size_t) index] = key;

@@ -31,7 +31,8 @@ std::vector<tulvex::ModuleSetting> TulvexProcessor::getModuleParameters (const j
     return settings;
 }
 
-void TulvexProcessor::applyModuleParameters (const juce::String& key, const std::vector<tulvex::ModuleSetting>& settings)
+void TulvexProcessor::applyModuleParameters (const juce::String& key,
+                                             const std::vector<tulvex::ModuleSetting>& settings)
 {
     for (const auto& setting : settings)
     {

@@ -23,8 +23,8 @@ int TulvexProcessor::getRackSize()
 void TulvexProcessor::setRackSize (int spaces)
 {
     ensureCabinet();
-    parameters.state.getChildWithName ("CABINET")
-        .setProperty ("size", juce::jlimit (tulvex::smallestRackSize, tulvex::largestRackSize, spaces), nullptr);
+    parameters.state.getChildWithName ("CABINET").setProperty (
+        "size", juce::jlimit (tulvex::smallestRackSize, tulvex::largestRackSize, spaces), nullptr);
     notifyRackChanged();
 }
 
@@ -46,8 +46,9 @@ juce::StringArray TulvexProcessor::getRackModuleKeys()
 void TulvexProcessor::placeModule (const juce::String& key, int wantedSpace)
 {
     auto entries = getRackEntries();
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const tulvex::RackEntry& e) { return e.key == key; }),
-                   entries.end());
+    entries.erase (
+        std::remove_if (entries.begin(), entries.end(), [&] (const tulvex::RackEntry& e) { return e.key == key; }),
+        entries.end());
 
     const auto space = tulvex::findFreeSpace (entries, getRackSize(), moduleWidth (key), wantedSpace, &moduleWidth);
     if (space < 0)

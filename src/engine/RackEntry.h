@@ -18,6 +18,7 @@ constexpr int rackRowSpaces = 6;
 constexpr int smallestRackSize = 4;
 constexpr int largestRackSize = 24;
 constexpr int defaultRackSize = 24;
-constexpr const char* defaultRackModules = "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA";
+constexpr const char* defaultRackModules =
+    "midi,osc1,osc2,osc3,envA,envB,lpgA,lpgB,fltA,spcA,dlyA,revA,souA,out,seq,kbd,rotA";
 
 } // namespace tulvex

@@ -107,8 +107,9 @@ int findFreeSpace (const std::vector<RackEntry>& others, int rackSize, int width
     auto start = wantedSpace < 0 ? 0 : juce::jmin (wantedSpace, juce::jmax (size - width, 0));
     start = start / rackRowSpaces * rackRowSpaces + juce::jmin (start % rackRowSpaces, rackRowSpaces - width);
 
-    const auto fits = [&] (int s)
-    { return s >= 0 && s + width <= size && fitsInRow (s, width) && spacesFree (occupied, s, width); };
+    const auto fits = [&] (int s) {
+        return s >= 0 && s + width <= size && fitsInRow (s, width) && spacesFree (occupied, s, width);
+    };
 
     // Outward from the start; at equal distance the later space wins.
     for (int d = 0; d < size; ++d)

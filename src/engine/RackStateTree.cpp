@@ -77,7 +77,8 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     if (! (bool) parameters.state.getProperty ("animOn", false))
         releaseAnimator();
 
-    const auto preset = tulvex::readWholeNumber (parameters.state.getProperty ("preset", currentProgram.load()), currentProgram.load());
+    const auto preset =
+        tulvex::readWholeNumber (parameters.state.getProperty ("preset", currentProgram.load()), currentProgram.load());
     currentProgram = preset < 0 ? 0 : juce::jmin (preset, getNumPrograms() - 1);
 
     readCablesFromState();
@@ -158,7 +159,8 @@ void TulvexProcessor::readCablesFromState()
         if (source < 0 || dest < 0)
             continue;
 
-        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest, tulvex::readWholeNumber (child["dp"], 0),
+        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest,
+                          tulvex::readWholeNumber (child["dp"], 0),
                           child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 });
     }
 

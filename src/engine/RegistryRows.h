@@ -99,7 +99,7 @@ std::vector<juce::String> lettersOf (const std::array<const char*, count>& lette
 }
 
 // A table holding one row, for a type that declares a single row on its own.
-template <const ParameterRow& (*row) ()>
+template <const ParameterRow& (*row)()>
 const ParameterRows& oneRow()
 {
     static const ParameterRows rows { row() };

@@ -147,7 +147,8 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     // would make it read past the end of the text: only valid UTF-8 is parsed.
     const auto* utf8 = text.toRawUTF8();
     const auto length = std::strlen (utf8);
-    if (length > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (utf8, (int) length))
+    if (length > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (utf8, (int) length))
         return {};
 
     if (deepestNesting (text, maxStateNesting) > maxStateNesting)

@@ -101,7 +101,8 @@ void setReportedValue (juce::RangedAudioParameter& parameter, float plain)
 // its current value, so it keeps it. Returns each parameter with the value the tree gives it,
 // in tree order. A state we wrote lists its PARAMs in parameter order, which is matched without
 // a lookup.
-std::vector<std::pair<juce::RangedAudioParameter*, float>> TulvexProcessor::prepareParameterInput (juce::ValueTree& root)
+std::vector<std::pair<juce::RangedAudioParameter*, float>>
+TulvexProcessor::prepareParameterInput (juce::ValueTree& root)
 {
     const auto& all = getParameters();
     const auto rangedAt = [&] (int index) { return static_cast<juce::RangedAudioParameter*> (all[index]); };

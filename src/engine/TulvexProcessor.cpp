@@ -6,10 +6,9 @@
 #include "modules/FlightComputer.h"
 #include "library/FactoryPatch.h"
 
-TulvexProcessor::TulvexProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      connections (&ioBus),
-      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+TulvexProcessor::TulvexProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    connections (&ioBus), parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     addListener (this);
 

@@ -18,14 +18,12 @@ namespace tulvex
 {
 struct FactoryPatch;
 struct PatchIdea;
-}
+} // namespace tulvex
 
 // The plug-in's processor and the owner of all rack state: parameter state, module pool and
 // graph, I/O bus and connections, preview, and the program-slot Morpher and knob Animator.
 // Other subsystems reach these only through it.
-class TulvexProcessor : public juce::AudioProcessor,
-                        public juce::AsyncUpdater,
-                        public juce::AudioProcessorListener
+class TulvexProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, public juce::AudioProcessorListener
 {
 public:
     class Morpher;
@@ -134,7 +132,7 @@ public:
     void voiceParadoxes (juce::Random& rng, bool melodic, const std::set<juce::String>& skip);
     std::vector<tulvex::Cable> copyCables() const;
     void setSlotSource (int slot, const juce::String& source); // "prgSlot" + slot, no undo step
-    tulvex::FlightComputer* programComputer() const;          // the first Flight Computer ("prgA")
+    tulvex::FlightComputer* programComputer() const;           // the first Flight Computer ("prgA")
 
     // Random (repatchMode false) or Repatch for a seed; returns the name written to "patchName".
     // The utility bay steps run inside it. Message thread.

@@ -56,7 +56,7 @@ void TulvexProcessor::Animator::buildTargets (bool keepRunning)
             previous[target.parameter] = target;
     targets.clear();
 
-    if (!keepRunning || buildCount == 0)
+    if (! keepRunning || buildCount == 0)
         ++buildCount;
     const auto seed = (uint32_t) buildCount * 2654435761u;
     juce::Random rng ((juce::int64) seed);
@@ -80,7 +80,7 @@ void TulvexProcessor::Animator::buildTargets (bool keepRunning)
 
     for (auto* base : processor.getParameters())
     {
-        if (!tulvex::isMovableKnob (base))
+        if (! tulvex::isMovableKnob (base))
             continue;
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
         const auto id = parameter->getParameterID();
@@ -97,7 +97,7 @@ void TulvexProcessor::Animator::buildTargets (bool keepRunning)
         if (keepRunning && old != nullptr)
         {
             auto kept = *old;
-            if (!untouched)
+            if (! untouched)
             {
                 kept.lastWritten = kept.base = value;
                 kept.phase = 0.0f;
@@ -182,8 +182,8 @@ void TulvexProcessor::Animator::glideBackTick()
             continue;
 
         const auto value = parameter->getValue();
-        if (locked.count (parameter->getParameterID()) > 0 || tulvex::heldKnobs.count (parameter) > 0 ||
-            std::abs (value - target.lastWritten) > touchTolerance)
+        if (locked.count (parameter->getParameterID()) > 0 || tulvex::heldKnobs.count (parameter) > 0
+            || std::abs (value - target.lastWritten) > touchTolerance)
         {
             target.parameter = nullptr; // the user has it now
             continue;

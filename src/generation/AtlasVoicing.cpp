@@ -11,8 +11,7 @@ namespace tulvex
 const std::vector<int>& atlasModelCategory (int category)
 {
     static const std::array<std::vector<int>, atlasModelCategoryCount> categories { {
-        []
-        {
+        [] {
             std::vector<int> all;
             for (int model = 0; model <= 46; ++model)
                 all.push_back (model);
@@ -33,7 +32,7 @@ int pickAtlasModel (juce::Random& rng, int current, int category, bool allowPerc
     const auto& models = atlasModelCategory (category);
     std::vector<int> list;
     for (auto model : models)
-        if (model != current && (allowPercussive || !isPercussiveAtlasModel (model)))
+        if (model != current && (allowPercussive || ! isPercussiveAtlasModel (model)))
             list.push_back (model);
 
     if (list.empty())

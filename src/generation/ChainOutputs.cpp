@@ -54,7 +54,7 @@ void OutputPatcher::extraModulation()
     for (int i = (int) std::lround ((run.density - 0.5f) * 12.0f); i > 0; --i)
     {
         const auto source = run.modSources[(size_t) drawBelow (rng, (int) run.modSources.size())];
-        if (!run.voices.empty() && rng.nextBool())
+        if (! run.voices.empty() && rng.nextBool())
         {
             const auto& voice = run.voices[(size_t) drawBelow (rng, (int) run.voices.size())];
             if (voice.modIn >= 0)
@@ -138,7 +138,7 @@ void OutputPatcher::chooseDestinations()
         set ("out.pan2", 0.25f);
     }
 
-    if (run.repatchMode && !run.rhythmDirection)
+    if (run.repatchMode && ! run.rhythmDirection)
         shuffleInPlace (run.rng, outputs);
 }
 
@@ -212,7 +212,7 @@ void OutputPatcher::effectSends()
     };
     for (const auto& effect : effects)
     {
-        if (!effect.allowed)
+        if (! effect.allowed)
             continue;
         for (int n = 0; n < rackedCount (run, effect.type); ++n)
         {
@@ -228,7 +228,7 @@ void OutputPatcher::effectSends()
 void OutputPatcher::runPatcher()
 {
     run.patcherInserts = 0;
-    if (run.repatchMode && run.musical && !run.allModules)
+    if (run.repatchMode && run.musical && ! run.allModules)
         return;
 
     juce::StringArray keys;
@@ -239,7 +239,7 @@ void OutputPatcher::runPatcher()
     options.amount = run.density;
     options.stackAmount = run.repatchMode ? run.stackAmount : 0.25f;
     options.pitchChance = run.repatchMode ? run.melodicAmount : 0.7f;
-    options.patchAll = !run.repatchMode || run.allModules;
+    options.patchAll = ! run.repatchMode || run.allModules;
     options.allowMidi = run.allowMidi;
     options.allowReverb = run.allowReverb;
     options.allowDelay = run.allowDelay;

@@ -66,11 +66,11 @@ double minPitchFeeding (int module, int input, const TulvexProcessor& processor,
     std::set<std::pair<int, int>> visited;
     auto lowest = -1.0;
 
-    while (!stack.empty())
+    while (! stack.empty())
     {
         const auto jack = stack.back();
         stack.pop_back();
-        if (!visited.insert (jack).second)
+        if (! visited.insert (jack).second)
             continue;
 
         const auto key = processor.moduleKeyForIndex (jack.first);
@@ -87,8 +87,8 @@ double minPitchFeeding (int module, int input, const TulvexProcessor& processor,
             if (cable.dstModule != jack.first || (perChannel && cable.dstPort != jack.second))
                 continue;
             const auto* source = processor.graph.getModule (cable.srcModule);
-            if (source == nullptr || !juce::isPositiveAndBelow (cable.srcPort, (int) source->outputs.size()) ||
-                source->outputs[(size_t) cable.srcPort].kind != PortKind::audio)
+            if (source == nullptr || ! juce::isPositiveAndBelow (cable.srcPort, (int) source->outputs.size())
+                || source->outputs[(size_t) cable.srcPort].kind != PortKind::audio)
                 continue;
             stack.push_back ({ cable.srcModule, cable.srcPort });
         }
@@ -103,7 +103,7 @@ void voiceCascades (TulvexProcessor& processor, juce::Random& rng, bool melodic,
 
     for (const auto& key : processor.getRackModuleKeys())
     {
-        if (!key.startsWith ("cas"))
+        if (! key.startsWith ("cas"))
             continue;
         const auto module = processor.moduleIndexForKey (key);
 
@@ -117,18 +117,10 @@ void voiceCascades (TulvexProcessor& processor, juce::Random& rng, bool melodic,
             double cutoff = 0.0;
             switch (mode)
             {
-            case 0:
-                cutoff = juce::jlimit (280.0, 12000.0, (3.0 + r * ((melodic ? 12.0 : 18.0) - 3.0)) * f);
-                break;
-            case 1:
-                cutoff = juce::jlimit (90.0, 5000.0, (0.85 + 1.55 * r) * f);
-                break;
-            case 2:
-                cutoff = juce::jlimit (25.0, 850.0, (0.12 + 0.28 * r) * f);
-                break;
-            default:
-                cutoff = juce::jlimit (180.0, 7000.0, (1.5 + 4.5 * r) * f);
-                break;
+                case 0: cutoff = juce::jlimit (280.0, 12000.0, (3.0 + r * ((melodic ? 12.0 : 18.0) - 3.0)) * f); break;
+                case 1: cutoff = juce::jlimit (90.0, 5000.0, (0.85 + 1.55 * r) * f); break;
+                case 2: cutoff = juce::jlimit (25.0, 850.0, (0.12 + 0.28 * r) * f); break;
+                default: cutoff = juce::jlimit (180.0, 7000.0, (1.5 + 4.5 * r) * f); break;
             }
             writePlain (processor, prefix + ".mode", (float) mode, skip);
             writePlain (processor, prefix + ".cutoff", (float) cutoff, skip);
@@ -155,7 +147,7 @@ void voiceParadoxes (TulvexProcessor& processor, juce::Random& rng, bool melodic
 
     for (const auto& key : processor.getRackModuleKeys())
     {
-        if (!key.startsWith ("pdx"))
+        if (! key.startsWith ("pdx"))
             continue;
 
         std::vector<int> candidates;
@@ -164,7 +156,7 @@ void voiceParadoxes (TulvexProcessor& processor, juce::Random& rng, bool melodic
             auto same = true;
             for (int s = 0; s < 6; ++s)
                 same = same && currentIndex (processor, key + switchNames[s]) == switchRows[row][s];
-            if (!same)
+            if (! same)
                 candidates.push_back (row);
         }
         const auto row = candidates[(size_t) drawBelow (rng, (int) candidates.size())];

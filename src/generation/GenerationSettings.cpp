@@ -12,12 +12,12 @@ namespace
 std::optional<double> numberFromText (const juce::String& raw)
 {
     const auto text = raw.trim();
-    if (text.isEmpty() || !text.containsAnyOf ("0123456789") || !text.containsOnly ("0123456789+-.eE"))
+    if (text.isEmpty() || ! text.containsAnyOf ("0123456789") || ! text.containsOnly ("0123456789+-.eE"))
         return std::nullopt;
 
     auto p = text.getCharPointer();
     const auto number = juce::CharacterFunctions::readDoubleValue (p);
-    if (!p.isEmpty() || !std::isfinite (number))
+    if (! p.isEmpty() || ! std::isfinite (number))
         return std::nullopt;
     return number;
 }
@@ -41,7 +41,7 @@ std::optional<double> readRealValue (const juce::var& value)
 std::optional<int> readIntValue (const juce::var& value)
 {
     const auto number = readRealValue (value);
-    if (!number)
+    if (! number)
         return std::nullopt;
     // Truncated as the var conversion does, saturated so no cast overflows.
     const auto limit = (double) std::numeric_limits<int>::max();
@@ -111,7 +111,7 @@ void writeSetting (juce::ValueTree root, const TextKey& key, const juce::String&
 
 BagNames bagNames (const BagKey& key, int palette)
 {
-    if (!key.perPalette)
+    if (! key.perPalette)
         return { key.bag, key.last };
     return { juce::String (key.bag) + juce::String (palette), juce::String (key.last) + juce::String (palette) };
 }

@@ -47,7 +47,7 @@ void setLockedKnobsForMode (bool all, const juce::StringArray& ids)
 {
     auto& locked = lockedKnobs();
     locked.clear();
-    if (!all)
+    if (! all)
         for (const auto& id : ids)
             locked.insert (id);
 }
@@ -70,13 +70,11 @@ void applyKnobMode (TulvexProcessor& processor, const juce::String& mode)
 
 void storeKnobLocks (TulvexProcessor& processor)
 {
-    processor.performUndoable (
-        [&processor]
-        {
-            auto root = processor.parameters.state;
-            settings::writeSetting (root, settings::knobHeld, joinLockedKnobs());
-            settings::writeSetting (root, settings::animKnobMode, "custom");
-        });
+    processor.performUndoable ([&processor] {
+        auto root = processor.parameters.state;
+        settings::writeSetting (root, settings::knobHeld, joinLockedKnobs());
+        settings::writeSetting (root, settings::animKnobMode, "custom");
+    });
     processor.retargetAnimation();
 }
 

@@ -30,18 +30,18 @@ bool isStepValue (const juce::String& id)
 void varyKnobs (juce::AudioProcessor& processor, juce::Random& rng, const juce::StringArray& moduleKeys, float amount,
                 bool melodic, const std::set<juce::String>& skip)
 {
-    if (!(amount > 0.0f))
+    if (! (amount > 0.0f))
         return;
 
     static constexpr int semitones[] = { -12, -7, -5, 0, 0, 3, 4, 5, 7, 12 };
 
     for (auto* base : processor.getParameters())
     {
-        if (!isMovableKnob (base))
+        if (! isMovableKnob (base))
             continue;
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
         const auto id = parameter->getParameterID();
-        if (!ownedByAny (id, moduleKeys) || skip.count (id) > 0)
+        if (! ownedByAny (id, moduleKeys) || skip.count (id) > 0)
             continue;
 
         const auto c = parameter->getValue();

@@ -56,9 +56,9 @@ ModulationPatcher::ModulationPatcher (TulvexProcessor& p, juce::Random& r, const
 
     for (const auto& key : moduleKeys)
     {
-        if ((key == "midi" || key.startsWith ("kbd")) && !options.allowMidi)
+        if ((key == "midi" || key.startsWith ("kbd")) && ! options.allowMidi)
             continue;
-        if ((key.startsWith ("rev") && !options.allowReverb) || (key.startsWith ("dly") && !options.allowDelay))
+        if ((key.startsWith ("rev") && ! options.allowReverb) || (key.startsWith ("dly") && ! options.allowDelay))
             continue;
         if (key.startsWith ("prg") || key.startsWith ("mm"))
             continue;
@@ -126,7 +126,7 @@ bool ModulationPatcher::reaches (int from, int to) const
 {
     std::set<int> visited { from };
     std::vector<int> pending { from };
-    while (!pending.empty())
+    while (! pending.empty())
     {
         const auto m = pending.back();
         pending.pop_back();
@@ -145,12 +145,12 @@ bool ModulationPatcher::addCable (Jack source, Jack destination)
         return false;
 
     const Cable cable { source.module, source.port, destination.module, destination.port, -1 };
-    if (!processor.graph.isValidCable (cable))
+    if (! processor.graph.isValidCable (cable))
         return false;
     for (const auto& c : cables)
         if (c.sameEnds (cable))
             return false;
-    if (!processor.graph.addCable (cable))
+    if (! processor.graph.addCable (cable))
         return false;
 
     cables.push_back (cable);
@@ -174,7 +174,7 @@ int ModulationPatcher::run()
     shuffleInPlace (rng, order);
 
     for (const auto m : order)
-        if (!hasAnyCable (m) && (options.patchAll || rng.nextFloat() < options.amount * 0.5f))
+        if (! hasAnyCable (m) && (options.patchAll || rng.nextFloat() < options.amount * 0.5f))
             wireAudioInto (m);
 
     for (int pass = roundHalfAway (options.amount * 3.0f); pass > 0; --pass)
@@ -205,13 +205,13 @@ int ModulationPatcher::run()
             if (hasAnyCable (m))
                 continue;
             auto added = false;
-            for (size_t s = 0; s < sources.size() && !added; ++s)
+            for (size_t s = 0; s < sources.size() && ! added; ++s)
             {
                 if (sources[s].module != m)
                     continue;
-                for (size_t d = 0; d < destinations.size() && !added; ++d)
+                for (size_t d = 0; d < destinations.size() && ! added; ++d)
                 {
-                    if (!acceptsSource (sources[s], destinations[d]) || cablesInto (destinations[d]) > 0)
+                    if (! acceptsSource (sources[s], destinations[d]) || cablesInto (destinations[d]) > 0)
                         continue;
                     if (addCable (sources[s], destinations[d]))
                     {
@@ -223,8 +223,8 @@ int ModulationPatcher::run()
         }
     }
 
-    auto extra = roundHalfAway ((float) juce::jmin ((int) (sources.size() + destinations.size()), 20) *
-                                options.stackAmount * options.amount);
+    auto extra = roundHalfAway ((float) juce::jmin ((int) (sources.size() + destinations.size()), 20)
+                                * options.stackAmount * options.amount);
     for (int k = 1; k <= (options.stackAmount > 0.7f ? 2 : 1) && extra > 0; ++k)
     {
         shuffleInPlace (rng, destinations);
@@ -254,32 +254,31 @@ void ModulationPatcher::collectSourcesAndDestinations()
             sends = hasAudioInputCable (m);
         if (auto* loop = dynamic_cast<const MemoryCore*> (&mod))
         {
-            const auto raw = [this, &key] (const char* suffix)
-            {
+            const auto raw = [this, &key] (const char* suffix) {
                 const auto* value = processor.parameters.getRawParameterValue (key + suffix);
                 return value != nullptr ? value->load() : 0.0f;
             };
             sends = raw (".play") >= 0.5f || raw (".rec") >= 0.5f;
             const juce::SpinLock::ScopedLockType lock (loop->eventLock);
-            loopHasEvents = !loop->events.empty();
+            loopHasEvents = ! loop->events.empty();
         }
 
         for (int j = 0; j < (int) mod.outputs.size() && sends; ++j)
         {
             if (mod.outputs[(size_t) j].kind == PortKind::audio)
                 continue;
-            if (key.startsWith ("loop") && (j == MemoryCore::pitch || j == MemoryCore::gate) && !loopHasEvents)
+            if (key.startsWith ("loop") && (j == MemoryCore::pitch || j == MemoryCore::gate) && ! loopHasEvents)
                 continue;
             sources.push_back ({ m, j });
         }
 
         for (int j = 0; j < (int) mod.inputs.size(); ++j)
         {
-            if (mod.inputs[(size_t) j].kind == PortKind::audio || !inputWorthModulating (m, j))
+            if (mod.inputs[(size_t) j].kind == PortKind::audio || ! inputWorthModulating (m, j))
                 continue;
             const auto pitchOfOscillator =
                 isPitchName (mod.inputs[(size_t) j].name) && startsWithAny (key, { "osc", "tws" });
-            if (pitchOfOscillator && !(rng.nextFloat() < options.pitchChance))
+            if (pitchOfOscillator && ! (rng.nextFloat() < options.pitchChance))
                 continue;
             destinations.push_back ({ m, j });
         }
@@ -295,8 +294,8 @@ bool ModulationPatcher::wireAudioInto (int m)
     const auto& mod = module (m);
     std::vector<int> freeInputs;
     for (int j = 0; j < (int) mod.inputs.size(); ++j)
-        if (mod.inputs[(size_t) j].kind == PortKind::audio && !inputPatched (m, j))
-            if (!key.startsWith ("spc") || j == 0)
+        if (mod.inputs[(size_t) j].kind == PortKind::audio && ! inputPatched (m, j))
+            if (! key.startsWith ("spc") || j == 0)
                 freeInputs.push_back (j);
     if (freeInputs.empty())
         return false;
@@ -304,13 +303,13 @@ bool ModulationPatcher::wireAudioInto (int m)
     std::vector<Jack> feeds;
     for (const auto g : modules)
     {
-        if (g == m || !hasAnyCable (g) || reaches (m, g))
+        if (g == m || ! hasAnyCable (g) || reaches (m, g))
             continue;
         const auto& feeder = module (g);
         const auto feederKey = keyOf (g);
         const auto channelled = startsWithAny (feederKey, { "lpg", "flt", "cas", "dly" });
         const auto processing =
-            !feeder.inputs.empty() && !startsWithAny (feederKey, { "osc", "tws", "atl", "pdx", "sou" });
+            ! feeder.inputs.empty() && ! startsWithAny (feederKey, { "osc", "tws", "atl", "pdx", "sou" });
 
         for (int j = 0; j < (int) feeder.outputs.size(); ++j)
         {
@@ -329,7 +328,7 @@ bool ModulationPatcher::wireAudioInto (int m)
     const auto in = freeInputs.front();
 
     auto outPort = in;
-    if (!startsWithAny (key, { "lpg", "flt", "cas", "dly" }))
+    if (! startsWithAny (key, { "lpg", "flt", "cas", "dly" }))
     {
         std::vector<int> audioOutputs;
         for (int j = 0; j < (int) mod.outputs.size(); ++j)
@@ -340,7 +339,7 @@ bool ModulationPatcher::wireAudioInto (int m)
         outPort = audioOutputs[(size_t) drawBelow (rng, (int) audioOutputs.size())];
     }
 
-    if (!addCable (feeds.front(), { m, in }))
+    if (! addCable (feeds.front(), { m, in }))
         return false;
     if (key.startsWith ("lpg"))
         setParam (key + juce::String (in + 1) + ".level", 5.5f);
@@ -395,7 +394,7 @@ bool ModulationPatcher::acceptsSource (Jack o, Jack d) const
     if (isPitchName (destName))
         return isPitchSourceName (output.name);
     if (isGateInput (d))
-        return (output.kind == PortKind::gate || keyOf (o.module).startsWith ("env")) && !reaches (d.module, o.module);
+        return (output.kind == PortKind::gate || keyOf (o.module).startsWith ("env")) && ! reaches (d.module, o.module);
     return true;
 }
 
@@ -411,13 +410,14 @@ bool ModulationPatcher::modulate (Jack d, bool stacking)
     for (int i = 0; i < (int) sources.size(); ++i)
     {
         const auto o = sources[(size_t) i];
-        if (o.module == d.module || !acceptsSource (o, d))
+        if (o.module == d.module || ! acceptsSource (o, d))
             continue;
 
         auto alreadyThere = false;
         for (const auto& c : cables)
-            alreadyThere = alreadyThere || (c.srcModule == o.module && c.srcPort == o.port && c.dstModule == d.module &&
-                                            c.dstPort == d.port);
+            alreadyThere =
+                alreadyThere
+                || (c.srcModule == o.module && c.srcPort == o.port && c.dstModule == d.module && c.dstPort == d.port);
         if (alreadyThere)
             continue;
 
@@ -428,8 +428,8 @@ bool ModulationPatcher::modulate (Jack d, bool stacking)
         {
             score += n > 0 ? 2.0f : 0.0f;
             for (const auto& c : cables)
-                if (c.dstModule == d.module && c.dstPort == d.port &&
-                    module (c.srcModule).outputs[(size_t) c.srcPort].kind != kind)
+                if (c.dstModule == d.module && c.dstPort == d.port
+                    && module (c.srcModule).outputs[(size_t) c.srcPort].kind != kind)
                     score += 1.5f;
         }
         if (kind == destKind)
@@ -445,7 +445,7 @@ bool ModulationPatcher::modulate (Jack d, bool stacking)
         return false;
 
     const auto winner = sources[(size_t) best];
-    if (!addCable (winner, d))
+    if (! addCable (winner, d))
         return false;
     prepareSource (winner);
 
@@ -468,7 +468,7 @@ bool ModulationPatcher::modulate (Jack d, bool stacking)
 
 void ModulationPatcher::prepareSource (Jack o)
 {
-    if (!prepared.insert ({ o.module, o.port }).second)
+    if (! prepared.insert ({ o.module, o.port }).second)
         return;
 
     const auto key = keyOf (o.module);

@@ -107,7 +107,7 @@ bool TulvexProcessor::Morpher::loadLibrarySlot (const juce::File& file)
         sources.push_back (root.getProperty (tulvex::settings::programSlotKey (i)));
 
     const auto xml = tulvex::readPatchFile (file);
-    if (xml == nullptr || !processor.restoreStateXml (*xml))
+    if (xml == nullptr || ! processor.restoreStateXml (*xml))
         return false;
 
     for (int i = 0; i < tulvex::settings::programSlotCount; ++i)
@@ -150,7 +150,7 @@ void TulvexProcessor::Morpher::loadSlot (int slot)
     if (source.startsWith ("l:"))
     {
         const auto path = source.substring (2);
-        if (!juce::File::isAbsolutePath (path) || !loadLibrarySlot (juce::File (path)))
+        if (! juce::File::isAbsolutePath (path) || ! loadLibrarySlot (juce::File (path)))
         {
             processor.setSlotSource (c, {}); // rolls again on its next visit
             startValues.clear();

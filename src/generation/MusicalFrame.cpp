@@ -37,7 +37,7 @@ int choosePalette (juce::ValueTree root, juce::Random& rng, int direction)
         return explorePalette;
 
     auto p = settings::readSetting (root, settings::soundPalette);
-    if (!juce::isPositiveAndBelow (p, paletteCount))
+    if (! juce::isPositiveAndBelow (p, paletteCount))
     {
         if (direction == 2)
             p = rhythmPalettes[(size_t) drawBag (root, rng, settings::rhythmPaletteBag)];

@@ -40,9 +40,9 @@ bool outputZeroPatched (const std::vector<Cable>& cables, int moduleIndex)
 
 bool atlasTriggerPatched (const std::vector<Cable>& cables, int moduleIndex)
 {
-    return std::any_of (cables.begin(), cables.end(),
-                        [moduleIndex] (const Cable& c)
-                        { return c.dstModule == moduleIndex && c.dstPort == atlasTriggerInput; });
+    return std::any_of (cables.begin(), cables.end(), [moduleIndex] (const Cable& c) {
+        return c.dstModule == moduleIndex && c.dstPort == atlasTriggerInput;
+    });
 }
 
 bool isPercussiveAtlasModel (int model)

@@ -15,8 +15,9 @@ int flowRank (const juce::String& key)
                                            "atl",  "pdx", "flt", "cas",  "spc", "shf", "env", "lpg",
                                            "mm",   "dly", "rev", "loop", "mix", "rtr", "out" };
     auto end = key.length();
-    while (end > 0 &&
-           (juce::CharacterFunctions::isDigit (key[end - 1]) || juce::CharacterFunctions::isUpperCase (key[end - 1])))
+    while (
+        end > 0
+        && (juce::CharacterFunctions::isDigit (key[end - 1]) || juce::CharacterFunctions::isUpperCase (key[end - 1])))
         --end;
 
     const auto rank = order.indexOf (key.substring (0, end));
@@ -32,7 +33,7 @@ void sortByFlow (std::vector<RackEntry>& entries)
 bool hasPlaced (const RepatchRun& run, const juce::String& type)
 {
     const auto found = run.rackedByType.find (type);
-    return found != run.rackedByType.end() && !found->second.empty();
+    return found != run.rackedByType.end() && ! found->second.empty();
 }
 
 int poolIndexOf (const RepatchRun& run, const TulvexProcessor& processor, const juce::String& type, int k)
@@ -41,7 +42,7 @@ int poolIndexOf (const RepatchRun& run, const TulvexProcessor& processor, const 
         return processor.moduleIndexForKey (type);
 
     const auto found = run.rackedByType.find (type);
-    if (found == run.rackedByType.end() || !juce::isPositiveAndBelow (k, (int) found->second.size()))
+    if (found == run.rackedByType.end() || ! juce::isPositiveAndBelow (k, (int) found->second.size()))
         return -1;
 
     const auto key = instanceKey (type, found->second[(size_t) k]);
@@ -60,9 +61,9 @@ int freeSpaces (const RepatchRun& run)
 
 bool refusedByOptions (const RepatchRun& run, const juce::String& type)
 {
-    return (type == "sou" && !run.allowNoise) || ((type == "spc" || type == "shf") && run.melodicDir) ||
-           ((type == "midi" || type == "kbd") && !run.allowMidi) || (type == "rev" && !run.allowReverb) ||
-           (type == "dly" && !run.allowDelay);
+    return (type == "sou" && ! run.allowNoise) || ((type == "spc" || type == "shf") && run.melodicDir)
+           || ((type == "midi" || type == "kbd") && ! run.allowMidi) || (type == "rev" && ! run.allowReverb)
+           || (type == "dly" && ! run.allowDelay);
 }
 
 // The first space where `width` spaces are free within the rack and within one row of six.
@@ -75,7 +76,7 @@ int firstFit (const RepatchRun& run, int width)
 
         auto free = true;
         for (int s = i; s < i + width; ++s)
-            free = free && !run.spaceUsed[(size_t) s];
+            free = free && ! run.spaceUsed[(size_t) s];
         if (free)
             return i;
     }
@@ -115,7 +116,7 @@ bool tryPlaceModule (RepatchRun& run, juce::Random& rng, juce::String& type)
     const auto width = moduleWidth (key);
 
     // The last spaces stay free for the output module until it is placed.
-    if (!hasPlaced (run, "out") && type != "out" && width >= freeSpaces (run))
+    if (! hasPlaced (run, "out") && type != "out" && width >= freeSpaces (run))
         return false;
 
     const auto space = firstFit (run, width);
@@ -147,20 +148,20 @@ bool addCableCounted (RepatchRun& run, TulvexProcessor& processor, int source, i
                       int destinationInput)
 {
     const Cable cable { source, sourceOutput, destination, destinationInput, -1 };
-    if (!processor.graph.isValidCable (cable))
+    if (! processor.graph.isValidCable (cable))
         return false;
 
     const std::pair<int, int> jack { destination, destinationInput };
     const auto* module = processor.graph.getModule (destination);
     const auto audioInput = module->inputs[(size_t) destinationInput].kind == PortKind::audio;
-    if (run.stackLimitOn && !audioInput)
+    if (run.stackLimitOn && ! audioInput)
     {
         const auto limit = run.stackAmount > 0.7f ? 3 : (run.stackAmount > 0.0f ? 2 : 1);
         if (run.cableCount[jack] >= limit)
             return false;
     }
 
-    if (!processor.graph.addCable (cable))
+    if (! processor.graph.addCable (cable))
         return false;
 
     ++run.cableCount[jack];
@@ -187,7 +188,7 @@ void clockFromPulsar (RepatchRun& run, TulvexProcessor& processor, int group, in
     {
         if (cable.dstModule != destination || cable.dstPort != input)
             continue;
-        if (!processor.graph.removeCable (cable))
+        if (! processor.graph.removeCable (cable))
             continue;
 
         auto& count = run.cableCount[key];

@@ -66,21 +66,21 @@ bool repack (std::vector<RackEntry>& order, int rackSize)
             return false;
 
         auto placed = false;
-        for (int s = 0; s + width <= rackSize && !placed; ++s)
+        for (int s = 0; s + width <= rackSize && ! placed; ++s)
         {
             if (s % rackRowSpaces + width > rackRowSpaces)
                 continue;
             auto free = true;
             for (int i = s; i < s + width; ++i)
-                free = free && !used[(size_t) i];
-            if (!free)
+                free = free && ! used[(size_t) i];
+            if (! free)
                 continue;
             for (int i = s; i < s + width; ++i)
                 used[(size_t) i] = true;
             entry.slot = s;
             placed = true;
         }
-        if (!placed)
+        if (! placed)
             return false;
     }
     return true;
@@ -125,7 +125,7 @@ std::pair<juce::String, int> typeOfKey (const juce::String& key)
 void chooseRackSize (RepatchRun& run, TulvexProcessor& processor)
 {
     const auto root = processor.parameters.state;
-    if (run.repatchMode || !settings::readSetting (root, settings::randCaseSize))
+    if (run.repatchMode || ! settings::readSetting (root, settings::randCaseSize))
         return;
 
     const auto half = [] (int spaces) { return (spaces + 1) / 2; };
@@ -187,7 +187,7 @@ void addModuleSet (RepatchRun& run)
         add (run, "osc");
         if (run.rhythmDirection)
         {
-            if (!hasPlaced (run, "rot"))
+            if (! hasPlaced (run, "rot"))
                 add (run, "rot");
             add (run, "pen");
             add (run, "sou");
@@ -260,9 +260,9 @@ void fillRack (RepatchRun& run)
             return;
 
         auto added = add (run, candidates[(size_t) drawBelow (run.rng, (int) candidates.size())]->type);
-        for (size_t i = 0; i < candidates.size() && !added; ++i)
+        for (size_t i = 0; i < candidates.size() && ! added; ++i)
             added = add (run, candidates[i]->type);
-        if (!added)
+        if (! added)
             return;
         ++adds;
     }
@@ -278,12 +278,13 @@ void writeStartingValues (RepatchRun& run, TulvexProcessor& processor)
         if (entry.key == "midi" || entry.key == "out")
             continue;
         auto type = entry.key;
-        while (type.isNotEmpty() && (juce::CharacterFunctions::isDigit (type.getLastCharacter()) ||
-                                     juce::CharacterFunctions::isUpperCase (type.getLastCharacter())))
+        while (type.isNotEmpty()
+               && (juce::CharacterFunctions::isDigit (type.getLastCharacter())
+                   || juce::CharacterFunctions::isUpperCase (type.getLastCharacter())))
             type = type.dropLastCharacters (1);
 
         const auto& presets = modulePresetsFor (type);
-        if (!presets.empty())
+        if (! presets.empty())
             for (const auto& [suffix, value] : presets[(size_t) drawBelow (rng, (int) presets.size())].values)
                 setParamChecked (run, state, entry.key + suffix, value);
 

@@ -53,7 +53,7 @@ juce::StringArray rackedKeys (const RepatchRun& run)
 void buildLocks (RepatchRun& run, const juce::ValueTree& root)
 {
     // RANDOM follows this instance's own locks; REPATCH only when asked to.
-    if (!run.repatchMode || settings::readSetting (root, settings::rpUseAnimLocks))
+    if (! run.repatchMode || settings::readSetting (root, settings::rpUseAnimLocks))
         run.skipSet = readKnobSet (root);
     run.lockOn = run.repatchMode;
 }
@@ -166,9 +166,9 @@ void switchClocksOn (RepatchRun& run, TulvexProcessor& processor)
 // for a rack that lacks what the direction needs.
 void programSequencers (RepatchRun& run)
 {
-    if (run.melodicDir && !hasPlaced (run, "seq") && !hasPlaced (run, "rot"))
+    if (run.melodicDir && ! hasPlaced (run, "seq") && ! hasPlaced (run, "rot"))
         run.notice = "Add Orbit or Flight Path for a quantized melody.";
-    if (run.rhythmDirection && (!hasPlaced (run, "env") || !hasPlaced (run, "lpg")))
+    if (run.rhythmDirection && (! hasPlaced (run, "env") || ! hasPlaced (run, "lpg")))
     {
         const juce::String hint ("Add Thruster Array and Iris Gate for rhythmic articulation (6+ spaces for melody "
                                  "and rhythm).");
@@ -259,7 +259,7 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     removeObsoleteProperties (root);
     createStreams (run);
     removeEveryCable (processor);
-    if (!repatchMode)
+    if (! repatchMode)
         resetForRandom (processor);
     readModeSettings (run, processor);
     drawPatchIdea (run);
@@ -269,18 +269,18 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     addModuleSet (run);
     drawDensity (run);
     fillRack (run);
-    if (!repatchMode)
+    if (! repatchMode)
         writeStartingValues (run, processor);
 
     processor.varyKnobs (
         run.rng, rackedKeys (run),
         (float) settings::readSetting (root, repatchMode ? settings::rpKnobVar : settings::randKnobVar),
-        !repatchMode || run.melodicAmount > 0.5f, run.skipSet);
+        ! repatchMode || run.melodicAmount > 0.5f, run.skipSet);
 
     buildVoiceChains (run, processor);
     patchOutputs (run, processor);
 
-    if (!repatchMode)
+    if (! repatchMode)
         switchClocksOn (run, processor);
     if (run.musical)
         programSequencers (run);
@@ -298,7 +298,7 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
 
     processor.resetAnimationTargets();
     processor.notifyStateChanged();
-    if (!repatchMode)
+    if (! repatchMode)
         processor.cancelMorph();
     return name;
 }

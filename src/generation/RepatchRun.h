@@ -20,7 +20,7 @@ struct Jack
     int port = -1;
 
     bool operator== (const Jack& other) const { return module == other.module && port == other.port; }
-    bool operator!= (const Jack& other) const { return !(*this == other); }
+    bool operator!= (const Jack& other) const { return ! (*this == other); }
 };
 
 // A sound source a chain starts from: its output and its pitch and first modulation inputs

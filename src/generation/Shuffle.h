@@ -10,7 +10,8 @@ namespace tulvex
 
 // Fisher-Yates from the last element down: one draw per element after the first, none for a
 // list of fewer than two.
-template <typename T> void shuffleInPlace (juce::Random& rng, std::vector<T>& list)
+template <typename T>
+void shuffleInPlace (juce::Random& rng, std::vector<T>& list)
 {
     if (list.size() < 2)
         return;

@@ -81,13 +81,13 @@ PatchLists collectLists (const TulvexProcessor& processor, const juce::StringArr
     {
         const auto key = processor.moduleKeyForIndex (cable.srcModule);
         const auto kind = outputKind (processor, cable);
-        if (kind != PortKind::audio && key != "midi" && !key.startsWith ("kbd") && !key.startsWith ("loop"))
+        if (kind != PortKind::audio && key != "midi" && ! key.startsWith ("kbd") && ! key.startsWith ("loop"))
         {
             appendOnce (lists.controlSources, { cable.srcModule, cable.srcPort });
             if (kind == PortKind::gate || key.startsWith ("env"))
                 appendOnce (lists.gateSources, { cable.srcModule, cable.srcPort });
         }
-        if (kind == PortKind::audio && cable.dstModule == bridge && !key.startsWith ("mm"))
+        if (kind == PortKind::audio && cable.dstModule == bridge && ! key.startsWith ("mm"))
             if (std::none_of (lists.outputFeeds.begin(), lists.outputFeeds.end(),
                               [&] (const Cable& c) { return c.sameEnds (cable); }))
                 lists.outputFeeds.push_back (cable);
@@ -104,8 +104,8 @@ PatchLists collectLists (const TulvexProcessor& processor, const juce::StringArr
             const auto name = inputs[(size_t) j].name.toLowerCase();
             if (inputs[(size_t) j].kind != PortKind::cv)
                 continue;
-            if (!(name.contains ("timbre") || name.contains ("colour") || name.contains ("warp") ||
-                  name.contains ("morph") || name.contains ("cut")))
+            if (! (name.contains ("timbre") || name.contains ("colour") || name.contains ("warp")
+                   || name.contains ("morph") || name.contains ("cut")))
                 continue;
             const auto fresh = processor.copyCables();
             if (std::none_of (fresh.begin(), fresh.end(),
@@ -122,7 +122,7 @@ std::map<juce::String, int> captureUtilityTypes (TulvexProcessor& processor)
     std::map<juce::String, int> types;
     for (const auto& key : processor.getRackModuleKeys())
     {
-        if (!key.startsWith ("mm"))
+        if (! key.startsWith ("mm"))
             continue;
         for (int n = 1; n <= 4; ++n)
         {
@@ -138,7 +138,7 @@ Jack findGateEnvelope (const TulvexProcessor& processor, Jack start)
 {
     std::vector<Jack> stack { start };
     std::vector<Jack> visited;
-    while (!stack.empty())
+    while (! stack.empty())
     {
         const auto at = stack.back();
         stack.pop_back();
@@ -149,15 +149,15 @@ Jack findGateEnvelope (const TulvexProcessor& processor, Jack start)
         const auto key = processor.moduleKeyForIndex (at.module);
         if (key.startsWith ("lpg"))
             for (const auto& c : processor.copyCables())
-                if (c.dstModule == at.module && c.dstPort == IrisGate::cv1 + at.port &&
-                    processor.moduleKeyForIndex (c.srcModule).startsWith ("env"))
+                if (c.dstModule == at.module && c.dstPort == IrisGate::cv1 + at.port
+                    && processor.moduleKeyForIndex (c.srcModule).startsWith ("env"))
                     return { c.srcModule, c.srcPort };
 
         const auto channelled =
             key.startsWith ("lpg") || key.startsWith ("flt") || key.startsWith ("cas") || key.startsWith ("dly");
         for (const auto& c : processor.copyCables())
-            if (c.dstModule == at.module && outputKind (processor, c) == PortKind::audio &&
-                (!channelled || c.dstPort == at.port))
+            if (c.dstModule == at.module && outputKind (processor, c) == PortKind::audio
+                && (! channelled || c.dstPort == at.port))
                 stack.push_back ({ c.srcModule, c.srcPort });
     }
     return {};
@@ -167,14 +167,15 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
                       const std::map<juce::String, int>& previousTypes, const std::set<juce::String>& skip)
 {
     auto lists = collectLists (processor, rackedKeys);
-    const auto pick = [&rng] (const std::vector<Jack>& list)
-    { return list[(size_t) drawBelow (rng, (int) list.size())]; };
+    const auto pick = [&rng] (const std::vector<Jack>& list) {
+        return list[(size_t) drawBelow (rng, (int) list.size())];
+    };
     int returns = 0;
 
     for (const auto& key : rackedKeys)
     {
         const auto bay = processor.moduleIndexForKey (key);
-        if (!key.startsWith ("mm") || bay < 0)
+        if (! key.startsWith ("mm") || bay < 0)
             continue;
 
         for (int n = 0; n < 4; ++n)
@@ -184,21 +185,21 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
 
             std::optional<Cable> feed;
             Jack envelope;
-            if (inAudioPath && !lists.outputFeeds.empty())
+            if (inAudioPath && ! lists.outputFeeds.empty())
             {
                 feed = lists.outputFeeds[(size_t) drawBelow (rng, (int) lists.outputFeeds.size())];
                 envelope = findGateEnvelope (processor, { feed->srcModule, feed->srcPort });
             }
 
             std::vector<int> candidates { atten, slew };
-            if (!inAudioPath)
+            if (! inAudioPath)
             {
                 if (lists.controlSources.empty())
                     candidates.pop_back();
-                if (!lists.gateSources.empty())
+                if (! lists.gateSources.empty())
                     candidates.push_back (vca);
                 candidates.push_back (lfo);
-                if (!lists.gateSources.empty())
+                if (! lists.gateSources.empty())
                     candidates.push_back (attackRelease);
             }
             else if (envelope.module >= 0)
@@ -218,32 +219,32 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
             const auto p = rng.nextFloat();
             switch (type)
             {
-            case atten:
-                writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 2.0f + 2.0f * p : 3.0f + 4.0f * p);
-                writeParameter (processor, skip, prefix + ".k2", 5.0f);
-                break;
-            case slew:
-                writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 0.1f + 0.1f * p : 0.5f + 2.5f * p);
-                writeParameter (processor, skip, prefix + ".k2", currentValue (processor, prefix + ".k1"));
-                break;
-            case attackRelease:
-                writeParameter (processor, skip, prefix + ".k1", 0.01f);
-                writeParameter (processor, skip, prefix + ".k2", 0.8f + 2.2f * p);
-                break;
-            case vca:
-            {
-                const auto r = rng.nextFloat();
-                writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 1.0f + 2.0f * p : 2.0f + 3.0f * p);
-                writeParameter (processor, skip, prefix + ".k2", 0.2f + 0.8f * r);
-                break;
-            }
-            default:
-            {
-                const auto r = rng.nextFloat();
-                writeParameter (processor, skip, prefix + ".k1", 3.0f + 3.0f * p);
-                writeParameter (processor, skip, prefix + ".k2", 1.5f + 2.5f * r);
-                break;
-            }
+                case atten:
+                    writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 2.0f + 2.0f * p : 3.0f + 4.0f * p);
+                    writeParameter (processor, skip, prefix + ".k2", 5.0f);
+                    break;
+                case slew:
+                    writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 0.1f + 0.1f * p : 0.5f + 2.5f * p);
+                    writeParameter (processor, skip, prefix + ".k2", currentValue (processor, prefix + ".k1"));
+                    break;
+                case attackRelease:
+                    writeParameter (processor, skip, prefix + ".k1", 0.01f);
+                    writeParameter (processor, skip, prefix + ".k2", 0.8f + 2.2f * p);
+                    break;
+                case vca:
+                {
+                    const auto r = rng.nextFloat();
+                    writeParameter (processor, skip, prefix + ".k1", inAudioPath ? 1.0f + 2.0f * p : 2.0f + 3.0f * p);
+                    writeParameter (processor, skip, prefix + ".k2", 0.2f + 0.8f * r);
+                    break;
+                }
+                default:
+                {
+                    const auto r = rng.nextFloat();
+                    writeParameter (processor, skip, prefix + ".k1", 3.0f + 3.0f * p);
+                    writeParameter (processor, skip, prefix + ".k2", 1.5f + 2.5f * r);
+                    break;
+                }
             }
 
             const Jack signalIn { bay, Bulkhead::in1 + 2 * n }, controlIn { bay, Bulkhead::mod1 + 2 * n };
@@ -258,7 +259,7 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
                 addEngineCable (processor, output, { feed->dstModule, feed->dstPort });
                 ++returns;
             }
-            else if (!inAudioPath && !lists.freeInputs.empty() && room)
+            else if (! inAudioPath && ! lists.freeInputs.empty() && room)
             {
                 if (lists.controlSources.empty())
                 {

@@ -71,12 +71,12 @@ void ChainBuilder::leaveOutTypes()
 {
     if (run.repatchMode)
     {
-        if (!run.allowMidi)
+        if (! run.allowMidi)
             for (const auto* type : { "midi", "kbd" })
                 run.rackedByType[type].clear();
-        if (!run.allowReverb)
+        if (! run.allowReverb)
             run.rackedByType["rev"].clear();
-        if (!run.allowDelay)
+        if (! run.allowDelay)
             run.rackedByType["dly"].clear();
     }
 
@@ -94,7 +94,7 @@ void ChainBuilder::collectSources()
             run.pitchSources.push_back ({ module ("seq", n), port });
     for (int n = 0; n < count ("rot"); ++n)
         run.pitchSources.push_back ({ module ("rot", n), Orbit::cvOut });
-    if (!run.repatchMode && explore())
+    if (! run.repatchMode && explore())
         for (int n = 0; n < count ("sou"); ++n)
             run.pitchSources.push_back ({ module ("sou", n), UncertaintyDrive::srv1Out });
 
@@ -130,7 +130,7 @@ void ChainBuilder::patchLoops()
     for (int i = 0; i < count ("loop"); ++i)
     {
         const auto loop = module ("loop", i);
-        if (!run.repatchMode)
+        if (! run.repatchMode)
         {
             const auto prefix = key (loop);
             set (prefix + ".tempo", run.tempo);
@@ -138,9 +138,9 @@ void ChainBuilder::patchLoops()
             set (prefix + ".play", 1.0f);
             set (prefix + ".rec", 0.0f);
         }
-        if (!run.pitchSources.empty())
+        if (! run.pitchSources.empty())
             connect (run.pitchSources[(size_t) i % run.pitchSources.size()], { loop, MemoryCore::pitchIn });
-        if (!run.gateSources.empty())
+        if (! run.gateSources.empty())
             connect (run.gateSources[(size_t) i % run.gateSources.size()], { loop, MemoryCore::gateIn });
     }
 }
@@ -173,7 +173,7 @@ void ChainBuilder::chooseDesigns()
 {
     const auto voiceCount = (int) run.voices.size();
     run.voiceDesign.assign ((size_t) voiceCount, nullptr);
-    if (!run.rhythmDirection)
+    if (! run.rhythmDirection)
         return;
 
     const auto pitchCount = (int) run.pitchSources.size();
@@ -264,12 +264,12 @@ void ChainBuilder::gateChain (int k, Jack& tail, bool& lpgUsedHere)
         connect ({ env, ThrusterArray::env1 + ech }, { lpg, IrisGate::cv1 + ch });
 
         const Jack trigger { env, ThrusterArray::trig1 + ech };
-        if (!(run.repatchMode && explore() && k == 0))
+        if (! (run.repatchMode && explore() && k == 0))
         {
-            if (!run.gateSources.empty())
+            if (! run.gateSources.empty())
             {
                 Jack source;
-                if (run.musical && !run.pitchSources.empty())
+                if (run.musical && ! run.pitchSources.empty())
                 {
                     const auto pitch = run.pitchSources[(size_t) k % run.pitchSources.size()];
                     source = { pitch.module, pitch.port + 1 };
@@ -293,7 +293,7 @@ void ChainBuilder::gateChain (int k, Jack& tail, bool& lpgUsedHere)
             set (envPrefix + ".mode", 2.0f);
             set (envPrefix + ".attack", between (0.02f, 0.8f));
             envFreeRunning = true;
-            envelopeMode (envPrefix, !run.gateSources.empty());
+            envelopeMode (envPrefix, ! run.gateSources.empty());
         }
 
         set (envPrefix + ".decay", between (0.08f, 2.2f));
@@ -332,18 +332,18 @@ void ChainBuilder::buildChain (int k, int chains)
                          : run.rhythmDirection ? false
                          : run.repatchMode     ? run.rng.nextFloat() < run.melodicAmount
                                                : true;
-    if (voice.pitchIn >= 0 && pitched && !run.pitchSources.empty())
+    if (voice.pitchIn >= 0 && pitched && ! run.pitchSources.empty())
     {
         const auto position = run.musical ? k : pitchCounter++;
         connect (run.pitchSources[(size_t) position % run.pitchSources.size()], { voice.module, voice.pitchIn });
     }
-    else if (explore() && voice.pitchIn >= 0 && !run.modSources.empty() && !(run.repatchMode && k == 0))
+    else if (explore() && voice.pitchIn >= 0 && ! run.modSources.empty() && ! (run.repatchMode && k == 0))
     {
         connect (run.modSources[(size_t) drawBelow (run.rng, (int) run.modSources.size())],
                  { voice.module, voice.pitchIn });
     }
 
-    if (run.scene >= 0 && voice.modIn >= 0 && !run.pitchSources.empty())
+    if (run.scene >= 0 && voice.modIn >= 0 && ! run.pitchSources.empty())
         connect (run.pitchSources[(size_t) k % run.pitchSources.size()], { voice.module, voice.modIn });
 
     if (explore() && voice.pitchIn >= 0)
@@ -354,7 +354,7 @@ void ChainBuilder::buildChain (int k, int chains)
             connect ({ module ("kbd", 0), ContactPlate::pitchOut }, { voice.module, voice.pitchIn });
     }
 
-    if (explore() && voice.modIn >= 0 && !run.modSources.empty() && run.rng.nextFloat() < 0.8f * run.density + 0.15f)
+    if (explore() && voice.modIn >= 0 && ! run.modSources.empty() && run.rng.nextFloat() < 0.8f * run.density + 0.15f)
     {
         const auto source = run.modSources[(size_t) drawBelow (run.rng, (int) run.modSources.size())];
         auto input = voice.modIn;
@@ -364,7 +364,7 @@ void ChainBuilder::buildChain (int k, int chains)
             input = key (source.module).startsWith ("env") ? WaveformReactor::modindexIn : WaveformReactor::symmetryIn;
         }
         connect (source, { voice.module, input });
-        if (!run.repatchMode && run.density > 0.8f && run.modSources.size() >= 2)
+        if (! run.repatchMode && run.density > 0.8f && run.modSources.size() >= 2)
             connect (run.modSources[(size_t) drawBelow (run.rng, (int) run.modSources.size())],
                      { voice.module, voice.modIn });
     }
@@ -375,17 +375,17 @@ void ChainBuilder::buildChain (int k, int chains)
     const auto dryTail = racked ("lpg") ? tail : own;
 
     int filter = -1, fch = 0;
-    if (!lpgUsedHere && nextFilter (filter, fch))
+    if (! lpgUsedHere && nextFilter (filter, fch))
     {
         connect (tail, { filter, Prism::in1 + fch });
         tail = { filter, Prism::out1 + fch };
     }
 
-    if (explore() && racked ("flt") && fltUsed < 3 * count ("flt") &&
-        run.rng.nextFloat() < 0.75f * run.density + 0.1f && nextFilter (filter, fch))
+    if (explore() && racked ("flt") && fltUsed < 3 * count ("flt") && run.rng.nextFloat() < 0.75f * run.density + 0.1f
+        && nextFilter (filter, fch))
     {
         connect (tail, { filter, Prism::in1 + fch });
-        if (!run.modSources.empty() && run.rng.nextFloat() < 0.75f * run.density + 0.15f)
+        if (! run.modSources.empty() && run.rng.nextFloat() < 0.75f * run.density + 0.15f)
             connect (run.modSources[(size_t) drawBelow (run.rng, (int) run.modSources.size())],
                      { filter, Prism::cv1 + fch });
         tail = { filter, Prism::out1 + fch };
@@ -401,7 +401,7 @@ void ChainBuilder::buildChain (int k, int chains)
         run.casPrefixes.push_back ({ k, prefix, cas, side });
         connect (tail, { cas, Cascade::inA + side });
 
-        if (!run.repatchMode && run.musical)
+        if (! run.repatchMode && run.musical)
         {
             const auto mode = k == 0 ? 0 : drawBelow (run.rng, 4);
             set (prefix + ".mode", (float) mode);
@@ -413,11 +413,11 @@ void ChainBuilder::buildChain (int k, int chains)
             set (prefix + ".resonance", mode == 3 ? 0.0f : between (1.0f, 3.0f));
             set (prefix + ".drive", between (0.3f, 1.5f));
         }
-        if (!run.envPrefixes.empty() && run.envPrefixes.back().chain == k)
+        if (! run.envPrefixes.empty() && run.envPrefixes.back().chain == k)
         {
             const auto& env = run.envPrefixes.back();
             connect ({ env.module, ThrusterArray::env1 + env.channel }, { cas, Cascade::cutoffA + side });
-            if (!run.repatchMode)
+            if (! run.repatchMode)
                 set (prefix + ".cv", 0.12f);
         }
         tail = { cas, Cascade::outA + side };

@@ -8,7 +8,7 @@ bool writeThroughTemporary (const juce::File& target, const std::function<void (
     juce::TemporaryFile temporary (target);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (!out.openedOk())
+        if (! out.openedOk())
             return false;
 
         write (out);

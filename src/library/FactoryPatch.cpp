@@ -29,7 +29,7 @@ FactoryPatch::FactoryPatch (const juce::String& categoryText, const juce::String
 
 bool FactoryPatch::needsPlayer() const
 {
-    if (!cables.empty())
+    if (! cables.empty())
         return false;
 
     if (templateType == 0)
@@ -39,7 +39,7 @@ bool FactoryPatch::needsPlayer() const
     if (templateType == 5)
     {
         const auto mode = factoryParamValue (*this, "envA1.mode", std::numeric_limits<float>::quiet_NaN());
-        return !(mode == 2.0f);
+        return ! (mode == 2.0f);
     }
 
     return false;

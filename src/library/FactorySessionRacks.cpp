@@ -85,7 +85,7 @@ void addLaneCables (FactoryPatch& row, int lane, const juce::String& osc, int en
     row.addCable ("seq", FlightPath::cvA + 2 * lane, osc,
                   isParadox (osc) ? (int) Paradox::pitchIn : (int) Atlas::pitchIn);
     row.addCable ("seq", FlightPath::pulseA + 2 * lane, "envA", ThrusterArray::trig1 + envelope);
-    if (!isParadox (osc))
+    if (! isParadox (osc))
         row.addCable ("seq", FlightPath::pulseA + 2 * lane, osc, Atlas::triggerIn);
 }
 
@@ -118,7 +118,7 @@ void buildSmartSessionsRack (FactoryPatch& row, int k)
     const auto& in = sessionRows[k];
     const auto clocked = k == 0 || k == 4 || k == 5;
     const auto free = k == 1;
-    const auto sequenced = !clocked && !free;
+    const auto sequenced = ! clocked && ! free;
     const auto t = in.tempo;
 
     auto record = freshRecord (row, row.category);

@@ -95,7 +95,8 @@ const RackRow kettlemarshRacks[] {
 };
 
 // A rack row before its builder runs: its name and category only.
-template <size_t N> void appendRackRows (std::vector<FactoryPatch>& rows, const RackRow (&table)[N])
+template <size_t N>
+void appendRackRows (std::vector<FactoryPatch>& rows, const RackRow (&table)[N])
 {
     for (const auto& entry : table)
     {
@@ -106,7 +107,8 @@ template <size_t N> void appendRackRows (std::vector<FactoryPatch>& rows, const 
     }
 }
 
-template <size_t N> const char* categoryIn (const RackRow (&table)[N], int firstRow, int row)
+template <size_t N>
+const char* categoryIn (const RackRow (&table)[N], int firstRow, int row)
 {
     return table[(size_t) (row - firstRow)].category;
 }

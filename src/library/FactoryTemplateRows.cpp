@@ -6,6 +6,8 @@
 
 #include "modules/SharedTables.h"
 
+// Data tables, laid out by hand one record per row.
+// clang-format off
 namespace tulvex::factory
 {
 namespace
@@ -135,7 +137,6 @@ struct SequencerRow
     float decay;
 };
 
-// clang-format off
 const SequencerRow sequencerRows[] {
     //  name                 circular root scale rate steps glide  timbre decay
     { "Frost Vent",          false,    0,   10,  2.8f, 8,   0.04f, 1.8f,  0.5f  },
@@ -155,7 +156,6 @@ const SequencerRow sequencerRows[] {
     { "Quiet Apogee",        true,     9,   11,  2.3f, 6,   0.15f, 1.0f,  1.6f  },
     { "Homing Signal",       false,    2,   15,  2.1f, 16,  0.03f, 2.4f,  0.55f },
 };
-// clang-format on
 
 //==============================================================================================
 // Rows 72-79: drones over the two-oscillator drone rack; both envelopes cycle by themselves.
@@ -428,8 +428,7 @@ int stagesOf (const FactoryPatch& row)
 //==============================================================================================
 const std::array<MelodyPattern, 16>& melodyPatterns()
 {
-    // clang-format off
-    static const std::array<MelodyPattern, 16> patterns { {
+        static const std::array<MelodyPattern, 16> patterns { {
         { 0,  2,  4, -1,  7,  4,  2, -1,  0,  2,  5,  4,  2, -1,  1,  0 },
         { 0, -1,  0,  4, -1,  7,  4, -1,  3, -1,  3,  5, -1,  7,  5,  3 },
         { 0,  4,  7,  4,  2,  5,  9, -1,  3,  7, 10,  7,  2,  5,  4, -1 },
@@ -447,8 +446,7 @@ const std::array<MelodyPattern, 16>& melodyPatterns()
         { 0, -1,  0,  2,  4, -1,  7, -1,  3, -1,  5,  4,  2, -1,  1,  0 },
         { 0,  0, -1,  7,  0, -1,  3,  5, -1,  0,  7, -1,  4,  2, -1, -1 },
     } };
-    // clang-format on
-    return patterns;
+        return patterns;
 }
 
 float stageVolts (int degree, int notesInScale)
@@ -654,3 +652,4 @@ void applyPatternPass (std::vector<FactoryPatch>& rows)
 }
 
 } // namespace tulvex::factory
+// clang-format on

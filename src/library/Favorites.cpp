@@ -50,7 +50,7 @@ std::vector<FavoriteEntry> listFavorites (const juce::File& archive)
     for (const auto& file : favoritesFolder (archive).findChildFiles (juce::File::findFiles, false, patchFileWildcard))
     {
         const auto xml = juce::parseXML (file);
-        if (xml == nullptr || !xml->getBoolAttribute ("favoriteActive"))
+        if (xml == nullptr || ! xml->getBoolAttribute ("favoriteActive"))
             continue;
 
         entries.push_back ({ file.getFullPathName(), xml->getStringAttribute ("patchName", untitledName),
@@ -58,9 +58,9 @@ std::vector<FavoriteEntry> listFavorites (const juce::File& archive)
                              xml->getStringAttribute ("favoriteNote"), xml->getBoolAttribute ("factoryCandidate") });
     }
 
-    std::stable_sort (entries.begin(), entries.end(),
-                      [] (const FavoriteEntry& a, const FavoriteEntry& b)
-                      { return a.name.compareNatural (b.name, false) < 0; });
+    std::stable_sort (entries.begin(), entries.end(), [] (const FavoriteEntry& a, const FavoriteEntry& b) {
+        return a.name.compareNatural (b.name, false) < 0;
+    });
     return entries;
 }
 
@@ -68,7 +68,7 @@ bool setFavoriteState (const juce::File& archive, const juce::String& snapshotPa
                        const juce::String& note, bool factoryCandidate)
 {
     const juce::File file (snapshotPath);
-    if (!juce::File::isAbsolutePath (snapshotPath) || !isInFavoritesFolder (archive, file))
+    if (! juce::File::isAbsolutePath (snapshotPath) || ! isInFavoritesFolder (archive, file))
         return false;
 
     auto xml = juce::parseXML (file);
@@ -88,7 +88,7 @@ bool deactivateFavorites (const juce::File& archive, const juce::String& sourceI
     {
         if (entry.source != sourceId && entry.file != sourceId)
             continue;
-        if (!setFavoriteState (archive, entry.file, false, entry.note, entry.factoryCandidate))
+        if (! setFavoriteState (archive, entry.file, false, entry.note, entry.factoryCandidate))
             return false;
         rewritten = true;
     }
@@ -121,7 +121,7 @@ std::optional<FavoriteToggle> toggleFavorite (TulvexProcessor& processor, const 
     const auto name = named ? xml->getStringAttribute ("patchName") : processor.getProgramName (program);
     const auto libraryFile = xml->getStringAttribute ("libraryFile");
     const auto source = libraryFile.isNotEmpty() ? libraryFile
-                        : !named                 ? "factory:" + juce::String (program)
+                        : ! named                ? "factory:" + juce::String (program)
                                                  : juce::String();
 
     return writeFavorite (archive, *xml, name, source).isNotEmpty() ? FavoriteToggle::added : FavoriteToggle::failed;
@@ -133,12 +133,9 @@ FavoriteToggleTexts favoriteToggleTexts (FavoriteToggle outcome)
     const auto blackStar = juce::String::charToString ((juce::juce_wchar) 0x2605);
     switch (outcome)
     {
-    case FavoriteToggle::removed:
-        return { whiteStar, "Removed from Favorites. Its saved snapshot is retained." };
-    case FavoriteToggle::added:
-        return { blackStar, "Saved to Favorites. Find it in Library > Favorites." };
-    case FavoriteToggle::failed:
-        break;
+        case FavoriteToggle::removed: return { whiteStar, "Removed from Favorites. Its saved snapshot is retained." };
+        case FavoriteToggle::added: return { blackStar, "Saved to Favorites. Find it in Library > Favorites." };
+        case FavoriteToggle::failed: break;
     }
     return { whiteStar, "Could not save favorite." };
 }
@@ -169,7 +166,7 @@ bool toggleFactoryCandidate (const juce::File& archive, const juce::String& rowF
 {
     for (const auto& entry : listFavorites (archive))
         if (entry.file.equalsIgnoreCase (rowFile))
-            return setFavoriteState (archive, entry.file, true, entry.note, !entry.factoryCandidate);
+            return setFavoriteState (archive, entry.file, true, entry.note, ! entry.factoryCandidate);
     return false;
 }
 

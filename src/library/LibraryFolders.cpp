@@ -49,14 +49,13 @@ juce::StringArray libraryRoot()
 juce::Array<juce::File> listPatchFiles (const juce::String& collection)
 {
     const auto folder = patchesFolder().getChildFile (collection);
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return {};
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, patchFileWildcard);
-    std::stable_sort (
-        files.begin(), files.end(),
-        [] (const juce::File& a, const juce::File& b)
-        { return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0; });
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
+    });
     return files;
 }
 

@@ -40,7 +40,7 @@ bool loadLibraryEntry (TulvexProcessor& processor, const vorn::PatchEntry& row, 
     std::unique_ptr<juce::XmlElement> xml;
     if (row.factoryIndex < 0)
     {
-        if (!juce::File::isAbsolutePath (row.file))
+        if (! juce::File::isAbsolutePath (row.file))
             return false;
         xml = readPatchFile (juce::File (row.file));
         if (xml == nullptr)
@@ -48,30 +48,28 @@ bool loadLibraryEntry (TulvexProcessor& processor, const vorn::PatchEntry& row, 
     }
 
     bool restored = true;
-    processor.performUndoable (
-        [&]
+    processor.performUndoable ([&] {
+        if (xml != nullptr)
         {
-            if (xml != nullptr)
-            {
-                const auto look = lookOf (processor.parameters.state);
-                restored = processor.restoreStateXml (*xml);
-                if (!restored)
-                    return;
+            const auto look = lookOf (processor.parameters.state);
+            restored = processor.restoreStateXml (*xml);
+            if (! restored)
+                return;
 
-                if (!loadWithSavedLook)
-                    restoreLook (processor.parameters.state, look);
-                processor.parameters.state.setProperty ("patchName", row.name, nullptr);
-            }
-            else
-            {
-                processor.loadFactoryPatch (row.factoryIndex);
-            }
+            if (! loadWithSavedLook)
+                restoreLook (processor.parameters.state, look);
+            processor.parameters.state.setProperty ("patchName", row.name, nullptr);
+        }
+        else
+        {
+            processor.loadFactoryPatch (row.factoryIndex);
+        }
 
-            // restoreStateXml replaces the tree, so it is looked up again here.
-            auto state = processor.parameters.state;
-            state.setProperty ("libraryFile", row.file, nullptr);
-            state.setProperty ("libraryCollection", row.collection, nullptr);
-        });
+        // restoreStateXml replaces the tree, so it is looked up again here.
+        auto state = processor.parameters.state;
+        state.setProperty ("libraryFile", row.file, nullptr);
+        state.setProperty ("libraryCollection", row.collection, nullptr);
+    });
     return restored;
 }
 

@@ -39,7 +39,7 @@ std::vector<ModuleSetting> parseUserPresetText (const juce::String& text)
     for (const auto& rawLine : juce::StringArray::fromLines (text))
     {
         const auto line = rawLine.trim();
-        if (!line.containsChar ('='))
+        if (! line.containsChar ('='))
             continue;
         settings.push_back ({ line.upToFirstOccurrenceOf ("=", false, false).trim(),
                               readSettingValue (line.fromFirstOccurrenceOf ("=", false, false).trim()) });
@@ -50,7 +50,7 @@ std::vector<ModuleSetting> parseUserPresetText (const juce::String& text)
 juce::String moduleClipboardText (const juce::String& typeKey, const std::vector<ModuleSetting>& settings)
 {
     juce::String text (clipboardHeader + typeKey);
-    if (!settings.empty())
+    if (! settings.empty())
         text << "\n" << settingsToText (settings, "\n");
     return text;
 }
@@ -69,7 +69,7 @@ std::vector<ModuleSetting> parseModuleClipboardText (const juce::String& clipboa
     for (const auto& rawLine : lines)
     {
         const auto line = rawLine.trim();
-        if (!line.containsChar ('='))
+        if (! line.containsChar ('='))
             continue;
         settings.push_back ({ line.upToFirstOccurrenceOf ("=", false, false),
                               readSettingValue (line.fromFirstOccurrenceOf ("=", false, false)) });

@@ -67,7 +67,7 @@ juce::File savePatchToCollection (TulvexProcessor& processor, const juce::String
     folder.createDirectory();
 
     const auto file = freePatchFile (folder, legal);
-    if (!writePatchAs (file, *xml))
+    if (! writePatchAs (file, *xml))
         return {};
 
     auto& state = processor.parameters.state;
@@ -80,7 +80,7 @@ juce::File savePatchToCollection (TulvexProcessor& processor, const juce::String
 std::unique_ptr<juce::XmlElement> readPatchFile (const juce::File& file)
 {
     auto xml = juce::parseXML (file);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("PARAMS"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMS"))
         return nullptr;
     return xml;
 }

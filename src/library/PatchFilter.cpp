@@ -5,21 +5,15 @@ namespace tulvex
 
 bool passesCollection (const vorn::PatchEntry& row, int selectedId, const juce::String& collectionText)
 {
-    const bool ownFile = !row.favorite && !row.aiVersion;
+    const bool ownFile = ! row.favorite && ! row.aiVersion;
     switch (selectedId)
     {
-    case collectionIds::favorites:
-        return row.favorite;
-    case collectionIds::factoryCandidates:
-        return row.favorite && row.factoryCandidate;
-    case collectionIds::aiVersions:
-        return row.aiVersion;
-    case collectionIds::allFactory:
-        return row.factoryIndex >= 0 && ownFile;
-    case collectionIds::allMine:
-        return row.factoryIndex < 0 && ownFile;
-    default:
-        break;
+        case collectionIds::favorites: return row.favorite;
+        case collectionIds::factoryCandidates: return row.favorite && row.factoryCandidate;
+        case collectionIds::aiVersions: return row.aiVersion;
+        case collectionIds::allFactory: return row.factoryIndex >= 0 && ownFile;
+        case collectionIds::allMine: return row.factoryIndex < 0 && ownFile;
+        default: break;
     }
     if (selectedId >= collectionIds::firstCollection)
         return ownFile && row.collection == collectionText;
@@ -42,7 +36,7 @@ bool passesSearch (const vorn::PatchEntry& row, const juce::StringArray& words)
     const auto haystack =
         row.name + " " + row.collection + " " + row.description + " " + row.playHint + " " + row.modules;
     for (const auto& word : words)
-        if (!haystack.containsIgnoreCase (word))
+        if (! haystack.containsIgnoreCase (word))
             return false;
     return true;
 }
@@ -56,7 +50,7 @@ PatchFilterResult filterPatchList (const std::vector<vorn::PatchEntry>& list, in
     for (size_t i = 0; i < list.size(); ++i)
     {
         const auto& row = list[i];
-        if (!passesCollection (row, selectedId, collectionText) || !passesSearch (row, words))
+        if (! passesCollection (row, selectedId, collectionText) || ! passesSearch (row, words))
             continue;
         if (row.sourceId() == currentSourceId)
             result.currentPosition = (int) result.rows.size();

@@ -40,9 +40,9 @@ void addSavedRows (std::vector<vorn::PatchEntry>& list, const juce::File& patche
     for (const auto& file : files)
         saved.push_back ({ file, file.getRelativePathFrom (patches) });
 
-    std::stable_sort (saved.begin(), saved.end(),
-                      [] (const Saved& a, const Saved& b)
-                      { return a.relativePath.compareNatural (b.relativePath, false) < 0; });
+    std::stable_sort (saved.begin(), saved.end(), [] (const Saved& a, const Saved& b) {
+        return a.relativePath.compareNatural (b.relativePath, false) < 0;
+    });
 
     for (const auto& [file, relativePath] : saved)
     {

@@ -22,7 +22,7 @@ bool moduleMatchesValues (juce::AudioProcessorValueTreeState& state, const juce:
     for (const auto& setting : settings)
     {
         const auto* parameter = state.getParameter (moduleKey + setting.suffix);
-        if (parameter == nullptr || !parameterMatches (*parameter, setting.value))
+        if (parameter == nullptr || ! parameterMatches (*parameter, setting.value))
             return false;
     }
     return true;

@@ -26,7 +26,7 @@ juce::StringArray listUserPresets (const juce::String& typeKey)
 {
     juce::StringArray names;
     const auto folder = modulePresetFolder (typeKey);
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return names;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetSuffix))
@@ -39,7 +39,7 @@ std::vector<ModuleSetting> readUserPreset (const juce::String& typeKey, const ju
 {
     const auto legal = legalPatchFileName (name);
     const auto file = userPresetFile (typeKey, legal);
-    if (legal.isEmpty() || !file.existsAsFile())
+    if (legal.isEmpty() || ! file.existsAsFile())
         return {};
     return parseUserPresetText (file.loadFileAsString());
 }

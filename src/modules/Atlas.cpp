@@ -75,15 +75,15 @@ void Atlas::process (int numSamples)
     for (int i = 0; i < n; ++i)
     {
         const bool high = guardInput (triggerCv[i], inputLimit) > triggerThreshold;
-        const bool trigger = high && !triggerHigh;
+        const bool trigger = high && ! triggerHigh;
 
         const int modelShift = (int) (guardInput (modelCv[i], inputLimit) * modelsPerVolt);
         const int modelNow = std::clamp (modelKnob - modelShift, 0, AtlasEngine::numModels - 1);
 
         const float colourNow = (guardInput (colourCvIn[i], inputLimit) * colourAmount + colourKnob) * 0.1f;
         const float timbreNow = (guardInput (timbreCvIn[i], inputLimit) * timbreAmount + timbreKnob) * 0.1f;
-        const float note = guardInput (pitchCv[i], inputLimit) * semitonesPerVolt + baseNote +
-                           guardInput (fmCv[i], inputLimit) * fmAmount * fmSemitonesPerVolt;
+        const float note = guardInput (pitchCv[i], inputLimit) * semitonesPerVolt + baseNote
+                           + guardInput (fmCv[i], inputLimit) * fmAmount * fmSemitonesPerVolt;
 
         const float y = engine->render (note, timbreNow, colourNow, modelNow, trigger);
         triggerHigh = high;

@@ -15,8 +15,7 @@ constexpr std::array<float, Bridge::numChannels> panDefaults { 0.0f, 0.0f, -0.7f
 // The channel rows as each channel's parameters are named: the channel number ends the suffix.
 const std::array<ParameterRows, Bridge::numChannels>& numberedChannelRows()
 {
-    static const auto tables = []
-    {
+    static const auto tables = [] {
         std::array<ParameterRows, Bridge::numChannels> numbered;
         for (int channel = 1; channel <= Bridge::numChannels; ++channel)
             for (auto row : Bridge::channelRows())

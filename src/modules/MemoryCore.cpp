@@ -86,7 +86,7 @@ void MemoryCore::process (int numSamples)
     // What this block recorded reaches events for saving, unless a load has replaced them since.
     if ((publishedErasures != erasures() || publishedCount != eventCount()) && eventLock.tryEnter())
     {
-        if (!loadPending.load())
+        if (! loadPending.load())
             publishTakeLocked();
         eventLock.exit();
     }
@@ -136,7 +136,7 @@ void MemoryCore::setEventsFromText (const juce::String& text)
         const auto eventPosition = fields[0].getLargeIntValue();
         const auto value = fields[1].getFloatValue();
 
-        if (eventPosition < 0 || eventPosition > std::numeric_limits<int32_t>::max() || !std::isfinite (value))
+        if (eventPosition < 0 || eventPosition > std::numeric_limits<int32_t>::max() || ! std::isfinite (value))
             continue;
 
         parsed.push_back ({ (int32_t) eventPosition, value, fields[2].getIntValue() != 0 });

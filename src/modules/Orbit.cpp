@@ -71,8 +71,7 @@ void Orbit::process (int numSamples)
     // only when a CV sample differs from the one before.
     float rateVolts = 0.0f;
 
-    const auto updateRate = [&]
-    {
+    const auto updateRate = [&] {
         // 1.2 V per doubling; clamped before the tempo ratio applies.
         const float r = juce::jlimit (0.01f, 100.0f, rateValue * std::exp2 (rateVolts / 1.2f)) * ratio;
         s.increment = static_cast<float> (r / sampleRate);

@@ -5,7 +5,7 @@ namespace tulvex
 
 namespace
 {
-    std::atomic<int> missingBindings { 0 };
+std::atomic<int> missingBindings { 0 };
 }
 
 ParameterRow knobRow (const juce::String& suffix, const juce::String& word, float minValue, float maxValue,
@@ -28,8 +28,10 @@ ParameterRow intRow (const juce::String& suffix, const juce::String& word, int m
 ParameterRow choiceRow (const juce::String& suffix, const juce::String& word, const juce::StringArray& items,
                         int defaultIndex)
 {
-    return { suffix, word, ParameterKind::choice, 0.0f, (float) juce::jmax (0, items.size() - 1), 0.0f,
-             (float) defaultIndex, items };
+    return {
+        suffix, word, ParameterKind::choice, 0.0f, (float) juce::jmax (0, items.size() - 1), 0.0f, (float) defaultIndex,
+        items
+    };
 }
 
 ParameterRow toggleRow (const juce::String& suffix, const juce::String& word, bool defaultOn)

@@ -42,7 +42,8 @@ ParameterRow knobRow (const juce::String& suffix, const juce::String& word, floa
                       float defaultValue, float centre = 0.0f);
 ParameterRow steppedRow (const juce::String& suffix, const juce::String& word, float minValue, float maxValue,
                          float defaultValue);
-ParameterRow intRow (const juce::String& suffix, const juce::String& word, int minValue, int maxValue, int defaultValue);
+ParameterRow intRow (const juce::String& suffix, const juce::String& word, int minValue, int maxValue,
+                     int defaultValue);
 ParameterRow choiceRow (const juce::String& suffix, const juce::String& word, const juce::StringArray& items,
                         int defaultIndex);
 ParameterRow toggleRow (const juce::String& suffix, const juce::String& word, bool defaultOn);

@@ -39,7 +39,8 @@ enum SequencerKnobId : int
     firstStageKnob
 };
 
-template <size_t numStages> struct SequencerKnobs
+template <size_t numStages>
+struct SequencerKnobs
 {
     static constexpr size_t numKnobs = (size_t) firstStageKnob + numStages;
 

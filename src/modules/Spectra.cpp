@@ -7,8 +7,7 @@ namespace tulvex
 
 const ParameterRows& Spectra::parameterRows()
 {
-    static const ParameterRows rows = []
-    {
+    static const ParameterRows rows = [] {
         ParameterRows table;
 
         for (int band = 1; band <= numBands; ++band)

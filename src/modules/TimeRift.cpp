@@ -9,8 +9,8 @@ namespace tulvex
 const ParameterRows& TimeRift::parameterRows()
 {
     static const ParameterRows rows {
-        knobRow (".timeA", "Time A", 0.01f, 2.5f, 0.36f, 0.3f),        // seconds
-        knobRow (".timeB", "Time B", 0.01f, 2.5f, 0.48f, 0.3f),        // seconds
+        knobRow (".timeA", "Time A", 0.01f, 2.5f, 0.36f, 0.3f), // seconds
+        knobRow (".timeB", "Time B", 0.01f, 2.5f, 0.48f, 0.3f), // seconds
         knobRow (".fb", "Feedback", 0.0f, 1.1f, 0.45f),
         knobRow (".xfeed", "Cross Feed", 0.0f, 1.0f, 0.3f),
         knobRow (".damp", "Damp", 500.0f, 16000.0f, 6000.0f, 5000.0f), // Hz
@@ -19,9 +19,9 @@ const ParameterRows& TimeRift::parameterRows()
         knobRow (".mix", "Mix", 0.0f, 1.0f, 1.0f),
         toggleRow (".sync", "Tempo Sync", false),
         toggleRow (".pingpong", "Ping-Pong", false),
-        knobRow (".tempo", "Tempo", 20.0f, 300.0f, 120.0f),            // BPM
-        choiceRow (".divA", "Division A", noteDivisionNames(), 8),     // "1/8"
-        choiceRow (".divB", "Division B", noteDivisionNames(), 5),     // "1/4"
+        knobRow (".tempo", "Tempo", 20.0f, 300.0f, 120.0f),        // BPM
+        choiceRow (".divA", "Division A", noteDivisionNames(), 8), // "1/8"
+        choiceRow (".divB", "Division B", noteDivisionNames(), 5), // "1/4"
     };
     return rows;
 }

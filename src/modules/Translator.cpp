@@ -49,7 +49,7 @@ void Translator::resetNotes() noexcept
 
 bool Translator::applyNoteResetRequest() noexcept
 {
-    if (ioBus == nullptr || !ioBus->resetNotesRequest.load())
+    if (ioBus == nullptr || ! ioBus->resetNotesRequest.load())
         return false;
 
     resetNotes();
@@ -104,7 +104,7 @@ void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampl
     const auto channel = isChannelMessage ? (status & 0x0f) + 1 : 0;
     const auto filter = ioBus->inputChannel.load();
 
-    if ((filter != 0 && filter != channel) || !isChannelMessage)
+    if ((filter != 0 && filter != channel) || ! isChannelMessage)
         return;
 
     if (kind != noteOnStatus && kind != noteOffStatus && kind != controllerStatus)
@@ -220,7 +220,7 @@ void Translator::emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int num
 {
     hostMidi.addEvent (bytes, numBytes, sample);
 
-    if (queueForDevices && !ioBus->midiOut.push (bytes, numBytes, tag, 0.0))
+    if (queueForDevices && ! ioBus->midiOut.push (bytes, numBytes, tag, 0.0))
     {
         // The host still got it. The device side silences everything, drops the queue, and the
         // notes are reset on the next block.
@@ -240,8 +240,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
     const auto tag = ioBus->inputGeneration.load();
     const auto open = ioBus->connectionsOpen.load();
 
-    const auto send = [&] (int sample, uint8_t status, int data1, int data2)
-    {
+    const auto send = [&] (int sample, uint8_t status, int data1, int data2) {
         const uint8_t bytes[3] { status, (uint8_t) data1, (uint8_t) data2 };
         emit (hostMidi, bytes, 3, sample, open, tag);
     };
@@ -277,14 +276,14 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         const auto gateHigh = isGateHigh (finiteOrZero (gateSamples[i]));
         const auto note = voltsToNote (pitchSamples[i]);
 
-        if (!gateHigh && outNote >= 0)
+        if (! gateHigh && outNote >= 0)
         {
             send (i, noteOff, outNote, 0);
             outNote = -1;
         }
 
         // A gate held high while no note sounds (after a reset) waits for its next rising edge.
-        if (gateHigh && (!prevGateIn || (outNote >= 0 && note != outNote)))
+        if (gateHigh && (! prevGateIn || (outNote >= 0 && note != outNote)))
         {
             if (outNote >= 0)
                 send (i, noteOff, outNote, 0);
@@ -296,7 +295,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         prevGateIn = gateHigh;
 
         const auto clockHigh = isGateHigh (finiteOrZero (clockSamples[i]));
-        if (clockHigh && !prevClockIn)
+        if (clockHigh && ! prevClockIn)
             sendByte (i, clockStatus);
 
         const auto runHigh = isGateHigh (finiteOrZero (runSamples[i]));
@@ -314,7 +313,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
             if (high != oscGatePrev[(size_t) j] && open)
             {
                 const uint8_t bytes[3] { controllerStatus, (uint8_t) j, (uint8_t) (high ? 127 : 0) };
-                if (!ioBus->oscOut.push (bytes, 3, tag, 0.0))
+                if (! ioBus->oscOut.push (bytes, 3, tag, 0.0))
                     ioBus->dropCount.fetch_add (1);
             }
 

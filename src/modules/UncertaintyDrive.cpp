@@ -10,7 +10,7 @@ const ParameterRows& UncertaintyDrive::parameterRows()
     static const ParameterRows rows {
         knobRow (".rate1", "Fluct Rate 1", 0.05f, 25.0f, 1.0f, 1.5f), // Hz
         knobRow (".rate2", "Fluct Rate 2", 0.05f, 25.0f, 3.0f, 1.5f),
-        steppedRow (".n", "Quantized N", 1.0f, 6.0f, 3.0f), // "qrv" has 2^N levels
+        steppedRow (".n", "Quantized N", 1.0f, 6.0f, 3.0f),  // "qrv" has 2^N levels
         knobRow (".skew", "Stored Skew", 0.0f, 10.0f, 5.0f), // 5 = uniform
     };
 

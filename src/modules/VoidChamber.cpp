@@ -8,9 +8,9 @@ namespace tulvex
 const ParameterRows& VoidChamber::parameterRows()
 {
     static const ParameterRows rows {
-        knobRow (".pre", "Pre-Delay", 0.0f, 0.25f, 0.02f),             // seconds
-        knobRow (".size", "Size", 0.5f, 1.5f, 1.0f),                   // line-length factor
-        knobRow (".decay", "Decay", 0.2f, 20.0f, 2.4f, 2.5f),          // seconds to -60 dB
+        knobRow (".pre", "Pre-Delay", 0.0f, 0.25f, 0.02f),              // seconds
+        knobRow (".size", "Size", 0.5f, 1.5f, 1.0f),                    // line-length factor
+        knobRow (".decay", "Decay", 0.2f, 20.0f, 2.4f, 2.5f),           // seconds to -60 dB
         knobRow (".damp", "Damp", 1000.0f, 16000.0f, 5500.0f, 5000.0f), // Hz
         knobRow (".diff", "Diffusion", 0.0f, 0.7f, 0.55f),
         knobRow (".mod", "Mod", 0.0f, 1.0f, 0.35f),

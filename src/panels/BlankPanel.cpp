@@ -32,7 +32,7 @@ void BlankPanel::paintPanel (juce::Graphics& g)
 void BlankPanel::mouseUp (const juce::MouseEvent& event)
 {
     PanelBase::mouseUp (event);
-    if (onAddModule != nullptr && !event.mods.isRightButtonDown() && !event.mouseWasDraggedSinceMouseDown())
+    if (onAddModule != nullptr && ! event.mods.isRightButtonDown() && ! event.mouseWasDraggedSinceMouseDown())
         onAddModule();
 }
 

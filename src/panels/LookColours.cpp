@@ -88,8 +88,8 @@ juce::Colour finishColour (int finish, int n)
 juce::Colour contrastingTextColour (juce::Colour background)
 {
     const auto linear = [] (float c) { return c <= 0.04045f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f); };
-    const auto luminance = 0.2126f * linear (background.getFloatRed()) + 0.7152f * linear (background.getFloatGreen()) +
-                           0.0722f * linear (background.getFloatBlue()) + 0.05f;
+    const auto luminance = 0.2126f * linear (background.getFloatRed()) + 0.7152f * linear (background.getFloatGreen())
+                           + 0.0722f * linear (background.getFloatBlue()) + 0.05f;
     return luminance / 0.05f >= 1.05f / luminance ? juce::Colours::black : juce::Colours::white;
 }
 

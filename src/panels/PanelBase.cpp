@@ -26,8 +26,8 @@ juce::Rectangle<int> PanelBase::presetBoxBounds (int width)
 
 const juce::Image& PanelBase::finishTexture()
 {
-    if (texture.isValid() && textureGeneration == finishRevision && texture.getWidth() == getWidth() &&
-        texture.getHeight() == getHeight())
+    if (texture.isValid() && textureGeneration == finishRevision && texture.getWidth() == getWidth()
+        && texture.getHeight() == getHeight())
         return texture;
 
     textureGeneration = finishRevision;
@@ -184,7 +184,7 @@ void PanelBase::mouseDrag (const juce::MouseEvent& event)
 
 void PanelBase::mouseUp (const juce::MouseEvent& event)
 {
-    if (!moving)
+    if (! moving)
         return;
     moving = false;
     if (onModuleDrag != nullptr)

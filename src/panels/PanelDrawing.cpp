@@ -94,19 +94,13 @@ void drawGlyphs (juce::Graphics& g, int w, int h)
             const auto fx = (float) x, fy = (float) y;
             switch (random.nextInt (4))
             {
-            case 0:
-                g.drawLine (fx, fy, fx + 9.0f, fy, 1.4f);
-                break;
-            case 1:
-                g.drawLine (fx + 4.0f, fy - 6.0f, fx + 4.0f, fy + 6.0f, 1.4f);
-                break;
-            case 2:
-                g.drawEllipse (fx, fy - 5.0f, 10.0f, 10.0f, 1.2f);
-                break;
-            default:
-                g.drawLine (fx, fy + 5.0f, fx + 5.0f, fy - 5.0f, 1.3f);
-                g.drawLine (fx + 5.0f, fy - 5.0f, fx + 10.0f, fy + 5.0f, 1.3f);
-                break;
+                case 0: g.drawLine (fx, fy, fx + 9.0f, fy, 1.4f); break;
+                case 1: g.drawLine (fx + 4.0f, fy - 6.0f, fx + 4.0f, fy + 6.0f, 1.4f); break;
+                case 2: g.drawEllipse (fx, fy - 5.0f, 10.0f, 10.0f, 1.2f); break;
+                default:
+                    g.drawLine (fx, fy + 5.0f, fx + 5.0f, fy - 5.0f, 1.3f);
+                    g.drawLine (fx + 5.0f, fy - 5.0f, fx + 10.0f, fy + 5.0f, 1.3f);
+                    break;
             }
         }
 }
@@ -145,21 +139,11 @@ void drawFaceTexture (juce::Graphics& g, int style, int w, int h)
 {
     switch (style)
     {
-    case 1:
-        drawHexMesh (g, w, h);
-        break;
-    case 2:
-        drawBands (g, w, h);
-        break;
-    case 3:
-        drawGlyphs (g, w, h);
-        break;
-    case 4:
-        drawGrid (g, w, h);
-        break;
-    default:
-        drawBrushed (g, w, h);
-        break;
+        case 1: drawHexMesh (g, w, h); break;
+        case 2: drawBands (g, w, h); break;
+        case 3: drawGlyphs (g, w, h); break;
+        case 4: drawGrid (g, w, h); break;
+        default: drawBrushed (g, w, h); break;
     }
 }
 

@@ -191,8 +191,7 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
     InMemoryCredentialStore store;
     std::vector<CodexPatchClient::Progress> reports;
     std::mutex reportLock;
-    const auto progress = [&] (CodexPatchClient::Progress p)
-    {
+    const auto progress = [&] (CodexPatchClient::Progress p) {
         std::lock_guard<std::mutex> guard (reportLock);
         reports.push_back (p);
     };

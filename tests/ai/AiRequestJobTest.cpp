@@ -20,15 +20,15 @@ namespace
 // A new rack of one noise source into both output channels at the given master level.
 juce::String noisePatch (float master, const juce::String& modules = R"([["souA",-2],["out",-2]])")
 {
-    return R"({"name":"Sea Spray","summary":"Noise surf.","basePreset":-2,"caseSize":0,"modules":)" + modules +
-           R"(,"parameters":[["out.master",)" + juce::String (master) +
-           R"(]],"removeCables":[],"addCables":[["souA",0,"out",0,0],["souA",0,"out",1,0]],"theme":-1,"cableTheme":-1,"midiRequired":false})";
+    return R"({"name":"Sea Spray","summary":"Noise surf.","basePreset":-2,"caseSize":0,"modules":)" + modules
+           + R"(,"parameters":[["out.master",)" + juce::String (master)
+           + R"(]],"removeCables":[],"addCables":[["souA",0,"out",0,0],["souA",0,"out",1,0]],"theme":-1,"cableTheme":-1,"midiRequired":false})";
 }
 
 bool waitUntilDone (AiRequestJob& job, double seconds = 30.0)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (!job.done.load() && juce::Time::getMillisecondCounterHiRes() < end)
+    while (! job.done.load() && juce::Time::getMillisecondCounterHiRes() < end)
         juce::Thread::sleep (10);
     return job.done.load();
 }
@@ -137,8 +137,8 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
                    "The candidate is too loud. Try asking for lower source and output levels.");
     }
     {
-        LoopbackHttpServer server ([] (const auto&)
-                                   { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
+        LoopbackHttpServer server (
+            [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
         ASSERT_TRUE (assistant->generate (request (server)));
         juce::Thread::sleep (300);
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -150,8 +150,8 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
     }
     {
         // Destroying a job mid-request waits for its thread, which the watchdog frees at once.
-        LoopbackHttpServer server ([] (const auto&)
-                                   { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
+        LoopbackHttpServer server (
+            [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
         ASSERT_TRUE (assistant->generate (request (server)));
         juce::Thread::sleep (200);
         const auto start = juce::Time::getMillisecondCounterHiRes();

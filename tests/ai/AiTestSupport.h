@@ -10,9 +10,9 @@ namespace tulvex::test
 // The smallest complete reply: an edit that changes nothing.
 inline juce::String minimalPatchText (const juce::String& name = "Quiet Glass")
 {
-    return R"({"name":")" + name +
-           R"(","summary":"Nothing changes.","basePreset":-1,"caseSize":0,"modules":[],"parameters":[],)"
-           R"("removeCables":[],"addCables":[],"theme":-1,"cableTheme":-1,"midiRequired":false})";
+    return R"({"name":")" + name
+           + R"(","summary":"Nothing changes.","basePreset":-1,"caseSize":0,"modules":[],"parameters":[],)"
+             R"("removeCables":[],"addCables":[],"theme":-1,"cableTheme":-1,"midiRequired":false})";
 }
 
 // A provider response around patch text, in the envelope of the connection kind.

@@ -13,8 +13,7 @@ namespace
 AuditionBlockRenderer steadyWithSpike (float level, float spike, int* blocks = nullptr)
 {
     auto frame = std::make_shared<int> (0);
-    return [=] (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
-    {
+    return [=] (juce::AudioBuffer<float>& block, juce::MidiBuffer&) {
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (block.getWritePointer (ch), level, block.getNumSamples());
         if (*frame <= 1000 && 1000 < *frame + block.getNumSamples())
@@ -86,15 +85,14 @@ TEST (Audition, OneHeldNoteOnlyWhenMidiIsRequired)
     {
         int notesOn = 0, otherEvents = 0, blocksWithMidi = 0;
         renderAudition (
-            [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
-            {
+            [&] (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) {
                 block.clear();
                 blocksWithMidi += midi.isEmpty() ? 0 : 1;
                 for (const auto event : midi)
                 {
                     const auto message = event.getMessage();
-                    if (message.isNoteOn() && message.getChannel() == 1 && message.getNoteNumber() == 60 &&
-                        message.getVelocity() == 88 && event.samplePosition == 0)
+                    if (message.isNoteOn() && message.getChannel() == 1 && message.getNoteNumber() == 60
+                        && message.getVelocity() == 88 && event.samplePosition == 0)
                         ++notesOn;
                     else
                         ++otherEvents;
@@ -109,8 +107,7 @@ TEST (Audition, OneHeldNoteOnlyWhenMidiIsRequired)
 
 TEST (Audition, LevelLiftTargets)
 {
-    const auto result = [] (double peak, double rms, juce::String error = {})
-    {
+    const auto result = [] (double peak, double rms, juce::String error = {}) {
         AuditionResult r;
         r.peak = peak;
         r.rms = rms;

@@ -94,7 +94,7 @@ private:
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + lifetime;
         int served = 0;
-        while (!stopping && served < requestLimit && juce::Time::getMillisecondCounterHiRes() < deadline)
+        while (! stopping && served < requestLimit && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
             pollfd waiting { listener, POLLIN, 0 };
             if (::poll (&waiting, 1, 50) <= 0)
@@ -127,7 +127,7 @@ private:
     {
         char chunk[4096];
         pollfd waiting { client, POLLIN, 0 };
-        while (!stopping && juce::Time::getMillisecondCounterHiRes() < deadline)
+        while (! stopping && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
             if (::poll (&waiting, 1, 50) <= 0)
                 continue;
@@ -145,7 +145,7 @@ private:
         std::string raw;
         size_t headerEnd;
         while ((headerEnd = raw.find ("\r\n\r\n")) == std::string::npos)
-            if (!readMore (client, raw, deadline))
+            if (! readMore (client, raw, deadline))
                 return;
 
         Request request;
@@ -163,7 +163,7 @@ private:
 
         auto body = raw.substr (headerEnd + 4);
         while (body.size() < contentLength)
-            if (!readMore (client, body, deadline))
+            if (! readMore (client, body, deadline))
                 break;
         request.body = juce::String::fromUTF8 (body.data(), (int) body.size());
 
@@ -178,7 +178,7 @@ private:
         if (response.trickleIntervalMs <= 0)
             head << "Content-Length: " << (int) response.body.size() << "\r\n";
         head << "\r\n";
-        if (!sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8()))
+        if (! sendAll (client, head.toRawUTF8(), head.getNumBytesAsUTF8()))
             return;
 
         if (response.trickleIntervalMs <= 0)
@@ -189,9 +189,9 @@ private:
 
         const auto trickleEnd = juce::Time::getMillisecondCounterHiRes() + response.trickleForMs;
         const std::string piece ((size_t) response.trickleBytes, ' ');
-        while (!stopping && juce::Time::getMillisecondCounterHiRes() < trickleEnd)
+        while (! stopping && juce::Time::getMillisecondCounterHiRes() < trickleEnd)
         {
-            if (!sendAll (client, piece.data(), piece.size()))
+            if (! sendAll (client, piece.data(), piece.size()))
                 return;
             juce::Thread::sleep (response.trickleIntervalMs);
         }

@@ -35,8 +35,8 @@ TEST (PatchPrompt, FixedTextsAndGuideSentences)
                                   "percussion or texture."));
     EXPECT_TRUE (juce::JSON::parse (responseSchemaText).isObject());
     EXPECT_EQ (appendResponseSchema ("P"),
-               juce::String ("P\nREQUIRED JSON RESPONSE SCHEMA:\n") + responseSchemaText +
-                   "\nReturn exactly one JSON object matching this schema, with no prose or markdown.");
+               juce::String ("P\nREQUIRED JSON RESPONSE SCHEMA:\n") + responseSchemaText
+                   + "\nReturn exactly one JSON object matching this schema, with no prose or markdown.");
 
     struct Case
     {

@@ -249,11 +249,10 @@ TEST_F (ReplyValidation, ShapesThatRowExpansionNeverProduces)
         juce::String json;
         juce::String expected;
     };
-    const auto base = [] (const juce::String& change)
-    {
+    const auto base = [] (const juce::String& change) {
         return R"({"name":"N","summary":"S","basePreset":-1,"caseSize":0,"modules":[],"parameters":[],)"
-               R"("removeCables":[],"addCables":[],"theme":-1,"cableTheme":-1,"midiRequired":false)" +
-               change + "}";
+               R"("removeCables":[],"addCables":[],"theme":-1,"cableTheme":-1,"midiRequired":false)"
+               + change + "}";
     };
     const Case cases[] {
         { "not an object", "5", "Codex did not return a patch object." },
@@ -314,10 +313,10 @@ TEST_F (ReplyValidation, CablesToUnrackedModulesAndTooManyCablesAreRefused)
                                             (int) i, 0 };
                     const auto present = std::any_of (existing.begin(), existing.end(),
                                                       [&] (const tulvex::Cable& x) { return x.sameEnds (c); });
-                    if (from->outputs[o].kind != PortKind::audio && to->inputs[i].kind != PortKind::audio && !present &&
-                        fresh.size() < needed)
-                        fresh.add ("[\"" + source + "\"," + juce::String ((int) o) + ",\"" + target + "\"," +
-                                   juce::String ((int) i) + ",0]");
+                    if (from->outputs[o].kind != PortKind::audio && to->inputs[i].kind != PortKind::audio && ! present
+                        && fresh.size() < needed)
+                        fresh.add ("[\"" + source + "\"," + juce::String ((int) o) + ",\"" + target + "\","
+                                   + juce::String ((int) i) + ",0]");
                 }
         }
     ASSERT_EQ (fresh.size(), needed);
@@ -409,10 +408,10 @@ TEST (ReplyExtraction, ProviderEnvelopes)
     // Claude: every text block, in order, makes the patch text.
     const auto patch = tulvex::test::minimalPatchText ("Two Blocks");
     const auto half = patch.length() / 2;
-    const auto claude = juce::String (R"({"content":[{"type":"text","text":)") +
-                        juce::JSON::toString (patch.substring (0, half)) +
-                        R"(},{"type":"tool_use","text":"ignored"},{"type":"text","text":)" +
-                        juce::JSON::toString (patch.substring (half)) + "}]}";
+    const auto claude = juce::String (R"({"content":[{"type":"text","text":)")
+                        + juce::JSON::toString (patch.substring (0, half))
+                        + R"(},{"type":"tool_use","text":"ignored"},{"type":"text","text":)"
+                        + juce::JSON::toString (patch.substring (half)) + "}]}";
     const auto fromClaude = extractPatchFromReply (claude, true, claudeApiKind);
     EXPECT_EQ (fromClaude.error, "");
     EXPECT_EQ (fromClaude.patch["name"].toString(), "Two Blocks");

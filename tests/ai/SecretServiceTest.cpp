@@ -58,7 +58,7 @@ TEST (SecretService, WithoutASessionBusEveryCallFailsAndNothingIsWrittenElsewher
 
 TEST (SecretService, SavesReadsAndClearsAKey)
 {
-    if (!sessionBusExists())
+    if (! sessionBusExists())
     {
         if (runningInCi())
             FAIL() << "CI runs the tests inside a session bus with a keyring; none was found";

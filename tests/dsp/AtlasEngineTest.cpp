@@ -56,11 +56,12 @@ TEST (AtlasEngine, ResamplerFollowsTheHostRate)
     {
         const double h = i - 15;
         const double s = h == 0.0 ? 0.9 : std::sin (3.141592653589793 * 0.9 * h) / (3.141592653589793 * h);
-        sum += s * (0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * i / 31.0) +
-                    0.08 * std::cos (4.0 * 3.141592653589793 * i / 31.0));
+        sum += s
+               * (0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * i / 31.0)
+                  + 0.08 * std::cos (4.0 * 3.141592653589793 * i / 31.0));
     }
-    const double centreWindow = 0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * 15 / 31.0) +
-                                0.08 * std::cos (4.0 * 3.141592653589793 * 15 / 31.0);
+    const double centreWindow = 0.42 - 0.5 * std::cos (2.0 * 3.141592653589793 * 15 / 31.0)
+                                + 0.08 * std::cos (4.0 * 3.141592653589793 * 15 / 31.0);
     EXPECT_NEAR (e->sincTable[0][15], 0.9 * centreWindow / sum, 1e-6);
 }
 
@@ -146,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (AtlasEngine, PitchClampsAtBothEnds)
 {
-    const auto render = [] (float note)
-    {
+    const auto render = [] (float note) {
         auto e = makeEngine (48000.0);
         return renderEngine (*e, { note, 0.0f, 0.5f, 25 }, 4800);
     };
@@ -178,8 +178,7 @@ TEST (AtlasEngine, ModelFamiliesHaveTheirSpectra)
     const double rate = 48000.0;
     const float note = 57.0f; // 220 Hz
     const double f = 220.0;
-    const auto play = [&] (int model, float timbre, float colour)
-    {
+    const auto play = [&] (int model, float timbre, float colour) {
         auto e = makeEngine (rate);
         renderEngine (*e, { note, timbre, colour, model }, 4800);
         return renderEngine (*e, { note, timbre, colour, model }, 48000);
@@ -322,8 +321,7 @@ TEST (AtlasEngine, ShapeChangeResetsAnAnalogOscillator)
 
 TEST (AtlasEngine, RenderIsDeterministicAndInstancesAreIndependent)
 {
-    const auto play = [] (AtlasEngine& e, AtlasEngine* other)
-    {
+    const auto play = [] (AtlasEngine& e, AtlasEngine* other) {
         std::vector<float> out;
         for (int i = 0; i < 20000; ++i)
         {

@@ -82,8 +82,7 @@ TEST (AtlasNoiseModels, DigitalModHoldsItsPhaseThroughThePreamble)
     const auto out = renderEngine (*e, { note, 1.0f, 0.5f, 46 }, (int) (50 * symbol * hostRate));
 
     // Phase of the carrier over one symbol starting at symbol k (degrees).
-    const auto phaseAt = [&] (double k)
-    {
+    const auto phaseAt = [&] (double k) {
         const auto from = (size_t) ((k + 0.25) * symbol * hostRate);
         const auto count = (size_t) (0.5 * symbol * hostRate);
         double re = 0.0, im = 0.0;

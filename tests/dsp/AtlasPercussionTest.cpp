@@ -140,8 +140,9 @@ TEST (AtlasPercussion, BandsSitWhereTheyBelong)
     {
         auto e = makeEngine (rate);
         const auto out = renderEngine (*e, { 60.0f, 1.0f, 0.0f, 32 }, (int) rate);
-        const auto line = [&out] (int offset)
-        { return componentAmplitude (out, noteFrequency (60.0 + offset / 128.0), rate); };
+        const auto line = [&out] (int offset) {
+            return componentAmplitude (out, noteFrequency (60.0 + offset / 128.0), rate);
+        };
         const double scale = 32767.0 / 131072.0 / 32768.0;
         EXPECT_NEAR (line (385), 21872 * scale, 0.03 * 21872 * scale);
         EXPECT_NEAR (line (1536), 11960 * scale, 0.03 * 11960 * scale);
@@ -165,8 +166,7 @@ TEST (AtlasPercussion, BandsSitWhereTheyBelong)
     // run once per pair of samples, so they sound an octave lower: the body modes at the note
     // and an octave up, timbre moving the balance between them; colour brings in the noise
     // band four octaves above the note.
-    const auto snare = [] (float timbre, float colour)
-    {
+    const auto snare = [] (float timbre, float colour) {
         auto e = makeEngine (rate);
         return renderEngine (*e, { 48.0f, timbre, colour, 36 }, (int) (0.5 * rate));
     };
@@ -185,8 +185,7 @@ TEST (AtlasPercussion, BandsSitWhereTheyBelong)
     }
 
     // Energy over a range of notes above the snare's note, on a grid of 1/10 semitone.
-    const auto bandEnergy = [] (const std::vector<float>& x, double low, double high)
-    {
+    const auto bandEnergy = [] (const std::vector<float>& x, double low, double high) {
         double sum = 0.0;
         for (double n = low; n < high; n += 0.1)
             sum += std::pow (componentAmplitude (x, noteFrequency (48.0 + n), rate), 2.0);

@@ -87,8 +87,7 @@ TEST (AtlasRulingCases, ChordsGlideOnlyInTheMiddleOfEachCell)
     // Colour 960..1087 of a cell glides the intervals; below they are the cell's chord, above
     // the next one's. Chord 2 is {256, 896, 1536}, chord 3 {384, 896, 1280}: compare renders at
     // the cell's edges with renders a little inside them.
-    const auto play = [] (int colour)
-    {
+    const auto play = [] (int colour) {
         auto e = makeEngine (48000.0);
         return renderEngine (*e, { 48.0f, 0.0f, (colour + 0.5f) / 32767.0f, 40 }, 4800);
     };

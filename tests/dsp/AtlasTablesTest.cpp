@@ -12,7 +12,8 @@ namespace
 
 constexpr double pi = 3.141592653589793;
 
-template <typename Table> int turningPoints (const Table& table, size_t from, size_t to)
+template <typename Table>
+int turningPoints (const Table& table, size_t from, size_t to)
 {
     int count = 0;
     for (size_t i = from + 1; i + 1 < to; ++i)
@@ -135,8 +136,7 @@ TEST (AtlasTables, ShapingCurvesHaveTheirStatedValues)
 TEST (AtlasTables, BuzzTablesLoseHarmonicsWithTheirIndex)
 {
     // Harmonic h of a 256-entry cycle.
-    const auto harmonic = [] (int table, int h)
-    {
+    const auto harmonic = [] (int table, int h) {
         double re = 0.0, im = 0.0;
         for (int i = 0; i < 256; ++i)
         {
@@ -184,8 +184,7 @@ TEST (AtlasTables, FmRatioTableStepsBetweenRatios)
     // The patch generator's colour knob values (volts x 0.1 x 32767, truncated) and the
     // modulator-to-carrier ratio their table value gives in the FM model (16384 = 1:1,
     // 1536 units per octave).
-    const auto ratioAt = [] (double knob)
-    {
+    const auto ratioAt = [] (double knob) {
         const int c = (int) ((float) (knob * 0.1) * 32767.0f);
         const int a = atlasFmRatioTable[(size_t) (c >> 8)];
         const int b = atlasFmRatioTable[(size_t) (c >> 8) + 1];

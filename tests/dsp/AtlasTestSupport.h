@@ -67,8 +67,7 @@ inline double componentAmplitude (const std::vector<float>& x, double frequency,
 // and a parabola through the best three points.
 inline double peakFrequency (const std::vector<float>& x, double guess, double rate)
 {
-    const auto scan = [&rate] (const std::vector<float>& signal, double from, double to, double step)
-    {
+    const auto scan = [&rate] (const std::vector<float>& signal, double from, double to, double step) {
         std::vector<double> amps;
         for (double f = from; f <= to; f += step)
             amps.push_back (componentAmplitude (signal, f, rate));

@@ -46,8 +46,7 @@ TEST (AtlasWavetableModels, WaveMapCornerPlaysItsFirstEntryAlone)
 TEST (AtlasWavetableModels, WavetableBankIgnoresColourMovesOfSixtyFourOrLess)
 {
     // Colour 1630 is bank 0; 1639 and up is bank 1.
-    const auto play = [] (int secondColour)
-    {
+    const auto play = [] (int secondColour) {
         auto e = makeEngine (rate);
         renderEngine (*e, { 60.0f, 0.3f, 1630.0f / 32767.0f, 37 }, 4800);
         return renderEngine (*e, { 60.0f, 0.3f, (float) secondColour / 32767.0f, 37 }, 4800);

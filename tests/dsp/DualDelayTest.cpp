@@ -36,8 +36,8 @@ Echoes render (const DualDelay::Settings& settings, int count, bool intoB = fals
 size_t loudest (const std::vector<float>& x, size_t from, size_t to)
 {
     return (size_t) (std::max_element (x.begin() + (long) from, x.begin() + (long) to,
-                                       [] (float p, float q) { return std::abs (p) < std::abs (q); }) -
-                     x.begin());
+                                       [] (float p, float q) { return std::abs (p) < std::abs (q); })
+                     - x.begin());
 }
 
 TEST (DualDelay, EachLineEchoesAfterItsOwnTime)

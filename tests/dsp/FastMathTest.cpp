@@ -16,7 +16,8 @@ constexpr double twoPi = 6.283185307179586476925;
 
 // Every point of an even grid of `count` points over lo..hi (both ends included), then as many
 // uniformly random points, each given to check.
-template <typename Check> void sweep (double lo, double hi, int count, Check&& check)
+template <typename Check>
+void sweep (double lo, double hi, int count, Check&& check)
 {
     for (int i = 0; i <= count; ++i)
         check ((float) (lo + (hi - lo) * i / count));
@@ -30,12 +31,10 @@ template <typename Check> void sweep (double lo, double hi, int count, Check&& c
 TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
 {
     double worst = 0.0;
-    sweep (-126.0, 126.0, 2000000,
-           [&] (float x)
-           {
-               const double exact = std::exp2 ((double) x);
-               worst = std::max (worst, std::abs ((double) fast::exp2 (x) - exact) / exact);
-           });
+    sweep (-126.0, 126.0, 2000000, [&] (float x) {
+        const double exact = std::exp2 ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::exp2 (x) - exact) / exact);
+    });
     EXPECT_LT (worst, 5.0e-7);
 
     // A pitch error in cents: 1200 log2 of the ratio; the bar is a tenth of a cent.
@@ -86,14 +85,12 @@ TEST (FastMath, SinesAreWithinTheirAbsoluteBoundOverTheirDomains)
 TEST (FastMath, TanPrewarpGivesTheCutoffWithinItsBound)
 {
     double worstCutoff = 0.0, worstTan = 0.0;
-    sweep (1.0e-4, 1.5, 1000000,
-           [&] (float x)
-           {
-               const double g = fast::tanPrewarp (x);
-               // The cutoff a filter ends up with is proportional to atan (g).
-               worstCutoff = std::max (worstCutoff, std::abs (std::atan (g) - (double) x) / (double) x);
-               worstTan = std::max (worstTan, std::abs (g - std::tan ((double) x)) / std::tan ((double) x));
-           });
+    sweep (1.0e-4, 1.5, 1000000, [&] (float x) {
+        const double g = fast::tanPrewarp (x);
+        // The cutoff a filter ends up with is proportional to atan (g).
+        worstCutoff = std::max (worstCutoff, std::abs (std::atan (g) - (double) x) / (double) x);
+        worstTan = std::max (worstTan, std::abs (g - std::tan ((double) x)) / std::tan ((double) x));
+    });
     EXPECT_LT (worstCutoff, 1.0e-6); // 1e-4 %, the bar is 0.1 %
     EXPECT_LT (worstTan, 5.0e-6);    // tan itself magnifies its argument's rounding near pi / 2
     EXPECT_EQ (fast::tanPrewarp (0.0f), 0.0f);
@@ -102,8 +99,7 @@ TEST (FastMath, TanPrewarpGivesTheCutoffWithinItsBound)
 TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
 {
     double worstAbsolute = 0.0, worstRelative = 0.0;
-    const auto check = [&] (float x)
-    {
+    const auto check = [&] (float x) {
         const double exact = std::tanh ((double) x);
         const double error = std::abs ((double) fast::tanh (x) - exact);
         worstAbsolute = std::max (worstAbsolute, error);

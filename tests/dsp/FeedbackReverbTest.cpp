@@ -55,8 +55,7 @@ TEST (FeedbackReverb, FirstReflectionArrivesAfterPreDelayAndTheShortestLine)
 
     // The first sample above a third of the direct reflection's size (5 x 0.35 x 0.7 x 0.2 V,
     // shared between two samples by the cubic read).
-    const auto firstAbove = [] (const std::vector<float>& x)
-    {
+    const auto firstAbove = [] (const std::vector<float>& x) {
         const auto found = std::find_if (x.begin(), x.end(), [] (float v) { return std::abs (v) > 0.08f; });
         return (double) (found - x.begin());
     };

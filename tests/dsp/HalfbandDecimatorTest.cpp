@@ -86,21 +86,14 @@ TEST (HalfbandDecimator, PassbandIsFlatAndStopbandIsRemoved)
 {
     struct Case
     {
-        double frequency;  // of the oversampled sine, in Hz, for an output rate of 48 kHz
+        double frequency; // of the oversampled sine, in Hz, for an output rate of 48 kHz
         double minDb, maxDb;
     };
 
     const Case cases[] = {
-        { 100.0, -0.01, 0.01 },
-        { 1000.0, -0.01, 0.01 },
-        { 10000.0, -0.01, 0.01 },
-        { 18000.0, -0.01, 0.01 },
-        { 20000.0, -0.01, 0.01 },
-        { 26000.0, -24.0, -18.0 }, // transition band
-        { 30000.0, -200.0, -65.0 },
-        { 36000.0, -200.0, -65.0 },
-        { 44000.0, -200.0, -65.0 },
-        { 47000.0, -200.0, -65.0 },
+        { 100.0, -0.01, 0.01 },     { 1000.0, -0.01, 0.01 },    { 10000.0, -0.01, 0.01 },   { 18000.0, -0.01, 0.01 },
+        { 20000.0, -0.01, 0.01 },   { 26000.0, -24.0, -18.0 }, // transition band
+        { 30000.0, -200.0, -65.0 }, { 36000.0, -200.0, -65.0 }, { 44000.0, -200.0, -65.0 }, { 47000.0, -200.0, -65.0 },
     };
 
     for (const auto& c : cases)

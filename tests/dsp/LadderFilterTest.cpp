@@ -25,14 +25,10 @@ double ladderGain (LadderFilter::Mode mode, double f, double fc, double k, doubl
 
     switch (mode)
     {
-    case LadderFilter::bandpass:
-        return std::abs (2.0 * h * (1.0 - h) * u);
-    case LadderFilter::highpass:
-        return std::abs (std::pow (1.0 - h, 4) * u);
-    case LadderFilter::notch:
-        return std::abs ((1.0 - 2.0 * h + 2.0 * h * h) * u);
-    default:
-        return std::abs (std::pow (h, 4) * u);
+        case LadderFilter::bandpass: return std::abs (2.0 * h * (1.0 - h) * u);
+        case LadderFilter::highpass: return std::abs (std::pow (1.0 - h, 4) * u);
+        case LadderFilter::notch: return std::abs ((1.0 - 2.0 * h + 2.0 * h * h) * u);
+        default: return std::abs (std::pow (h, 4) * u);
     }
 }
 

@@ -22,19 +22,19 @@ TEST (ModuleRules, QuantizerMapsKnownValues)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f, 0.0f, -1.2f },   // chromatic bottom note, MIDI 48
-        { 10.0f, 0.0f, 0.0f, 2.3f },   // N = 36 clamps to 35: 11 + 24 - 12
-        { -3.0f, 0.0f, 0.0f, -1.2f },  // negative clamps to the bottom note
-        { 14.0f, 0.0f, 0.0f, 2.3f },   // above 10 V clamps to the top note
-        { 5.0f, 10.0f, 2.0f, 0.6f },   // MAJ PENT from D: N = 7 -> 4 + 12 + 2 - 12
-        { 5.0f, 1.0f, 0.0f, 0.5f },    // MAJOR: N = 10 -> semitones[3] = 5, octave 1
-        { 1.0f, 15.0f, 0.0f, -0.8f },  // PHRYG DOM: N = 2 -> 4 - 12
-        { 1.0f, 99.0f, 0.0f, -0.8f },  // scale above the table clamps to PHRYG DOM
-        { 1.0f, 0.0f, 0.0f, -0.9f },   // CHROMATIC: N = 3
-        { 1.0f, -4.0f, 0.0f, -0.9f },  // negative scale clamps to CHROMATIC
-        { 1.0f, 15.9f, 0.0f, -0.8f },  // scale is truncated, not rounded
-        { nan, 0.0f, 0.0f, -1.2f },    // non-finite reads as the bottom note
-        { 5.0f, nan, 0.0f, 0.6f },     // non-finite scale reads as CHROMATIC: N = 18
+        { 0.0f, 0.0f, 0.0f, -1.2f },  // chromatic bottom note, MIDI 48
+        { 10.0f, 0.0f, 0.0f, 2.3f },  // N = 36 clamps to 35: 11 + 24 - 12
+        { -3.0f, 0.0f, 0.0f, -1.2f }, // negative clamps to the bottom note
+        { 14.0f, 0.0f, 0.0f, 2.3f },  // above 10 V clamps to the top note
+        { 5.0f, 10.0f, 2.0f, 0.6f },  // MAJ PENT from D: N = 7 -> 4 + 12 + 2 - 12
+        { 5.0f, 1.0f, 0.0f, 0.5f },   // MAJOR: N = 10 -> semitones[3] = 5, octave 1
+        { 1.0f, 15.0f, 0.0f, -0.8f }, // PHRYG DOM: N = 2 -> 4 - 12
+        { 1.0f, 99.0f, 0.0f, -0.8f }, // scale above the table clamps to PHRYG DOM
+        { 1.0f, 0.0f, 0.0f, -0.9f },  // CHROMATIC: N = 3
+        { 1.0f, -4.0f, 0.0f, -0.9f }, // negative scale clamps to CHROMATIC
+        { 1.0f, 15.9f, 0.0f, -0.8f }, // scale is truncated, not rounded
+        { nan, 0.0f, 0.0f, -1.2f },   // non-finite reads as the bottom note
+        { 5.0f, nan, 0.0f, 0.6f },    // non-finite scale reads as CHROMATIC: N = 18
     };
 
     for (const auto& c : cases)

@@ -117,12 +117,10 @@ TEST (OscillatorCore, RenderTwiceRunsTheWaveAtTwiceTheRateIntoTheDecimator)
         std::vector<float> phases;
 
         for (int i = 0; i < n; ++i)
-            out[(size_t) i] = core.renderTwice (halfIncrement,
-                                                [&] (float phase)
-                                                {
-                                                    phases.push_back (phase);
-                                                    return (float) std::sin (twoPi * phase);
-                                                });
+            out[(size_t) i] = core.renderTwice (halfIncrement, [&] (float phase) {
+                phases.push_back (phase);
+                return (float) std::sin (twoPi * phase);
+            });
 
         // Two calls per output sample, each a half step on from the last.
         ASSERT_EQ (phases.size(), (size_t) (2 * n));

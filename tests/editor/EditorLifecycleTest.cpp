@@ -34,24 +34,22 @@ struct AudioThread
     explicit AudioThread (TulvexProcessor& p) : processor (p)
     {
         processor.prepareToPlay (sampleRate, blockSize);
-        thread = std::thread (
-            [this]
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            while (! stop.load())
             {
-                juce::AudioBuffer<float> buffer (2, blockSize);
-                juce::MidiBuffer midi;
-                while (!stop.load())
-                {
-                    const auto busyBefore = runningOrRunnableSeconds();
-                    const auto start = juce::Time::getHighResolutionTicks();
-                    processor.processBlock (buffer, midi);
-                    const auto wall =
-                        juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-                    const auto asleep = wall - (runningOrRunnableSeconds() - busyBefore);
-                    longestSleep.store (std::max (longestSleep.load(), asleep));
-                    blocks.fetch_add (1);
-                    std::this_thread::sleep_for (std::chrono::microseconds (500));
-                }
-            });
+                const auto busyBefore = runningOrRunnableSeconds();
+                const auto start = juce::Time::getHighResolutionTicks();
+                processor.processBlock (buffer, midi);
+                const auto wall =
+                    juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+                const auto asleep = wall - (runningOrRunnableSeconds() - busyBefore);
+                longestSleep.store (std::max (longestSleep.load(), asleep));
+                blocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
     }
 
     ~AudioThread()
@@ -77,8 +75,7 @@ TEST (EditorLifecycle, HundredOpensUnderRunningAudioLeakNothingAndNeverBlockIt)
 
     // Each open paints once, so every racked panel builds its texture (300 x 432 ARGB, 0.5 MB):
     // an editor that outlived its close would leave megabytes behind.
-    const auto openPaintClose = [&]
-    {
+    const auto openPaintClose = [&] {
         auto editor = std::make_unique<TulvexEditor> (processor);
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (image.isValid());

@@ -11,13 +11,11 @@ namespace
 {
 EditorRig lookRig (const std::function<void (juce::ValueTree&)>& setState = nullptr)
 {
-    return EditorRig (
-        [&] (TulvexProcessor& p)
-        {
-            p.parameters.state.setProperty ("zoom", 1.0, nullptr);
-            if (setState != nullptr)
-                setState (p.parameters.state);
-        });
+    return EditorRig ([&] (TulvexProcessor& p) {
+        p.parameters.state.setProperty ("zoom", 1.0, nullptr);
+        if (setState != nullptr)
+            setState (p.parameters.state);
+    });
 }
 
 juce::Image snapshotOf (TulvexEditor& editor)
@@ -34,12 +32,10 @@ TEST (EditorLook, DefaultsAreBlueprintAndSignalCore)
     EXPECT_EQ (tulvex::currentFinish, 4);
     EXPECT_EQ (tulvex::currentCableStyle, 5);
 
-    auto withState = lookRig (
-        [] (juce::ValueTree& s)
-        {
-            s.setProperty ("theme", 12, nullptr);
-            s.setProperty ("cableway", 2, nullptr);
-        });
+    auto withState = lookRig ([] (juce::ValueTree& s) {
+        s.setProperty ("theme", 12, nullptr);
+        s.setProperty ("cableway", 2, nullptr);
+    });
     EXPECT_EQ (tulvex::currentFinish, 12);
     EXPECT_EQ (tulvex::currentCableStyle, 2);
     EXPECT_EQ (withState.editor->lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB(),

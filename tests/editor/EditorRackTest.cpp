@@ -72,8 +72,7 @@ TEST (EditorRack, PanelsAndBlankPanelsTileTheRackExactlyOnce)
     const int spaces = rig.processor->getRackSize();
 
     std::vector<int> cover ((size_t) spaces, 0);
-    const auto mark = [&] (juce::Rectangle<int> bounds)
-    {
+    const auto mark = [&] (juce::Rectangle<int> bounds) {
         const auto column = (bounds.getX() - 198) / 300, row = (bounds.getY() - 40) / 444;
         ASSERT_EQ ((bounds.getX() - 198) % 300, 0);
         ASSERT_EQ ((bounds.getY() - 40) % 444, 0);
@@ -136,7 +135,7 @@ TEST (EditorRack, PresetHookOnlyForTypesWithPresets)
     {
         if (record.panel == nullptr)
             continue;
-        const auto hasPresets = !tulvex::modulePresetsFor (record.type).empty();
+        const auto hasPresets = ! tulvex::modulePresetsFor (record.type).empty();
         EXPECT_EQ (record.panel->onPresetMenu != nullptr, hasPresets) << record.key;
         EXPECT_NE (record.panel->onContextMenu, nullptr);
         withPresets += hasPresets ? 1 : 0;
@@ -149,8 +148,7 @@ TEST (EditorRack, AddModuleMenuOffersFreeTypesThatFit)
     EditorRig rig ([] (TulvexProcessor& p) { setRack (p, 12, "midi@0,out@1"); });
     auto& editor = *rig.editor;
 
-    const auto itemFor = [&] (int space, const juce::String& title)
-    {
+    const auto itemFor = [&] (int space, const juce::String& title) {
         for (const auto& item : tulvex::test::menuItems (editor.buildAddModuleMenu (space)))
             if (item.text.startsWith (title + " - "))
                 return item;

@@ -28,8 +28,8 @@ TEST (EditorZoom, FirstOpenFitsTheScreenCappedAtOne)
     EXPECT_EQ (editor.getHeight(), std::min (juce::roundToInt (1830 * fit), (int) availableHeight));
 
     // A 4-space rack (1712 x 498) would fit at 1912 / 1712 and opens at 1.0.
-    EditorRig small ([] (TulvexProcessor& p)
-                     { p.parameters.state.getChildWithName ("CABINET").setProperty ("size", 4, nullptr); });
+    EditorRig small (
+        [] (TulvexProcessor& p) { p.parameters.state.getChildWithName ("CABINET").setProperty ("size", 4, nullptr); });
     EXPECT_DOUBLE_EQ (small.editor->zoom, 1.0);
 }
 

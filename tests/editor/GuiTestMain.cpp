@@ -87,7 +87,7 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     XvfbServer server;
-    if (!server.start())
+    if (! server.start())
     {
         std::fprintf (stderr, "GUI tests: could not start Xvfb (install the xvfb package)\n");
         return 1;

@@ -47,8 +47,8 @@ inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonMod
 // A pixel of an image, for comparisons with a tolerance per channel.
 inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 // The items of a menu (not descending into sub-menus), in order.

@@ -42,14 +42,12 @@ TEST (RackGeometry, EditorSurfaceTakesTheGeometryOfItsState)
 {
     for (const auto& c : geometryCases)
     {
-        EditorRig rig (
-            [&] (TulvexProcessor& p)
-            {
-                p.parameters.state.getChildWithName ("CABINET").setProperty ("size", c.storedSize, nullptr);
-                p.parameters.state.setProperty ("shelfOpen", c.shelfOpen, nullptr);
-                p.parameters.state.setProperty ("sysOpen", c.computerOpen, nullptr);
-                p.parameters.state.setProperty ("zoom", 0.5, nullptr);
-            });
+        EditorRig rig ([&] (TulvexProcessor& p) {
+            p.parameters.state.getChildWithName ("CABINET").setProperty ("size", c.storedSize, nullptr);
+            p.parameters.state.setProperty ("shelfOpen", c.shelfOpen, nullptr);
+            p.parameters.state.setProperty ("sysOpen", c.computerOpen, nullptr);
+            p.parameters.state.setProperty ("zoom", 0.5, nullptr);
+        });
         auto& editor = *rig.editor;
         EXPECT_EQ (editor.baseWidth, c.baseWidth) << c.storedSize;
         EXPECT_EQ (editor.baseHeight, c.baseHeight) << c.storedSize;

@@ -22,8 +22,8 @@ struct TimedMessage
 // holds its position, and keeps the absolute sample position.
 struct Host
 {
-    explicit Host (double sampleRate = rate, int maximumBlock = maxBlock, int outputChannels = 2)
-        : channels (outputChannels)
+    explicit Host (double sampleRate = rate, int maximumBlock = maxBlock, int outputChannels = 2) :
+        channels (outputChannels)
     {
         if (outputChannels == 1)
         {
@@ -172,8 +172,8 @@ TEST (AudioCallback, NoteIsHeardAtItsPitchAndDecaysAfterRelease)
         // Translator starts a note with the block that carries it, so the note comes at a block start.
         const int heldFor = 24000;
         const int tail = 240000;
-        const auto played = host.render (heldFor + tail,
-                                         { { host.position, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) },
+        const auto played =
+            host.render (heldFor + tail, { { host.position, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) },
                                            { host.position + heldFor, juce::MidiMessage::noteOff (1, 69) } });
         ASSERT_TRUE (allFinite (played));
 
@@ -424,12 +424,9 @@ TEST (AudioCallback, ProgramChangeSelectsAFlightComputerSlot)
     };
 
     const Case cases[] {
-        { 0, 1, 5, 3 },  // past the last of 4 slots: the last
-        { 0, 1, 1, 1 },
-        { 0, 16, 0, 0 },
-        { 3, 2, 2, -1 }, // filtered out
-        { 3, 3, 2, 2 },
-        { 0, 5, 127, 3 },
+        { 0, 1, 5, 3 },                                    // past the last of 4 slots: the last
+        { 0, 1, 1, 1 }, { 0, 16, 0, 0 },  { 3, 2, 2, -1 }, // filtered out
+        { 3, 3, 2, 2 }, { 0, 5, 127, 3 },
     };
 
     for (const auto& c : cases)
@@ -440,8 +437,8 @@ TEST (AudioCallback, ProgramChangeSelectsAFlightComputerSlot)
 
         host.render (maxBlock, { { host.position + 7, juce::MidiMessage::programChange (c.channel, c.program) } });
 
-        const auto name = ::testing::Message() << "filter " << c.channelFilter << ", channel " << c.channel
-                                               << ", program " << c.program;
+        const auto name = ::testing::Message()
+                          << "filter " << c.channelFilter << ", channel " << c.channel << ", program " << c.program;
         if (c.expectedSlot < 0)
         {
             EXPECT_EQ (computer->slotDisplay.load(), slotBefore) << name;

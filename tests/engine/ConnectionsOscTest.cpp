@@ -89,7 +89,7 @@ struct OscRig
         block();
 
         // The port was free a moment ago; another run may take it in between, so try again.
-        for (int attempt = 0; attempt < 5 && !opened; ++attempt)
+        for (int attempt = 0; attempt < 5 && ! opened; ++attempt)
         {
             receivePort = test::freeUdpPort();
             opened = connections.open ("", "", true, receivePort, "127.0.0.1", sink.port()).isEmpty();
@@ -108,7 +108,8 @@ struct OscRig
     int handled() const { return bus->oscInCount.load() + bus->oscRefusedCount.load(); }
 
     // Sends and waits until the receiver has taken or refused `count` more messages.
-    template <typename Packet> bool send (const Packet& packet, int count = 1)
+    template <typename Packet>
+    bool send (const Packet& packet, int count = 1)
     {
         const auto target = handled() + count;
         return sender.send (packet) && waitUntil ([&] { return handled() >= target; });
@@ -322,8 +323,7 @@ TEST (ConnectionsOsc, PatchedCvAndGatesAreSentToTheDestination)
     ASSERT_TRUE (waitUntil ([&] { return rig.sink.messagesTo ("/vnx/cv/1").back().argument.getFloat32() == 0.0f; }));
 
     // Gates: one int32 per change, in order.
-    const auto gateValues = [&] (const char* address)
-    {
+    const auto gateValues = [&] (const char* address) {
         std::vector<int> values;
         for (const auto& m : rig.sink.messagesTo (address))
         {

@@ -39,27 +39,25 @@ TEST (ConnectionsRealtime, AudioThreadNeverAllocatesWhileMidiAndOscArrive)
     // The device side: notes, clock and controllers as the system's MIDI thread would deliver
     // them, and OSC CV and gates from a controller.
     std::atomic<bool> stop { false };
-    std::thread feeder (
-        [&]
+    std::thread feeder ([&] {
+        juce::OSCSender sender;
+        sender.connect ("127.0.0.1", receivePort);
+        for (int i = 0; ! stop; ++i)
         {
-            juce::OSCSender sender;
-            sender.connect ("127.0.0.1", receivePort);
-            for (int i = 0; !stop; ++i)
-            {
-                const auto note = 48 + i % 24;
-                processor.connections.handleIncomingMidiMessage (
-                    nullptr, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-                processor.connections.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiClock());
-                processor.connections.handleIncomingMidiMessage (nullptr,
-                                                                 juce::MidiMessage::controllerEvent (1, 1, i % 128));
-                if (i % 2 == 1)
-                    processor.connections.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, note));
+            const auto note = 48 + i % 24;
+            processor.connections.handleIncomingMidiMessage (nullptr,
+                                                             juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            processor.connections.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiClock());
+            processor.connections.handleIncomingMidiMessage (nullptr,
+                                                             juce::MidiMessage::controllerEvent (1, 1, i % 128));
+            if (i % 2 == 1)
+                processor.connections.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, note));
 
-                sender.send (juce::OSCMessage ("/vnx/cv/1", (float) (i % 20) - 10.0f));
-                sender.send (juce::OSCMessage ("/vnx/gate/2", (juce::int32) (i % 2)));
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
+            sender.send (juce::OSCMessage ("/vnx/cv/1", (float) (i % 20) - 10.0f));
+            sender.send (juce::OSCMessage ("/vnx/gate/2", (juce::int32) (i % 2)));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
 
     int64_t allocations = 0, frees = 0;
     int gateBlocks = 0, oscBlocks = 0;
@@ -89,7 +87,7 @@ TEST (ConnectionsRealtime, AudioThreadNeverAllocatesWhileMidiAndOscArrive)
     EXPECT_GE (bus.oscInCount.load(), 200);
     EXPECT_GT (gateBlocks, 0);
     EXPECT_GT (oscBlocks, 0);
-    EXPECT_TRUE (waitUntil ([&] { return !sink.messagesTo ("/vnx/cv/1").empty(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! sink.messagesTo ("/vnx/cv/1").empty(); }));
 }
 
 } // namespace

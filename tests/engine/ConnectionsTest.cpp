@@ -140,7 +140,7 @@ TEST (Connections, ReceivePortInUseIsReportedAndTheRestStillOpens)
     EXPECT_EQ (rig.bus->midiIn.getNumReady(), 1u);
 
     // The sender works although the receiver does not: CV values arrive.
-    EXPECT_TRUE (waitUntil ([&] { return !sink.messagesTo ("/vnx/cv/1").empty(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! sink.messagesTo ("/vnx/cv/1").empty(); }));
 }
 
 TEST (Connections, ContainsDeviceMatchesIdentifiersExactly)
@@ -315,8 +315,7 @@ TEST (Connections, ReopeningWithOtherDevicesDropsTheOldGeneration)
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    const auto block = [&]
-    {
+    const auto block = [&] {
         midi.clear();
         processor.processBlock (buffer, midi);
         return processor.modulePointers.translator->gateLed.load();
@@ -341,7 +340,7 @@ TEST (Connections, ReopeningWithOtherDevicesDropsTheOldGeneration)
     EXPECT_EQ (block(), 1.0f);
 
     bus.midiOut.push (juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100), newTag);
-    ASSERT_TRUE (waitUntil ([&] { return !fake->sentTo ("out-b").empty(); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! fake->sentTo ("out-b").empty(); }));
     connections.close();
 
     const auto sentB = bytesOf (fake->sentTo ("out-b"));

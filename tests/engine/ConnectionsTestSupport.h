@@ -19,7 +19,7 @@ namespace tulvex::test
 inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (!condition())
+    while (! condition())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;

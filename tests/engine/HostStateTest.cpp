@@ -115,7 +115,8 @@ TEST (HostState, RoundTripIsByteIdentical)
     for (auto* parameter : original.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
-        ASSERT_EQ (restored.parameters.getRawParameterValue (id)->load(), original.parameters.getRawParameterValue (id)->load())
+        ASSERT_EQ (restored.parameters.getRawParameterValue (id)->load(),
+                   original.parameters.getRawParameterValue (id)->load())
             << id;
     }
 }
@@ -136,7 +137,8 @@ TEST (HostState, RestoredProcessorRendersTheSameAudio)
     ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.001f) << "the busy patch should sound";
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-5f) << "channel " << ch << " sample " << i;
+            ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-5f)
+                << "channel " << ch << " sample " << i;
 }
 
 // Every damaged or hostile block either leaves the state exactly as it was, or is applied with
@@ -196,7 +198,13 @@ TEST (HostState, DamagedAndHostileBlocks)
     const Case cases[] {
         { "cut in half", juce::MemoryBlock (before.getData(), before.getSize() / 2), unchanged },
         { "cut to the header and one byte", juce::MemoryBlock (before.getData(), 9), unchanged },
-        { "wrong magic", [&] { auto b = before; b[3] = '?'; return b; }(), unchanged },
+        { "wrong magic",
+          [&] {
+              auto b = before;
+              b[3] = '?';
+              return b;
+          }(),
+          unchanged },
         { "random bytes after the header", noise, unchanged },
         { "root is not PARAMS", edited ([] (juce::XmlElement& xml) { xml.setTagName ("PRESET"); }), unchanged },
         { "text that is not XML", blockOfText ("PARAMS patchName=broken"), unchanged },
@@ -211,9 +219,7 @@ TEST (HostState, DamagedAndHostileBlocks)
           }),
           [&] (TulvexProcessor& p) { EXPECT_EQ (applied (p), "lower"); } },
         { "text and CDATA among the children", withText ("<CABINET", "stray text<![CDATA[<x>]]><CABINET"),
-          [&] (TulvexProcessor& p) {
-              EXPECT_EQ (stateBlock (p), before);
-          } },
+          [&] (TulvexProcessor& p) { EXPECT_EQ (stateBlock (p), before); } },
         { "CABLES of unknown keys and bad ports", edited ([] (juce::XmlElement& xml) {
               xml.setAttribute ("patchName", "cables");
               auto* cables = xml.getChildByName ("CABLES");
@@ -245,7 +251,8 @@ TEST (HostState, DamagedAndHostileBlocks)
               EXPECT_EQ (p.getRackSize(), 24);
               EXPECT_EQ (cabinetModules (p), "osc1@24");
           } },
-        { "no CABINET", edited ([] (juce::XmlElement& xml) { xml.removeChildElement (xml.getChildByName ("CABINET"), true); }),
+        { "no CABINET",
+          edited ([] (juce::XmlElement& xml) { xml.removeChildElement (xml.getChildByName ("CABINET"), true); }),
           [&] (TulvexProcessor& p) {
               EXPECT_EQ (p.getRackSize(), 24);
               EXPECT_EQ (cabinetModules (p), tulvex::defaultRackModules);

@@ -19,11 +19,9 @@ struct Numbered
     int32_t tag;
     double timestamp;
 
-    explicit Numbered (uint32_t i)
-        : bytes { (uint8_t) (0x80 | (i & 0x7f)), (uint8_t) ((i >> 7) & 0x7f), (uint8_t) ((i >> 14) & 0x7f) },
-          size (1 + (int) (i % 3)),
-          tag ((int32_t) (i * 2654435761u)),
-          timestamp ((double) i * 0.25)
+    explicit Numbered (uint32_t i) :
+        bytes { (uint8_t) (0x80 | (i & 0x7f)), (uint8_t) ((i >> 7) & 0x7f), (uint8_t) ((i >> 14) & 0x7f) },
+        size (1 + (int) (i % 3)), tag ((int32_t) (i * 2654435761u)), timestamp ((double) i * 0.25)
     {
     }
 };

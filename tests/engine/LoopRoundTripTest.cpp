@@ -13,8 +13,8 @@ namespace
 
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 512;
-constexpr float oneBar = 0.0f;      // ".bars" choice index
-constexpr float loopTempo = 240.0f; // BPM: one bar of four beats lasts 1 s
+constexpr float oneBar = 0.0f;            // ".bars" choice index
+constexpr float loopTempo = 240.0f;       // BPM: one bar of four beats lasts 1 s
 constexpr float pitchTolerance = 1.0e-4f; // saved pitches carry four decimals
 
 // loopA's three outputs, one entry per sample.
@@ -139,8 +139,8 @@ TEST (LoopRoundTrip, RecordedTakeReplaysIdenticallyAfterRestore)
     // the retrigger gap), whatever the offsets here.
     setPlainValue (original, "loopA.rec", 1.0f);
     const std::vector<NoteEvent> take {
-        { 2000, 64, true },   { 9000, 64, false },  { 15000, 67, true }, { 21000, 67, false },
-        { 30000, 55, true },  { 36500, 55, false }, { 40000, 72, true }, { 46000, 72, false },
+        { 2000, 64, true },  { 9000, 64, false },  { 15000, 67, true }, { 21000, 67, false },
+        { 30000, 55, true }, { 36500, 55, false }, { 40000, 72, true }, { 46000, 72, false },
     };
     const auto live = render (original, loopLength, 256, take);
     setPlainValue (original, "loopA.rec", 0.0f);
@@ -219,7 +219,7 @@ TEST (LoopRoundTrip, RestoreKeepsAtMost4096Events)
     struct Case
     {
         const char* name;
-        int valid;        // well-formed events in the text
+        int valid;         // well-formed events in the text
         bool withBadItems; // unusable items spread among them, which do not count
     };
 

@@ -30,8 +30,9 @@ class ProbeModule : public Module
 {
 public:
     ProbeModule (std::vector<PortKind> inputKinds, std::vector<PortKind> outputKinds,
-                 Behaviour behaviourToUse = Behaviour::copy, std::vector<float> patternToPlay = { 0.0f })
-        : Module ("probe"), behaviour (behaviourToUse), pattern (std::move (patternToPlay))
+                 Behaviour behaviourToUse = Behaviour::copy, std::vector<float> patternToPlay = { 0.0f }) :
+        Module ("probe"),
+        behaviour (behaviourToUse), pattern (std::move (patternToPlay))
     {
         for (size_t i = 0; i < inputKinds.size(); ++i)
             addInput ("in" + juce::String ((int) i + 1), inputKinds[i]);
@@ -57,14 +58,12 @@ public:
                 switch (behaviour)
                 {
                     case Behaviour::copy:
-                        out[(size_t) k] = j < inputs.size() && k < (int) inputs[j].buffer.size() ? inputs[j].buffer[(size_t) k] : 0.0f;
+                        out[(size_t) k] = j < inputs.size() && k < (int) inputs[j].buffer.size()
+                                              ? inputs[j].buffer[(size_t) k]
+                                              : 0.0f;
                         break;
-                    case Behaviour::pattern:
-                        out[(size_t) k] = pattern[(size_t) k % pattern.size()];
-                        break;
-                    case Behaviour::counter:
-                        out[(size_t) k] = (float) calls;
-                        break;
+                    case Behaviour::pattern: out[(size_t) k] = pattern[(size_t) k % pattern.size()]; break;
+                    case Behaviour::counter: out[(size_t) k] = (float) calls; break;
                 }
             }
         }
@@ -129,7 +128,8 @@ protected:
     void addMany (int count, int portsEach = 2, Behaviour behaviour = Behaviour::copy)
     {
         for (int i = 0; i < count; ++i)
-            add (std::vector<PortKind> ((size_t) portsEach, cv), std::vector<PortKind> ((size_t) portsEach, cv), behaviour);
+            add (std::vector<PortKind> ((size_t) portsEach, cv), std::vector<PortKind> ((size_t) portsEach, cv),
+                 behaviour);
     }
 
     void rackEverything()
@@ -169,7 +169,9 @@ TEST_F (ModuleGraphOrder, AscendingPassesThenCyclesInIndexOrder)
         { "self cable", { { 6, 0, 6, 0 } }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
         { "freed by a higher index", { { 3, 0, 1, 0 } }, { 0, 2, 3, 4, 5, 6, 7, 8, 9, 1 } },
         { "two passes back", { { 7, 0, 2, 0 }, { 2, 0, 1, 0 } }, { 0, 3, 4, 5, 6, 7, 8, 9, 2, 1 } },
-        { "ascending chain in one pass", { { 1, 0, 2, 0 }, { 2, 0, 3, 0 }, { 3, 0, 4, 0 } }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "ascending chain in one pass",
+          { { 1, 0, 2, 0 }, { 2, 0, 3, 0 }, { 3, 0, 4, 0 } },
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
         { "two cables between one pair", { { 5, 0, 3, 0 }, { 5, 1, 3, 1 } }, { 0, 1, 2, 4, 5, 6, 7, 8, 9, 3 } },
         { "last feeds first", { { 9, 0, 0, 0 } }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 0 } },
     };
@@ -235,9 +237,9 @@ using ModuleGraphCables = GraphTest;
 
 TEST_F (ModuleGraphCables, InvalidCablesAreRefusedAndChangeNothing)
 {
-    add ({}, { cv, audio, gate }, Behaviour::pattern, { 1.0f });   // 0: outputs only
-    add ({ cv, audio, gate }, {});                                  // 1: inputs only
-    add ({ cv, audio, gate }, { cv, audio, gate });                 // 2
+    add ({}, { cv, audio, gate }, Behaviour::pattern, { 1.0f }); // 0: outputs only
+    add ({ cv, audio, gate }, {});                               // 1: inputs only
+    add ({ cv, audio, gate }, { cv, audio, gate });              // 2
 
     const Cable existing { 0, 0, 2, 0, 4 };
     ASSERT_TRUE (graph.addCable (existing));
@@ -351,9 +353,15 @@ TEST_F (ModuleGraphCables, AutomaticColourIsStoredAsASlot)
 
     // For the cable 1, 0, 2, 0: 1 x 31 + 0 x 7 + 2 x 13 + 0 = 57, and 57 mod 6 = 3.
     const std::vector<Case> cases {
-        { -1, 3 }, { 6, 3 }, { 7, 3 }, { 100, 3 },
-        { std::numeric_limits<int32_t>::min(), 3 }, { std::numeric_limits<int32_t>::max(), 3 },
-        { 0, 0 }, { 2, 2 }, { 5, 5 },
+        { -1, 3 },
+        { 6, 3 },
+        { 7, 3 },
+        { 100, 3 },
+        { std::numeric_limits<int32_t>::min(), 3 },
+        { std::numeric_limits<int32_t>::max(), 3 },
+        { 0, 0 },
+        { 2, 2 },
+        { 5, 5 },
     };
 
     for (const auto& c : cases)
@@ -436,14 +444,14 @@ using ModuleGraphProcess = GraphTest;
 TEST_F (ModuleGraphProcess, InputsHoldTheSumOfTheirCablesWithNonFiniteAsZero)
 {
     const auto inf = std::numeric_limits<float>::infinity();
-    add ({}, { cv }, Behaviour::pattern, { 1.5f });                                                // 0
-    add ({}, { cv }, Behaviour::pattern, { 2.25f });                                               // 1
+    add ({}, { cv }, Behaviour::pattern, { 1.5f });                                                     // 0
+    add ({}, { cv }, Behaviour::pattern, { 2.25f });                                                    // 1
     add ({}, { cv }, Behaviour::pattern, { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 4.0f }); // 2
-    add ({ cv, cv, cv }, { cv, cv, cv });                                                          // 3
+    add ({ cv, cv, cv }, { cv, cv, cv });                                                               // 3
     graph.prepare (48000.0, 16);
 
-    for (const Cable& cable : { Cable { 0, 0, 3, 0, -1 }, Cable { 1, 0, 3, 0, -1 }, Cable { 2, 0, 3, 1, -1 },
-                                Cable { 1, 0, 3, 1, -1 } })
+    for (const Cable& cable :
+         { Cable { 0, 0, 3, 0, -1 }, Cable { 1, 0, 3, 0, -1 }, Cable { 2, 0, 3, 1, -1 }, Cable { 1, 0, 3, 1, -1 } })
         ASSERT_TRUE (graph.addCable (cable));
 
     // Stale samples past n must not survive: the whole input is cleared before summing.
@@ -467,7 +475,8 @@ TEST_F (ModuleGraphProcess, InputsHoldTheSumOfTheirCablesWithNonFiniteAsZero)
     // A source shorter than the block adds only the samples it has.
     probes[0]->prepare (48000.0, 4);
     graph.process (7);
-    EXPECT_EQ (head (sink.inputs[0].buffer, 8), (std::vector<float> { 3.75f, 3.75f, 3.75f, 3.75f, 2.25f, 2.25f, 2.25f, 0.0f }));
+    EXPECT_EQ (head (sink.inputs[0].buffer, 8),
+               (std::vector<float> { 3.75f, 3.75f, 3.75f, 3.75f, 2.25f, 2.25f, 2.25f, 0.0f }));
 }
 
 TEST_F (ModuleGraphProcess, ActivityFollowsCablesRackAndAlwaysActive)
@@ -487,16 +496,37 @@ TEST_F (ModuleGraphProcess, ActivityFollowsCablesRackAndAlwaysActive)
 
     const std::vector<Step> steps {
         { "nothing patched", [] {}, { false, false, false, false } },
-        { "two cables into 1", [&] { graph.addCable ({ 0, 0, 1, 0, -1 }); graph.addCable ({ 2, 0, 1, 0, -1 }); },
+        { "two cables into 1",
+          [&] {
+              graph.addCable ({ 0, 0, 1, 0, -1 });
+              graph.addCable ({ 2, 0, 1, 0, -1 });
+          },
           { true, true, true, false } },
-        { "second cable from 0", [&] { graph.addCable ({ 0, 1, 3, 0, -1 }); }, { true, true, true, true } },
-        { "one of two cables from 0 removed", [&] { graph.removeCable ({ 0, 0, 1, 0, -1 }); }, { true, true, true, true } },
-        { "last cable of 0 removed", [&] { graph.removeCable ({ 0, 1, 3, 0, -1 }); }, { false, true, true, false } },
+        { "second cable from 0",
+          [&] {
+              graph.addCable ({ 0, 1, 3, 0, -1 });
+          },
+          { true, true, true, true } },
+        { "one of two cables from 0 removed",
+          [&] {
+              graph.removeCable ({ 0, 0, 1, 0, -1 });
+          },
+          { true, true, true, true } },
+        { "last cable of 0 removed",
+          [&] {
+              graph.removeCable ({ 0, 1, 3, 0, -1 });
+          },
+          { false, true, true, false } },
         { "always active", [&] { graph.setAlwaysActive (3); }, { false, true, true, true } },
         { "always active keeps running without cables", [&] { graph.clearCables(); }, { false, false, false, true } },
-        { "in rack, out-of-pool indices ignored", [&] { graph.setInRack ({ 0, 2, 99, -1 }); }, { true, false, true, true } },
+        { "in rack, out-of-pool indices ignored",
+          [&] {
+              graph.setInRack ({ 0, 2, 99, -1 });
+          },
+          { true, false, true, true } },
         { "rack replaced", [&] { graph.setInRack ({ 1 }); }, { false, true, false, true } },
-        { "bulk install", [&] {
+        { "bulk install",
+          [&] {
               const juce::ScopedLock edit (graph.editLock);
               graph.setCables ({ { 2, 0, 3, 0, 0 }, { 3, 0, 1, 0, 1 } });
           },
@@ -869,7 +899,8 @@ TEST_F (ModuleGraphMeters, OnlyTheFirst192PositionsAreMetered)
     for (int m = 0; m < 12; ++m)
         graph.addModule (std::make_unique<LevelBank> (1 + m * bank));
     for (int m = 0; m < 12; ++m)
-        graph.addModule (std::make_unique<ProbeModule> (std::vector<PortKind> ((size_t) bank, cv), std::vector<PortKind> {}));
+        graph.addModule (
+            std::make_unique<ProbeModule> (std::vector<PortKind> ((size_t) bank, cv), std::vector<PortKind> {}));
     graph.addModule (std::make_unique<ProbeModule> (std::vector<PortKind> {}, std::vector<PortKind> { cv },
                                                     Behaviour::pattern, std::vector<float> { 1000.0f }));
     auto lastSink = std::make_unique<ProbeModule> (std::vector<PortKind> { cv }, std::vector<PortKind> {});

@@ -30,14 +30,14 @@ TEST_F (ModulePool, FirstAndLastKeyOfEveryType)
         int lastIndex;
     };
     const Case cases[] = {
-        { "midi", 0, "midi", 0 },        { "osc1", 1, "osc24", 24 },      { "envA", 25, "envX", 48 },
-        { "lpgA", 49, "lpgX", 72 },      { "dlyA", 73, "dlyX", 96 },      { "revA", 97, "revX", 120 },
-        { "souA", 121, "souX", 144 },    { "seq", 145, "seq12", 156 },    { "kbd", 157, "kbd12", 168 },
-        { "mixA", 169, "mixX", 192 },    { "rtrA", 193, "rtrL", 204 },    { "loopA", 205, "loopL", 216 },
-        { "twsA", 217, "twsX", 240 },    { "shfA", 241, "shfX", 264 },    { "fltA", 265, "fltX", 288 },
-        { "penA", 289, "penX", 312 },    { "mmA", 313, "mmX", 336 },      { "prgA", 337, "prgX", 360 },
-        { "rotA", 361, "rotL", 372 },    { "spcA", 373, "spcL", 384 },    { "out", 385, "out", 385 },
-        { "atlA", 386, "atlX", 409 },    { "pdxA", 410, "pdxL", 421 },    { "casA", 422, "casX", 445 },
+        { "midi", 0, "midi", 0 },     { "osc1", 1, "osc24", 24 },   { "envA", 25, "envX", 48 },
+        { "lpgA", 49, "lpgX", 72 },   { "dlyA", 73, "dlyX", 96 },   { "revA", 97, "revX", 120 },
+        { "souA", 121, "souX", 144 }, { "seq", 145, "seq12", 156 }, { "kbd", 157, "kbd12", 168 },
+        { "mixA", 169, "mixX", 192 }, { "rtrA", 193, "rtrL", 204 }, { "loopA", 205, "loopL", 216 },
+        { "twsA", 217, "twsX", 240 }, { "shfA", 241, "shfX", 264 }, { "fltA", 265, "fltX", 288 },
+        { "penA", 289, "penX", 312 }, { "mmA", 313, "mmX", 336 },   { "prgA", 337, "prgX", 360 },
+        { "rotA", 361, "rotL", 372 }, { "spcA", 373, "spcL", 384 }, { "out", 385, "out", 385 },
+        { "atlA", 386, "atlX", 409 }, { "pdxA", 410, "pdxL", 421 }, { "casA", 422, "casX", 445 },
     };
 
     EXPECT_EQ (processor->graph.getNumModules(), tulvex::poolSize);

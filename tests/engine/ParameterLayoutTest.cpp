@@ -118,7 +118,8 @@ TEST_F (ParameterLayout, NamesRangesAndDefaults)
             EXPECT_FLOAT_EQ (range.end, c.maxValue);
         }
         if (c.defaultValue != -1.0f)
-            EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), c.defaultValue, 1.0e-4f + std::abs (c.defaultValue) * 1.0e-5f);
+            EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), c.defaultValue,
+                         1.0e-4f + std::abs (c.defaultValue) * 1.0e-5f);
     }
 }
 
@@ -148,9 +149,12 @@ TEST_F (ParameterLayout, KindsSkewsAndChoiceItems)
         int defaultIndex;
     };
     const ChoiceCase choices[] = {
-        { "seqA.scale", 16, "CHROMATIC", "PHRYG DOM", 2 }, { "rotA.root", 12, "C", "B", 0 },
-        { "dlyA.divA", 13, "1/1", "1/32", 8 },             { "dlyA.divB", 13, "1/1", "1/32", 5 },
-        { "atlA.model", 47, "CS Saw", "Digital Mod", 1 },  { "pdxA.tableB", 8, "Sine", "Memory C", 1 },
+        { "seqA.scale", 16, "CHROMATIC", "PHRYG DOM", 2 },
+        { "rotA.root", 12, "C", "B", 0 },
+        { "dlyA.divA", 13, "1/1", "1/32", 8 },
+        { "dlyA.divB", 13, "1/1", "1/32", 5 },
+        { "atlA.model", 47, "CS Saw", "Digital Mod", 1 },
+        { "pdxA.tableB", 8, "Sine", "Memory C", 1 },
         { "pdxA.morphMod", 2, "Off", "On", 0 },
     };
     for (const auto& c : choices)

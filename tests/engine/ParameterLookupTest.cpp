@@ -32,9 +32,18 @@ protected:
 TEST_F (ParameterLookup, OwnerIsTheLongestProperPrefix)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "osc12.coarse", "osc12" }, { "osc1.coarse", "osc1" },   { "seq12A.rate", "seq12" }, { "seqA.rate", "seq" },
-        { "seqB.play16", "seq" },    { "kbd.glide", "kbd" },      { "envB3.decay", "envB" },  { "out.master", "out" },
-        { "midi", "" },              { "out", "" },               { "zzz.level", "" },        { "", "" },
+        { "osc12.coarse", "osc12" },
+        { "osc1.coarse", "osc1" },
+        { "seq12A.rate", "seq12" },
+        { "seqA.rate", "seq" },
+        { "seqB.play16", "seq" },
+        { "kbd.glide", "kbd" },
+        { "envB3.decay", "envB" },
+        { "out.master", "out" },
+        { "midi", "" },
+        { "out", "" },
+        { "zzz.level", "" },
+        { "", "" },
     };
     for (const auto& [id, owner] : cases)
         EXPECT_EQ (processor->moduleKeyForParameter (id), owner) << id;

@@ -48,39 +48,99 @@ TEST (PatchEdits, EveryEditKeepsTheTreeEqualToTheEngine)
     const CableRow osc2In1 { "osc2", 0, "lpgA", 0, autoColour ("osc2", 0, "lpgA", 0) };
     const std::vector<Step> steps {
         { "add with a colour", [&] { return add ("osc1", 0, "lpgA", 0, 2); }, { { "osc1", 0, "lpgA", 0, 2 } }, 1 },
-        { "add a second cable into the same input, automatic colour", [&] { return add ("osc2", 0, "lpgA", 0, -1); },
-          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 }, 1 },
-        { "add a duplicate", [&] { return add ("osc1", 0, "lpgA", 0, 4); }, { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 }, 0 },
-        { "add audio into a cv input", [&] { return add ("osc1", 0, "lpgA", 4, 0); },
-          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 }, 0 },
-        { "add to a port that does not exist", [&] { return add ("osc1", 9, "lpgA", 0, 0); },
-          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 }, 0 },
-        { "right-click the input: only the newer cable goes", [&] { processor.removeLatestCableAtPort (lpgA, 0, true); return true; },
-          { { "osc1", 0, "lpgA", 0, 2 } }, 1 },
+        { "add a second cable into the same input, automatic colour",
+          [&] { return add ("osc2", 0, "lpgA", 0, -1); },
+          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 },
+          1 },
+        { "add a duplicate",
+          [&] { return add ("osc1", 0, "lpgA", 0, 4); },
+          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 },
+          0 },
+        { "add audio into a cv input",
+          [&] { return add ("osc1", 0, "lpgA", 4, 0); },
+          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 },
+          0 },
+        { "add to a port that does not exist",
+          [&] { return add ("osc1", 9, "lpgA", 0, 0); },
+          { { "osc1", 0, "lpgA", 0, 2 }, osc2In1 },
+          0 },
+        { "right-click the input: only the newer cable goes",
+          [&] {
+              processor.removeLatestCableAtPort (lpgA, 0, true);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 0, 2 } },
+          1 },
         { "right-click a jack without cables still rewrites and notifies",
-          [&] { processor.removeLatestCableAtPort (lpgA, 3, true); return true; }, { { "osc1", 0, "lpgA", 0, 2 } }, 1 },
+          [&] {
+              processor.removeLatestCableAtPort (lpgA, 3, true);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 0, 2 } },
+          1 },
         { "move to another input keeps place and colour",
-          [&] { return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 0), cableByKeys (p, "osc1", 0, "lpgA", 1)); },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 1 },
+          [&] {
+              return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 0), cableByKeys (p, "osc1", 0, "lpgA", 1));
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          1 },
         { "move onto its own ends counts as accepted",
-          [&] { return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 1), cableByKeys (p, "osc1", 0, "lpgA", 1)); },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 1 },
+          [&] {
+              return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 1), cableByKeys (p, "osc1", 0, "lpgA", 1));
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          1 },
         { "move a cable that is not there",
-          [&] { return processor.moveCable (cableByKeys (p, "osc3", 0, "lpgA", 1), cableByKeys (p, "osc3", 0, "lpgA", 2)); },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 0, 0, false },
+          [&] {
+              return processor.moveCable (cableByKeys (p, "osc3", 0, "lpgA", 1), cableByKeys (p, "osc3", 0, "lpgA", 2));
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          0,
+          0,
+          false },
         { "move onto an audio-to-cv pair",
-          [&] { return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 1), cableByKeys (p, "osc1", 0, "lpgA", 5)); },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 0, 0, false },
-        { "colour 6 is out of range", [&] { processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 6); return true; },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 0 },
-        { "negative colour", [&] { processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), -1); return true; },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 0 },
-        { "the colour it already shows", [&] { processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 2); return true; },
-          { { "osc1", 0, "lpgA", 1, 2 } }, 0 },
-        { "a new colour", [&] { processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 5); return true; },
-          { { "osc1", 0, "lpgA", 1, 5 } }, 1 },
-        { "colour of a cable that is not there", [&] { processor.setCableColour (cableByKeys (p, "osc3", 0, "lpgA", 1), 1); return true; },
-          { { "osc1", 0, "lpgA", 1, 5 } }, 0 },
+          [&] {
+              return processor.moveCable (cableByKeys (p, "osc1", 0, "lpgA", 1), cableByKeys (p, "osc1", 0, "lpgA", 5));
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          0,
+          0,
+          false },
+        { "colour 6 is out of range",
+          [&] {
+              processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 6);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          0 },
+        { "negative colour",
+          [&] {
+              processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), -1);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          0 },
+        { "the colour it already shows",
+          [&] {
+              processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 2);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 1, 2 } },
+          0 },
+        { "a new colour",
+          [&] {
+              processor.setCableColour (cableByKeys (p, "osc1", 0, "lpgA", 1), 5);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 1, 5 } },
+          1 },
+        { "colour of a cable that is not there",
+          [&] {
+              processor.setCableColour (cableByKeys (p, "osc3", 0, "lpgA", 1), 1);
+              return true;
+          },
+          { { "osc1", 0, "lpgA", 1, 5 } },
+          0 },
         { "output side: the newest cable from the jack goes",
           [&] {
               add ("osc1", 0, "out", 0, 1);
@@ -88,11 +148,22 @@ TEST (PatchEdits, EveryEditKeepsTheTreeEqualToTheEngine)
               processor.removeLatestCableAtPort (osc1, 0, false);
               return true;
           },
-          { { "osc1", 0, "lpgA", 1, 5 }, { "osc1", 0, "out", 0, 1 } }, 3 },
-        { "remove (the colour takes no part)", [&] { processor.removeCable (cableByKeys (p, "osc1", 0, "lpgA", 1, 0)); return true; },
-          { { "osc1", 0, "out", 0, 1 } }, 1 },
-        { "remove what is not there", [&] { processor.removeCable (cableByKeys (p, "osc1", 0, "lpgA", 1)); return true; },
-          { { "osc1", 0, "out", 0, 1 } }, 0 },
+          { { "osc1", 0, "lpgA", 1, 5 }, { "osc1", 0, "out", 0, 1 } },
+          3 },
+        { "remove (the colour takes no part)",
+          [&] {
+              processor.removeCable (cableByKeys (p, "osc1", 0, "lpgA", 1, 0));
+              return true;
+          },
+          { { "osc1", 0, "out", 0, 1 } },
+          1 },
+        { "remove what is not there",
+          [&] {
+              processor.removeCable (cableByKeys (p, "osc1", 0, "lpgA", 1));
+              return true;
+          },
+          { { "osc1", 0, "out", 0, 1 } },
+          0 },
     };
 
     for (const auto& step : steps)
@@ -125,9 +196,10 @@ TEST (PatchEdits, RemovingAModuleTakesItsCablesAlong)
 
     processor.removeModule ("lpgA");
     auto expected = before;
-    expected.erase (std::remove_if (expected.begin(), expected.end(),
-                                    [] (const CableRow& c) { return std::get<0> (c) == "lpgA" || std::get<2> (c) == "lpgA"; }),
-                    expected.end());
+    expected.erase (
+        std::remove_if (expected.begin(), expected.end(),
+                        [] (const CableRow& c) { return std::get<0> (c) == "lpgA" || std::get<2> (c) == "lpgA"; }),
+        expected.end());
     ASSERT_LT (expected.size(), before.size());
     EXPECT_EQ (engineCables (processor), expected); // the rest keep their order and colours
     EXPECT_FALSE (processor.getRackModuleKeys().contains ("lpgA"));
@@ -191,16 +263,14 @@ TEST (PatchEdits, ClearRackResetsIdleModulesOutsideTheAudioLock)
     processor.prepareToPlay (48000.0, block);
 
     const auto reverb = processor.moduleIndexForKey ("revA");
-    const auto peakOfReverb = [&]
-    {
+    const auto peakOfReverb = [&] {
         float peak = 0.0f;
         for (const auto& port : processor.graph.getModule (reverb)->outputs)
             for (auto x : port.buffer)
                 peak = std::max (peak, std::abs (x));
         return peak;
     };
-    const auto render = [&] (int blocks, const juce::MidiMessage* message)
-    {
+    const auto render = [&] (int blocks, const juce::MidiMessage* message) {
         juce::AudioBuffer<float> buffer (2, block);
         for (int i = 0; i < blocks; ++i)
         {
@@ -233,8 +303,7 @@ TEST (PatchEdits, ClearRackResetsIdleModulesOutsideTheAudioLock)
 TEST (PatchEdits, ClearRackRestartsTheFlightComputers)
 {
     constexpr int block = 64, blocks = 2000;
-    const auto stepThrough = [] (TulvexProcessor& processor, float rate)
-    {
+    const auto stepThrough = [] (TulvexProcessor& processor, float rate) {
         setPlainValue (processor, "prgA.run", 1.0f);
         setPlainValue (processor, "prgA.rate", rate);
         setPlainValue (processor, "prgA.order", 2.0f);

@@ -39,7 +39,8 @@ TEST (RackCabinet, ParsesAndPlacesEntries)
     };
 
     const Case cases[] {
-        { "wanted spaces, crossing, first fit and outside", 8, "seq@5,osc1@3,kbd,osc2@30", "seq@0,osc1@3,kbd@4,osc2@30" },
+        { "wanted spaces, crossing, first fit and outside", 8, "seq@5,osc1@3,kbd,osc2@30",
+          "seq@0,osc1@3,kbd@4,osc2@30" },
         { "taken space falls back to first fit", 24, "osc1@2,osc2@2", "osc1@2,osc2@0" },
         { "2-wide at a row end moves to the first free fit", 12, "osc1,loopA@5", "osc1@0,loopA@1" },
         { "2-wide fills a row without crossing", 6, "osc1,osc2,osc3,osc4,seq", "osc1@0,osc2@1,osc3@2,osc4@3,seq@4" },
@@ -111,15 +112,19 @@ TEST (RackCabinet, InRackFlagsFollowEveryRackEdit)
     const Step steps[] {
         { "place a new module", [&] { processor.placeModule ("atlA", 16); }, nullptr },
         { "remove a module", [&] { processor.removeModule ("osc2"); }, nullptr },
-        { "write a list", [&] { processor.setRackModules ({ { "midi", 0 }, { "loopC", 4 }, { "out", 30 } }); },
+        { "write a list",
+          [&] {
+              processor.setRackModules ({ { "midi", 0 }, { "loopC", 4 }, { "out", 30 } });
+          },
           "midi@0,loopC@4,out@30" },
         { "starter rack", [&] { processor.setStarterRack (5); }, nullptr },
         { "clear", [&] { processor.clearRack(); }, "midi@0,out@1" },
-        { "restore a state", [&] {
-             auto state = processor.createStateXml();
-             state->getChildByName ("CABINET")->setAttribute ("modules", "pdxB@2,envX@9");
-             ASSERT_TRUE (processor.restoreStateXml (*state));
-         },
+        { "restore a state",
+          [&] {
+              auto state = processor.createStateXml();
+              state->getChildByName ("CABINET")->setAttribute ("modules", "pdxB@2,envX@9");
+              ASSERT_TRUE (processor.restoreStateXml (*state));
+          },
           "pdxB@2,envX@9" },
     };
 
@@ -162,7 +167,8 @@ TEST (RackCabinet, RackSizeIsClampedAndShrinkingKeepsRecordedSpaces)
     processor.setRackSize (24);
     EXPECT_EQ (placedRack (processor), "osc1@2,seq@16,osc2@22");
 
-    for (const auto& [asked, kept] : { std::pair { 0, 4 }, { -100, 4 }, { 3, 4 }, { 25, 24 }, { 1000000, 24 }, { 12, 12 } })
+    for (const auto& [asked, kept] :
+         { std::pair { 0, 4 }, { -100, 4 }, { 3, 4 }, { 25, 24 }, { 1000000, 24 }, { 12, 12 } })
     {
         processor.setRackSize (asked);
         EXPECT_EQ (processor.getRackSize(), kept) << asked;

@@ -101,27 +101,37 @@ TEST (RackState, CablesAreRestoredByKeyAndRefusedSilently)
         { "no CABLES: default cabling", nullptr, {}, true },
         { "empty CABLES: no cables", "<CABLES/>", {} },
         { "only unknown keys: default cabling",
-          "<CABLES><CABLE sk='nope' sp='0' dk='out' dp='0'/><CABLE sk='osc1' sp='0' dk='osc99' dp='0'/></CABLES>", {}, true },
+          "<CABLES><CABLE sk='nope' sp='0' dk='out' dp='0'/><CABLE sk='osc1' sp='0' dk='osc99' dp='0'/></CABLES>",
+          {},
+          true },
         { "only refused cables: default cabling",
-          "<CABLES><CABLE sk='osc1' sp='0' dk='lpgA' dp='4'/><CABLE sk='osc1' sp='77' dk='out' dp='0'/></CABLES>", {}, true },
-        { "no colourSlot: automatic colour, written as computed", "<CABLES><CABLE sk='osc1' sp='0' dk='out' dp='0'/></CABLES>",
+          "<CABLES><CABLE sk='osc1' sp='0' dk='lpgA' dp='4'/><CABLE sk='osc1' sp='77' dk='out' dp='0'/></CABLES>",
+          {},
+          true },
+        { "no colourSlot: automatic colour, written as computed",
+          "<CABLES><CABLE sk='osc1' sp='0' dk='out' dp='0'/></CABLES>",
           { { "osc1", 0, "out", 0, autoColour ("osc1", 0, "out", 0) } } },
         { "colour outside 0..5 is automatic",
           "<CABLES><CABLE sk='osc1' sp='0' dk='out' dp='0' colourSlot='9'/>"
-          "<CABLE sk='osc2' sp='0' dk='out' dp='1' colourSlot='-4'/><CABLE sk='osc3' sp='0' dk='out' dp='2' colourSlot='3'/></CABLES>",
+          "<CABLE sk='osc2' sp='0' dk='out' dp='1' colourSlot='-4'/><CABLE sk='osc3' sp='0' dk='out' dp='2' "
+          "colourSlot='3'/></CABLES>",
           { { "osc1", 0, "out", 0, autoColour ("osc1", 0, "out", 0) },
             { "osc2", 0, "out", 1, autoColour ("osc2", 0, "out", 1) },
             { "osc3", 0, "out", 2, 3 } } },
         { "no sk: skipped even with a valid dk",
-          "<CABLES><CABLE sp='0' dk='out' dp='0' colourSlot='1'/><CABLE sk='osc1' sp='0' dk='out' dp='1' colourSlot='1'/></CABLES>",
+          "<CABLES><CABLE sp='0' dk='out' dp='0' colourSlot='1'/><CABLE sk='osc1' sp='0' dk='out' dp='1' "
+          "colourSlot='1'/></CABLES>",
           { { "osc1", 0, "out", 1, 1 } } },
         { "missing and unreadable ports read as 0",
-          "<CABLES><CABLE sk='osc1' dk='out' colourSlot='2'/><CABLE sk='osc2' sp='x' dk='out' dp='y' colourSlot='2'/></CABLES>",
+          "<CABLES><CABLE sk='osc1' dk='out' colourSlot='2'/><CABLE sk='osc2' sp='x' dk='out' dp='y' "
+          "colourSlot='2'/></CABLES>",
           { { "osc1", 0, "out", 0, 2 }, { "osc2", 0, "out", 0, 2 } } },
         { "bad ports, wrong kinds and duplicates are dropped, the rest kept in order",
-          "<CABLES><CABLE sk='osc1' sp='-1' dk='out' dp='0'/><CABLE sk='osc1' sp='99999999999999999999' dk='out' dp='0'/>"
+          "<CABLES><CABLE sk='osc1' sp='-1' dk='out' dp='0'/><CABLE sk='osc1' sp='99999999999999999999' dk='out' "
+          "dp='0'/>"
           "<CABLE sk='envA' sp='0' dk='out' dp='0'/><CABLE sk='osc1' sp='0' dk='out' dp='0' colourSlot='5'/>"
-          "<CABLE sk='osc1' sp='0' dk='out' dp='0' colourSlot='1'/><THING sk='envA' sp='0' dk='lpgA' dp='4' colourSlot='0'/>"
+          "<CABLE sk='osc1' sp='0' dk='out' dp='0' colourSlot='1'/><THING sk='envA' sp='0' dk='lpgA' dp='4' "
+          "colourSlot='0'/>"
           "<CABLE sk='osc1' sp='0' dp='0'/></CABLES>",
           { { "osc1", 0, "out", 0, 5 }, { "envA", 0, "lpgA", 4, 0 } } },
         { "keys are case-sensitive", "<CABLES><CABLE sk='OSC1' sp='0' dk='out' dp='0'/></CABLES>", {}, true },
@@ -150,22 +160,28 @@ TEST (RackState, LoopsAreRestoredByRecorderKey)
     struct Case
     {
         const char* name;
-        const char* loops; // the LOOPS element, or null for none
+        const char* loops;                                  // the LOOPS element, or null for none
         std::vector<std::pair<int, juce::String>> expected; // recorder index, its saved text
     };
 
     const Case cases[] {
-        { "empty items and bad items are skipped", "<LOOPS><LOOP key='loopA' ev='5:0.25:1,,7:1:0,bad'/></LOOPS>",
+        { "empty items and bad items are skipped",
+          "<LOOPS><LOOP key='loopA' ev='5:0.25:1,,7:1:0,bad'/></LOOPS>",
           { { 0, "5:0.2500:1,7:1.0000:0," } } },
         { "no LOOPS: every recorder empty", nullptr, {} },
         { "unknown and wrong-case keys are dropped",
-          "<LOOPS><LOOP key='loopZ' ev='1:1:1,'/><LOOP key='LOOPA' ev='1:1:1,'/><LOOP key='loopL' ev='2:-0.5:1,'/></LOOPS>",
+          "<LOOPS><LOOP key='loopZ' ev='1:1:1,'/><LOOP key='LOOPA' ev='1:1:1,'/><LOOP key='loopL' "
+          "ev='2:-0.5:1,'/></LOOPS>",
           { { 11, "2:-0.5000:1," } } },
         { "a later LOOP with the same key replaces an earlier one",
-          "<LOOPS><LOOP key='loopC' ev='1:1:1,'/><LOOP key='loopC' ev='9:2:0,'/></LOOPS>", { { 2, "9:2.0000:0," } } },
+          "<LOOPS><LOOP key='loopC' ev='1:1:1,'/><LOOP key='loopC' ev='9:2:0,'/></LOOPS>",
+          { { 2, "9:2.0000:0," } } },
         { "non-finite values and negative positions are dropped",
-          "<LOOPS><LOOP key='loopD' ev='1:nan:1,2:inf:1,-5:1:1,3:1e999:0,4:0.5:1,'/></LOOPS>", { { 3, "4:0.5000:1," } } },
-        { "numbers that do not parse read as 0", "<LOOPS><LOOP key='loopE' ev='x:y:1,'/></LOOPS>", { { 4, "0:0.0000:1," } } },
+          "<LOOPS><LOOP key='loopD' ev='1:nan:1,2:inf:1,-5:1:1,3:1e999:0,4:0.5:1,'/></LOOPS>",
+          { { 3, "4:0.5000:1," } } },
+        { "numbers that do not parse read as 0",
+          "<LOOPS><LOOP key='loopE' ev='x:y:1,'/></LOOPS>",
+          { { 4, "0:0.0000:1," } } },
     };
 
     TulvexProcessor processor;
@@ -201,8 +217,11 @@ TEST (RackState, RootPropertiesSetProgramTempoAndAnimation)
     };
 
     const Case cases[] {
-        { "negative", "-3", 0 },           { "past the end", "1000", 143 }, { "in range", "17", 17 },
-        { "missing keeps the current", {}, 17 }, { "not a number keeps the current", "abc", 17 },
+        { "negative", "-3", 0 },
+        { "past the end", "1000", 143 },
+        { "in range", "17", 17 },
+        { "missing keeps the current", {}, 17 },
+        { "not a number keeps the current", "abc", 17 },
         { "huge", "99999999999999999999", 143 },
     };
 
@@ -218,7 +237,8 @@ TEST (RackState, RootPropertiesSetProgramTempoAndAnimation)
         EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.name;
     }
 
-    for (const auto& [text, tempo] : { std::pair<const char*, float> { "96.5", 96.5f }, { "nan", 96.5f }, { "", 0.0f } })
+    for (const auto& [text, tempo] :
+         { std::pair<const char*, float> { "96.5", 96.5f }, { "nan", 96.5f }, { "", 0.0f } })
     {
         restoreEdited (processor, [&] (juce::XmlElement& xml) {
             if (*text != 0)
@@ -292,9 +312,8 @@ TEST (RackState, ParameterValuesFromOutsideAreCheckedAndClamped)
         { "overflow keeps the value", "1e999", kept },
         { "huge clamps to the top", "1e30", [] (auto& p) { return p.getNormalisableRange().end; } },
         { "very negative clamps to the bottom", "-1e30", [] (auto& p) { return p.getNormalisableRange().start; } },
-        { "not a number reads 0, clamped", "abc", [] (auto& p) {
-              return juce::jlimit (p.getNormalisableRange().start, p.getNormalisableRange().end, 0.0f);
-          } },
+        { "not a number reads 0, clamped", "abc",
+          [] (auto& p) { return juce::jlimit (p.getNormalisableRange().start, p.getNormalisableRange().end, 0.0f); } },
     };
 
     TulvexProcessor processor;

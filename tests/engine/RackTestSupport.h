@@ -27,13 +27,13 @@ inline std::vector<CableRow> engineCables (const TulvexProcessor& processor)
 {
     std::vector<CableRow> rows;
     for (const auto& c : processor.graph.getCables())
-        rows.emplace_back (processor.moduleKeyForIndex (c.srcModule), c.srcPort, processor.moduleKeyForIndex (c.dstModule),
-                           c.dstPort, cableColourSlot (c));
+        rows.emplace_back (processor.moduleKeyForIndex (c.srcModule), c.srcPort,
+                           processor.moduleKeyForIndex (c.dstModule), c.dstPort, cableColourSlot (c));
     return rows;
 }
 
-inline tulvex::Cable cableByKeys (const TulvexProcessor& processor, const char* source, int sourcePort, const char* dest,
-                                  int destPort, int colour = -1)
+inline tulvex::Cable cableByKeys (const TulvexProcessor& processor, const char* source, int sourcePort,
+                                  const char* dest, int destPort, int colour = -1)
 {
     return { processor.moduleIndexForKey (source), sourcePort, processor.moduleIndexForKey (dest), destPort, colour };
 }

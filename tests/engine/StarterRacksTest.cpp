@@ -78,7 +78,7 @@ TEST (StarterRacks, EachTypeGivesItsRackAndItsCabling)
             ASSERT_EQ (cables.size(), c.cables) << c.type;
             const auto& [sk, sp, dk, dp, colour] = cables.front();
             EXPECT_EQ (std::tie (sk, sp, dk, dp), std::tie (std::get<0> (c.firstCable), std::get<1> (c.firstCable),
-                                                         std::get<2> (c.firstCable), std::get<3> (c.firstCable)))
+                                                            std::get<2> (c.firstCable), std::get<3> (c.firstCable)))
                 << c.type;
 
             // Automatic colours, computed from the pool indices.

@@ -276,9 +276,8 @@ TEST (TulvexProcessor, RestoreAcceptsOnlyAParamsRoot)
     };
 
     const Case cases[] {
-        { "PARAMS", true },   { "params", true },          { "Params", true },
-        { "PRESET", false },  { "PARAM", false },          { "PARAMSX", false },
-        { "CABINET", false }, { "VST3PluginState", false },
+        { "PARAMS", true }, { "params", true },   { "Params", true },   { "PRESET", false },
+        { "PARAM", false }, { "PARAMSX", false }, { "CABINET", false }, { "VST3PluginState", false },
     };
 
     PreparedProcessor prepared;
@@ -334,22 +333,19 @@ TEST (TulvexProcessor, StateBlockRoundTripsToAnotherProcessor)
 
 TEST (TulvexProcessor, StateBlockThatIsNotAParamsStateChangesNothing)
 {
-    const auto blockOf = [] (const juce::XmlElement& xml)
-    {
+    const auto blockOf = [] (const juce::XmlElement& xml) {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
     };
-    const auto header = [] (uint32_t length, const char* text)
-    {
+    const auto header = [] (uint32_t length, const char* text) {
         juce::MemoryOutputStream out;
         out.write ("VC2!", 4);
         out.writeInt ((int) length); // little-endian
         out.writeString (text);
         return out.getMemoryBlock();
     };
-    const auto randomBytes = []
-    {
+    const auto randomBytes = [] {
         juce::Random random (101);
         juce::MemoryBlock block (512);
         random.fillBitsRandomly (block.getData(), block.getSize());

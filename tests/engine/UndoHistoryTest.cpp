@@ -97,10 +97,11 @@ TEST (UndoHistory, TransactionsThatChangeNothingStoreNothing)
         { "empty action", [] {} },
         { "the knob set to its own value", [&] { setPlainValue (processor, "osc1.coarse", 300.0f); } },
         { "a refused cable", [&] { processor.addCable (cableByKeys (processor, "osc1", 0, "lpgA", 4)); } },
-        { "a change taken back inside", [&] {
-             setPlainValue (processor, "osc1.coarse", 900.0f);
-             setPlainValue (processor, "osc1.coarse", 300.0f);
-         } },
+        { "a change taken back inside",
+          [&] {
+              setPlainValue (processor, "osc1.coarse", 900.0f);
+              setPlainValue (processor, "osc1.coarse", 300.0f);
+          } },
         { "an empty function object", nullptr },
     };
 

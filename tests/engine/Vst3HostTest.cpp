@@ -82,10 +82,7 @@ protected:
             bundle->instance = createInstance (bundle->error);
     }
 
-    static void TearDownTestSuite()
-    {
-        bundle.reset();
-    }
+    static void TearDownTestSuite() { bundle.reset(); }
 
     void SetUp() override
     {
@@ -217,8 +214,8 @@ TEST_F (Vst3Host, StateRoundTripsToASecondInstance)
 
     const auto restoredParams = paramsFromHostState (restored);
     ASSERT_NE (restoredParams, nullptr);
-    EXPECT_TRUE (restoredParams->isEquivalentTo (savedParams.get(), true))
-        << restoredParams->toString() << "\n" << savedParams->toString();
+    EXPECT_TRUE (restoredParams->isEquivalentTo (savedParams.get(), true)) << restoredParams->toString() << "\n"
+                                                                           << savedParams->toString();
 }
 
 // A host sets every parameter, saves, sets them all again and restores: each parameter then

@@ -115,9 +115,9 @@ TEST (SoundDirection, SettingEffectiveDirectionAndCaption)
            Case { 4, -5, 4, 0, "ANY" } })
     {
         juce::ValueTree root (stateType);
-        if (!c.direction.isVoid())
+        if (! c.direction.isVoid())
             root.setProperty ("soundDirection", c.direction, nullptr);
-        if (!c.last.isVoid())
+        if (! c.last.isVoid())
             root.setProperty ("lastSoundDirection", c.last, nullptr);
         EXPECT_EQ (tulvex::soundDirection (root), c.setting) << c.direction.toString();
         EXPECT_EQ (tulvex::effectiveSoundDirection (root), c.effective) << c.direction.toString();
@@ -143,11 +143,11 @@ TEST (PickTempo, StaysInItsClampedRangeAndAvoidsThePreviousTempo)
         for (juce::int64 seed = 0; seed < 300; ++seed)
         {
             juce::ValueTree root (stateType);
-            if (!c.low.isVoid())
+            if (! c.low.isVoid())
                 root.setProperty ("soundTempoMin", c.low, nullptr);
-            if (!c.high.isVoid())
+            if (! c.high.isVoid())
                 root.setProperty ("soundTempoMax", c.high, nullptr);
-            if (!c.previous.isVoid())
+            if (! c.previous.isVoid())
                 root.setProperty ("generationTempo", c.previous, nullptr);
             auto rng = seeded (seed);
             const auto tempo = tulvex::pickTempo (root, rng);

@@ -106,8 +106,8 @@ TEST_F (KnobVariation, ChoicesSkippedKnobsAndZeroAmountStayPut)
         moved += changed ? 1 : 0;
         const auto isFloat = dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr;
         const auto isTranspose = p->getParameterID().endsWith (".transpose");
-        const auto inModules = p->getParameterID().startsWith ("osc1") || p->getParameterID().startsWith ("lpgA") ||
-                               p->getParameterID().startsWith ("envA");
+        const auto inModules = p->getParameterID().startsWith ("osc1") || p->getParameterID().startsWith ("lpgA")
+                               || p->getParameterID().startsWith ("envA");
         if (changed)
         {
             EXPECT_TRUE ((isFloat || isTranspose) && inModules && skip.count (p->getParameterID()) == 0)

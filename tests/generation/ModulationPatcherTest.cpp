@@ -111,10 +111,10 @@ TEST_F (ModulationPatching, SteadyPitchAndStackingLimitsHold)
                 const auto name = input.name.toLowerCase();
                 // A held random output used as a source is clocked at its own pulse input.
                 const auto clocksARandom = processor.moduleKeyForIndex (c.dstModule).startsWith ("sou");
-                if (input.kind != tulvex::PortKind::audio && !clocksARandom)
+                if (input.kind != tulvex::PortKind::audio && ! clocksARandom)
                 {
-                    EXPECT_FALSE (name.contains ("pitch") || name.contains ("fm") ||
-                                  input.kind == tulvex::PortKind::gate)
+                    EXPECT_FALSE (name.contains ("pitch") || name.contains ("fm")
+                                  || input.kind == tulvex::PortKind::gate)
                         << processor.moduleKeyForIndex (c.dstModule) << " " << input.name;
                     ++into[{ c.dstModule, c.dstPort }];
                 }

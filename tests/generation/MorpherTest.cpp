@@ -101,7 +101,7 @@ TEST_F (Morpher, ShortMorphTimesLoadTheSlotAtOnce)
         EXPECT_FALSE (morpher().active) << seconds;
         EXPECT_EQ (processor->modulePointers.prg[0]->loadedSlot.load(), 3);
         for (const auto& [id, value] : floatKnobs (*processor))
-            if (!id.startsWith ("prg"))
+            if (! id.startsWith ("prg"))
                 ASSERT_NEAR (value, expected.at (id), 1.0e-6f) << id << " at " << seconds << " s";
     }
 }
@@ -135,7 +135,7 @@ TEST_F (Morpher, TwoSecondMorphIsHalfWayAfterOneSecondAndArrivesAfterTwo)
         morpher().timerCallback();
     EXPECT_FALSE (morpher().active);
     for (const auto& [id, value] : floatKnobs (*processor))
-        if (!id.startsWith ("prg"))
+        if (! id.startsWith ("prg"))
             EXPECT_NEAR (value, target.at (id), 0.001f) << id;
 }
 

@@ -48,8 +48,8 @@ TEST_F (Repatch, SameSeedAndStateGiveTheSamePatchAndAnotherSeedAnother)
                     processor.repatch (copy == 2 ? seed + 1 : seed, repatchMode);
                     texts[copy] = stateText (processor);
                 }
-                const auto where = "direction " + juce::String (direction) + (repatchMode ? " repatch" : " random") +
-                                   " seed " + juce::String (seed);
+                const auto where = "direction " + juce::String (direction) + (repatchMode ? " repatch" : " random")
+                                   + " seed " + juce::String (seed);
                 EXPECT_EQ (texts[0], texts[1]) << where;
                 EXPECT_NE (texts[0], texts[2]) << where;
             }
@@ -248,8 +248,7 @@ TEST_F (Repatch, RepatchKeepsALockedKnobAndRandomResetsIt)
     ASSERT_NE (timbre, nullptr);
     const auto start = processor->createStateXml();
 
-    const auto afterRepatch = [&] (bool locked)
-    {
+    const auto afterRepatch = [&] (bool locked) {
         TulvexProcessor copy;
         copy.restoreStateXml (*start);
         copy.parameters.getParameter ("osc1.timbre")->setValueNotifyingHost (0.8125f);

@@ -22,7 +22,7 @@ bool ideaHasItsForm (const juce::String& idea, bool repatchMode, int direction)
 {
     const auto frame = idea.upToFirstOccurrenceOf ("  -  ", false, false);
     const auto density = idea.fromFirstOccurrenceOf ("  -  ", false, false);
-    if (!juce::StringArray { "lightly patched", "moderately patched", "densely patched" }.contains (density))
+    if (! juce::StringArray { "lightly patched", "moderately patched", "densely patched" }.contains (density))
         return false;
 
     juce::StringArray palettes, scenes, ideas;
@@ -34,13 +34,14 @@ bool ideaHasItsForm (const juce::String& idea, bool repatchMode, int direction)
         ideas.add (row.name);
 
     if (repatchMode)
-        return frame.startsWith ("repatched / ") &&
-               (palettes.contains (frame.substring (12)) || frame.substring (12) == "Explore");
+        return frame.startsWith ("repatched / ")
+               && (palettes.contains (frame.substring (12)) || frame.substring (12) == "Explore");
     if (direction == 0)
         return ideas.contains (frame);
     const auto name = tulvex::soundDirections()[direction] + " / ";
-    return frame.startsWith (name) &&
-           (palettes.contains (frame.substring (name.length())) || scenes.contains (frame.substring (name.length())));
+    return frame.startsWith (name)
+           && (palettes.contains (frame.substring (name.length()))
+               || scenes.contains (frame.substring (name.length())));
 }
 
 class RepatchSweep : public tulvex::test::TemporaryHome, public ::testing::WithParamInterface<int>

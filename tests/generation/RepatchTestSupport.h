@@ -80,8 +80,8 @@ inline void expectLegalPatch (TulvexProcessor& processor, const juce::String& wh
 
     const auto root = processor.parameters.state;
     const auto name = root["patchName"].toString();
-    EXPECT_TRUE (patchNameAdjectives().contains (name.upToFirstOccurrenceOf (" ", false, false)) &&
-                 patchNameNouns().contains (name.fromFirstOccurrenceOf (" ", false, false)))
+    EXPECT_TRUE (patchNameAdjectives().contains (name.upToFirstOccurrenceOf (" ", false, false))
+                 && patchNameNouns().contains (name.fromFirstOccurrenceOf (" ", false, false)))
         << where << " name \"" << name << "\"";
 }
 

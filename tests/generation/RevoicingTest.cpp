@@ -117,9 +117,9 @@ TEST_F (Revoicing, ParadoxInMelodicDirectionsAvoidsRowFiveAndHighTables)
         juce::Random rng (seed * 92821);
         processor->voiceParadoxes (rng, true, {});
 
-        const bool rowFive = raw ("pdxA.range") == 0.0f && raw ("pdxA.track") == 0.0f && raw ("pdxA.sync") == 0.0f &&
-                             raw ("pdxA.pitchMod") == 1.0f && raw ("pdxA.warpMod") == 1.0f &&
-                             raw ("pdxA.morphMod") == 0.0f;
+        const bool rowFive = raw ("pdxA.range") == 0.0f && raw ("pdxA.track") == 0.0f && raw ("pdxA.sync") == 0.0f
+                             && raw ("pdxA.pitchMod") == 1.0f && raw ("pdxA.warpMod") == 1.0f
+                             && raw ("pdxA.morphMod") == 0.0f;
         EXPECT_FALSE (rowFive);
         const auto newA = (int) raw ("pdxA.tableA"), newB = (int) raw ("pdxA.tableB");
         EXPECT_LE (newA, 4);
@@ -213,8 +213,8 @@ TEST (AtlasVoicing, VoicesDrawTheDefaultsThenTheModelsOwnValues)
 
         juce::Random flagged (seed);
         const auto fixed = tulvex::atlasVoiceFor (flagged, 26, true);
-        EXPECT_TRUE (fixed.colour == 4.0625f || fixed.colour == 5.0f || fixed.colour == 5.5484f ||
-                     fixed.colour == 5.9375f);
+        EXPECT_TRUE (fixed.colour == 4.0625f || fixed.colour == 5.0f || fixed.colour == 5.5484f
+                     || fixed.colour == 5.9375f);
         EXPECT_FLOAT_EQ (fixed.colourCv, 0.0f);
     }
 

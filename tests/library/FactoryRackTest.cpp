@@ -372,7 +372,7 @@ TEST (FactoryRack, GroupRules)
     // Every output stage: division B is 5 only after division A 7.
     for (int i = 0; i < 144; ++i)
     {
-        if (!factoryRow (i).cables.empty() && value (i, "dlyA.moddepth") == 0.12f)
+        if (! factoryRow (i).cables.empty() && value (i, "dlyA.moddepth") == 0.12f)
         {
             EXPECT_EQ (value (i, "dlyA.divB"), value (i, "dlyA.divA") == 7.0f ? 5.0f : 7.0f) << i;
         }

@@ -88,7 +88,7 @@ Levels renderRow (int index)
             for (int s = 0; s < blockSize; ++s)
             {
                 const auto x = buffer.getSample (ch, s);
-                if (!std::isfinite (x))
+                if (! std::isfinite (x))
                 {
                     ++levels.nonFinite;
                     continue;
@@ -128,8 +128,7 @@ TEST_P (FactoryRowSound, RendersFiniteNonSilentAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryRow, FactoryRowSound, ::testing::Range (0, numFactoryPatches),
-                          [] (const ::testing::TestParamInfo<int>& row)
-                          {
+                          [] (const ::testing::TestParamInfo<int>& row) {
                               char name[16];
                               std::snprintf (name, sizeof (name), "row%03d", row.param);
                               return std::string (name);

@@ -218,11 +218,11 @@ TEST (FactoryTable, RowsThatNeedAPlayerAreMidiInstruments)
     {
         const auto& patch = row (i);
         const auto selfCycling = factoryParamValue (patch, "envA1.mode", -1.0f) == 2.0f;
-        if (patch.cables.empty() && (patch.templateType == 0 || (patch.templateType == 5 && !selfCycling)))
+        if (patch.cables.empty() && (patch.templateType == 0 || (patch.templateType == 5 && ! selfCycling)))
         {
             EXPECT_EQ (patch.category, "MIDI Instruments") << i;
         }
-        if (!patch.cables.empty())
+        if (! patch.cables.empty())
         {
             EXPECT_NE (patch.category, "MIDI Instruments") << i;
         }
@@ -348,7 +348,7 @@ TEST (FactoryTable, RoomPassValues)
     for (int i = 0; i < 112; ++i)
     {
         const auto& patch = row (i);
-        if (!patch.cables.empty())
+        if (! patch.cables.empty())
             continue; // replaced by its rack builder after the room pass
         EXPECT_EQ (factoryParamValue (patch, "revA.mix", -1), 1.0f) << i;
         EXPECT_EQ (factoryParamValue (patch, "out.pan3", 0), -1.0f) << i;

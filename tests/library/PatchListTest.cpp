@@ -135,8 +135,9 @@ TEST_F (PatchList, FavoritesFollowAndFiltersPickTheirRows)
     EXPECT_EQ (list.back().description, "bright and plucky");
     EXPECT_TRUE (list.back().factoryCandidate);
 
-    auto count = [&list] (int id, const juce::String& text, const juce::String& search)
-    { return (int) filterPatchList (list, id, text, search, {}).rows.size(); };
+    auto count = [&list] (int id, const juce::String& text, const juce::String& search) {
+        return (int) filterPatchList (list, id, text, search, {}).rows.size();
+    };
     const int factory = numFactoryPatches;
     EXPECT_EQ (count (collectionIds::allPatches, "", ""), factory + 2);
     EXPECT_EQ (count (0, "", ""), factory + 2);

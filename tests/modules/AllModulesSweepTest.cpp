@@ -251,8 +251,8 @@ TEST (AllModulesSweep, HostileInputsGiveFiniteOutputsEverywhere)
         }
     }
 
-    EXPECT_TRUE (failures.empty()) << failures.size() << " failing cases, first: "
-                                   << (failures.empty() ? "" : failures.front());
+    EXPECT_TRUE (failures.empty()) << failures.size()
+                                   << " failing cases, first: " << (failures.empty() ? "" : failures.front());
 }
 
 } // namespace

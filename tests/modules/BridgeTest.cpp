@@ -36,9 +36,18 @@ struct BridgeRig : test::ModuleRig<Bridge>
     std::vector<float>& jack (int index) { return module.inputs[(size_t) index].buffer; }
 };
 
-int audioIn (int channel) { return Bridge::in1 + channel - 1; }
-int levelIn (int channel) { return Bridge::level1 + channel - 1; }
-int panIn (int channel) { return Bridge::pan1 + channel - 1; }
+int audioIn (int channel)
+{
+    return Bridge::in1 + channel - 1;
+}
+int levelIn (int channel)
+{
+    return Bridge::level1 + channel - 1;
+}
+int panIn (int channel)
+{
+    return Bridge::pan1 + channel - 1;
+}
 
 TEST (Bridge, NothingPatchedIsSilent)
 {

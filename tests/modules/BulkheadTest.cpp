@@ -140,7 +140,8 @@ TEST (Bulkhead, SlewRisesAndFallsWithItsTimeConstants)
         else
         {
             const auto crossing = firstIndex (out, hold, [top] (float v) { return v <= top * (float) oneOverE; });
-            EXPECT_NEAR (crossing - hold + 1, tc.fallSeconds * tc.sampleRate, 0.002 * tc.fallSeconds * tc.sampleRate + 2);
+            EXPECT_NEAR (crossing - hold + 1, tc.fallSeconds * tc.sampleRate,
+                         0.002 * tc.fallSeconds * tc.sampleRate + 2);
         }
     }
 
@@ -230,8 +231,8 @@ TEST (Bulkhead, VcaGainFollowsModulation)
             rig.setType (channel, Bulkhead::vca);
             rig.set (channel, ".k1", tc.k1);
 
-            const auto out = rig.render (channel, rig.samples (1.0), [] (int i) { return i % 2 == 0 ? 4.0f : -4.0f; },
-                                         constant (tc.mod));
+            const auto out = rig.render (
+                channel, rig.samples (1.0), [] (int i) { return i % 2 == 0 ? 4.0f : -4.0f; }, constant (tc.mod));
             // The single-precision smoother stops about 1e-4 short of its target.
             EXPECT_NEAR (out[out.size() - 2], 4.0f * tc.gain, 5.0e-4f);
             EXPECT_NEAR (out.back(), -4.0f * tc.gain, 5.0e-4f);
@@ -263,7 +264,7 @@ TEST (Bulkhead, LfoRateFollowsK1AndModulation)
     };
 
     const Case cases[] {
-        { 5.0f, 0.0f, 0.7071068, 48000.0 },                   // r = 0.5
+        { 5.0f, 0.0f, 0.7071068, 48000.0 },                      // r = 0.5
         { 5.0f, 10.0f, std::pow (1250.0, 0.7) * 0.02, 48000.0 }, // +10 V adds 0.2 to r
         { 8.0f, -10.0f, std::pow (1250.0, 0.6) * 0.02, 96000.0 },
         { 10.0f, 0.0f, 25.0, 44100.0 },
@@ -316,7 +317,10 @@ TEST (Bulkhead, LfoIsUnipolarOnControlChannelsAndBipolarOnAudioChannels)
     };
 
     const Case cases[] {
-        { 1, 10.0f, 0.0f, 10.0f }, { 2, 4.0f, 0.0f, 4.0f }, { 3, 10.0f, -5.0f, 5.0f }, { 4, 4.0f, -2.0f, 2.0f },
+        { 1, 10.0f, 0.0f, 10.0f },
+        { 2, 4.0f, 0.0f, 4.0f },
+        { 3, 10.0f, -5.0f, 5.0f },
+        { 4, 4.0f, -2.0f, 2.0f },
     };
 
     for (const auto& tc : cases)

@@ -124,7 +124,7 @@ TEST (Cascade, ResponsesFollowTheLadder)
     };
 
     const Case cases[] {
-        { lowpass, 0.0f }, { lowpass, 5.0f }, { lowpass, 10.0f }, { bandpass, 0.0f },
+        { lowpass, 0.0f },  { lowpass, 5.0f },  { lowpass, 10.0f }, { bandpass, 0.0f },
         { highpass, 0.0f }, { highpass, 4.0f }, { notch, 0.0f },
     };
 
@@ -137,8 +137,8 @@ TEST (Cascade, ResponsesFollowTheLadder)
 
         for (double frequency : { 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 })
         {
-            SCOPED_TRACE ("mode " + juce::String ((int) tc.mode) + ", resonance " + juce::String (tc.resonance)
-                          + " at " + juce::String (frequency) + " Hz");
+            SCOPED_TRACE ("mode " + juce::String ((int) tc.mode) + ", resonance " + juce::String (tc.resonance) + " at "
+                          + juce::String (frequency) + " Hz");
             Rig rig;
             rig.setClean (channel, tc.mode, (float) cutoff);
             rig.set (channel, ".resonance", tc.resonance);
@@ -356,8 +356,9 @@ TEST (Cascade, FiniteAtEveryRateAndBlockSize)
 
             std::mt19937 random (11);
             std::uniform_real_distribution<float> wide (-100.0f, 100.0f);
-            const Signal hostile = [&] (int i)
-            { return i % 997 == 5 ? nan : (i % 1499 == 9 ? -inf : (i % 2 == 0 ? 100.0f : wide (random))); };
+            const Signal hostile = [&] (int i) {
+                return i % 997 == 5 ? nan : (i % 1499 == 9 ? -inf : (i % 2 == 0 ? 100.0f : wide (random)));
+            };
             const Inputs all { hostile, hostile, hostile, hostile };
 
             for (int c = 0; c < Cascade::numChannels; ++c)

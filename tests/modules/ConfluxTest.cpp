@@ -247,8 +247,8 @@ TEST (Conflux, EnvelopeFollowsOutputLoudnessIn20Milliseconds)
         rig.set (0, ".master", 0.0f);
         const auto quiet = rig.renderChannel (3, (int) (0.1 * sampleRate), constant (7.0f));
         const auto crossing = std::find_if (quiet.env.begin(), quiet.env.end(),
-                                            [] (float v) { return v <= 10.0f * (float) std::exp (-1.0); }) -
-                              quiet.env.begin();
+                                            [] (float v) { return v <= 10.0f * (float) std::exp (-1.0); })
+                              - quiet.env.begin();
         EXPECT_NEAR ((double) crossing + 1.0, 0.02 * sampleRate, 0.002 * 0.02 * sampleRate + 2.0);
         EXPECT_EQ (quiet.left.back(), 0.0f);
         EXPECT_EQ (rig.module.leftLight.load(), 0.0f) << "master 0 darkens the output lights";

@@ -58,7 +58,7 @@ TEST (Doppler, UpAndDownCarryOneSidebandEachAcrossTheBand)
         { 48000.0, 40.0, 15.0f },    { 48000.0, 100.0, 50.0f },    { 48000.0, 300.0, 120.0f },
         { 48000.0, 1000.0, 50.0f },  { 48000.0, 4000.0, 50.0f },   { 48000.0, 12000.0, 700.0f },
         { 48000.0, 20000.0, 50.0f }, { 44100.0, 2500.0, 1000.0f }, { 44100.0, 19000.0, 5.0f },
-        { 96000.0, 6000.0, 300.0f }, { 192000.0, 200.0, 50.0f },  { 192000.0, 10000.0, 5000.0f },
+        { 96000.0, 6000.0, 300.0f }, { 192000.0, 200.0, 50.0f },   { 192000.0, 10000.0, 5000.0f },
     };
 
     // The allpass pair holds 90 degrees to within about 0.7 degrees over the band: about 44 dB.
@@ -118,12 +118,10 @@ TEST (Doppler, ShiftFrequencyFollowsKnobAndExponentialCv)
     };
 
     const Case cases[] {
-        { 50.0f, 0.0f, 50.0, 4800 },
-        { 50.0f, 1.2f, 100.0, 4800 },
-        { 50.0f, -2.4f, 12.5, 4800 },
-        { 50.0f, -10.0f, 50.0 * std::pow (2.0, -10.0 / 1.2), 48000 }, // about 0.155 Hz
-        { 5000.0f, 1.2f, 5000.0, 480 },                               // held at the 5 kHz top
-        { 0.1f, -100.0f, 0.0, 4800 },                                 // an unclamped CV reaches 0 Hz
+        { 50.0f, 0.0f, 50.0, 4800 },    { 50.0f, 1.2f, 100.0, 4800 },
+        { 50.0f, -2.4f, 12.5, 4800 },   { 50.0f, -10.0f, 50.0 * std::pow (2.0, -10.0 / 1.2), 48000 }, // about 0.155 Hz
+        { 5000.0f, 1.2f, 5000.0, 480 }, // held at the 5 kHz top
+        { 0.1f, -100.0f, 0.0, 4800 },   // an unclamped CV reaches 0 Hz
     };
 
     const double sr = 48000.0;
@@ -133,7 +131,8 @@ TEST (Doppler, ShiftFrequencyFollowsKnobAndExponentialCv)
         SCOPED_TRACE (juce::String (c.knob) + " Hz knob, " + juce::String (c.cv) + " V");
         Rig rig (sr);
         rig.set (".shift", c.knob);
-        const auto r = rig.render (c.samples, [] (int) { return 5.0f; }, [&c] (int) { return c.cv; });
+        const auto r = rig.render (
+            c.samples, [] (int) { return 5.0f; }, [&c] (int) { return c.cv; });
 
         for (int j = 0; j < c.samples; j += 7)
             ASSERT_NEAR (r.ring[(size_t) j], 5.0 * std::sin (2.0 * pi * c.frequency * (j + 1) / sr), 2.0e-3)
@@ -184,8 +183,9 @@ TEST (Doppler, StaysFiniteWithoutAllocatingAtExtremes)
                 rig.set (".shift", shiftHz);
                 rig.set (".mix", 7.0f);
 
-                const Signal in = [&wild] (int i)
-                { return (i % 3 == 0) ? wild[(size_t) (i / 3) % std::size (wild)] : ((i & 1) ? 100.0f : -100.0f); };
+                const Signal in = [&wild] (int i) {
+                    return (i % 3 == 0) ? wild[(size_t) (i / 3) % std::size (wild)] : ((i & 1) ? 100.0f : -100.0f);
+                };
                 const Signal cv = [&wild] (int i) { return wild[(size_t) (i / 5) % std::size (wild)]; };
 
                 Recording r;

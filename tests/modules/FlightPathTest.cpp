@@ -172,18 +172,14 @@ TEST (FlightPath, ClockInputStepsAndMeasuresItsInterval)
 
         // Between pulses the input sits at exactly 2.5 V or carries non-finite samples: all low.
         const auto pulses = pulsesAt (edges, 50);
-        const Signal clock = [&] (int t)
-        {
+        const Signal clock = [&] (int t) {
             if (const float v = pulses (t); v > 0.0f)
                 return v;
             switch (t % 3)
             {
-            case 0:
-                return 2.5f;
-            case 1:
-                return std::numeric_limits<float>::quiet_NaN();
-            default:
-                return -std::numeric_limits<float>::infinity();
+                case 0: return 2.5f;
+                case 1: return std::numeric_limits<float>::quiet_NaN();
+                default: return -std::numeric_limits<float>::infinity();
             }
         };
 
@@ -291,8 +287,9 @@ TEST (FlightPath, GlideCoversAJumpInItsTime)
 
         const int edge = 10;
         const auto out = rig.render (edge + (int) (tc.sampleRate * tc.glide) + 10, pulsesAt ({ edge }, 50));
-        const auto at = [&] (double seconds)
-        { return out.cvA[(size_t) (edge + (int) std::lround (seconds * tc.sampleRate))]; };
+        const auto at = [&] (double seconds) {
+            return out.cvA[(size_t) (edge + (int) std::lround (seconds * tc.sampleRate))];
+        };
 
         // Four time constants in the glide time: 63 % after a quarter of it, 98 % at its end.
         EXPECT_EQ (out.cvA[(size_t) edge - 1], 0.0f);

@@ -55,7 +55,10 @@ double lowpassGain (double frequency, double cutoff, double sampleRate)
 }
 
 // Cutoff for a control value d: 18 Hz closed, 18 * 2^9.3 Hz open, never above 0.45 sr.
-double cutoffFor (double d, double sampleRate) { return std::min (18.0 * std::pow (2.0, 9.3 * d), 0.45 * sampleRate); }
+double cutoffFor (double d, double sampleRate)
+{
+    return std::min (18.0 * std::pow (2.0, 9.3 * d), 0.45 * sampleRate);
+}
 
 constexpr double testAmplitude = 0.2; // volts: small enough that the output tanh stays linear
 
@@ -206,8 +209,7 @@ TEST (IrisGate, OpensInMillisecondsAndClosesSlowerAsItDarkens)
     rig.set (1, ".mode", (float) gateMode);
 
     // Openness is published per block: one reading per millisecond.
-    auto opennessTrace = [&] (float cv, int milliseconds)
-    {
+    auto opennessTrace = [&] (float cv, int milliseconds) {
         std::vector<float> trace;
         for (int ms = 0; ms < milliseconds; ++ms)
         {
@@ -216,8 +218,7 @@ TEST (IrisGate, OpensInMillisecondsAndClosesSlowerAsItDarkens)
         }
         return trace;
     };
-    auto msUntil = [] (const std::vector<float>& trace, const std::function<bool (float)>& reached)
-    {
+    auto msUntil = [] (const std::vector<float>& trace, const std::function<bool (float)>& reached) {
         for (size_t i = 0; i < trace.size(); ++i)
             if (reached (trace[i]))
                 return (int) i + 1;

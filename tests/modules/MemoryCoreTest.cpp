@@ -83,8 +83,7 @@ int highLengthFrom (const std::vector<float>& gate, int start)
 // A gate signal high on the given half-open ranges of absolute samples.
 Signal gateOn (std::vector<std::pair<int, int>> ranges)
 {
-    return [ranges] (int t)
-    {
+    return [ranges] (int t) {
         for (const auto& [from, to] : ranges)
             if (t >= from && t < to)
                 return 10.0f;
@@ -388,7 +387,7 @@ TEST (MemoryCore, IndexedReplayMatchesAScanOfTheList)
     for (int i = 0; i < 3 * L; ++i)
     {
         const bool clockHigh = clock (start + i) > 2.5f;
-        if (clockHigh && !clockWasHigh)
+        if (clockHigh && ! clockWasHigh)
             position = 0;
         clockWasHigh = clockHigh;
 

@@ -195,8 +195,9 @@ TEST (Orbit, GlideCvAddsToTheKnob)
 
         const int edge = 10;
         const auto out = rig.render (edge + 24001, pulsesAt ({ edge }, 50), {}, constant (tc.cv));
-        const auto at = [&] (double seconds)
-        { return out.cv[(size_t) (edge + (int) std::lround (seconds * 48000.0))]; };
+        const auto at = [&] (double seconds) {
+            return out.cv[(size_t) (edge + (int) std::lround (seconds * 48000.0))];
+        };
 
         if (tc.expected == 0.0)
         {

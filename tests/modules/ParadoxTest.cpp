@@ -143,15 +143,21 @@ TEST (Paradox, TablesAreBuiltAsDescribed)
     };
 
     const MemoryCase memories[] = {
-        { memoryA, 8, 128,
+        { memoryA,
+          8,
+          128,
           { 0.011698f, 0.011698f, 0.011698f, 0.011698f, 0.011698f, 0.011698f, 0.011698f, 0.011698f, -0.794192f,
             -0.794192f, -0.794192f, -0.794192f },
           24 },
-        { memoryB, 3, 342,
-          { 0.136056f, 0.136056f, 0.136056f, -0.690080f, -0.690080f, -0.690080f, -0.050069f, -0.050069f,
-            -0.050069f, 0.0f, 0.0f, 0.0f },
+        { memoryB,
+          3,
+          342,
+          { 0.136056f, 0.136056f, 0.136056f, -0.690080f, -0.690080f, -0.690080f, -0.050069f, -0.050069f, -0.050069f,
+            0.0f, 0.0f, 0.0f },
           90 },
-        { memoryC, 1, 1024,
+        { memoryC,
+          1,
+          1024,
           { 0.532473f, 0.0f, 0.0f, 0.521308f, 0.0f, -0.014872f, 0.0f, 0.258005f, 0.0f, 0.0f, 0.330838f, -0.085595f },
           274 },
     };
@@ -225,9 +231,9 @@ TEST (Paradox, CarrierDrivesTheTableReads)
         rig.set (".morph", c.morph);
         rig.set (".level", c.level);
 
-        const auto out =
-            rig.record (to, [&] (int port, int)
-                        { return port == Osc::warpIn ? c.warpVolts : (port == Osc::morphIn ? c.morphVolts : 0.0f); });
+        const auto out = rig.record (to, [&] (int port, int) {
+            return port == Osc::warpIn ? c.warpVolts : (port == Osc::morphIn ? c.morphVolts : 0.0f);
+        });
 
         const double warp = std::clamp ((double) c.warp + c.warpVolts, 0.0, 10.0);
         const double morph = std::clamp (((double) c.morph + c.morphVolts) * 0.1, 0.0, 1.0);
@@ -276,8 +282,9 @@ TEST (Paradox, ModulatorRangeAndPitchTracking)
         rig.set (".coarse", c.coarse);
 
         const int n = c.modulatorHz < 5.0 ? 192000 : 48000;
-        const InputFn inputFor = [&] (int port, int)
-        { return port == Osc::pitchIn ? c.pitchVolts : (port == Osc::modPitchIn ? c.modPitchVolts : 0.0f); };
+        const InputFn inputFor = [&] (int port, int) {
+            return port == Osc::pitchIn ? c.pitchVolts : (port == Osc::modPitchIn ? c.modPitchVolts : 0.0f);
+        };
         const auto out = rig.record (n, inputFor);
 
         EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, n), c.carrierHz, c.carrierHz * 5.0e-4)
@@ -363,12 +370,10 @@ TEST (Paradox, SyncOnARisingEdgeAboveOneVolt)
     };
 
     const Case cases[] = {
-        { 1.5f, true },   // below the 2.5 V gate threshold, above the sync's own 1 V
-        { 10.0f, true },
-        { 1.0f, false },  // strictly above 1 V
-        { 0.99f, false },
-        { nan, false },   // guarded to 0 V
-        { 1000.0f, true }, // guarded to 100 V, still high
+        { 1.5f, true },                     // below the 2.5 V gate threshold, above the sync's own 1 V
+        { 10.0f, true },   { 1.0f, false }, // strictly above 1 V
+        { 0.99f, false },  { nan, false },  // guarded to 0 V
+        { 1000.0f, true },                  // guarded to 100 V, still high
     };
 
     const double sr = 48000.0;
@@ -463,9 +468,9 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".fm", c.fm);
         rig.set (".modfm", c.modfm);
 
-        const auto out =
-            rig.record (48000, [&] (int port, int)
-                        { return port == Osc::fmIn ? c.fmVolts : (port == Osc::modFmIn ? c.modFmVolts : 0.0f); });
+        const auto out = rig.record (48000, [&] (int port, int) {
+            return port == Osc::fmIn ? c.fmVolts : (port == Osc::modFmIn ? c.modFmVolts : 0.0f);
+        });
 
         EXPECT_NEAR (zeroCrossingFrequency (out[Osc::sineOut], sr, 0, 48000), c.carrierHz, 0.1) << c.what;
         EXPECT_NEAR (zeroCrossingFrequency (out[Osc::modulatorOut], sr, 0, 48000), c.modulatorHz, 0.2) << c.what;
@@ -478,10 +483,9 @@ TEST (Paradox, LinearFmOrMemoryScan)
         rig.set (".tableA", (float) memoryC);
         rig.set (".tableB", (float) sineTable);
         rig.set (".fm", fmKnob);
-        return rig.record (4800,
-                           [&] (int port, int) {
-                               return port == Osc::fmIn ? fmVolts : (port == Osc::modFmIn ? modFmVolts : 0.0f);
-                           })[Osc::finalOut];
+        return rig.record (4800, [&] (int port, int) {
+            return port == Osc::fmIn ? fmVolts : (port == Osc::modFmIn ? modFmVolts : 0.0f);
+        })[Osc::finalOut];
     };
 
     const auto byKnob = scanned (0.5f, 0.0f, 0.0f);
@@ -515,10 +519,14 @@ TEST (Paradox, FiniteAndWithinFiveVoltsAtExtremes)
     };
 
     const Setting settings[] = {
-        { 7040.0f, 36.0f, 10.0f, 10.0f, 10.0f, glassTable, memoryC, 7040.0f, 2, 0, 1, 1, 10.0f, true, true, true, 1.0f, 1.0f },
-        { 27.5f, -36.0f, 10.0f, 0.0f, 0.0f, memoryA, memoryB, 27.0f, 1, 1, 0, 2, 10.0f, true, false, true, -1.0f, -1.0f },
-        { 1000.0f, 0.0f, 10.0f, 10.0f, 5.0f, reedTable, evenTable, 7040.0f, 0, 0, 0, 2, 10.0f, false, true, false, 1.0f, -1.0f },
-        { 3000.0f, 12.0f, 10.0f, 10.0f, 0.0f, oddTable, sineTable, 500.0f, 2, 0, 1, 0, 10.0f, true, true, true, 1.0f, 1.0f },
+        { 7040.0f, 36.0f, 10.0f, 10.0f, 10.0f, glassTable, memoryC, 7040.0f, 2, 0, 1, 1, 10.0f, true, true, true, 1.0f,
+          1.0f },
+        { 27.5f, -36.0f, 10.0f, 0.0f, 0.0f, memoryA, memoryB, 27.0f, 1, 1, 0, 2, 10.0f, true, false, true, -1.0f,
+          -1.0f },
+        { 1000.0f, 0.0f, 10.0f, 10.0f, 5.0f, reedTable, evenTable, 7040.0f, 0, 0, 0, 2, 10.0f, false, true, false, 1.0f,
+          -1.0f },
+        { 3000.0f, 12.0f, 10.0f, 10.0f, 0.0f, oddTable, sineTable, 500.0f, 2, 0, 1, 0, 10.0f, true, true, true, 1.0f,
+          1.0f },
     };
 
     const float inputValues[] = { nan, inf, -inf, 1.0e30f, -1.0e30f, 100.0f, -100.0f, 10.0f, -10.0f };
@@ -576,16 +584,11 @@ TEST (Paradox, BlockSizeDoesNotChangeTheSignalAndPrepareRestarts)
     auto inputFor = [] (int port, int i) {
         switch (port)
         {
-        case Osc::pitchIn:
-            return (float) std::sin (i * 0.001) * 2.0f;
-        case Osc::warpIn:
-            return (float) std::sin (i * 0.0007) * 6.0f;
-        case Osc::fmIn:
-            return (float) std::sin (i * 0.05);
-        case Osc::syncIn:
-            return (i / 700) % 2 == 0 ? 0.0f : 5.0f;
-        default:
-            return 0.0f;
+            case Osc::pitchIn: return (float) std::sin (i * 0.001) * 2.0f;
+            case Osc::warpIn: return (float) std::sin (i * 0.0007) * 6.0f;
+            case Osc::fmIn: return (float) std::sin (i * 0.05);
+            case Osc::syncIn: return (i / 700) % 2 == 0 ? 0.0f : 5.0f;
+            default: return 0.0f;
         }
     };
 

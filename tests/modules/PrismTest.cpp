@@ -64,7 +64,10 @@ double morphGain (double f, double fc, double q, double morph, double sr)
 // 0.2 (input scaling) * level / 10 * 1.4 * 5.
 constexpr double smallAmplitude = 0.01; // volts
 
-double linearGain (double level) { return 1.4 * level * 0.1; }
+double linearGain (double level)
+{
+    return 1.4 * level * 0.1;
+}
 
 TEST (Prism, MorphSweepsLowpassBandpassHighpass)
 {
@@ -166,7 +169,8 @@ TEST (Prism, CutoffFollowsExponentialCv)
             rig.set (channel, ".lev", 10.0f);
 
             const float cv = tc.cv;
-            const auto measured = rig.gainAt (channel, frequency, smallAmplitude, [cv] (int) { return cv; }, 0.6);
+            const auto measured = rig.gainAt (
+                channel, frequency, smallAmplitude, [cv] (int) { return cv; }, 0.6);
             const auto expected = linearGain (10.0) * morphGain (frequency, tc.cutoff, 3.0, 0.0, tc.sampleRate);
             EXPECT_NEAR (measured, expected, 0.01 * expected + 2.0e-4);
         }
@@ -240,8 +244,9 @@ TEST (Prism, FiniteAtEveryRateAndBlockSize)
 
             std::mt19937 random (7);
             std::uniform_real_distribution<float> wide (-100.0f, 100.0f);
-            const Signal hostile = [&] (int i)
-            { return i % 997 == 5 ? nan : (i % 1499 == 9 ? inf : (i % 2 == 0 ? 100.0f : wide (random))); };
+            const Signal hostile = [&] (int i) {
+                return i % 997 == 5 ? nan : (i % 1499 == 9 ? inf : (i % 2 == 0 ? 100.0f : wide (random)));
+            };
             const Signal cv = [&] (int i) { return i % 701 == 3 ? nan : (i % 3 == 0 ? -inf : wide (random)); };
 
             for (int c = 0; c < Prism::numChannels; ++c)

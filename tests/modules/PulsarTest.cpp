@@ -110,8 +110,7 @@ TEST (Pulsar, InternalClockTicksAndDivides)
         }
 
         // Div A 2.5 picks 5 from "All", Div B 1.8 picks 3; density 10 passes every tick.
-        const auto tickAt = [&] (std::initializer_list<size_t> indices)
-        {
+        const auto tickAt = [&] (std::initializer_list<size_t> indices) {
             std::vector<int> result;
             for (auto k : indices)
                 result.push_back (ticks[k].start);
@@ -176,8 +175,7 @@ TEST (Pulsar, DensityPatternRepeatsAfterPrepare)
     const int first = 100;
 
     // Which of the first ticks "tock" passed.
-    const auto tockPattern = [&] (Rig& rig)
-    {
+    const auto tockPattern = [&] (Rig& rig) {
         const auto out = rig.render (first + interval * numTicks, pulseTrain (first, interval));
         std::vector<bool> pattern;
         for (int k = 0; k < numTicks; ++k)

@@ -57,32 +57,77 @@ TEST (SoundModules, PortsFollowThePanels)
     };
 
     const std::vector<Case> cases {
-        { "osc", [&] { return std::make_unique<WaveformReactor> (bare.state, "osc1"); },
+        { "osc",
+          [&] { return std::make_unique<WaveformReactor> (bare.state, "osc1"); },
           { { "pitch", cv }, { "timbre", cv }, { "symmetry", cv }, { "modfreq", cv }, { "modindex", cv } },
           { { "final", audio }, { "sine", audio }, { "modosc", audio } } },
-        { "tws", [&] { return std::make_unique<WarpCore> (bare.state, "twsA"); },
+        { "tws",
+          [&] { return std::make_unique<WarpCore> (bare.state, "twsA"); },
           { { "pitch", cv }, { "twist", cv } },
           { { "final", audio }, { "modosc", audio } } },
-        { "pdx", [&] { return std::make_unique<Paradox> (bare.state, "pdxA"); },
-          { { "pitch", cv }, { "warp", cv }, { "morph", cv }, { "mod pitch", cv }, { "index", cv },
-            { "FM / scan A", audio }, { "mod FM / scan B", audio }, { "sync", gate } },
+        { "pdx",
+          [&] { return std::make_unique<Paradox> (bare.state, "pdxA"); },
+          { { "pitch", cv },
+            { "warp", cv },
+            { "morph", cv },
+            { "mod pitch", cv },
+            { "index", cv },
+            { "FM / scan A", audio },
+            { "mod FM / scan B", audio },
+            { "sync", gate } },
           { { "final", audio }, { "sine", audio }, { "modulator", audio } } },
-        { "atl", [&] { return std::make_unique<Atlas> (bare.state, "atlA"); },
+        { "atl",
+          [&] { return std::make_unique<Atlas> (bare.state, "atlA"); },
           { { "pitch", cv }, { "timbre", cv }, { "colour", cv }, { "fm", cv }, { "model", cv }, { "trigger", gate } },
           { { "out", audio } } },
-        { "cas", [&] { return std::make_unique<Cascade> (bare.state, "casA"); },
-          { { "inA", audio }, { "inB", audio }, { "cutoffA", cv }, { "cutoffB", cv }, { "resonanceA", cv },
-            { "resonanceB", cv }, { "driveA", cv }, { "driveB", cv } },
+        { "cas",
+          [&] { return std::make_unique<Cascade> (bare.state, "casA"); },
+          { { "inA", audio },
+            { "inB", audio },
+            { "cutoffA", cv },
+            { "cutoffB", cv },
+            { "resonanceA", cv },
+            { "resonanceB", cv },
+            { "driveA", cv },
+            { "driveB", cv } },
           { { "outA", audio }, { "outB", audio } } },
-        { "out", [&] { return std::make_unique<Bridge> (bare.state); },
-          { { "in1", audio }, { "in2", audio }, { "in3", audio }, { "in4", audio }, { "level1", cv }, { "level2", cv },
-            { "level3", cv }, { "level4", cv }, { "pan1", cv }, { "pan2", cv }, { "pan3", cv }, { "pan4", cv } },
+        { "out",
+          [&] { return std::make_unique<Bridge> (bare.state); },
+          { { "in1", audio },
+            { "in2", audio },
+            { "in3", audio },
+            { "in4", audio },
+            { "level1", cv },
+            { "level2", cv },
+            { "level3", cv },
+            { "level4", cv },
+            { "pan1", cv },
+            { "pan2", cv },
+            { "pan3", cv },
+            { "pan4", cv } },
           {} },
-        { "midi", [&] { return std::make_unique<Translator> (&bus); },
-          { { "pitch", cv }, { "gate", gate }, { "velocity", cv }, { "cc", cv }, { "osc 1", cv }, { "osc 2", cv },
-            { "osc 3", cv }, { "osc 4", cv }, { "clock", gate }, { "run", gate } },
-          { { "pitch", cv }, { "pulse", gate }, { "vel", cv }, { "cc", cv }, { "clock", gate }, { "run", gate },
-            { "osc 1", cv }, { "osc 2", cv }, { "osc 3", cv }, { "osc 4", cv } } },
+        { "midi",
+          [&] { return std::make_unique<Translator> (&bus); },
+          { { "pitch", cv },
+            { "gate", gate },
+            { "velocity", cv },
+            { "cc", cv },
+            { "osc 1", cv },
+            { "osc 2", cv },
+            { "osc 3", cv },
+            { "osc 4", cv },
+            { "clock", gate },
+            { "run", gate } },
+          { { "pitch", cv },
+            { "pulse", gate },
+            { "vel", cv },
+            { "cc", cv },
+            { "clock", gate },
+            { "run", gate },
+            { "osc 1", cv },
+            { "osc 2", cv },
+            { "osc 3", cv },
+            { "osc 4", cv } } },
     };
 
     for (const auto& c : cases)
@@ -179,7 +224,7 @@ TEST (SoundModules, ParameterRowsMatchTheLayout)
 
     // The Bridge's per-channel defaults; channel 1 is the row's own.
     const std::vector<std::tuple<const char*, int, float>> channelDefaults {
-        { ".lev", 1, 7.0f }, { ".lev", 3, 5.0f }, { ".lev", 4, 5.0f },
+        { ".lev", 1, 7.0f }, { ".lev", 3, 5.0f },  { ".lev", 4, 5.0f },
         { ".pan", 2, 0.0f }, { ".pan", 3, -0.7f }, { ".pan", 4, 0.7f },
     };
 
@@ -210,13 +255,12 @@ TEST (SoundModules, HandlesAreBoundToTheirParameters)
 {
     std::vector<juce::String> ids;
 
-    for (const auto& part : { idsOf ("osc7", WaveformReactor::parameterRows()),
-                              idsOf ("twsB", WarpCore::parameterRows()),
-                              idsOf ("pdxC", joined ({ &newSoundSharedRows(), &Paradox::parameterRows() })),
-                              idsOf ("atlD", joined ({ &newSoundSharedRows(), &Atlas::parameterRows() })),
-                              idsOf ("casE", Cascade::channelRows(), Cascade::numChannels),
-                              idsOf ("out", Bridge::channelRows(), Bridge::numChannels, true),
-                              idsOf ("out", Bridge::instanceRows()) })
+    for (const auto& part :
+         { idsOf ("osc7", WaveformReactor::parameterRows()), idsOf ("twsB", WarpCore::parameterRows()),
+           idsOf ("pdxC", joined ({ &newSoundSharedRows(), &Paradox::parameterRows() })),
+           idsOf ("atlD", joined ({ &newSoundSharedRows(), &Atlas::parameterRows() })),
+           idsOf ("casE", Cascade::channelRows(), Cascade::numChannels),
+           idsOf ("out", Bridge::channelRows(), Bridge::numChannels, true), idsOf ("out", Bridge::instanceRows()) })
         ids.insert (ids.end(), part.begin(), part.end());
 
     // Each parameter's default is its position + 1, so a handle shows which ID it holds.
@@ -226,9 +270,8 @@ TEST (SoundModules, HandlesAreBoundToTheirParameters)
     for (size_t i = 0; i < ids.size(); ++i)
     {
         valueOf[ids[i]] = (float) i + 1.0f;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ids[i], 1 }, ids[i],
-                                                                 juce::NormalisableRange<float> (0.0f, 1000.0f),
-                                                                 (float) i + 1.0f));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { ids[i], 1 }, ids[i], juce::NormalisableRange<float> (0.0f, 1000.0f), (float) i + 1.0f));
     }
 
     ASSERT_EQ (valueOf.size(), ids.size()) << "duplicate IDs";

@@ -203,8 +203,7 @@ TEST (Spectra, VocoderBandsFadeWithTheRelease)
     rig.render (24000, carrier, sine (5.0, 1100.0, rate));
 
     const auto tail = rig.render ((int) (0.6 * rate), carrier, {}, {}, 24000)[(size_t) Spectra::even];
-    const auto amplitudeFrom = [&] (double seconds)
-    {
+    const auto amplitudeFrom = [&] (double seconds) {
         const auto window = (size_t) (0.02 * rate);
         return test::toneAmplitude (tail.data() + (size_t) (seconds * rate), window, 1100.0, rate);
     };
@@ -226,8 +225,10 @@ TEST (Spectra, TiltWeighsLowAgainstHighBands)
     };
 
     const Case cases[] {
-        { 5.0f, 10.0f, 1, 0.1 },   { 5.0f, 10.0f, 16, 1.9 }, { 0.0f, 0.0f, 1, 1.9 },  { 0.0f, 0.0f, 16, 0.1 },
-        { 7.5f, 0.0f, 16, 1.45 },  { 7.5f, 0.0f, 1, 0.55 },  { 10.0f, 10.0f, 16, 1.9 }, // w held at 1
+        { 5.0f, 10.0f, 1, 0.1 },   { 5.0f, 10.0f, 16, 1.9 },
+        { 0.0f, 0.0f, 1, 1.9 },    { 0.0f, 0.0f, 16, 0.1 },
+        { 7.5f, 0.0f, 16, 1.45 },  { 7.5f, 0.0f, 1, 0.55 },
+        { 10.0f, 10.0f, 16, 1.9 }, // w held at 1
         { 5.0f, nan, 16, 1.0 },    { 5.0f, -4.0f, 8, 1.0 + (7.0 / 15.0 - 0.5) * -0.4 * 1.8 },
     };
 
@@ -300,8 +301,9 @@ TEST (Spectra, FiniteAtEveryRateAndBlockSize)
 
             std::mt19937 random (13);
             std::uniform_real_distribution<float> wide (-100.0f, 100.0f);
-            const Signal hostile = [&] (int i)
-            { return i % 997 == 5 ? nan : (i % 1499 == 9 ? inf : (i % 2 == 0 ? -100.0f : wide (random))); };
+            const Signal hostile = [&] (int i) {
+                return i % 997 == 5 ? nan : (i % 1499 == 9 ? inf : (i % 2 == 0 ? -100.0f : wide (random)));
+            };
 
             for (const auto& out : rig.render (6000, hostile, hostile, hostile))
             {

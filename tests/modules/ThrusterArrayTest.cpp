@@ -119,8 +119,7 @@ TEST (ThrusterArray, TimesFollowModeAndTempoRatio)
         const int gateLength = (int) attackSamples + (int) (0.01 * tc.sampleRate); // sustained: past the attack
         const int total = (int) (3.0 * attackSamples + 3.0 * decaySamples) + gateLength;
 
-        const Signal gate = [&] (int i) -> float
-        {
+        const Signal gate = [&] (int i) -> float {
             if (tc.mode == transient)
                 return i == 0 ? 10.0f : 0.0f; // a one-sample trigger
             if (tc.mode == sustained)
@@ -224,8 +223,7 @@ TEST (ThrusterArray, ManualGateJoinsTheTriggerInput)
     rig.set (1, ".decay", 0.05f);
     const Signal high = [] (int) { return 10.0f; };
     int t = 0;
-    auto render = [&] (int count, const Signal& gate = {})
-    {
+    auto render = [&] (int count, const Signal& gate = {}) {
         auto out = rig.render (count, gate, {}, {}, t);
         t += count;
         return out;
@@ -337,9 +335,9 @@ TEST (ThrusterArray, OutputStaysFiniteAndInRangeAtExtremes)
                 for (float ratio : { 0.0f, 1.0f, 1000.0f })
                     for (float time : { 0.0005f, 10.0f })
                     {
-                        SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr) +
-                                      " block " + juce::String (block) + " ratio " + juce::String (ratio) + " time " +
-                                      juce::String (time));
+                        SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + " sr " + juce::String (sr)
+                                      + " block " + juce::String (block) + " ratio " + juce::String (ratio) + " time "
+                                      + juce::String (time));
                         Rig rig (sr, block);
                         std::atomic<float> tempo { ratio };
                         rig.module.tempoRatio = &tempo;

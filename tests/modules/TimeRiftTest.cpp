@@ -62,8 +62,7 @@ struct Rig : test::ModuleRig<TimeRift>
 // A 2 kHz burst of `volts` starting at `start`, `length` samples long.
 Signal burst (int start, int length, float volts, double sampleRate)
 {
-    return [=] (int i)
-    {
+    return [=] (int i) {
         if (i < start || i >= start + length)
             return 0.0f;
         return (float) (volts * std::sin (2.0 * pi * 2000.0 * (i - start) / sampleRate));
@@ -139,8 +138,8 @@ TEST (TimeRift, EchoArrivesAfterTheSetTime)
 
         const int start = (int) (1.5 * c.sampleRate); // the 80 ms glide has settled
         const int count = start + (int) (std::max (c.expectedA, c.expectedB) * c.sampleRate) + 100;
-        const auto r = rig.render (count, { impulseAt (start, 1.0f), impulseAt (start, 1.0f), constant (c.cvA),
-                                            constant (c.cvB) });
+        const auto r = rig.render (
+            count, { impulseAt (start, 1.0f), impulseAt (start, 1.0f), constant (c.cvA), constant (c.cvB) });
 
         // Mix 1: only the echo, 5 V x tanh (0.2 x the impulse).
         for (const auto& [out, seconds] : { std::pair { &r.a, c.expectedA }, std::pair { &r.b, c.expectedB } })
@@ -170,9 +169,9 @@ TEST (TimeRift, EchoArrivesAfterTheSetTime)
 TEST (TimeRift, ModulationSwingsTheReadsInQuadrature)
 {
     const double sr = 48000.0;
-    const float rate = 1.3f;   // Hz
+    const float rate = 1.3f; // Hz
     const float depthMs = 8.0f;
-    const double time = 0.1;   // s, both lines
+    const double time = 0.1; // s, both lines
 
     // The oscillator phase after each sample, accumulated as the module does.
     const int count = 2 * 48000;
@@ -187,12 +186,10 @@ TEST (TimeRift, ModulationSwingsTheReadsInQuadrature)
         value = p;
     }
 
-    const auto arrival = [&] (int k, bool cosine)
-    {
+    const auto arrival = [&] (int k, bool cosine) {
         for (int s = k + 1; s + 1 < count; ++s)
         {
-            const auto swing = [&] (int at)
-            {
+            const auto swing = [&] (int at) {
                 const auto angle = 2.0 * pi * phase[(size_t) at];
                 return (cosine ? std::cos (angle) : std::sin (angle)) * depthMs * 0.001;
             };
@@ -232,11 +229,10 @@ TEST (TimeRift, RepeatsFallByTheFeedbackAndTheDamping)
 
     const Case cases[] { { 0.3f, 16000.0f }, { 0.6f, 16000.0f }, { 0.9f, 16000.0f }, { 0.9f, 1500.0f } };
     const double sr = 48000.0;
-    const int time = 4800;   // 0.1 s
-    const int length = 960;  // 20 ms burst
+    const int time = 4800;  // 0.1 s
+    const int length = 960; // 20 ms burst
 
-    const auto onePole = [sr] (double coefficient, double frequency)
-    {
+    const auto onePole = [sr] (double coefficient, double frequency) {
         const auto z = std::polar (1.0, -2.0 * pi * frequency / sr);
         return coefficient / (1.0 - (1.0 - coefficient) * z);
     };
@@ -284,8 +280,7 @@ TEST (TimeRift, FeedbackStaysBoundedAtItsMaximum)
         rig.prepare();
 
         uint32_t seed = 1;
-        const Signal noise = [&seed] (int i)
-        {
+        const Signal noise = [&seed] (int i) {
             seed = seed * 1664525u + 1013904223u;
             return i < 48000 ? ((float) (seed >> 8) / 16777216.0f - 0.5f) * 200.0f : 0.0f;
         };

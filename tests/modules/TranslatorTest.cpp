@@ -154,10 +154,10 @@ TEST (Translator, HeldNotesReturnToTheMostRecentStillHeld)
     };
 
     const Step steps[] = {
-        { noteOn (48, 90), 48 },  { noteOn (55, 90), 55 }, { noteOn (67, 90), 67 },
-        { noteOn (55, 90), 55 },  // re-struck: moves to the end of the list
-        { noteOff (55), 67 },     { noteOff (48), 67 },    // releasing an older note changes nothing
-        { noteOn (72, 0), 67 },   // velocity 0 is a note off of a note not held
+        { noteOn (48, 90), 48 }, { noteOn (55, 90), 55 },
+        { noteOn (67, 90), 67 }, { noteOn (55, 90), 55 }, // re-struck: moves to the end of the list
+        { noteOff (55), 67 },    { noteOff (48), 67 },    // releasing an older note changes nothing
+        { noteOn (72, 0), 67 },                           // velocity 0 is a note off of a note not held
         { noteOff (67), -1 },
     };
 
@@ -441,8 +441,8 @@ TEST (Translator, VelocityInputSetsNoteOnVelocity)
         int velocity;
     };
 
-    const Case cases[] = { { 0.0f, 100 }, { -3.0f, 100 }, { inf, 100 },   { 10.0f, 127 }, { 0.01f, 1 },
-                           { 5.0f, 64 },  { 50.0f, 127 }, { 1.0f, 13 } };
+    const Case cases[] = { { 0.0f, 100 }, { -3.0f, 100 }, { inf, 100 },   { 10.0f, 127 },
+                           { 0.01f, 1 },  { 5.0f, 64 },   { 50.0f, 127 }, { 1.0f, 13 } };
 
     for (const auto& c : cases)
     {
@@ -527,7 +527,10 @@ TEST (Translator, ClockAndRunInputsSendRealtimeMessages)
     rig.block (64);
 
     const std::vector<Sent> expected {
-        { 4, { 0xf8 } }, { 8, { 0xfa } }, { 30, { 0xf8 } }, { 50, { 0xfc } },
+        { 4, { 0xf8 } },
+        { 8, { 0xfa } },
+        { 30, { 0xf8 } },
+        { 50, { 0xfc } },
     };
     EXPECT_EQ (rig.sent, expected);
 }

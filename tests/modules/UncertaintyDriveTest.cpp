@@ -240,11 +240,11 @@ TEST (UncertaintyDrive, SmoothRandomHoldsForItsFirstPeriod)
     const Case cases[] = {
         // Single-precision phase steps round the same way every sample: a 0.2 % error at 1 Hz.
         { 48000.0, 1.0f, 0.0f, 48000.0, 2.0e-3 },
-        { 48000.0, 1.0f, 10.0f, 24000.0, 2.0e-3 },  // +10 V doubles the rate
-        { 44100.0, 2.0f, -5.0f, 44100.0, 2.0e-3 },  // -5 V halves it
-        { 96000.0, 25.0f, 10.0f, 1920.0, 2.0e-3 },  // 50 Hz ceiling
+        { 48000.0, 1.0f, 10.0f, 24000.0, 2.0e-3 }, // +10 V doubles the rate
+        { 44100.0, 2.0f, -5.0f, 44100.0, 2.0e-3 }, // -5 V halves it
+        { 96000.0, 25.0f, 10.0f, 1920.0, 2.0e-3 }, // 50 Hz ceiling
         { 96000.0, 25.0f, 100.0f, 1920.0, 2.0e-3 },
-        { 192000.0, 20.0f, nan, 9600.0, 2.0e-3 },   // non-finite reads as 0 V
+        { 192000.0, 20.0f, nan, 9600.0, 2.0e-3 }, // non-finite reads as 0 V
         // Stopped at the 0.01 Hz floor: 100 s. A step of 2e-7 is 3.5 units in the last place
         // of a float phase above 0.5, and rounds to 3: the period comes out 8 % long.
         { 48000.0, 0.05f, -10.0f, 4.8e6, 0.1 },
@@ -291,8 +291,7 @@ TEST (UncertaintyDrive, DrawsComeInAFixedOrder)
     rig.set (".rate1", 25.0f);
 
     // All three triggers rise at sample 10; fluct1 runs at 50 Hz (960 samples).
-    const InputFn inputs = [] (int port, int i)
-    {
+    const InputFn inputs = [] (int port, int i) {
         if (port == Drive::rateCv1In)
             return 10.0f;
         return port >= Drive::qrvPulseIn && i >= 10 ? 5.0f : 0.0f;
@@ -382,13 +381,11 @@ TEST (UncertaintyDrive, SkewShapesTheHeldRandoms)
         rig.set (".skew", c.skew);
 
         // Both trigger inputs, at different paces.
-        const auto out = rig.record (4 * 4000,
-                                     [] (int port, int i)
-                                     {
-                                         if (port == Drive::srvPulse1In)
-                                             return i % 4 < 2 ? 5.0f : 0.0f;
-                                         return port == Drive::srvPulse2In && i % 6 < 3 ? 5.0f : 0.0f;
-                                     });
+        const auto out = rig.record (4 * 4000, [] (int port, int i) {
+            if (port == Drive::srvPulse1In)
+                return i % 4 < 2 ? 5.0f : 0.0f;
+            return port == Drive::srvPulse2In && i % 6 < 3 ? 5.0f : 0.0f;
+        });
 
         for (const auto output : { Drive::srv1Out, Drive::srv2Out })
         {
@@ -464,16 +461,11 @@ float busyInput (int port, int i)
 {
     switch (port)
     {
-    case Drive::rateCv1In:
-        return (float) std::sin (i * 0.0003) * 10.0f;
-    case Drive::rateCv2In:
-        return (i / 5000) % 2 == 0 ? 8.0f : -3.0f;
-    case Drive::qrvPulseIn:
-        return i % 37 < 5 ? 5.0f : 0.0f;
-    case Drive::srvPulse1In:
-        return i % 101 < 50 ? 10.0f : 0.0f;
-    default:
-        return i % 13 == 0 ? 3.0f : 0.0f;
+        case Drive::rateCv1In: return (float) std::sin (i * 0.0003) * 10.0f;
+        case Drive::rateCv2In: return (i / 5000) % 2 == 0 ? 8.0f : -3.0f;
+        case Drive::qrvPulseIn: return i % 37 < 5 ? 5.0f : 0.0f;
+        case Drive::srvPulse1In: return i % 101 < 50 ? 10.0f : 0.0f;
+        default: return i % 13 == 0 ? 3.0f : 0.0f;
     }
 }
 

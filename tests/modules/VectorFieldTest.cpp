@@ -155,8 +155,8 @@ TEST (VectorField, RotatesCounterClockwiseAtItsRate)
 
     for (const auto& tc : cases)
     {
-        SCOPED_TRACE (juce::String (tc.rate) + " Hz" + (tc.reverse ? " reversed" : "") + " at " +
-                      juce::String (tc.sampleRate));
+        SCOPED_TRACE (juce::String (tc.rate) + " Hz" + (tc.reverse ? " reversed" : "") + " at "
+                      + juce::String (tc.sampleRate));
         Rig rig (tc.sampleRate);
         rig.set (1, ".angle", 0.0f);
         rig.set (1, ".radius", 10.0f);

@@ -43,8 +43,7 @@ struct Rig : test::ModuleRig<VoidChamber>
 
 Signal noise (uint32_t seed, float volts)
 {
-    return [=] (int i)
-    {
+    return [=] (int i) {
         uint32_t s = seed + (uint32_t) i * 2654435761u;
         s ^= s >> 15;
         s *= 2246822519u;
@@ -64,12 +63,13 @@ TEST (VoidChamber, FirstReflectionsArriveAtTheLineDelays)
     struct Case
     {
         double sampleRate;
-        float pre;  // seconds
+        float pre; // seconds
         float size;
     };
 
-    const Case cases[] { { 48000.0, 0.01f, 1.0f }, { 44100.0, 0.0f, 1.0f }, { 96000.0, 0.25f, 1.5f },
-                         { 48000.0, 0.05f, 0.5f } };
+    const Case cases[] {
+        { 48000.0, 0.01f, 1.0f }, { 44100.0, 0.0f, 1.0f }, { 96000.0, 0.25f, 1.5f }, { 48000.0, 0.05f, 0.5f }
+    };
 
     for (const auto& c : cases)
     {
@@ -229,8 +229,7 @@ TEST (VoidChamber, MonoInputReachesBothOutputs)
     rightOnly.prepare();
     const auto fromRight = rightOnly.render (count, {}, burst);
 
-    const auto rms = [] (const std::vector<float>& x)
-    {
+    const auto rms = [] (const std::vector<float>& x) {
         double sum = 0.0;
         for (auto v : x)
             sum += (double) v * v;

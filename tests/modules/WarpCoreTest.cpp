@@ -63,12 +63,12 @@ TEST (WarpCore, PureSineAtZeroTwistAndCrush)
 
     const Case cases[] = {
         { 48000.0, 261.63f, 0.0f, 0.0f, 0.0f, 261.63 },
-        { 48000.0, 261.63f, 0.0f, 0.0f, 1.2f, 523.26 },     // 1.2 V per octave
-        { 48000.0, 440.0f, 0.0f, -12.0f, 0.0f, 220.0 },     // transpose in semitones
-        { 48000.0, 440.0f, 1.0f, 0.0f, -0.1f, 440.0 },      // fine up a semitone, pitch down one
+        { 48000.0, 261.63f, 0.0f, 0.0f, 1.2f, 523.26 }, // 1.2 V per octave
+        { 48000.0, 440.0f, 0.0f, -12.0f, 0.0f, 220.0 }, // transpose in semitones
+        { 48000.0, 440.0f, 1.0f, 0.0f, -0.1f, 440.0 },  // fine up a semitone, pitch down one
         { 44100.0, 1000.0f, 0.0f, 0.0f, 0.0f, 1000.0 },
         { 96000.0, 100.0f, 0.0f, 0.0f, 0.6f, 141.421 },
-        { 48000.0, 261.63f, 0.0f, 0.0f, nan, 261.63 },      // a non-finite pitch reads as 0 V
+        { 48000.0, 261.63f, 0.0f, 0.0f, nan, 261.63 }, // a non-finite pitch reads as 0 V
     };
 
     for (const auto& c : cases)
@@ -106,14 +106,11 @@ TEST (WarpCore, TwistMovesThePeakTowardsTheCycleStart)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f, 0.5 },
-        { 5.0f, 0.0f, 0.275 },
-        { 10.0f, 0.0f, 0.05 },   // full twist: +1 after 5 % of the cycle
-        { 4.0f, 6.0f, 0.05 },    // the input adds to the knob
-        { 3.0f, 20.0f, 0.05 },   // and the sum is clamped to 10
-        { 10.0f, -10.0f, 0.5 },
-        { 3.0f, -20.0f, 0.5 },   // and to 0
-        { 5.0f, nan, 0.275 },    // non-finite reads as 0 V
+        { 0.0f, 0.0f, 0.5 },    { 5.0f, 0.0f, 0.275 }, { 10.0f, 0.0f, 0.05 }, // full twist: +1 after 5 % of the cycle
+        { 4.0f, 6.0f, 0.05 },                                                 // the input adds to the knob
+        { 3.0f, 20.0f, 0.05 },                                                // and the sum is clamped to 10
+        { 10.0f, -10.0f, 0.5 }, { 3.0f, -20.0f, 0.5 },                        // and to 0
+        { 5.0f, nan, 0.275 },                                                 // non-finite reads as 0 V
         { 5.0f, inf, 0.275 },
     };
 
@@ -283,8 +280,9 @@ TEST (WarpCore, ModulationOscillatorAndDestinations)
 
 TEST (WarpCore, BlockSizeDoesNotChangeTheSignal)
 {
-    auto inputFor = [] (int port, int i)
-    { return port == Osc::pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f; };
+    auto inputFor = [] (int port, int i) {
+        return port == Osc::pitchIn ? (float) std::sin (i * 0.001) * 2.0f : (float) std::sin (i * 0.0007) * 8.0f;
+    };
 
     test::expectSameAtEveryBlockSize<Rig> ({ 2048, 1, 37, 512 }, 8192, inputFor, 1.0e-5f, [] (Rig& rig) {
         rig.set (".crush", 3.0f);

@@ -80,16 +80,14 @@ TEST (WaveformReactor, PitchFollowsKnobsAndPitchInput)
     };
 
     const Case cases[] = {
-        { 261.63f, 0.0f, 0.0f, 0.0f, 261.63f },
-        { 261.63f, 0.0f, 0.0f, 1.2f, 523.26f },       // 1.2 V per octave
-        { 261.63f, 0.0f, 0.0f, -1.2f, 130.815f },
-        { 261.63f, 0.0f, 0.0f, 0.1f, 277.19f },       // one semitone
-        { 440.0f, 0.0f, 12.0f, 0.0f, 880.0f },        // transpose in semitones
-        { 440.0f, 0.5f, 0.0f, 0.0f, 452.89f },        // fine half a semitone up
-        { 440.0f, -1.0f, -24.0f, 0.0f, 103.83f },     // 25 semitones down
-        { 100.0f, 0.0f, -24.0f, 0.6f, 35.355f },      // two octaves down, half an octave up
-        { 3520.0f, 0.0f, 0.0f, -10.8f, 6.875f },      // pitch input is not clamped to -10 V
-        { 261.63f, 0.0f, 0.0f, nan, 261.63f },        // a non-finite sample reads as 0 V
+        { 261.63f, 0.0f, 0.0f, 0.0f, 261.63f },   { 261.63f, 0.0f, 0.0f, 1.2f, 523.26f }, // 1.2 V per octave
+        { 261.63f, 0.0f, 0.0f, -1.2f, 130.815f }, { 261.63f, 0.0f, 0.0f, 0.1f, 277.19f }, // one semitone
+        { 440.0f, 0.0f, 12.0f, 0.0f, 880.0f },                                            // transpose in semitones
+        { 440.0f, 0.5f, 0.0f, 0.0f, 452.89f },                                            // fine half a semitone up
+        { 440.0f, -1.0f, -24.0f, 0.0f, 103.83f },                                         // 25 semitones down
+        { 100.0f, 0.0f, -24.0f, 0.6f, 35.355f }, // two octaves down, half an octave up
+        { 3520.0f, 0.0f, 0.0f, -10.8f, 6.875f }, // pitch input is not clamped to -10 V
+        { 261.63f, 0.0f, 0.0f, nan, 261.63f },   // a non-finite sample reads as 0 V
     };
 
     for (const auto& c : cases)
@@ -118,12 +116,9 @@ TEST (WaveformReactor, FrequencyIsClampedToPointFourFiveOfTheSampleRate)
     };
 
     const Case cases[] = {
-        { 48000.0, 10.0f, 21600.0f },
-        { 44100.0, 10.0f, 19845.0f },
-        { 96000.0, 10.0f, 43200.0f },
-        { 48000.0, 1.0e30f, 21600.0f },   // any finite value is caught
-        { 48000.0, -1.0e30f, 0.01f },
-        { 48000.0, -200.0f, 0.01f },
+        { 48000.0, 10.0f, 21600.0f }, { 44100.0, 10.0f, 19845.0f },
+        { 96000.0, 10.0f, 43200.0f }, { 48000.0, 1.0e30f, 21600.0f }, // any finite value is caught
+        { 48000.0, -1.0e30f, 0.01f }, { 48000.0, -200.0f, 0.01f },
     };
 
     for (const auto& c : cases)
@@ -145,7 +140,8 @@ TEST (WaveformReactor, FrequencyIsClampedToPointFourFiveOfTheSampleRate)
         if (step < 0.0f)
             step += 1.0f;
 
-        EXPECT_NEAR (step * c.sampleRate, c.expectedHz, c.expectedHz * 1.0e-3) << c.sampleRate << " Hz, pitch " << c.pitchVolts;
+        EXPECT_NEAR (step * c.sampleRate, c.expectedHz, c.expectedHz * 1.0e-3)
+            << c.sampleRate << " Hz, pitch " << c.pitchVolts;
     }
 }
 
@@ -159,18 +155,16 @@ TEST (WaveformReactor, FoldFollowsTimbreSymmetryAndOrder)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f, 5.0f, 0.0f, 0, 0.35, 0.0 },
-        { 2.5f, 0.0f, 5.0f, 0.0f, 0, 0.75, 0.0 },
-        { 10.0f, 0.0f, 5.0f, 0.0f, 0, 1.95, 0.0 },
-        { 10.0f, 0.0f, 5.0f, 0.0f, 1, 3.35, 0.0 },   // Higher, full timbre
-        { 5.0f, 0.0f, 10.0f, 0.0f, 1, 1.85, 1.1 },   // symmetry 10: bias +1.1
-        { 0.0f, 0.0f, 0.0f, 0.0f, 0, 0.35, -1.1 },   // symmetry 0: bias -1.1
-        { 0.0f, 5.0f, 5.0f, 0.0f, 0, 1.15, 0.0 },    // timbre input adds to the knob
-        { 10.0f, 10.0f, 5.0f, 0.0f, 1, 3.35, 0.0 },  // and is clamped to 10
-        { 2.5f, -20.0f, 5.0f, 0.0f, 0, 0.35, 0.0 },  // and to 0
-        { 2.5f, 0.0f, 0.0f, 10.0f, 0, 0.75, 1.1 },   // symmetry input adds to the knob
-        { 2.5f, 0.0f, 5.0f, 50.0f, 0, 0.75, 1.1 },   // clamped to 10 V first, then 0..10
-        { 2.5f, 0.0f, 5.0f, nan, 0, 0.75, 0.0 },     // non-finite reads as 0 V
+        { 0.0f, 0.0f, 5.0f, 0.0f, 0, 0.35, 0.0 },   { 2.5f, 0.0f, 5.0f, 0.0f, 0, 0.75, 0.0 },
+        { 10.0f, 0.0f, 5.0f, 0.0f, 0, 1.95, 0.0 },  { 10.0f, 0.0f, 5.0f, 0.0f, 1, 3.35, 0.0 }, // Higher, full timbre
+        { 5.0f, 0.0f, 10.0f, 0.0f, 1, 1.85, 1.1 },                                             // symmetry 10: bias +1.1
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0, 0.35, -1.1 },                                             // symmetry 0: bias -1.1
+        { 0.0f, 5.0f, 5.0f, 0.0f, 0, 1.15, 0.0 },   // timbre input adds to the knob
+        { 10.0f, 10.0f, 5.0f, 0.0f, 1, 3.35, 0.0 }, // and is clamped to 10
+        { 2.5f, -20.0f, 5.0f, 0.0f, 0, 0.35, 0.0 }, // and to 0
+        { 2.5f, 0.0f, 0.0f, 10.0f, 0, 0.75, 1.1 },  // symmetry input adds to the knob
+        { 2.5f, 0.0f, 5.0f, 50.0f, 0, 0.75, 1.1 },  // clamped to 10 V first, then 0..10
+        { 2.5f, 0.0f, 5.0f, nan, 0, 0.75, 0.0 },    // non-finite reads as 0 V
         { 2.5f, nan, 5.0f, 0.0f, 0, 0.75, 0.0 },
     };
 
@@ -185,9 +179,9 @@ TEST (WaveformReactor, FoldFollowsTimbreSymmetryAndOrder)
         rig.set (".sym", c.sym);
         rig.set (".order", (float) c.order);
 
-        const auto out = rig.record (
-            to, [&] (int port, int)
-            { return port == Osc::timbreIn ? c.timbreVolts : (port == Osc::symmetryIn ? c.symVolts : 0.0f); });
+        const auto out = rig.record (to, [&] (int port, int) {
+            return port == Osc::timbreIn ? c.timbreVolts : (port == Osc::symmetryIn ? c.symVolts : 0.0f);
+        });
         const auto ideal = idealFold (c.depthOverPi * pi, c.bias);
 
         for (int k = 0; k <= 12; ++k)
@@ -207,10 +201,10 @@ TEST (WaveformReactor, ModulationWaves)
     };
 
     const Case cases[] = {
-        { 0, 5.0 / std::sqrt (2.0), 0.5 },  // Sine
-        { 1, 5.0 / std::sqrt (3.0), 0.5 },  // Triangle
-        { 2, 5.0 / std::sqrt (3.0), 1.0 },  // Saw rises, then drops once per period
-        { 3, 5.0, 0.0 },                    // Square holds
+        { 0, 5.0 / std::sqrt (2.0), 0.5 }, // Sine
+        { 1, 5.0 / std::sqrt (3.0), 0.5 }, // Triangle
+        { 2, 5.0 / std::sqrt (3.0), 1.0 }, // Saw rises, then drops once per period
+        { 3, 5.0, 0.0 },                   // Square holds
     };
 
     for (const auto& c : cases)
@@ -306,16 +300,11 @@ TEST (WaveformReactor, BlockSizeDoesNotChangeTheSignal)
     auto inputFor = [] (int port, int i) {
         switch (port)
         {
-        case Osc::pitchIn:
-            return (float) std::sin (i * 0.001) * 2.0f;
-        case Osc::timbreIn:
-            return (float) std::sin (i * 0.0007) * 6.0f;
-        case Osc::symmetryIn:
-            return (i / 100) % 3 == 0 ? 3.0f : -2.0f;
-        case Osc::modfreqIn:
-            return (i / 333) % 2 == 0 ? 0.0f : 4.0f;
-        default:
-            return (float) (i % 500) * 0.01f;
+            case Osc::pitchIn: return (float) std::sin (i * 0.001) * 2.0f;
+            case Osc::timbreIn: return (float) std::sin (i * 0.0007) * 6.0f;
+            case Osc::symmetryIn: return (i / 100) % 3 == 0 ? 3.0f : -2.0f;
+            case Osc::modfreqIn: return (i / 333) % 2 == 0 ? 0.0f : 4.0f;
+            default: return (float) (i % 500) * 0.01f;
         }
     };
 
@@ -361,9 +350,8 @@ TEST (WaveformReactor, FiniteAndBoundedAtExtremes)
                 rig.set (".modindex", s.index);
 
                 // Each input cycles through the bad values, each at its own pace.
-                const auto out = rig.record (4096, [&] (int port, int i) {
-                    return inputValues[(size_t) ((i / (7 + 13 * port) + port) % 7)];
-                });
+                const auto out = rig.record (
+                    4096, [&] (int port, int i) { return inputValues[(size_t) ((i / (7 + 13 * port) + port) % 7)]; });
 
                 // Then plain signals again: the oscillator must still run.
                 const auto after = rig.record (2048);

@@ -140,8 +140,7 @@ TEST_F (LookReset, RotaryKnobDrawsItsPointerAtThePosition)
 
     // Pointer straight up (angle 0) and straight right (pi/2): r = 30, R = 24, pointer drawn to
     // 0.95 R from the centre (32, 32).
-    const auto drawAt = [&] (float angle)
-    {
+    const auto drawAt = [&] (float angle) {
         juce::Image image (juce::Image::ARGB, 64, 64, true);
         juce::Graphics g (image);
         lookAndFeel.drawRotarySlider (g, 0, 0, 64, 64, 0.5f, angle - 1.0f, angle + 1.0f, knob);

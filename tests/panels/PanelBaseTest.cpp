@@ -77,8 +77,7 @@ TEST_F (PanelTest, HeaderTextAndMakerLineOnlyWithATitle)
 {
     // Blueprint ink is near white on a dark blue face: count ink-like pixels in the header band
     // and the maker line.
-    const auto inkPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
+    const auto inkPixels = [] (const juce::Image& image, juce::Rectangle<int> area) {
         int count = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -181,8 +180,7 @@ TEST_F (PanelTest, GridTextureLinesSitWhereTheStyleSaysInTheAccent)
 
 TEST_F (PanelTest, BlankPanelHexagonsAndPrompt)
 {
-    const auto render = [this] (int finish, bool withCallback)
-    {
+    const auto render = [this] (int finish, bool withCallback) {
         tulvex::applyPanelFinish (finish);
         tulvex::BlankPanel blank;
         blank.setSize (300, 432);
@@ -202,8 +200,7 @@ TEST_F (PanelTest, BlankPanelHexagonsAndPrompt)
     }
 
     // "+ ADD MODULE" (Blueprint's near-white ink) appears only with an add callback.
-    const auto inkInPrompt = [] (const juce::Image& image)
-    {
+    const auto inkInPrompt = [] (const juce::Image& image) {
         int count = 0;
         for (int y = 205; y < 221; ++y) // left half of the text, clear of the hexagons
             for (int x = 60; x < 138; ++x)

@@ -5,18 +5,18 @@
 
 // Sanitizers bring their own malloc; replacing it under them would bypass their checks.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define TULVEX_COUNT_MALLOC 0
+#define TULVEX_COUNT_MALLOC 0
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-        #define TULVEX_COUNT_MALLOC 0
-    #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TULVEX_COUNT_MALLOC 0
+#endif
 #endif
 #if ! defined(TULVEX_COUNT_MALLOC)
-    #if defined(__GLIBC__)
-        #define TULVEX_COUNT_MALLOC 1
-    #else
-        #define TULVEX_COUNT_MALLOC 0
-    #endif
+#if defined(__GLIBC__)
+#define TULVEX_COUNT_MALLOC 1
+#else
+#define TULVEX_COUNT_MALLOC 0
+#endif
 #endif
 
 namespace
@@ -74,24 +74,36 @@ extern "C" void free (void* p) noexcept
 
 namespace
 {
-inline void* rawAllocate (size_t size) noexcept { return __libc_malloc (size == 0 ? 1 : size); }
+inline void* rawAllocate (size_t size) noexcept
+{
+    return __libc_malloc (size == 0 ? 1 : size);
+}
 inline void* rawAllocateAligned (size_t size, size_t alignment) noexcept
 {
     return __libc_memalign (alignment, size == 0 ? 1 : size);
 }
-inline void rawFree (void* p) noexcept { __libc_free (p); }
+inline void rawFree (void* p) noexcept
+{
+    __libc_free (p);
+}
 } // namespace
 #else
 namespace
 {
-inline void* rawAllocate (size_t size) noexcept { return std::malloc (size == 0 ? 1 : size); }
+inline void* rawAllocate (size_t size) noexcept
+{
+    return std::malloc (size == 0 ? 1 : size);
+}
 inline void* rawAllocateAligned (size_t size, size_t alignment) noexcept
 {
     // aligned_alloc wants a size that is a multiple of the alignment.
     const auto rounded = ((size == 0 ? 1 : size) + alignment - 1) / alignment * alignment;
     return std::aligned_alloc (alignment, rounded);
 }
-inline void rawFree (void* p) noexcept { std::free (p); }
+inline void rawFree (void* p) noexcept
+{
+    std::free (p);
+}
 } // namespace
 #endif
 
@@ -131,12 +143,30 @@ void release (void* p) noexcept
 } // namespace
 
 // Every replaceable global allocation function of C++17.
-void* operator new (size_t size) { return allocateOrThrow (size); }
-void* operator new[] (size_t size) { return allocateOrThrow (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
-void* operator new (size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
-void* operator new[] (size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
+void* operator new (size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new[] (size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size);
+}
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size);
+}
+void* operator new (size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow (size, alignment);
+}
+void* operator new[] (size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow (size, alignment);
+}
 void* operator new (size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return allocateAlignedOrNull (size, alignment);
@@ -146,18 +176,54 @@ void* operator new[] (size_t size, std::align_val_t alignment, const std::nothro
     return allocateAlignedOrNull (size, alignment);
 }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, size_t) noexcept { release (p); }
-void operator delete[] (void* p, size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 
 namespace tulvex::test
 {

@@ -33,8 +33,8 @@ public:
 // A parameter state holding the given parameters (or none), owned with its processor.
 struct BareState
 {
-    explicit BareState (juce::AudioProcessorValueTreeState::ParameterLayout layout = {})
-        : state (processor, nullptr, "PARAMS", std::move (layout))
+    explicit BareState (juce::AudioProcessorValueTreeState::ParameterLayout layout = {}) :
+        state (processor, nullptr, "PARAMS", std::move (layout))
     {
     }
 

@@ -17,7 +17,7 @@ namespace tulvex::test
 {
 
 using InputFn = std::function<float (int port, int sample)>; // volts on an input jack at a sample index
-using PortSignals = std::vector<std::pair<int, Signal>>;      // (input jack, what it carries)
+using PortSignals = std::vector<std::pair<int, Signal>>;     // (input jack, what it carries)
 
 // The parameters of one module instance exactly as the processor lays them out (IDs, ranges,
 // defaults), made from the registry; empty for a key no pool instance has.
@@ -39,9 +39,9 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout instanceLayout (const
 template <typename ModuleType>
 struct ModuleRig
 {
-    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256)
-        : key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
-          module (make (bare.state, instanceKey))
+    explicit ModuleRig (const juce::String& instanceKey, double rate = 48000.0, int block = 256) :
+        key (instanceKey), sampleRate (rate), blockSize (block), bare (instanceLayout (instanceKey)),
+        module (make (bare.state, instanceKey))
     {
         prepare();
     }

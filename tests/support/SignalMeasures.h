@@ -45,7 +45,10 @@ inline double mean (const std::vector<float>& x, int from, int to)
     return sum / std::max (to - from, 1);
 }
 
-inline double mean (const std::vector<float>& x) { return mean (x, 0, (int) x.size()); }
+inline double mean (const std::vector<float>& x)
+{
+    return mean (x, 0, (int) x.size());
+}
 
 inline double rms (const std::vector<float>& x, int from, int to)
 {
@@ -55,7 +58,10 @@ inline double rms (const std::vector<float>& x, int from, int to)
     return std::sqrt (sum / std::max (to - from, 1));
 }
 
-inline double rms (const std::vector<float>& x) { return rms (x, 0, (int) x.size()); }
+inline double rms (const std::vector<float>& x)
+{
+    return rms (x, 0, (int) x.size());
+}
 
 // Largest magnitude, in volts.
 inline float peak (const std::vector<float>& x, int from, int to)

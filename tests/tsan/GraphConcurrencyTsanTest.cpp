@@ -107,7 +107,10 @@ public:
     int64_t calls = 0, tornBlocks = 0, invalidValues = 0, overflows = 0;
 };
 
-Cable toSink (int source, int side) { return { source, side, sinkIndex, side, -1 }; }
+Cable toSink (int source, int side)
+{
+    return { source, side, sinkIndex, side, -1 };
+}
 
 // True when `observed` can be read off `installed` in order, each state held for any number of
 // blocks: the audio thread never saw a list that was not installed, nor an older one after a
@@ -210,12 +213,14 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
             {
                 const juce::ScopedLock edit (graph.editLock);
                 auto list = graph.getCables();
-                const auto pairPatched = find (toSink (source, 0)) != model.end() && find (toSink (source, 1)) != model.end();
+                const auto pairPatched =
+                    find (toSink (source, 0)) != model.end() && find (toSink (source, 1)) != model.end();
                 for (int s = 0; s < 2; ++s)
                 {
                     const auto c = toSink (source, s);
                     const auto erase = [&] (std::vector<Cable>& v) {
-                        v.erase (std::remove_if (v.begin(), v.end(), [&] (const Cable& x) { return x.sameEnds (c); }), v.end());
+                        v.erase (std::remove_if (v.begin(), v.end(), [&] (const Cable& x) { return x.sameEnds (c); }),
+                                 v.end());
                     };
                     erase (list);
                     erase (model);
@@ -267,8 +272,9 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
                 {
                     const auto& meter = graph.getMeter ((int) i);
                     meterSum += meter.sourcePeak.load (std::memory_order_relaxed)
-                              + meter.destSnapshot[(size_t) round % CableMeter::snapshotPoints].load (std::memory_order_relaxed)
-                              + (float) meter.gateEdges.load (std::memory_order_relaxed);
+                                + meter.destSnapshot[(size_t) round % CableMeter::snapshotPoints].load (
+                                    std::memory_order_relaxed)
+                                + (float) meter.gateEdges.load (std::memory_order_relaxed);
                 }
                 break;
             }

@@ -24,18 +24,18 @@ void runMessageLoopUntil (const std::atomic<bool>& done)
 // Renders blocks on its own thread until destroyed.
 struct AudioThread
 {
-    explicit AudioThread (TulvexProcessor& p, int block = 256)
-        : thread ([this, &p, block] {
-              juce::AudioBuffer<float> buffer (2, block);
-              juce::MidiBuffer midi;
-              while (running.load())
-              {
-                  midi.clear();
-                  midi.addEvent (juce::MidiMessage::noteOn (1, 48 + blocks % 24, (juce::uint8) 100), 0);
-                  p.processBlock (buffer, midi);
-                  ++blocks;
-              }
-          })
+    explicit AudioThread (TulvexProcessor& p, int block = 256) :
+        thread ([this, &p, block] {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + blocks % 24, (juce::uint8) 100), 0);
+                p.processBlock (buffer, midi);
+                ++blocks;
+            }
+        })
     {
     }
 
@@ -83,7 +83,8 @@ juce::MemoryBlock steppingState (int firstProgram)
     auto* rate = source.parameters.getParameter ("prgA.rate");
     rate->setValueNotifyingHost (rate->convertTo0to1 (4.0f));
     for (int slot = 0; slot < 8; ++slot)
-        source.parameters.state.setProperty ("prgSlot" + juce::String (slot), "f:" + juce::String (firstProgram + slot), nullptr);
+        source.parameters.state.setProperty ("prgSlot" + juce::String (slot), "f:" + juce::String (firstProgram + slot),
+                                             nullptr);
     source.parameters.state.setProperty ("animOn", true, nullptr);
 
     juce::MemoryBlock block;

@@ -109,101 +109,99 @@ void renderAnalogModel (AtlasEngine& e, int model, const uint8_t* flags, int16_t
 
     switch (model)
     {
-    case csSawModel:
-    {
-        auto& osc = setUp (e, 0, Shape::csSaw, e.timbre, pitch);
-        osc.auxParameter = e.colour;
-        osc.render (flags, out, size);
-        for (int i = 0; i < size; ++i)
-            out[i] = saturate16 (((((32767 - e.colour) >> 4) + out[i]) * 13) >> 3);
-        break;
-    }
-
-    case waveMorph:
-        renderWaveMorph (e, flags, out, size);
-        break;
-
-    case sawSquare:
-    case fold:
-    {
-        if (model == sawSquare)
+        case csSawModel:
         {
-            setUp (e, 0, Shape::variableSaw, e.timbre, pitch);
-            setUp (e, 1, Shape::square, e.timbre, pitch);
-        }
-        else
-        {
-            // Shallower folds above notes 80 and 92 keep the aliasing down.
-            const int32_t sineDepth = std::clamp (103423 - 6 * pitch, 0, 32767);
-            const int32_t triangleDepth = std::clamp (104447 - 7 * pitch, 0, 32767);
-            setUp (e, 0, Shape::sineFold, (e.timbre * sineDepth) >> 15, pitch);
-            setUp (e, 1, Shape::triangleFold, (e.timbre * triangleDepth) >> 15, pitch);
-        }
-        e.analog[0].render (flags, out, size);
-        e.analog[1].render (flags, aux, size);
-        for (int i = 0; i < size; ++i)
-        {
-            const int32_t a = model == sawSquare ? (aux[i] * 148) >> 8 : aux[i];
-            out[i] = saturate16 (crossfade (a, out[i], 2 * rampedColour (e, i)));
-        }
-        break;
-    }
-
-    case buzz:
-        setUp (e, 0, Shape::buzz, e.timbre, pitch);
-        setUp (e, 1, Shape::buzz, e.timbre, pitch + (e.colour >> 8));
-        e.analog[0].render (flags, out, size);
-        e.analog[1].render (flags, aux, size);
-        for (int i = 0; i < size; ++i)
-            out[i] = saturate16 ((out[i] >> 1) + (aux[i] >> 1));
-        break;
-
-    case squareSub:
-    case sawSub:
-    {
-        setUp (e, 0, model == squareSub ? Shape::square : Shape::variableSaw, e.timbre, pitch);
-        setUp (e, 1, Shape::square, 0, pitch - (e.colour < 16384 ? 3072 : 1536));
-        e.analog[0].render (flags, out, size);
-        e.analog[1].render (flags, aux, size);
-        for (int i = 0; i < size; ++i)
-        {
-            const int32_t c = rampedColour (e, i);
-            const int32_t g = 2 * (c < 16384 ? 16383 - c : c - 16384);
-            out[i] = saturate16 (crossfade (aux[i], out[i], g));
-        }
-        break;
-    }
-
-    case squareSync:
-    case sawSync:
-    {
-        const int32_t shape = model == squareSync ? Shape::square : Shape::saw;
-        setUp (e, 0, shape, 0, pitch);
-        setUp (e, 1, shape, 0, pitch + (e.timbre >> 2));
-        e.analog[0].render (flags, out, size, e.syncBuffer.data());
-        e.analog[1].render (e.syncBuffer.data(), aux, size);
-        for (int i = 0; i < size; ++i)
-            out[i] = saturate16 ((crossfade (aux[i], out[i], 2 * rampedColour (e, i)) >> 2) * 3);
-        break;
-    }
-
-    default:
-    {
-        constexpr int32_t shapes[] { Shape::saw, Shape::square, Shape::triangle, Shape::sine };
-        const int32_t shape = shapes[std::clamp (model - tripleSaw, 0, 3)];
-        const int32_t pitches[] { pitch, pitch + interval (e.timbre), pitch + interval (e.colour) };
-        int32_t sum[AtlasEngine::blockSize] {};
-
-        for (int k = 0; k < 3; ++k)
-        {
-            setUp (e, k, shape, 0, pitches[k]).render (flags, aux, size);
+            auto& osc = setUp (e, 0, Shape::csSaw, e.timbre, pitch);
+            osc.auxParameter = e.colour;
+            osc.render (flags, out, size);
             for (int i = 0; i < size; ++i)
-                sum[i] += (aux[i] * 21) >> 6;
+                out[i] = saturate16 (((((32767 - e.colour) >> 4) + out[i]) * 13) >> 3);
+            break;
         }
-        for (int i = 0; i < size; ++i)
-            out[i] = saturate16 (sum[i]);
-        break;
-    }
+
+        case waveMorph: renderWaveMorph (e, flags, out, size); break;
+
+        case sawSquare:
+        case fold:
+        {
+            if (model == sawSquare)
+            {
+                setUp (e, 0, Shape::variableSaw, e.timbre, pitch);
+                setUp (e, 1, Shape::square, e.timbre, pitch);
+            }
+            else
+            {
+                // Shallower folds above notes 80 and 92 keep the aliasing down.
+                const int32_t sineDepth = std::clamp (103423 - 6 * pitch, 0, 32767);
+                const int32_t triangleDepth = std::clamp (104447 - 7 * pitch, 0, 32767);
+                setUp (e, 0, Shape::sineFold, (e.timbre * sineDepth) >> 15, pitch);
+                setUp (e, 1, Shape::triangleFold, (e.timbre * triangleDepth) >> 15, pitch);
+            }
+            e.analog[0].render (flags, out, size);
+            e.analog[1].render (flags, aux, size);
+            for (int i = 0; i < size; ++i)
+            {
+                const int32_t a = model == sawSquare ? (aux[i] * 148) >> 8 : aux[i];
+                out[i] = saturate16 (crossfade (a, out[i], 2 * rampedColour (e, i)));
+            }
+            break;
+        }
+
+        case buzz:
+            setUp (e, 0, Shape::buzz, e.timbre, pitch);
+            setUp (e, 1, Shape::buzz, e.timbre, pitch + (e.colour >> 8));
+            e.analog[0].render (flags, out, size);
+            e.analog[1].render (flags, aux, size);
+            for (int i = 0; i < size; ++i)
+                out[i] = saturate16 ((out[i] >> 1) + (aux[i] >> 1));
+            break;
+
+        case squareSub:
+        case sawSub:
+        {
+            setUp (e, 0, model == squareSub ? Shape::square : Shape::variableSaw, e.timbre, pitch);
+            setUp (e, 1, Shape::square, 0, pitch - (e.colour < 16384 ? 3072 : 1536));
+            e.analog[0].render (flags, out, size);
+            e.analog[1].render (flags, aux, size);
+            for (int i = 0; i < size; ++i)
+            {
+                const int32_t c = rampedColour (e, i);
+                const int32_t g = 2 * (c < 16384 ? 16383 - c : c - 16384);
+                out[i] = saturate16 (crossfade (aux[i], out[i], g));
+            }
+            break;
+        }
+
+        case squareSync:
+        case sawSync:
+        {
+            const int32_t shape = model == squareSync ? Shape::square : Shape::saw;
+            setUp (e, 0, shape, 0, pitch);
+            setUp (e, 1, shape, 0, pitch + (e.timbre >> 2));
+            e.analog[0].render (flags, out, size, e.syncBuffer.data());
+            e.analog[1].render (e.syncBuffer.data(), aux, size);
+            for (int i = 0; i < size; ++i)
+                out[i] = saturate16 ((crossfade (aux[i], out[i], 2 * rampedColour (e, i)) >> 2) * 3);
+            break;
+        }
+
+        default:
+        {
+            constexpr int32_t shapes[] { Shape::saw, Shape::square, Shape::triangle, Shape::sine };
+            const int32_t shape = shapes[std::clamp (model - tripleSaw, 0, 3)];
+            const int32_t pitches[] { pitch, pitch + interval (e.timbre), pitch + interval (e.colour) };
+            int32_t sum[AtlasEngine::blockSize] {};
+
+            for (int k = 0; k < 3; ++k)
+            {
+                setUp (e, k, shape, 0, pitches[k]).render (flags, aux, size);
+                for (int i = 0; i < size; ++i)
+                    sum[i] += (aux[i] * 21) >> 6;
+            }
+            for (int i = 0; i < size; ++i)
+                out[i] = saturate16 (sum[i]);
+            break;
+        }
     }
 
     e.previousColour = e.colour;

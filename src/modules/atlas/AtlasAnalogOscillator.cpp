@@ -68,25 +68,15 @@ void AtlasAnalogOscillator::render (const uint8_t* sync, int16_t* out, int size,
 
     switch (shape)
     {
-    case saw:
-    case variableSaw:
-    case csSaw:
-    case square:
-        renderStepped (sync, out, size, syncOut);
-        break;
-    case triangle:
-        renderTriangle (sync, out, size);
-        break;
-    case sine:
-        renderSine (sync, out, size);
-        break;
-    case triangleFold:
-    case sineFold:
-        renderFold (sync, out, size);
-        break;
-    default:
-        renderBuzz (sync, out, size);
-        break;
+        case saw:
+        case variableSaw:
+        case csSaw:
+        case square: renderStepped (sync, out, size, syncOut); break;
+        case triangle: renderTriangle (sync, out, size); break;
+        case sine: renderSine (sync, out, size); break;
+        case triangleFold:
+        case sineFold: renderFold (sync, out, size); break;
+        default: renderBuzz (sync, out, size); break;
     }
 }
 
@@ -110,18 +100,13 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
         inc += delta;
         phase += inc;
 
-        const auto naive = [&] (uint32_t p) -> int32_t
-        {
+        const auto naive = [&] (uint32_t p) -> int32_t {
             switch (shape)
             {
-            case saw:
-                return (int32_t) (p >> 17);
-            case variableSaw:
-                return (int32_t) ((p >> 18) + ((p - sawSplit) >> 18));
-            case csSaw:
-                return p < notchEnd ? notch : (int32_t) (p >> 18);
-            default:
-                return high ? 32767 : 0;
+                case saw: return (int32_t) (p >> 17);
+                case variableSaw: return (int32_t) ((p >> 18) + ((p - sawSplit) >> 18));
+                case csSaw: return p < notchEnd ? notch : (int32_t) (p >> 18);
+                default: return high ? 32767 : 0;
             }
         };
 
@@ -140,20 +125,14 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
             const uint32_t t = since (phase);
             switch (shape)
             {
-            case saw:
-                acc.step (32768, t);
-                break;
-            case variableSaw:
-                acc.step (16384, t);
-                break;
-            case csSaw:
-                acc.step (16383 - notch, t);
-                break;
-            default:
-                if (high)
-                    acc.step (32767, t);
-                high = false;
-                break;
+                case saw: acc.step (32768, t); break;
+                case variableSaw: acc.step (16384, t); break;
+                case csSaw: acc.step (16383 - notch, t); break;
+                default:
+                    if (high)
+                        acc.step (32767, t);
+                    high = false;
+                    break;
             }
         }
 
@@ -164,7 +143,7 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
             if (past < inc && phase >= edge && happened (since (past)))
                 acc.step (shape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
         }
-        else if (shape == square && !high && phase >= squareEdge && happened (since (phase - squareEdge)))
+        else if (shape == square && ! high && phase >= squareEdge && happened (since (phase - squareEdge)))
         {
             acc.step (-32767, since (phase - squareEdge));
             high = true;
@@ -232,8 +211,7 @@ void AtlasAnalogOscillator::renderFold (const uint8_t* sync, int16_t* out, int s
     const int32_t rampStep = (32767 / 24) * (parameter - previousParameter);
     int32_t ramp = 0;
 
-    const auto fold = [&] (uint32_t p, int32_t gain)
-    {
+    const auto fold = [&] (uint32_t p, int32_t gain) {
         const int32_t wave = shape == sineFold ? atlasSine (p) : trianglePoint (p);
         return lookupBipolar (table, (wave * gain) >> 15);
     };
@@ -263,8 +241,7 @@ void AtlasAnalogOscillator::renderBuzz (const uint8_t* sync, int16_t* out, int s
     const int32_t upper = std::min (b + 1, atlasBuzzTableCount - 1);
     const int32_t blend = (a * 64) & 0xFFFF;
 
-    const auto read = [] (int32_t table, uint32_t p)
-    {
+    const auto read = [] (int32_t table, uint32_t p) {
         const auto i = (size_t) (table * atlasBuzzTableStride) + (p >> 24);
         const int32_t x = atlasBuzzTables[i];
         const int32_t y = atlasBuzzTables[i + 1];

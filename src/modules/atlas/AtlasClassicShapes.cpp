@@ -215,7 +215,7 @@ void renderDigitalFilter (AtlasDigitalOscillator& osc, const uint8_t* sync, int1
             if ((osc.phase & 0x7FFFFFFF) < (before & 0x7FFFFFFF))
             {
                 s->b = halfStart;
-                s->negative = !s->negative;
+                s->negative = ! s->negative;
             }
             else
             {

@@ -61,7 +61,8 @@ inline bool marked (const uint8_t* sync, int i) noexcept
 
 // A shape's own variables, copied out of the oscillator's state bytes for one block and back
 // when it ends (the bytes are zero after a change of shape, so every field starts at 0).
-template <typename T> class ShapeState
+template <typename T>
+class ShapeState
 {
 public:
     static_assert (std::is_trivially_copyable_v<T> && sizeof (T) <= AtlasDigitalOscillator::stateBytes);
@@ -85,7 +86,8 @@ private:
 
 // Half-rate rendering: each step yields the average of the previous and the new value, then
 // the new value. `previous` carries across blocks.
-template <typename Step> void renderHalfRate (int16_t* block, int size, int32_t& previous, Step step) noexcept
+template <typename Step>
+void renderHalfRate (int16_t* block, int size, int32_t& previous, Step step) noexcept
 {
     for (int i = 0; i + 1 < size; i += 2)
     {

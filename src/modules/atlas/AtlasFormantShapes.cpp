@@ -106,10 +106,8 @@ void renderVowelFof (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block
     const int32_t rowBlend = osc.timbre & 8191;
     const int32_t columnBlend = osc.colour & 8191;
 
-    const auto bilinear = [&] (const AtlasFofGrid& grid, size_t k)
-    {
-        const auto across = [&] (size_t r)
-        {
+    const auto bilinear = [&] (const AtlasFofGrid& grid, size_t k) {
+        const auto across = [&] (size_t r) {
             const int32_t a = grid[r][column][k];
             const int32_t b = grid[r][column + 1][k];
             return a + (((b - a) * columnBlend) >> 13);
@@ -130,30 +128,28 @@ void renderVowelFof (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block
     const uint32_t doubled = osc.increment * 2;
     const uint32_t perT = std::max<uint32_t> (doubled >> 16, 1);
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int)
-                    {
-                        osc.phase += doubled;
-                        int32_t saw = s->nextSaw;
-                        int32_t next = 0;
-                        if (osc.phase < doubled)
-                        {
-                            const uint32_t t = std::min<uint32_t> (osc.phase / perT, 65535);
-                            saw -= (int32_t) ((t * t) >> 18);
-                            next += (int32_t) (((65535u - t) * (65535u - t)) >> 18);
-                        }
-                        s->nextSaw = next + (int32_t) (osc.phase >> 17);
+    renderHalfRate (block, size, s->previous, [&] (int) {
+        osc.phase += doubled;
+        int32_t saw = s->nextSaw;
+        int32_t next = 0;
+        if (osc.phase < doubled)
+        {
+            const uint32_t t = std::min<uint32_t> (osc.phase / perT, 65535);
+            saw -= (int32_t) ((t * t) >> 18);
+            next += (int32_t) (((65535u - t) * (65535u - t)) >> 18);
+        }
+        s->nextSaw = next + (int32_t) (osc.phase >> 17);
 
-                        int64_t out = 0;
-                        for (int k = 0; k < resonators; ++k)
-                        {
-                            s->lp[k] = clampSample (s->lp[k] + (((int64_t) s->bp[k] * coefficient[k]) >> 15));
-                            const int64_t drive = (int64_t) saw - s->bp[k] / 64 - s->lp[k];
-                            s->bp[k] = clampSample (s->bp[k] + ((drive * coefficient[k]) >> 15));
-                            out += ((int64_t) s->bp[k] * amplitude[k]) >> 17;
-                        }
-                        return clampSample (out);
-                    });
+        int64_t out = 0;
+        for (int k = 0; k < resonators; ++k)
+        {
+            s->lp[k] = clampSample (s->lp[k] + (((int64_t) s->bp[k] * coefficient[k]) >> 15));
+            const int64_t drive = (int64_t) saw - s->bp[k] / 64 - s->lp[k];
+            s->bp[k] = clampSample (s->bp[k] + ((drive * coefficient[k]) >> 15));
+            out += ((int64_t) s->bp[k] * amplitude[k]) >> 17;
+        }
+        return clampSample (out);
+    });
 }
 
 void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* block, int size, uint32_t&) noexcept
@@ -191,18 +187,16 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
             target[i] = 0;
     }
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int i)
-                    {
-                        osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
-                        int64_t out = 0;
-                        for (int k = 0; k < harmonics; ++k)
-                        {
-                            s->amplitude[k] += (int32_t) ((target[k] - s->amplitude[k]) >> 8);
-                            out += (int64_t) s->amplitude[k] * atlasSine (osc.phase * (uint32_t) (k + 1));
-                        }
-                        return clampSample (out >> 15);
-                    });
+    renderHalfRate (block, size, s->previous, [&] (int i) {
+        osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
+        int64_t out = 0;
+        for (int k = 0; k < harmonics; ++k)
+        {
+            s->amplitude[k] += (int32_t) ((target[k] - s->amplitude[k]) >> 8);
+            out += (int64_t) s->amplitude[k] * atlasSine (osc.phase * (uint32_t) (k + 1));
+        }
+        return clampSample (out >> 15);
+    });
 }
 
 } // namespace tulvex::atlas

@@ -13,7 +13,8 @@ constexpr int32_t octave = 1536;
 constexpr int32_t lowestIncrementPitch = topPitch - 31 * octave;
 constexpr int32_t lowestPeriodPitch = topPitch - 12 * octave;
 
-template <typename Table> int64_t interpolateTop (const Table& table, int32_t r) noexcept
+template <typename Table>
+int64_t interpolateTop (const Table& table, int32_t r) noexcept
 {
     const auto i = (size_t) (r >> 4);
     const int64_t a = table[i];

@@ -52,7 +52,8 @@ inline int32_t atlasSine (uint32_t phase) noexcept
 }
 
 // A 257-entry table at index 0..255 with an 8-bit fraction.
-template <typename Table> int32_t interpolate8 (const Table& table, int32_t index, int32_t fraction) noexcept
+template <typename Table>
+int32_t interpolate8 (const Table& table, int32_t index, int32_t fraction) noexcept
 {
     const int32_t a = table[(size_t) index];
     const int32_t b = table[(size_t) index + 1];
@@ -60,7 +61,8 @@ template <typename Table> int32_t interpolate8 (const Table& table, int32_t inde
 }
 
 // A 257-entry table read with a 16-bit value: (x + 32768) >> 8 as index, x & 255 as fraction.
-template <typename Table> int32_t lookupBipolar (const Table& table, int32_t x) noexcept
+template <typename Table>
+int32_t lookupBipolar (const Table& table, int32_t x) noexcept
 {
     const int32_t clamped = std::clamp (x, -32768, 32767);
     return interpolate8 (table, (clamped + 32768) >> 8, clamped & 255);

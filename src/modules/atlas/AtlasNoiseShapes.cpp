@@ -88,8 +88,8 @@ void renderTwinPeaks (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
     for (int i = 0; i + 1 < size; i += 2)
     {
         const int64_t noise = atlasNoise (random);
-        const int64_t sum = (int64_t) resonate (s->y[0], first.cosine, r, (first.gain * noise) >> inputShift) +
-                            resonate (s->y[1], second.cosine, r, (second.gain * noise) >> inputShift);
+        const int64_t sum = (int64_t) resonate (s->y[0], first.cosine, r, (first.gain * noise) >> inputShift)
+                            + resonate (s->y[1], second.cosine, r, (second.gain * noise) >> inputShift);
         const int64_t x = sum + ((sum * drive) >> 13);
         block[i] = block[i + 1] =
             (int16_t) lookupBipolar (atlasSoftClipTable, (int32_t) std::clamp<int64_t> (x, -32768, 32767));
@@ -223,27 +223,25 @@ void renderParticles (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
 
     const uint32_t chance = (uint32_t) (osc.timbre + 1024) << 9; // of 2^32 per step
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int)
-                    {
-                        if (atlasRandom (random) < chance)
-                        {
-                            for (int k = 0; k < resonators; ++k)
-                            {
-                                const int32_t detune = (atlasNoise (random) * osc.colour) >> 19;
-                                const Resonator r = resonatorAt (osc.pitch + offsets[k] + detune);
-                                s->cosine[k] = (int32_t) r.cosine;
-                                s->gain[k] = (int32_t) r.gain;
-                            }
-                            s->impulse = 32767;
-                        }
-                        s->impulse = (s->impulse * 64763) >> 16;
+    renderHalfRate (block, size, s->previous, [&] (int) {
+        if (atlasRandom (random) < chance)
+        {
+            for (int k = 0; k < resonators; ++k)
+            {
+                const int32_t detune = (atlasNoise (random) * osc.colour) >> 19;
+                const Resonator r = resonatorAt (osc.pitch + offsets[k] + detune);
+                s->cosine[k] = (int32_t) r.cosine;
+                s->gain[k] = (int32_t) r.gain;
+            }
+            s->impulse = 32767;
+        }
+        s->impulse = (s->impulse * 64763) >> 16;
 
-                        int64_t sum = 0;
-                        for (int k = 0; k < resonators; ++k)
-                            sum += resonate (s->y[k], s->cosine[k], feedback, ((int64_t) s->gain[k] * s->impulse) >> 8);
-                        return clampSample (sum >> outputShift);
-                    });
+        int64_t sum = 0;
+        for (int k = 0; k < resonators; ++k)
+            sum += resonate (s->y[k], s->cosine[k], feedback, ((int64_t) s->gain[k] * s->impulse) >> 8);
+        return clampSample (sum >> outputShift);
+    });
 }
 
 void renderDigitalMod (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
@@ -297,8 +295,8 @@ void renderDigitalMod (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* blo
         osc.phase += osc.increment;
         const int64_t inPhase = atlasQamTables.inPhase[(size_t) s->symbol];
         const int64_t quadrature = atlasQamTables.quadrature[(size_t) s->symbol];
-        block[i] = (int16_t) clampSample (((atlasSine (osc.phase + (1u << 30)) * inPhase) >> 15) +
-                                          ((atlasSine (osc.phase) * quadrature) >> 15));
+        block[i] = (int16_t) clampSample (((atlasSine (osc.phase + (1u << 30)) * inPhase) >> 15)
+                                          + ((atlasSine (osc.phase) * quadrature) >> 15));
     }
 }
 

@@ -50,8 +50,7 @@ void renderBell (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, in
     ShapeState<Bell> s (osc);
 
     // Colour spreads the partials: up for odd ones, down for even ones.
-    const auto partialIncrement = [&osc] (int i)
-    {
+    const auto partialIncrement = [&osc] (int i) {
         const int32_t spread = (i & 1) != 0 ? osc.colour >> 7 : -(osc.colour >> 7);
         return doubledIncrement (osc.pitch + atlasBellPartials[(size_t) i] + spread);
     };
@@ -86,17 +85,15 @@ void renderBell (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, in
     }
     s->next = (s->next + 3) % partials;
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int)
-                    {
-                        int64_t sum = 0;
-                        for (int i = 0; i < partials; ++i)
-                        {
-                            s->phase[i] += s->increment[i];
-                            sum += (int64_t) s->amplitude[i] * atlasSine (s->phase[i]);
-                        }
-                        return clampSample (sum >> 17);
-                    });
+    renderHalfRate (block, size, s->previous, [&] (int) {
+        int64_t sum = 0;
+        for (int i = 0; i < partials; ++i)
+        {
+            s->phase[i] += s->increment[i];
+            sum += (int64_t) s->amplitude[i] * atlasSine (s->phase[i]);
+        }
+        return clampSample (sum >> 17);
+    });
 }
 
 void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept
@@ -145,26 +142,24 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
     std::copy (s->amplitude, s->amplitude + partials, start);
     const int steps = size / 2;
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int i)
-                    {
-                        int64_t p[partials];
-                        int64_t sum = 0;
-                        for (int j = 0; j < partials; ++j)
-                        {
-                            s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
-                            s->phase[j] += increment[j];
-                            p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
-                            sum += p[j];
-                        }
+    renderHalfRate (block, size, s->previous, [&] (int i) {
+        int64_t p[partials];
+        int64_t sum = 0;
+        for (int j = 0; j < partials; ++j)
+        {
+            s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
+            s->phase[j] += increment[j];
+            p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
+            sum += p[j];
+        }
 
-                        int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
-                        for (auto& stage : s->noise)
-                            m = stage += (int32_t) (((m - stage) * k) >> 15);
+        int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
+        for (auto& stage : s->noise)
+            m = stage += (int32_t) (((m - stage) * k) >> 15);
 
-                        return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14) +
-                                            (((m * p[3]) >> 9) * b >> 14));
-                    });
+        return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
+                            + (((m * p[3]) >> 9) * b >> 14));
+    });
 }
 
 void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
@@ -336,8 +331,8 @@ void renderSnare (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
         const int64_t body2 = f[1].process ((int32_t) x2);
         const int64_t noise = f[2].process ((int32_t) (((int64_t) atlasNoise (random) * e[3].signedState()) >> 15));
 
-        const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15) +
-                                                (((x2 >> 4) + body2) * highGain >> 15) + noise);
+        const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15)
+                                                + (((x2 >> 4) + body2) * highGain >> 15) + noise);
         block[i] = block[i + 1] = out;
     }
 }

@@ -84,50 +84,48 @@ void renderPlucked (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block,
     const int32_t d = std::max (4096 - (int32_t) (doubled >> 14), 256);
     const int32_t loss = osc.timbre <= 16383 ? 32768 - (((16384 - osc.timbre) * d) >> 14) : 32768;
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int)
-                    {
-                        int64_t sum = 0;
-                        for (int n = 0; n < voices; ++n)
-                        {
-                            auto& v = s->voice[n];
-                            if (v.bits == 0)
-                                continue;
-                            int16_t* line = osc.delayMemory.data() + n * lineStride;
-                            const int32_t length = 1 << v.bits;
-                            const int32_t shift = 32 - v.bits;
+    renderHalfRate (block, size, s->previous, [&] (int) {
+        int64_t sum = 0;
+        for (int n = 0; n < voices; ++n)
+        {
+            auto& v = s->voice[n];
+            if (v.bits == 0)
+                continue;
+            int16_t* line = osc.delayMemory.data() + n * lineStride;
+            const int32_t length = 1 << v.bits;
+            const int32_t shift = 32 - v.bits;
 
-                            if (v.fill > 0)
-                            {
-                                const int32_t value = (atlasNoise (random) * 3 + line[v.written]) >> 2;
-                                line[v.written] = (int16_t) value;
-                                if (v.written == 0)
-                                    line[length] = (int16_t) value;
-                                ++v.written;
-                                --v.fill;
-                                sum += value;
-                                continue;
-                            }
+            if (v.fill > 0)
+            {
+                const int32_t value = (atlasNoise (random) * 3 + line[v.written]) >> 2;
+                line[v.written] = (int16_t) value;
+                if (v.written == 0)
+                    line[length] = (int16_t) value;
+                ++v.written;
+                --v.fill;
+                sum += value;
+                continue;
+            }
 
-                            const uint32_t from = v.phase >> shift;
-                            v.phase += std::min (v.limit, doubled);
-                            const uint32_t to = v.phase >> shift;
-                            for (uint32_t j = from; j != to; j = (j + 1) & (uint32_t) (length - 1))
-                            {
-                                if ((atlasRandom (random) >> 16) > averageBelow)
-                                    continue;
-                                const int32_t averaged = (line[j] + line[j + 1]) >> 1;
-                                line[j] = (int16_t) ((averaged * loss) >> 15);
-                                if (j == 0)
-                                    line[length] = line[0];
-                            }
+            const uint32_t from = v.phase >> shift;
+            v.phase += std::min (v.limit, doubled);
+            const uint32_t to = v.phase >> shift;
+            for (uint32_t j = from; j != to; j = (j + 1) & (uint32_t) (length - 1))
+            {
+                if ((atlasRandom (random) >> 16) > averageBelow)
+                    continue;
+                const int32_t averaged = (line[j] + line[j + 1]) >> 1;
+                line[j] = (int16_t) ((averaged * loss) >> 15);
+                if (j == 0)
+                    line[length] = line[0];
+            }
 
-                            const int64_t a = line[to];
-                            const int64_t b = line[to + 1];
-                            sum += a + (((b - a) * ((v.phase << v.bits) >> 16)) >> 16);
-                        }
-                        return clampSample (sum);
-                    });
+            const int64_t a = line[to];
+            const int64_t b = line[to + 1];
+            sum += a + (((b - a) * ((v.phase << v.bits) >> 16)) >> 16);
+        }
+        return clampSample (sum);
+    });
 }
 
 void renderBowed (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
@@ -161,34 +159,31 @@ void renderBowed (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
     fitLengths (nutLength, nutSize - 1, bridgeLength, bridgeSize - 1);
     const int64_t pressure = 172 - (osc.timbre >> 8);
 
-    renderHalfRate (block, size, s->previous,
-                    [&] (int)
-                    {
-                        const int64_t bow = atlasBowTables.attack[(size_t) std::min (s->attack, attackSteps)];
-                        s->attack = std::min (s->attack + 1, attackSteps);
+    renderHalfRate (block, size, s->previous, [&] (int) {
+        const int64_t bow = atlasBowTables.attack[(size_t) std::min (s->attack, attackSteps)];
+        s->attack = std::min (s->attack + 1, attackSteps);
 
-                        const int64_t nutReflection = -256 * nut[(s->write - nutLength) & (nutSize - 1)];
-                        const int64_t arriving = bridge[(s->write - bridgeLength) & (bridgeSize - 1)];
-                        s->loss = (int32_t) ((s->loss * (int64_t) 18022 + arriving * 3586048) >> 15);
-                        const int64_t bridgeReflection = -s->loss;
+        const int64_t nutReflection = -256 * nut[(s->write - nutLength) & (nutSize - 1)];
+        const int64_t arriving = bridge[(s->write - bridgeLength) & (bridgeSize - 1)];
+        s->loss = (int32_t) ((s->loss * (int64_t) 18022 + arriving * 3586048) >> 15);
+        const int64_t bridgeReflection = -s->loss;
 
-                        const int64_t difference = bow - (bridgeReflection + nutReflection);
-                        const int32_t friction =
-                            lookupBipolar (atlasBowTables.friction,
-                                           (int32_t) std::clamp<int64_t> ((difference * pressure) >> 7, -32768, 32767));
-                        const int64_t velocity = (difference * friction) >> 15;
-                        nut[s->write & (nutSize - 1)] = toByteSample (bridgeReflection + velocity);
-                        bridge[s->write & (bridgeSize - 1)] = toByteSample (nutReflection + velocity);
-                        ++s->write;
+        const int64_t difference = bow - (bridgeReflection + nutReflection);
+        const int32_t friction = lookupBipolar (
+            atlasBowTables.friction, (int32_t) std::clamp<int64_t> ((difference * pressure) >> 7, -32768, 32767));
+        const int64_t velocity = (difference * friction) >> 15;
+        nut[s->write & (nutSize - 1)] = toByteSample (bridgeReflection + velocity);
+        bridge[s->write & (bridgeSize - 1)] = toByteSample (nutReflection + velocity);
+        ++s->write;
 
-                        // A two-pole body resonance, with zeros at DC and the half rate.
-                        const int64_t o = ((arriving * 1677568) >> 15) + ((s->body[0] * (int64_t) 6948) >> 12) -
-                                          ((s->body[1] * (int64_t) 2959) >> 12);
-                        const int32_t out = clampSample (o - s->body[1]);
-                        s->body[1] = s->body[0];
-                        s->body[0] = (int32_t) std::clamp<int64_t> (o, -(1 << 20), 1 << 20);
-                        return out;
-                    });
+        // A two-pole body resonance, with zeros at DC and the half rate.
+        const int64_t o = ((arriving * 1677568) >> 15) + ((s->body[0] * (int64_t) 6948) >> 12)
+                          - ((s->body[1] * (int64_t) 2959) >> 12);
+        const int32_t out = clampSample (o - s->body[1]);
+        s->body[1] = s->body[0];
+        s->body[0] = (int32_t) std::clamp<int64_t> (o, -(1 << 20), 1 << 20);
+        return out;
+    });
 }
 
 void renderBlown (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept

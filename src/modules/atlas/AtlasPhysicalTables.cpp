@@ -22,8 +22,7 @@ double noteFrequency (double note)
 } // namespace
 
 // The first four entries as given; from entry 3 on a geometric fall to 253 at entry 256.
-const std::array<uint16_t, 257> atlasDampTable = []
-{
+const std::array<uint16_t, 257> atlasDampTable = [] {
     std::array<uint16_t, 257> table { 65534, 49213, 46125, 44055 };
     for (int i = 4; i < 257; ++i)
         table[(size_t) i] = (uint16_t) std::lround (44055.0 * std::pow (253.0 / 44055.0, (i - 3) / 253.0));
@@ -35,8 +34,7 @@ const std::array<int16_t, 6> atlasDrumPartials { 0, 0, 1041, 1747, 1846, 3072 };
 
 // Attack: floor (32 k / 3), reaching 15360 after 1440 steps. Friction: min (1, (|5x| + 0.75)^-4)
 // for x = (i - 128) / 128, the usual bow curve: full grip near zero difference, slipping beyond.
-const AtlasBowTables atlasBowTables = []
-{
+const AtlasBowTables atlasBowTables = [] {
     AtlasBowTables tables {};
     for (int k = 0; k <= 1440; ++k)
         tables.attack[(size_t) k] = (uint16_t) (k * 32 / 3);
@@ -50,8 +48,7 @@ const AtlasBowTables atlasBowTables = []
 }();
 
 // Attack: floor (178.5 k). Jet: 32767 (x^3 - x) for x = (i - 128) / 128.
-const AtlasFluteTables atlasFluteTables = []
-{
+const AtlasFluteTables atlasFluteTables = [] {
     AtlasFluteTables tables {};
     for (int k = 0; k <= 360; ++k)
         tables.attack[(size_t) k] = (uint16_t) (k * 357 / 2);
@@ -64,8 +61,7 @@ const AtlasFluteTables atlasFluteTables = []
 }();
 
 // 4096 (1 - exp (-2 pi f / 96000)) for f = 112.2 Hz x 2^(i / 15), at most 2867.
-const std::array<uint16_t, 128> atlasBlownFilterTable = []
-{
+const std::array<uint16_t, 128> atlasBlownFilterTable = [] {
     std::array<uint16_t, 128> table {};
     for (int i = 0; i < 128; ++i)
     {
@@ -98,8 +94,7 @@ const std::array<std::array<int16_t, 3>, 17> atlasChordTable { {
 
 // Gains are 256 sin (2 pi f / 48000) (at least 1; 256 once the angle passes a quarter turn),
 // so a resonator's peak gain, about gain / (2 (1 - r) sin), is the same at every note.
-const std::array<uint16_t, 2 * atlasResonatorGains> atlasResonatorTables = []
-{
+const std::array<uint16_t, 2 * atlasResonatorGains> atlasResonatorTables = [] {
     std::array<uint16_t, 2 * atlasResonatorGains> table {};
     for (int note = 0; note < atlasResonatorGains; ++note)
     {
@@ -113,8 +108,7 @@ const std::array<uint16_t, 2 * atlasResonatorGains> atlasResonatorTables = []
 }();
 
 // Envelope: 32767 sin^2 (pi i / 256) for i = 0..256, then zeros. Rates: 2048 x 16^(i / 255).
-const AtlasGrainTables atlasGrainTables = []
-{
+const AtlasGrainTables atlasGrainTables = [] {
     AtlasGrainTables tables {};
     for (int i = 0; i <= 256; ++i)
         tables.envelope[(size_t) i] = (uint16_t) std::lround (32767.0 * std::pow (std::sin (pi * i / 256.0), 2.0));
@@ -124,8 +118,7 @@ const AtlasGrainTables atlasGrainTables = []
 }();
 
 // 32767 sqrt (damp / 65534): a resonant filter's noise output grows about as sqrt (Q).
-const std::array<uint16_t, 257> atlasNoiseGainTable = []
-{
+const std::array<uint16_t, 257> atlasNoiseGainTable = [] {
     std::array<uint16_t, 257> table {};
     for (size_t i = 0; i < 257; ++i)
         table[i] = (uint16_t) std::lround (32767.0 * std::sqrt (atlasDampTable[i] / 65534.0));

@@ -47,12 +47,9 @@ int32_t AtlasSvf::process (int32_t x) noexcept
 
     switch (mode)
     {
-    case bandPass:
-        return bp;
-    case highPass:
-        return clampSample (hp);
-    default:
-        return lp;
+        case bandPass: return bp;
+        case highPass: return clampSample (hp);
+        default: return lp;
     }
 }
 

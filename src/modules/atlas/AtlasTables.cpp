@@ -22,7 +22,8 @@ int16_t clampToInt16 (double x, double limit = 32767.0)
 }
 
 // A 257-entry curve sampled at x = (i - 128) / 128.
-template <typename Curve> std::array<int16_t, 257> sampledCurve (Curve curve)
+template <typename Curve>
+std::array<int16_t, 257> sampledCurve (Curve curve)
 {
     std::array<int16_t, 257> table {};
     for (int i = 0; i < 257; ++i)
@@ -32,16 +33,14 @@ template <typename Curve> std::array<int16_t, 257> sampledCurve (Curve curve)
 
 } // namespace
 
-const std::array<uint32_t, 97> atlasIncrementTable = []
-{
+const std::array<uint32_t, 97> atlasIncrementTable = [] {
     std::array<uint32_t, 97> table {};
     for (int k = 0; k < 97; ++k)
         table[(size_t) k] = (uint32_t) std::floor (4294967296.0 * noteFrequency (128.0 + k / 8.0) / internalRate);
     return table;
 }();
 
-const std::array<uint32_t, 97> atlasPeriodTable = []
-{
+const std::array<uint32_t, 97> atlasPeriodTable = [] {
     std::array<uint32_t, 97> table {};
     for (int k = 0; k < 97; ++k)
         table[(size_t) k] = (uint32_t) std::floor (268435456.0 * internalRate / noteFrequency (128.0 + k / 8.0));
@@ -49,8 +48,7 @@ const std::array<uint32_t, 97> atlasPeriodTable = []
 }();
 
 // The rounded cosine, with the trough and crest entries the engine documents (-32512, 32766).
-const std::array<int16_t, 257> atlasSineTable = []
-{
+const std::array<int16_t, 257> atlasSineTable = [] {
     std::array<int16_t, 257> table {};
     for (int i = 0; i < 257; ++i)
         table[(size_t) i] = clampToInt16 (-32767.0 * std::cos (2.0 * pi * i / 256.0));
@@ -61,8 +59,7 @@ const std::array<int16_t, 257> atlasSineTable = []
 
 // Sine fold: sin (6.5 pi x) reaches its extremes at both ends with six turning points on each
 // side between them; the top entry is the documented 32682.
-const std::array<int16_t, 257> atlasSineFoldTable = []
-{
+const std::array<int16_t, 257> atlasSineFoldTable = [] {
     auto table = sampledCurve ([] (double x) { return 32766.0 * std::sin (6.5 * pi * x); });
     table[256] = 32682;
     return table;
@@ -76,8 +73,7 @@ const std::array<int16_t, 257> atlasTriangleFoldTable =
 // Table k holds the harmonics 1..N of a sine-phase pulse train, N = min (64, 16000 Hz / f) for
 // the highest note that reads it (8 (k + 1)), so table 14 is a single sine; each table is
 // scaled to a peak of 32000.
-const std::array<int16_t, atlasBuzzTableCount* atlasBuzzTableStride> atlasBuzzTables = []
-{
+const std::array<int16_t, atlasBuzzTableCount* atlasBuzzTableStride> atlasBuzzTables = [] {
     std::array<int16_t, atlasBuzzTableCount * atlasBuzzTableStride> tables {};
 
     for (int k = 0; k < atlasBuzzTableCount; ++k)
@@ -103,8 +99,7 @@ const std::array<int16_t, atlasBuzzTableCount* atlasBuzzTableStride> atlasBuzzTa
 const std::array<int16_t, 257> atlasShaperTable =
     sampledCurve ([] (double x) { return 32767.0 * std::tanh (8.0 * x); });
 
-const std::array<uint16_t, 257> atlasCutoffTable = []
-{
+const std::array<uint16_t, 257> atlasCutoffTable = [] {
     std::array<uint16_t, 257> table {};
     for (int i = 0; i < 257; ++i)
         table[(size_t) i] =
@@ -114,8 +109,7 @@ const std::array<uint16_t, 257> atlasCutoffTable = []
 
 // Lower half from -24 semitones up, mirrored: each whole semitone, the fifth, octave, and
 // two-octave neighbours detuned by 4 units, and small detunes next to unison.
-const std::array<int16_t, 65> atlasIntervalTable = []
-{
+const std::array<int16_t, 65> atlasIntervalTable = [] {
     constexpr int16_t lowerHalf[32] {
         -3072, -3072, -3068, -2944, -2816, -2688, -2560, -2432, -2304, -2180, -2176, -2048, -1920, -1792, -1664, -1540,
         -1536, -1408, -1280, -1152, -1024, -900,  -896,  -768,  -640,  -512,  -384,  -256,  -128,  -24,   -8,    -4,
@@ -129,8 +123,7 @@ const std::array<int16_t, 65> atlasIntervalTable = []
     return table;
 }();
 
-const std::array<int16_t, 257> atlasSoftClipTable = []
-{
+const std::array<int16_t, 257> atlasSoftClipTable = [] {
     auto table = sampledCurve ([] (double x) { return 32767.0 * std::tanh (2.0 * x) / std::tanh (2.0); });
     table[256] = table[255];
     return table;
@@ -139,8 +132,7 @@ const std::array<int16_t, 257> atlasSoftClipTable = []
 // Flat runs (value, first entry, last entry); entries between runs glide linearly. The runs
 // are placed so that the colours 4.0625, 5, 5.5484 and 5.9375 of the knob sit on 1:2, 1:1,
 // about 3:2 (18385) and 2:1.
-const std::array<int16_t, 129> atlasFmRatioTable = []
-{
+const std::array<int16_t, 129> atlasFmRatioTable = [] {
     struct Run
     {
         int value, first, last;
@@ -172,8 +164,7 @@ const std::array<int16_t, 129> atlasFmRatioTable = []
 }();
 
 // sin^2 rise over 16 entries, cos^2 fall over the remaining 240.
-const std::array<uint16_t, 257> atlasVosimWindowTable = []
-{
+const std::array<uint16_t, 257> atlasVosimWindowTable = [] {
     std::array<uint16_t, 257> table {};
     for (int i = 0; i < 257; ++i)
     {
@@ -211,8 +202,7 @@ const std::array<AtlasFormantSet, 8> atlasConsonantTable { {
 
 // Level L scales a cycle by 2^((L - 15) / 2) of 10922 (level 0 is silent); the first table is
 // a sine, the second adds half its second harmonic for a brighter top formant.
-const std::array<std::array<int16_t, 256>, 2> atlasFormantWaveTables = []
-{
+const std::array<std::array<int16_t, 256>, 2> atlasFormantWaveTables = [] {
     std::array<std::array<int16_t, 256>, 2> tables {};
     for (int position = 0; position < 16; ++position)
         for (int level = 0; level < 16; ++level)
@@ -265,7 +255,8 @@ constexpr FofCell fofCells[5][5] {
       { { 325, 700, 2700, 3800, 4950 }, { 0, -16, -35, -40, -60 } } },
 };
 
-template <typename Convert> AtlasFofGrid fofGrid (Convert convert)
+template <typename Convert>
+AtlasFofGrid fofGrid (Convert convert)
 {
     AtlasFofGrid grid {};
     for (size_t row = 0; row < 5; ++row)
@@ -277,9 +268,9 @@ template <typename Convert> AtlasFofGrid fofGrid (Convert convert)
 
 } // namespace
 
-const AtlasFofGrid atlasFofFrequencyTable =
-    fofGrid ([] (const FofCell& cell, size_t k)
-             { return clampToInt16 (128.0 * (69.0 + 12.0 * std::log2 (cell.hz[k] / 440.0))); });
+const AtlasFofGrid atlasFofFrequencyTable = fofGrid ([] (const FofCell& cell, size_t k) {
+    return clampToInt16 (128.0 * (69.0 + 12.0 * std::log2 (cell.hz[k] / 440.0)));
+});
 
 const AtlasFofGrid atlasFofAmplitudeTable = fofGrid (
     [] (const FofCell& cell, size_t k) { return clampToInt16 (16384.0 * std::pow (10.0, cell.db[k] / 20.0)); });

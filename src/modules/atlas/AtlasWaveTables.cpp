@@ -60,82 +60,75 @@ double waveValue (int family, int m, double x)
 
     switch (family)
     {
-    case 0:
-        return std::tanh ((0.2 + 0.8 * m) * s);
-    case 1:
-        for (int h = 1; h <= 1 + 2 * m; ++h)
-            v += std::sin (twoPi * h * x) / h;
-        return v;
-    case 2:
-        for (int h = 1; h <= 1 + 4 * m; h += 2)
-            v += std::sin (twoPi * h * x) / h;
-        return v;
-    case 3:
-    {
-        const double width = 0.5 - 0.45 * t;
-        for (int h = 1; h <= 32; ++h)
-            v += std::sin (pi * h * width) * std::cos (twoPi * h * x) / h;
-        return v;
-    }
-    case 4:
-        return std::sin (twoPi * (1.0 + 7.0 * t) * x) * (1.0 - x);
-    case 5:
-        return std::sin (twoPi * x + (m / 3.0) * s);
-    case 6:
-        return s + 0.7 * std::sin (twoPi * (m + 2) * x);
-    case 7:
-    {
-        constexpr int drawbars[] { 2, 3, 4, 6 };
-        v = s;
-        for (int k = 0; k < 4; ++k)
-            if ((m >> k) & 1)
-                v += 0.6 * std::sin (twoPi * drawbars[k] * x);
-        return v;
-    }
-    case 8:
-        return (s < 0.0 ? -1.0 : 1.0) * std::pow (std::abs (s), 1.0 + 0.6 * m);
-    case 9:
-    {
-        const double levels = std::max (1, (16 - m) / 2);
-        return std::round (s * levels) / levels;
-    }
-    case 10:
-    {
-        const double r = (1.0 + 3.0 * t) * x;
-        return 2.0 * (r - std::floor (r)) - 1.0;
-    }
-    case 11:
-        return (1.0 - x) * std::cos (twoPi * (1.0 + 7.0 * t) * x);
-    case 12:
-        for (int h = 1; h <= 24; ++h)
-            v += fixedRandom (m, h, 0) / std::pow (h, 2.0 - 1.5 * t) *
-                 std::sin (twoPi * (h * x + fixedRandom (m, h, 1)));
-        return v;
-    case 13:
-        for (int h = 1; h <= 40; ++h)
+        case 0: return std::tanh ((0.2 + 0.8 * m) * s);
+        case 1:
+            for (int h = 1; h <= 1 + 2 * m; ++h)
+                v += std::sin (twoPi * h * x) / h;
+            return v;
+        case 2:
+            for (int h = 1; h <= 1 + 4 * m; h += 2)
+                v += std::sin (twoPi * h * x) / h;
+            return v;
+        case 3:
         {
-            const double a = (h - (2.0 + 0.5 * m)) / 1.5;
-            const double b = (h - (6.0 + m)) / 2.0;
-            v += (std::exp (-a * a) + 0.5 * std::exp (-b * b)) * std::sin (twoPi * h * x);
+            const double width = 0.5 - 0.45 * t;
+            for (int h = 1; h <= 32; ++h)
+                v += std::sin (pi * h * width) * std::cos (twoPi * h * x) / h;
+            return v;
         }
-        return v;
-    case 14:
-    {
-        const double triangle = x < 0.25 ? 4.0 * x : x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0;
-        return fold (triangle * (1.0 + 0.5 * m));
-    }
-    default:
-    {
-        const double peak = 0.5 - 0.48 * t;
-        return x < peak ? 2.0 * x / peak - 1.0 : 1.0 - 2.0 * (x - peak) / (1.0 - peak);
-    }
+        case 4: return std::sin (twoPi * (1.0 + 7.0 * t) * x) * (1.0 - x);
+        case 5: return std::sin (twoPi * x + (m / 3.0) * s);
+        case 6: return s + 0.7 * std::sin (twoPi * (m + 2) * x);
+        case 7:
+        {
+            constexpr int drawbars[] { 2, 3, 4, 6 };
+            v = s;
+            for (int k = 0; k < 4; ++k)
+                if ((m >> k) & 1)
+                    v += 0.6 * std::sin (twoPi * drawbars[k] * x);
+            return v;
+        }
+        case 8: return (s < 0.0 ? -1.0 : 1.0) * std::pow (std::abs (s), 1.0 + 0.6 * m);
+        case 9:
+        {
+            const double levels = std::max (1, (16 - m) / 2);
+            return std::round (s * levels) / levels;
+        }
+        case 10:
+        {
+            const double r = (1.0 + 3.0 * t) * x;
+            return 2.0 * (r - std::floor (r)) - 1.0;
+        }
+        case 11: return (1.0 - x) * std::cos (twoPi * (1.0 + 7.0 * t) * x);
+        case 12:
+            for (int h = 1; h <= 24; ++h)
+                v += fixedRandom (m, h, 0) / std::pow (h, 2.0 - 1.5 * t)
+                     * std::sin (twoPi * (h * x + fixedRandom (m, h, 1)));
+            return v;
+        case 13:
+            for (int h = 1; h <= 40; ++h)
+            {
+                const double a = (h - (2.0 + 0.5 * m)) / 1.5;
+                const double b = (h - (6.0 + m)) / 2.0;
+                v += (std::exp (-a * a) + 0.5 * std::exp (-b * b)) * std::sin (twoPi * h * x);
+            }
+            return v;
+        case 14:
+        {
+            const double triangle = x < 0.25 ? 4.0 * x : x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0;
+            return fold (triangle * (1.0 + 0.5 * m));
+        }
+        default:
+        {
+            const double peak = 0.5 - 0.48 * t;
+            return x < peak ? 2.0 * x / peak - 1.0 : 1.0 - 2.0 * (x - peak) / (1.0 - peak);
+        }
     }
 }
 
 } // namespace
 
-const std::array<uint8_t, 256 * atlasWaveLength> atlasWaveData = []
-{
+const std::array<uint8_t, 256 * atlasWaveLength> atlasWaveData = [] {
     std::array<uint8_t, 256 * atlasWaveLength> data {};
     for (int wave = 0; wave < 256; ++wave)
     {
@@ -170,8 +163,7 @@ constexpr int chordFamilies[9] { 0, 15, 1, 2, 3, 7, 13, 5, 6 };
 
 // Banks 0..15 hold the 16 waves of family 0..15 in order; 16..19 tour the families through
 // their first, last, diagonal and anti-diagonal members.
-const std::array<std::array<uint8_t, 18>, 20> atlasWavetableBanks = []
-{
+const std::array<std::array<uint8_t, 18>, 20> atlasWavetableBanks = [] {
     std::array<std::array<uint8_t, 18>, 20> banks {};
     for (int b = 0; b < 20; ++b)
     {
@@ -187,8 +179,7 @@ const std::array<std::array<uint8_t, 18>, 20> atlasWavetableBanks = []
 }();
 
 // Row r holds family familyOrder[r], its members across the columns.
-const std::array<std::array<uint8_t, 16>, 16> atlasWaveMap = []
-{
+const std::array<std::array<uint8_t, 16>, 16> atlasWaveMap = [] {
     std::array<std::array<uint8_t, 16>, 16> map {};
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c)
@@ -198,8 +189,7 @@ const std::array<std::array<uint8_t, 16>, 16> atlasWaveMap = []
 
 // Entries j < 64: family familyOrder[j / 4], members 0, 5, 10, 15 in turn. Entries 64 + j:
 // family chordFamilies[j / 4], the same members.
-const std::array<uint8_t, 97> atlasWaveLine = []
-{
+const std::array<uint8_t, 97> atlasWaveLine = [] {
     std::array<uint8_t, 97> line {};
     for (int j = 0; j < 97; ++j)
     {

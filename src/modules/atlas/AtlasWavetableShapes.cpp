@@ -66,15 +66,11 @@ void renderWaveMap (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* b
     const auto& top = atlasWaveMap[row];
     const auto& bottom = atlasWaveMap[row + 1];
 
-    renderHalfSteps (osc, sync, block, size,
-                     [&] (uint32_t phase)
-                     {
-                         const int32_t upper =
-                             crossfade (atlasWave (top[column], phase), atlasWave (top[column + 1], phase), wx);
-                         const int32_t lower =
-                             crossfade (atlasWave (bottom[column], phase), atlasWave (bottom[column + 1], phase), wx);
-                         return crossfade (upper, lower, wy);
-                     });
+    renderHalfSteps (osc, sync, block, size, [&] (uint32_t phase) {
+        const int32_t upper = crossfade (atlasWave (top[column], phase), atlasWave (top[column + 1], phase), wx);
+        const int32_t lower = crossfade (atlasWave (bottom[column], phase), atlasWave (bottom[column + 1], phase), wx);
+        return crossfade (upper, lower, wy);
+    });
 }
 
 // Colour's four ranges, each crossfaded by (colour x 8) mod 65536: from a third wave (the
@@ -100,24 +96,20 @@ void renderWaveLine (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* 
     constexpr uint32_t points64 = ~((1u << 26) - 1);
     constexpr uint32_t points16 = ~((1u << 28) - 1);
 
-    renderHalfSteps (osc, sync, block, size,
-                     [&] (uint32_t phase)
-                     {
-                         switch (range)
-                         {
-                         case 0:
-                             return crossfade (atlasWave (third, phase),
-                                               crossfade (atlasWave (a, phase), atlasWave (b, phase), weight), fade);
-                         case 1:
-                             return crossfade (crossfade (atlasWave (a, phase), atlasWave (b, phase), weight),
-                                               atlasWave (nearer, phase), fade);
-                         case 2:
-                             return crossfade (atlasWave (nearer, phase), atlasWave (nearer, phase & points64), fade);
-                         default:
-                             return crossfade (atlasWave (nearer, phase & points64),
-                                               atlasWave (nearer, phase & points16), fade);
-                         }
-                     });
+    renderHalfSteps (osc, sync, block, size, [&] (uint32_t phase) {
+        switch (range)
+        {
+            case 0:
+                return crossfade (atlasWave (third, phase),
+                                  crossfade (atlasWave (a, phase), atlasWave (b, phase), weight), fade);
+            case 1:
+                return crossfade (crossfade (atlasWave (a, phase), atlasWave (b, phase), weight),
+                                  atlasWave (nearer, phase), fade);
+            case 2: return crossfade (atlasWave (nearer, phase), atlasWave (nearer, phase & points64), fade);
+            default:
+                return crossfade (atlasWave (nearer, phase & points64), atlasWave (nearer, phase & points16), fade);
+        }
+    });
 }
 
 void renderChords (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept

@@ -21,14 +21,12 @@ struct AtlasRig : test::ModuleRig<Atlas>
     std::vector<float> play (int count, std::initializer_list<std::pair<int, float>> volts = {})
     {
         const std::vector<std::pair<int, float>> steady (volts);
-        return record (count,
-                       [&] (int port, int)
-                       {
-                           for (const auto& [p, v] : steady)
-                               if (p == port)
-                                   return v;
-                           return 0.0f;
-                       })[Atlas::out];
+        return record (count, [&] (int port, int) {
+            for (const auto& [p, v] : steady)
+                if (p == port)
+                    return v;
+            return 0.0f;
+        })[Atlas::out];
     }
 };
 
@@ -190,23 +188,16 @@ TEST (AtlasModule, VosimLeavesNoOffsetAfterTheDcBlocker)
 
 TEST (AtlasModule, InstancesAreIdenticalAndPrepareReplays)
 {
-    const auto play = [] (AtlasRig& rig)
-    {
-        return rig.record (20000,
-                           [] (int port, int i)
-                           {
-                               switch (port)
-                               {
-                               case Atlas::modelIn:
-                                   return (float) ((i / 2500) % 8) * 0.75f; // through noise models
-                               case Atlas::triggerIn:
-                                   return i % 1000 < 10 ? 5.0f : 0.0f;
-                               case Atlas::pitchIn:
-                                   return 0.3f * std::sin (0.001f * (float) i);
-                               default:
-                                   return 0.0f;
-                               }
-                           })[Atlas::out];
+    const auto play = [] (AtlasRig& rig) {
+        return rig.record (20000, [] (int port, int i) {
+            switch (port)
+            {
+                case Atlas::modelIn: return (float) ((i / 2500) % 8) * 0.75f; // through noise models
+                case Atlas::triggerIn: return i % 1000 < 10 ? 5.0f : 0.0f;
+                case Atlas::pitchIn: return 0.3f * std::sin (0.001f * (float) i);
+                default: return 0.0f;
+            }
+        })[Atlas::out];
     };
 
     AtlasRig a, b;
@@ -229,8 +220,7 @@ TEST_P (AtlasModelRobustness, HostileInputsGiveBoundedOutput)
     const int model = GetParam();
     AtlasRig rig (48000.0, 512);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const auto hostile = [nan] (int port, int i)
-    {
+    const auto hostile = [nan] (int port, int i) {
         if (port == Atlas::modelIn)
             return 0.0f;
         if (i % 4801 == 0)
