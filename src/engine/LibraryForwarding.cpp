@@ -8,3 +8,8 @@ juce::String TulvexProcessor::writeUserPatchFile (const juce::File& patches, con
 {
     return tulvex::writeUserPatchFile (patches, name, stateXml);
 }
+
+juce::String TulvexProcessor::saveUserPatch (juce::Random& rng, const juce::File& patches)
+{
+    return tulvex::saveUserPatch (*this, rng, patches);
+}

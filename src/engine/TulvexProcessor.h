@@ -281,6 +281,8 @@ public:
     // Library (message thread): writes the state into `patches` / "My Patches" under a free name
     // made from `name`; the full path, or empty on failure.
     juce::String writeUserPatchFile (const juce::File& patches, const juce::String& name, juce::XmlElement& stateXml);
+    // The quick save: the state under a drawn name in `patches` / "My Patches" (saveUserPatch).
+    juce::String saveUserPatch (juce::Random& rng, const juce::File& patches);
 
 private:
     // A host program change made off the message thread: its load is posted here and runs on

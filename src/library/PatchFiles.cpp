@@ -1,4 +1,5 @@
 #include "library/PatchFiles.h"
+#include "generation/PatchNames.h"
 
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
@@ -41,13 +42,13 @@ juce::String writeUserPatchFile (const juce::File& patches, const juce::String& 
     return writePatchAs (file, stateXml) ? file.getFullPathName() : juce::String();
 }
 
-juce::String saveUserPatch (TulvexProcessor& processor, const juce::String& name, const juce::File& patches)
+juce::String saveUserPatch (TulvexProcessor& processor, juce::Random& rng, const juce::File& patches)
 {
     auto xml = processor.createStateXml();
     if (xml == nullptr)
         return {};
 
-    const auto path = writeUserPatchFile (patches, name, *xml);
+    const auto path = writeUserPatchFile (patches, randomPatchName (rng), *xml);
     if (path.isNotEmpty())
         processor.parameters.state.setProperty ("patchName", juce::File (path).getFileNameWithoutExtension(), nullptr);
     return path;

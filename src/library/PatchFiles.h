@@ -19,9 +19,10 @@ juce::File freePatchFile (const juce::File& folder, const juce::String& legalNam
 // file's name; the full path, or empty on failure (folder, empty name, write or replacement).
 juce::String writeUserPatchFile (const juce::File& patches, const juce::String& name, juce::XmlElement& stateXml);
 
-// The quick save's work once a name is drawn: writes the processor's state with
-// writeUserPatchFile and on success sets the live "patchName". The path, or empty on failure.
-juce::String saveUserPatch (TulvexProcessor& processor, const juce::String& name, const juce::File& patches);
+// The quick save's work: takes the processor's state, draws a name with randomPatchName, writes it
+// with writeUserPatchFile and on success sets the live "patchName". The path, or empty on failure
+// (no name is drawn when the state yields nothing).
+juce::String saveUserPatch (TulvexProcessor& processor, juce::Random& rng, const juce::File& patches);
 
 // The browser's save: the trimmed name into "Patches" / collection (created when missing) under a
 // free name. On success sets "patchName", "libraryFile" and "libraryCollection" on the live state

@@ -1,4 +1,5 @@
 #include "library/PatchList.h"
+#include "ai/AiVersions.h"
 
 #include "library/FactoryPatch.h"
 #include "library/Favorites.h"
@@ -72,6 +73,20 @@ void addFavoriteRows (std::vector<vorn::PatchEntry>& list, const juce::File& arc
         list.push_back (row);
     }
 }
+
+void addAiVersionRows (std::vector<vorn::PatchEntry>& list, const juce::File& archive)
+{
+    for (const auto& version : tulvex::ai::listAiVersions (archive))
+    {
+        vorn::PatchEntry row;
+        row.name = version.name;
+        row.collection = "AI Versions";
+        row.file = juce::File (version.folder).getChildFile ("After.q480q").getFullPathName();
+        row.description = version.summary + "\n" + version.created;
+        row.aiVersion = true;
+        list.push_back (row);
+    }
+}
 } // namespace
 
 std::vector<vorn::PatchEntry> buildPatchList (const juce::File& patches)
@@ -81,7 +96,7 @@ std::vector<vorn::PatchEntry> buildPatchList (const juce::File& patches)
     addFactoryRows (list);
     addSavedRows (list, patches);
     addFavoriteRows (list, patches.getSiblingFile ("Patch Archive"));
-    // The AI version rows join here once the assistant keeps versions in the archive.
+    addAiVersionRows (list, patches.getSiblingFile ("Patch Archive"));
     return list;
 }
 

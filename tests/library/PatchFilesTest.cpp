@@ -115,17 +115,24 @@ TEST_F (PatchFiles, WriteUserPatchFileGoesToMyPatchesThroughTheProcessor)
     EXPECT_EQ (first, patches().getChildFile ("My Patches/Quick.q480q").getFullPathName());
     EXPECT_EQ (second, patches().getChildFile ("My Patches/Quick2.q480q").getFullPathName());
 
-    // The quick save's write also names the live patch.
-    const auto path = saveUserPatch (processor, "Quick", patches());
-    EXPECT_EQ (juce::File (path).getFileName(), "Quick3.q480q");
-    EXPECT_EQ (processor.parameters.state["patchName"].toString(), "Quick3");
+    // The quick save draws its name, writes under it and names the live patch; the same seed
+    // gives the same name, so the second save takes the next free name.
+    juce::Random first (77), second (77);
+    const auto path = processor.saveUserPatch (first, patches());
+    const auto saved = juce::File (path);
+    EXPECT_EQ (saved.getParentDirectory(), patches().getChildFile ("My Patches"));
+    EXPECT_TRUE (saved.getFileNameWithoutExtension().containsChar (' '));
+    EXPECT_EQ (processor.parameters.state["patchName"].toString(), saved.getFileNameWithoutExtension());
     EXPECT_FALSE (processor.parameters.state.hasProperty ("libraryFile"));
+    const auto again = juce::File (processor.saveUserPatch (second, patches()));
+    EXPECT_EQ (again.getFileNameWithoutExtension(), saved.getFileNameWithoutExtension() + "2");
 
     // "Patches" blocked by a plain file: nothing can be created below it.
     patches().deleteRecursively();
     writeText (patches(), "not a folder");
     const auto before = stateText (processor);
-    EXPECT_TRUE (saveUserPatch (processor, "Blocked", patches()).isEmpty());
+    juce::Random blocked (5);
+    EXPECT_TRUE (processor.saveUserPatch (blocked, patches()).isEmpty());
     EXPECT_EQ (savePatchToCollection (processor, "My Patches", "Blocked"), juce::File());
     EXPECT_EQ (stateText (processor), before);
 }

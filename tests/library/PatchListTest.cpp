@@ -173,6 +173,33 @@ TEST_F (PatchList, FavoritesFollowAndFiltersPickTheirRows)
     EXPECT_STREQ (noPatchesFoundText, "No patches found. Try another search or collection.");
 }
 
+TEST_F (PatchList, AiVersionsCloseTheListMostRecentFirst)
+{
+    writeText (patches().getChildFile ("My Patches/Bass Pluck.q480q"), savedPatch);
+    const auto writeVersion = [this] (const char* id, const char* name, const char* created) {
+        const auto folder = archive().getChildFile ("AI Versions").getChildFile (id);
+        writeText (folder.getChildFile ("Before.q480q"), savedPatch);
+        writeText (folder.getChildFile ("After.q480q"), savedPatch);
+        writeText (folder.getChildFile ("Revision.xml"),
+                   juce::String ("<REVISION name=\"") + name + "\" summary=\"warmer\" created=\"" + created + "\"/>");
+        return folder;
+    };
+    writeVersion ("0123456789abcdef0123456789abcdef", "Older", "2026-01-02 10:00");
+    const auto newer = writeVersion ("fedcba9876543210fedcba9876543210", "Newer", "2026-03-04 11:00");
+    // A version without its After file is incomplete and not listed.
+    writeText (archive().getChildFile ("AI Versions/00000000000000000000000000000000/Revision.xml"), "<REVISION/>");
+
+    const auto list = buildPatchList (patches());
+    const auto rows = rowsIn (list, "AI Versions");
+    ASSERT_EQ (rows.size(), 2u);
+    EXPECT_EQ (list.back().name, "Older");
+    EXPECT_EQ (rows[0].name, "Newer");
+    EXPECT_EQ (rows[0].file, newer.getChildFile ("After.q480q").getFullPathName());
+    EXPECT_EQ (rows[0].description, "warmer\n2026-03-04 11:00");
+    EXPECT_TRUE (rows[0].aiVersion);
+    EXPECT_EQ (rows[0].factoryIndex, -1);
+}
+
 TEST_F (PatchList, SteppingWrapsWithinOneCollection)
 {
     for (const auto* name : { "A", "B", "C" })
