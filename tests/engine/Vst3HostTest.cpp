@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -75,6 +76,12 @@ class Vst3Host : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The plug-in's own message thread opens an X connection, to ":0" when DISPLAY is unset.
+        // Under a parallel run that is often a GUI test's private Xvfb, and when it stops Xlib
+        // calls exit() from that thread, mid-test. Nothing here needs a display: an address no
+        // server can have keeps the plug-in headless.
+        setenv ("DISPLAY", ":none", 1);
+
         bundle = std::make_unique<LoadedBundle>();
         bundle->format.findAllTypesForFile (bundle->descriptions, TULVEX_VST3_BUNDLE);
 
