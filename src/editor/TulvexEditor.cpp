@@ -1,5 +1,6 @@
 #include "editor/TulvexEditor.h"
 
+#include "generation/KnobLocks.h"
 #include "library/FactoryPatch.h"
 #include "panels/LookColours.h"
 
@@ -72,6 +73,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 
     processor.onStateChanged = [this] { refreshCables(); };
     processor.onRackChanged = [this] { rebuildRack(); };
+    // A knob's right click changes the process-wide lock set; this instance records it.
+    tulvex::onKnobLocksChanged = [this] { tulvex::storeKnobLocks (processor); };
 
     // A first open would generate a Random patch here once the generator exists; until then the
     // state is left as it is.
@@ -93,6 +96,7 @@ TulvexEditor::~TulvexEditor()
     computerDrawer.onVisibleAreaChanged = nullptr;
     processor.onStateChanged = nullptr;
     processor.onRackChanged = nullptr;
+    tulvex::onKnobLocksChanged = nullptr;
     content.setLookAndFeel (nullptr);
 }
 
