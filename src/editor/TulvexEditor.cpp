@@ -122,6 +122,8 @@ void TulvexEditor::parentHierarchyChanged()
 void TulvexEditor::timerCallback()
 {
     refreshPatchName();
+    if (processor.getUndoCursor() != seenHistoryCursor || processor.getUndoEntryCount() != seenHistorySize)
+        refreshHistoryButtons();
 }
 
 void TulvexEditor::refreshCables()
@@ -135,6 +137,12 @@ void TulvexEditor::refreshHistoryButtons()
     const auto historyCursor = processor.getUndoCursor();
     historyBackButton.setEnabled (historyCursor > 0);
     historyForwardButton.setEnabled (historyCursor >= 0 && historyCursor < size - 1);
+    const auto position =
+        size == 0 ? juce::String ("No edits yet") : juce::String (historyCursor + 1) + " / " + juce::String (size);
+    historyBackButton.setTooltip (juce::String::fromUTF8 ("Undo edit \xe2\x80\x94 Cmd/Ctrl+Z (") + position
+                                  + "). Keeps up to 100 patches this session.");
+    historyForwardButton.setTooltip (juce::String::fromUTF8 ("Redo edit \xe2\x80\x94 Cmd/Ctrl+Shift+Z (") + position
+                                     + "). A new edit replaces the redo history.");
     seenHistoryCursor = historyCursor;
     seenHistorySize = size;
 }

@@ -115,6 +115,12 @@ public:
 
     void refreshCables();
     void refreshHistoryButtons();
+    void refreshToolbar();
+    // One step through the patch history (-1 back, +1 forward); nothing when the processor refuses.
+    void stepHistory (int direction);
+    // Runs a toolbar edit as one undo step, then refreshes the history buttons and the rack.
+    void runUndoable (const std::function<void()>& action);
+    bool keyPressed (const juce::KeyPress& key) override;
     void refreshPatchName();
 
     //==========================================================================================
