@@ -27,6 +27,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     rackChrome.setName ("Fixed rack controls");
     toolbarChrome.setName ("Fixed toolbar and drawer");
     header.setName ("Fixed toolbar");
+    content.addAndMakeVisible (cableOverlay);
+    connectCableOverlay();
     content.addAndMakeVisible (rackChrome);
     content.addAndMakeVisible (toolbarChrome);
     toolbarChrome.addAndMakeVisible (header);
@@ -126,10 +128,6 @@ void TulvexEditor::timerCallback()
         refreshHistoryButtons();
 }
 
-void TulvexEditor::refreshCables()
-{
-    // The cable overlay draws the cables; until it exists nothing here depends on them.
-}
 
 void TulvexEditor::refreshHistoryButtons()
 {
