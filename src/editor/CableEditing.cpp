@@ -184,10 +184,17 @@ void TulvexEditor::finishCableDrag (juce::Point<int> screen)
         runUndoable ([this] { processor.removeCable (movedCable); });
     }
 
+    cancelCableDrag();
+    refreshCables();
+}
+
+void TulvexEditor::cancelCableDrag()
+{
+    cableOverlay.dragging = false;
     dragOrigin = nullptr;
     dragFixed = nullptr;
     movingExisting = false;
-    refreshCables();
+    cableOverlay.repaint();
 }
 
 void TulvexEditor::connectCableOverlay()

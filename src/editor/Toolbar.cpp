@@ -141,6 +141,11 @@ void TulvexEditor::stepHistory (int direction)
 
 bool TulvexEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress::escapeKey && cableOverlay.dragging)
+    {
+        cancelCableDrag();
+        return true;
+    }
     const auto mods = key.getModifiers();
     const auto code = juce::CharacterFunctions::toUpperCase (
         key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());

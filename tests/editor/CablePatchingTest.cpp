@@ -216,3 +216,19 @@ TEST (CablePatching, PlugMovesDeleteAndRightClickAreOneUndoStepEach)
     editor.stepHistory (-1);
     EXPECT_EQ (patch.cables().size(), 1u);
 }
+
+TEST (CablePatching, EscapeCancelsADragInProgress)
+{
+    PatchRig patch;
+    auto& from = *patch.out0;
+    const auto target = from.getLocalPoint (patch.in0, patch.in0->plugPoint()).roundToInt();
+    from.mouseDown (mouseEventAt (from, { 17, 13 }, leftButton));
+    from.mouseDrag (mouseEventAt (from, target, leftButton, true));
+    EXPECT_TRUE (patch.rig.editor->cableOverlay.dragging);
+    EXPECT_TRUE (patch.rig.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    from.mouseUp (mouseEventAt (from, target, leftButton, true));
+    EXPECT_FALSE (patch.rig.editor->cableOverlay.dragging);
+    EXPECT_TRUE (patch.cables().empty());
+    // Without a drag, Escape is left to others.
+    EXPECT_FALSE (patch.rig.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
