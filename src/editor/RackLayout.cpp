@@ -64,6 +64,8 @@ void TulvexEditor::rebuildRack()
     moduleDrawerContent.setSize (shelfOpen ? 170 : 10, 1);
 
     content.setBounds (0, 0, baseWidth, baseHeight);
+    cableOverlay.setBounds (content.getLocalBounds());
+    cableOverlay.toFront (false);
     rackChrome.toFront (false);
     toolbarChrome.toFront (false);
 

@@ -2,6 +2,7 @@
 // Controls whose actions arrive with later parts of the editor stay disabled until then.
 
 #include "editor/TulvexEditor.h"
+#include "generation/SoundDirection.h"
 
 namespace
 {
@@ -36,19 +37,37 @@ void TulvexEditor::buildToolbar()
     zoomInButton.setButtonText ("+");
     fitButton.setButtonText ("FIT");
 
+    aiButton.setName ("AI Patch Assistant Beta");
+    aiButton.setTooltip ("Prompt a new patch or an edit with Codex.");
+    favoriteButton.setName ("Favorite current patch");
+    favoriteButton.setTooltip ("Save this exact patch to Favorites.");
+    previousButton.setName ("Previous library patch");
+    previousButton.setTooltip ("Previous patch in the current library collection (wraps at the start).");
+    nextButton.setName ("Next library patch");
+    nextButton.setTooltip ("Next patch in the current library collection (wraps at the end).");
+    quickSaveButton.setName ("Quick save patch");
+    quickSaveButton.setTooltip ("Generate a new name and save this patch to My Patches.");
+    flowButton.setTooltip ("Signal flow: Simple, Detailed or Off. Detailed shows a readout when you select a cable.");
+    hintsButton.setTooltip ("Show IN/OUT labels and suggested patch destinations while dragging a cable.");
+
     historyBackButton.setName ("Patch history back");
     historyForwardButton.setName ("Patch history forward");
-    historyBackButton.onClick = [this] {
-        if (processor.stepUndoHistory (-1))
-            applyLookFromState();
-        refreshHistoryButtons();
-    };
-    historyForwardButton.onClick = [this] {
-        if (processor.stepUndoHistory (+1))
-            applyLookFromState();
-        refreshHistoryButtons();
-    };
+    historyBackButton.onClick = [this] { stepHistory (-1); };
+    historyForwardButton.onClick = [this] { stepHistory (+1); };
     refreshHistoryButtons();
+
+    randomButton.onClick = [this] {
+        const auto seed = juce::Random::getSystemRandom().nextInt();
+        runUndoable ([this, seed] {
+            randomizeLook();
+            processor.repatch (seed, false);
+        });
+    };
+    repatchButton.onClick = [this] {
+        const auto seed = juce::Random::getSystemRandom().nextInt();
+        runUndoable ([this, seed] { processor.repatch (seed, true); });
+    };
+    refreshToolbar();
 
     systemButton.onClick = [this] { showSystemMenu(); };
     themeButton.onClick = [this] { showLookMenu(); };
@@ -59,7 +78,7 @@ void TulvexEditor::buildToolbar()
 
     for (auto* waiting : std::initializer_list<juce::Button*> {
              &patchNameBox, &previousButton, &nextButton, &libraryButton, &quickSaveButton, &favoriteButton, &aiButton,
-             &flowButton, &hintsButton, &randomButton, &repatchButton, &reknobButton, &animateButton })
+             &flowButton, &hintsButton, &reknobButton, &animateButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {
@@ -89,4 +108,62 @@ void TulvexEditor::refreshFullScreenButton()
 {
     fullScreenButton.setButtonText (isHostFullScreen() ? "WINDOW" : "FULL");
     fullScreenButton.setEnabled (isResizableWindowHost());
+}
+
+void TulvexEditor::refreshToolbar()
+{
+    // Without AI toolbar preferences both dice run the offline generator.
+    randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
+                                + tulvex::soundDirectionCaption (processor.parameters.state));
+    randomButton.setTooltip (aiRandom ? "Create a new patch with your selected AI model. Opens AI Beta with progress."
+                                      : "Create a patch instantly with the offline generator.");
+    repatchButton.setButtonText (aiRepatch ? "AI REPATCH" : "REPATCH");
+    repatchButton.setTooltip (aiRepatch ? "Use your selected AI model to rewire this rack. Opens AI Beta with progress."
+                                        : "Rewire this rack instantly with the offline generator.");
+}
+
+void TulvexEditor::runUndoable (const std::function<void()>& action)
+{
+    processor.performUndoable (action);
+    refreshHistoryButtons();
+    content.repaint();
+}
+
+void TulvexEditor::stepHistory (int direction)
+{
+    if (! processor.stepUndoHistory (direction))
+        return;
+    applyLookFromState();
+    refreshToolbar();
+    refreshHistoryButtons();
+    content.repaint();
+}
+
+bool TulvexEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey && cableOverlay.dragging)
+    {
+        cancelCableDrag();
+        return true;
+    }
+    const auto mods = key.getModifiers();
+    const auto code = juce::CharacterFunctions::toUpperCase (
+        key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());
+    if (mods.isCommandDown() && code == 'Z')
+    {
+        stepHistory (mods.isShiftDown() ? +1 : -1);
+        return true;
+    }
+    if (mods.isCommandDown() && code == 'Y')
+    {
+        stepHistory (+1);
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::F11Key || (mods.isCommandDown() && code == 'F'))
+    {
+        if (isResizableWindowHost())
+            setFullScreen (! isHostFullScreen());
+        return true;
+    }
+    return false;
 }

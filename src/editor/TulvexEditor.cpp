@@ -1,5 +1,6 @@
 #include "editor/TulvexEditor.h"
 
+#include "generation/KnobLocks.h"
 #include "library/FactoryPatch.h"
 #include "panels/LookColours.h"
 
@@ -26,6 +27,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     rackChrome.setName ("Fixed rack controls");
     toolbarChrome.setName ("Fixed toolbar and drawer");
     header.setName ("Fixed toolbar");
+    content.addAndMakeVisible (cableOverlay);
+    connectCableOverlay();
     content.addAndMakeVisible (rackChrome);
     content.addAndMakeVisible (toolbarChrome);
     toolbarChrome.addAndMakeVisible (header);
@@ -72,6 +75,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 
     processor.onStateChanged = [this] { refreshCables(); };
     processor.onRackChanged = [this] { rebuildRack(); };
+    // A knob's right click changes the process-wide lock set; this instance records it.
+    tulvex::onKnobLocksChanged = [this] { tulvex::storeKnobLocks (processor); };
 
     // A first open would generate a Random patch here once the generator exists; until then the
     // state is left as it is.
@@ -93,6 +98,7 @@ TulvexEditor::~TulvexEditor()
     computerDrawer.onVisibleAreaChanged = nullptr;
     processor.onStateChanged = nullptr;
     processor.onRackChanged = nullptr;
+    tulvex::onKnobLocksChanged = nullptr;
     content.setLookAndFeel (nullptr);
 }
 
@@ -118,12 +124,10 @@ void TulvexEditor::parentHierarchyChanged()
 void TulvexEditor::timerCallback()
 {
     refreshPatchName();
+    if (processor.getUndoCursor() != seenHistoryCursor || processor.getUndoEntryCount() != seenHistorySize)
+        refreshHistoryButtons();
 }
 
-void TulvexEditor::refreshCables()
-{
-    // The cable overlay draws the cables; until it exists nothing here depends on them.
-}
 
 void TulvexEditor::refreshHistoryButtons()
 {
@@ -131,6 +135,12 @@ void TulvexEditor::refreshHistoryButtons()
     const auto historyCursor = processor.getUndoCursor();
     historyBackButton.setEnabled (historyCursor > 0);
     historyForwardButton.setEnabled (historyCursor >= 0 && historyCursor < size - 1);
+    const auto position =
+        size == 0 ? juce::String ("No edits yet") : juce::String (historyCursor + 1) + " / " + juce::String (size);
+    historyBackButton.setTooltip (juce::String::fromUTF8 ("Undo edit \xe2\x80\x94 Cmd/Ctrl+Z (") + position
+                                  + "). Keeps up to 100 patches this session.");
+    historyForwardButton.setTooltip (juce::String::fromUTF8 ("Redo edit \xe2\x80\x94 Cmd/Ctrl+Shift+Z (") + position
+                                     + "). A new edit replaces the redo history.");
     seenHistoryCursor = historyCursor;
     seenHistorySize = size;
 }

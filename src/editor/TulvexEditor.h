@@ -1,10 +1,13 @@
 #pragma once
 
+#include "editor/CableOverlay.h"
 #include "editor/RackGeometry.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
+#include "panels/widgets/CableHost.h"
+#include "panels/widgets/Jack.h"
 
 #include <map>
 #include <memory>
@@ -14,7 +17,7 @@
 // over the visible part. It keeps a plain reference to its processor, installs the processor's
 // two notification callbacks and clears them before any of its own parts are destroyed.
 // Message thread only.
-class TulvexEditor : public juce::AudioProcessorEditor, public juce::Timer
+class TulvexEditor : public juce::AudioProcessorEditor, public juce::Timer, public tulvex::CableHost
 {
 public:
     explicit TulvexEditor (TulvexProcessor& processor);
@@ -114,7 +117,29 @@ public:
     void applyLookFromState();
 
     void refreshCables();
+
+    // Patching (CableHost): new cables from jacks, moved and removed plugs from the overlay.
+    bool shouldShowHints() override;
+    void jackPressed (tulvex::Jack& jack) override;
+    void jackDragged (juce::Point<int> screenPosition) override;
+    void jackDragEnded (juce::Point<int> screenPosition) override;
+    void jackRightClicked (tulvex::Jack& jack) override;
+    void collectJacks();
+    tulvex::Jack* findJack (int moduleIndex, int port, bool output);
+    tulvex::Jack* findJackAt (juce::Point<int> screenPosition, bool wantOutput);
+    juce::Point<float> plugPointOf (tulvex::Jack& jack);
+    juce::String jackLabel (tulvex::Jack& jack);
+    void startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable);
+    void finishCableDrag (juce::Point<int> screenPosition);
+    void cancelCableDrag();
+    void connectCableOverlay();
     void refreshHistoryButtons();
+    void refreshToolbar();
+    // One step through the patch history (-1 back, +1 forward); nothing when the processor refuses.
+    void stepHistory (int direction);
+    // Runs a toolbar edit as one undo step, then refreshes the history buttons and the rack.
+    void runUndoable (const std::function<void()>& action);
+    bool keyPressed (const juce::KeyPress& key) override;
     void refreshPatchName();
 
     //==========================================================================================
@@ -155,6 +180,12 @@ public:
     int baseHeight = 936;
     int rackHeight = 0;
     double zoom = 1.0;
+    tulvex::CableOverlay cableOverlay;
+    std::vector<tulvex::Jack*> jacks;   // every jack of the rack's panels, depth first
+    tulvex::Jack* dragOrigin = nullptr; // the jack whose plug follows the mouse
+    tulvex::Jack* dragFixed = nullptr;  // the other end while an existing cable moves
+    tulvex::Cable movedCable;
+    bool movingExisting = false;
     RackViewport rackViewport;
     juce::Component rackHolder;
 

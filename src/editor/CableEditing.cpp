@@ -1,0 +1,217 @@
+// The editor's side of patching: jacks report gestures here, the overlay reports plug drags and
+// removals, and every resulting edit is one undo step.
+
+#include "editor/CableDrawing.h"
+#include "editor/TulvexEditor.h"
+#include "panels/LookColours.h"
+
+namespace
+{
+// A jack counts only while it and every ancestor up to the editor are visible.
+bool jackIsShown (const juce::Component& jack, const juce::Component& editor)
+{
+    for (auto* c = &jack; c != nullptr && c != &editor; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+} // namespace
+
+void TulvexEditor::collectJacks()
+{
+    jacks.clear();
+    std::function<void (juce::Component&)> gather = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* jack = dynamic_cast<tulvex::Jack*> (child))
+                jacks.push_back (jack);
+            gather (*child);
+        }
+    };
+    gather (content);
+}
+
+tulvex::Jack* TulvexEditor::findJack (int moduleIndex, int port, bool output)
+{
+    for (auto* jack : jacks)
+        if (jack->moduleIndex == moduleIndex && jack->jackIndex == port && (jack->isOutput != 0) == output)
+            return jack;
+    return nullptr;
+}
+
+juce::Point<float> TulvexEditor::plugPointOf (tulvex::Jack& jack)
+{
+    return cableOverlay.getLocalPoint (&jack, jack.plugPoint());
+}
+
+juce::String TulvexEditor::jackLabel (tulvex::Jack& jack)
+{
+    for (auto& record : modules)
+        if (record.moduleIndex == jack.moduleIndex && record.panel != nullptr)
+            return record.title + " " + juce::String::charToString ((juce::juce_wchar) ('A' + record.instance))
+                   + juce::String::fromUTF8 (" \xc2\xb7 ") + jack.label;
+    return jack.label;
+}
+
+void TulvexEditor::refreshCables()
+{
+    collectJacks();
+    cableOverlay.views.clear();
+    tulvex::PlugStacker stacker;
+    const auto cables = processor.copyCables();
+    for (int i = 0; i < (int) cables.size(); ++i)
+    {
+        const auto& cable = cables[(size_t) i];
+        auto* source = findJack (cable.srcModule, cable.srcPort, true);
+        auto* destination = findJack (cable.dstModule, cable.dstPort, false);
+        if (source == nullptr || destination == nullptr || ! jackIsShown (*source, *this)
+            || ! jackIsShown (*destination, *this))
+            continue;
+
+        tulvex::CableView view;
+        view.cableIndex = i;
+        view.isAudio = source->kind == 1;
+        view.isGate = source->kind == 2;
+        view.start = stacker.place (source, plugPointOf (*source));
+        view.end = stacker.place (destination, plugPointOf (*destination));
+        view.cable = cable;
+        view.label = tulvex::cableLabel (jackLabel (*source), jackLabel (*destination));
+        view.colour = tulvex::lookColours.cableColours[(size_t) (tulvex::cableColourSlot (cable) % 6)];
+        cableOverlay.views.push_back (view);
+    }
+    cableOverlay.repaint();
+}
+
+bool TulvexEditor::shouldShowHints()
+{
+    return processor.parameters.state.getProperty ("patchHints", true);
+}
+
+void TulvexEditor::jackPressed (tulvex::Jack& jack)
+{
+    startCableDrag (&jack, nullptr, {});
+}
+
+void TulvexEditor::jackDragged (juce::Point<int> screen)
+{
+    if (dragOrigin == nullptr)
+        return;
+    const auto before = tulvex::cableBounds (cableOverlay.dragAnchor, cableOverlay.dragEnd);
+    cableOverlay.dragEnd = cableOverlay.getLocalPoint (nullptr, screen).toFloat();
+    cableOverlay.repaint (before.getUnion (tulvex::cableBounds (cableOverlay.dragAnchor, cableOverlay.dragEnd))
+                              .getSmallestIntegerContainer());
+}
+
+void TulvexEditor::jackDragEnded (juce::Point<int> screen)
+{
+    if (dragOrigin != nullptr)
+        finishCableDrag (screen);
+}
+
+void TulvexEditor::jackRightClicked (tulvex::Jack& jack)
+{
+    runUndoable (
+        [this, &jack] { processor.removeLatestCableAtPort (jack.moduleIndex, jack.jackIndex, jack.isOutput == 0); });
+}
+
+void TulvexEditor::startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable)
+{
+    dragOrigin = origin;
+    dragFixed = fixed;
+    movedCable = cable;
+    movingExisting = fixed != nullptr;
+
+    auto& anchor = fixed != nullptr ? *fixed : *origin;
+    cableOverlay.dragging = true;
+    cableOverlay.anchorIsOutput = anchor.isOutput != 0;
+    cableOverlay.dragAnchor = plugPointOf (anchor);
+    cableOverlay.dragEnd = plugPointOf (*origin);
+    cableOverlay.dragColour = origin->kind == 1   ? juce::Colour (0xff9a9aa2)
+                              : origin->kind == 2 ? tulvex::lookColours.gateColour
+                                                  : juce::Colour (0xffcf8a3b);
+    if (movingExisting)
+        for (const auto& view : cableOverlay.views)
+            if (view.cable.sameEnds (cable))
+                cableOverlay.dragColour = view.colour;
+    cableOverlay.repaint();
+}
+
+tulvex::Jack* TulvexEditor::findJackAt (juce::Point<int> screen, bool wantOutput)
+{
+    const auto local = rackChrome.getLocalPoint (nullptr, screen);
+    const auto overChrome =
+        local.y < 40 || local.x < (shelfOpen ? 186 : 26) || local.x >= rackChrome.getWidth() - (sysOpen ? 318 : 26);
+    for (auto* jack : jacks)
+    {
+        if ((jack->isOutput != 0) != wantOutput || ! jackIsShown (*jack, *this))
+            continue;
+        if (! jack->getScreenBounds().contains (screen))
+            continue;
+        if (overChrome && ! rackChrome.isParentOf (jack))
+            continue;
+        return jack;
+    }
+    return nullptr;
+}
+
+void TulvexEditor::finishCableDrag (juce::Point<int> screen)
+{
+    cableOverlay.dragging = false;
+    const auto originIsOutput = dragOrigin->isOutput != 0;
+    const auto wantOutput = movingExisting ? originIsOutput : ! originIsOutput;
+    auto* other = movingExisting ? dragFixed : dragOrigin;
+
+    if (auto* target = findJackAt (screen, wantOutput))
+    {
+        // Audio goes only to audio; CV and gate mix freely.
+        if ((target->kind == 1) == (other->kind == 1))
+        {
+            auto& source = target->isOutput != 0 ? *target : *other;
+            auto& destination = target->isOutput != 0 ? *other : *target;
+            tulvex::Cable cable { source.moduleIndex, source.jackIndex, destination.moduleIndex, destination.jackIndex,
+                                  -1 };
+            if (movingExisting)
+            {
+                cable.colourSlot = movedCable.colourSlot;
+                runUndoable ([this, cable] { processor.moveCable (movedCable, cable); });
+            }
+            else
+                runUndoable ([this, cable] { processor.addCable (cable); });
+        }
+    }
+    else if (movingExisting && findJackAt (screen, ! wantOutput) == nullptr)
+    {
+        runUndoable ([this] { processor.removeCable (movedCable); });
+    }
+
+    cancelCableDrag();
+    refreshCables();
+}
+
+void TulvexEditor::cancelCableDrag()
+{
+    cableOverlay.dragging = false;
+    dragOrigin = nullptr;
+    dragFixed = nullptr;
+    movingExisting = false;
+    cableOverlay.repaint();
+}
+
+void TulvexEditor::connectCableOverlay()
+{
+    cableOverlay.onPlugDragStart = [this] (const tulvex::Cable& cable, bool atSource) {
+        auto* origin = atSource ? findJack (cable.srcModule, cable.srcPort, true)
+                                : findJack (cable.dstModule, cable.dstPort, false);
+        auto* fixed = atSource ? findJack (cable.dstModule, cable.dstPort, false)
+                               : findJack (cable.srcModule, cable.srcPort, true);
+        if (origin != nullptr && fixed != nullptr)
+            startCableDrag (origin, fixed, cable);
+    };
+    cableOverlay.onDragMove = [this] (juce::Point<int> screen) { jackDragged (screen); };
+    cableOverlay.onDragEnd = [this] (juce::Point<int> screen) { jackDragEnded (screen); };
+    cableOverlay.onRemove = [this] (const tulvex::Cable& cable) {
+        cableOverlay.selected = { -1, -1, -1, -1, -1 };
+        runUndoable ([this, cable] { processor.removeCable (cable); });
+    };
+    cableOverlay.onSelectionChanged = [this] (const tulvex::Cable&) { cableOverlay.repaint(); };
+}
