@@ -1,0 +1,23 @@
+#pragma once
+
+#include "generation/RepatchRun.h"
+
+class TulvexProcessor;
+
+namespace tulvex
+{
+
+// Musical directions only. Before the rack is written: sequencer base settings in the drawn key
+// and at the tempo, oscillator tuning, rhythmic envelope times and the hints for a rack that
+// lacks what the direction needs.
+void programSequencers (RepatchRun& run, TulvexProcessor& processor);
+
+// Musical directions only. After smart voicing: phrases, grooves and step counts for every pitch
+// source, the Pulsars and the envelopes they drive, and the "smartIdea" summary.
+void programPhrases (RepatchRun& run, TulvexProcessor& processor);
+
+// Quantiser input voltage of scale degree `degree` (three octaves of `noteCount` over 0..10 V),
+// a quarter step above the degree's threshold.
+float degreeVoltage (int degree, int noteCount);
+
+} // namespace tulvex
