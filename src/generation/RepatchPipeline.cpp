@@ -15,6 +15,7 @@
 #include "generation/SequencerProgramming.h"
 #include "generation/SoundDirection.h"
 #include "generation/UtilityBay.h"
+#include "generation/VoiceShaping.h"
 #include "generation/VoiceChains.h"
 #include "modules/FlightPath.h"
 #include "modules/MemoryCore.h"
@@ -171,7 +172,6 @@ void writeNoticeAndRack (RepatchRun& run, TulvexProcessor& processor)
 
 // Stages that come with the musical voicing; each keeps its place in the order.
 void smartVoicing (RepatchRun&, TulvexProcessor&) {}
-void setEffectReturns (RepatchRun&, TulvexProcessor&) {}
 void voiceAtlases (RepatchRun&, TulvexProcessor&) {}
 
 void revoiceParadoxesAndCascades (RepatchRun& run, TulvexProcessor& processor)
@@ -273,7 +273,10 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     writeNoticeAndRack (run, processor);
     smartVoicing (run, processor);
     if (run.musical)
+    {
         programPhrases (run, processor);
+        shapeVoices (run, processor);
+    }
     setEffectReturns (run, processor);
     voiceAtlases (run, processor);
     if (repatchMode)

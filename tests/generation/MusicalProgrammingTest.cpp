@@ -75,7 +75,9 @@ TEST (PhraseMaterial, BagsHandOutEveryMotifOnceAndKeepTheirShapes)
         for (const auto& [where, text] : tellingMotifs)
         {
             if (where.first == p)
+            {
                 EXPECT_EQ (digits (byMotif.at (where.second).motif), text) << p << " motif " << where.second;
+            }
         }
     }
 }
