@@ -274,7 +274,9 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     smartVoicing (run, processor);
     if (run.musical)
     {
-        programPhrases (run, processor);
+        const auto plan = programPhrases (run, processor);
+        voiceOscillators (run, processor);
+        programPulsars (run, processor, plan);
         shapeVoices (run, processor);
     }
     setEffectReturns (run, processor);

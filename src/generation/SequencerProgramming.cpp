@@ -141,7 +141,7 @@ void programSequencers (RepatchRun& run, TulvexProcessor& processor)
     }
 }
 
-void programPhrases (RepatchRun& run, TulvexProcessor& processor)
+PhrasePlan programPhrases (RepatchRun& run, TulvexProcessor& processor)
 {
     auto root = processor.parameters.state;
     const auto key = readKey (root);
@@ -271,6 +271,22 @@ void programPhrases (RepatchRun& run, TulvexProcessor& processor)
             set (run, processor, prefix + ".play" + stage, play ? 1.0f : 0.0f);
         }
     }
+
+    return { material, form, formActive };
+}
+
+void programPulsars (RepatchRun& run, TulvexProcessor& processor, const PhrasePlan& plan)
+{
+    auto root = processor.parameters.state;
+    const auto& material = plan.material;
+    const auto form = plan.form;
+    const auto formActive = plan.formActive;
+    const auto& pal = palette (run.palette);
+    const bool scene = run.scene >= 0;
+    const bool both = run.direction == 3;
+    const int m = both ? 1 : 0;
+    const auto sources = (int) run.pitchSources.size();
+    const auto voiceCount = (int) run.voices.size();
 
     // Pulsars and the envelopes they drive.
     const auto pens = countPlaced (run, "pen");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/PhraseMaterial.h"
 #include "generation/RepatchRun.h"
 
 class TulvexProcessor;
@@ -12,9 +13,21 @@ namespace tulvex
 // lacks what the direction needs.
 void programSequencers (RepatchRun& run, TulvexProcessor& processor);
 
+// What the phrase programming drew, for the Pulsar pass after the oscillators are voiced.
+struct PhrasePlan
+{
+    PhraseMaterial material;
+    int form = 0;
+    bool formActive = false;
+};
+
 // Musical directions only. After smart voicing: phrases, grooves and step counts for every pitch
-// source, the Pulsars and the envelopes they drive, and the "smartIdea" summary.
-void programPhrases (RepatchRun& run, TulvexProcessor& processor);
+// source.
+PhrasePlan programPhrases (RepatchRun& run, TulvexProcessor& processor);
+
+// Musical directions only, after the oscillators are voiced: the Pulsars and the envelopes they
+// drive, the "smartIdea" summary and the sequencer and clock restarts.
+void programPulsars (RepatchRun& run, TulvexProcessor& processor, const PhrasePlan& plan);
 
 // Quantiser input voltage of scale degree `degree` (three octaves of `noteCount` over 0..10 V),
 // a quarter step above the degree's threshold.

@@ -121,6 +121,113 @@ void shapeOutput (RepatchRun& run, TulvexProcessor& processor)
     }
 }
 
+constexpr std::array<int, 12> atlasModelsWarm { 9, 10, 11, 12, 14, 24, 29, 30, 31, 38, 39, 40 };
+constexpr std::array<int, 15> atlasModelsBright { 1, 2, 3, 4, 7, 8, 21, 22, 23, 25, 26, 28, 32, 37, 39 };
+constexpr std::array<std::array<int, 3>, 8> atlasModelsByScene { {
+    { { 24, 29, 30 } },
+    { { 25, 13, 26 } },
+    { { 33, 15, 32 } },
+    { { 37, 16, 43 } },
+    { { 41, 42, 31 } },
+    { { 43, 45, 15 } },
+    { { 22, 23, 21 } },
+    { { 15, 44, 45 } },
+} };
+constexpr std::array<float, 5> paradoxRatios { 0.5f, 1.0f, 1.5f, 2.0f, 3.0f };
+
+void voiceAtlas (RepatchRun& run, TulvexProcessor& processor, int k, const juce::String& prefix,
+                 const PercussionVoice* design)
+{
+    auto model = 6;
+    if (k > 0)
+        model = run.palette < 2 ? atlasModelsWarm[(size_t) drawBelow (run.rng, 12)]
+                                : atlasModelsBright[(size_t) drawBelow (run.rng, 15)];
+    if (design != nullptr)
+    {
+        if (run.scene >= 0)
+            model = atlasModelsByScene[(size_t) run.scene][(size_t) drawBelow (run.rng, 3)];
+        else
+            model = design->role == 0 ? 34 : design->role == 2 ? (run.rng.nextBool() ? 35 : 36) : 33;
+    }
+    if (! run.repatchMode)
+        set (run, processor, prefix + ".model", (float) model);
+    set (run, processor, prefix + ".coarse",
+         design != nullptr ? juce::jlimit (65.0f, 1200.0f, design->baseHz) : 261.6256f);
+    set (run, processor, prefix + ".transpose", design != nullptr || k > 0 ? 0.0f : -12.0f);
+    set (run, processor, prefix + ".fine", 0.0f);
+    set (run, processor, prefix + ".timbre", randomBetween (run.rng, 2.0f, 5.2f));
+    set (run, processor, prefix + ".colour", randomBetween (run.rng, 2.0f, 6.0f));
+    set (run, processor, prefix + ".timbreCv", 0.25f);
+    set (run, processor, prefix + ".level", 6.5f);
+}
+
+void voiceParadox (RepatchRun& run, TulvexProcessor& processor, int k, const juce::String& prefix,
+                   const PercussionVoice* design)
+{
+    set (run, processor, prefix + ".coarse",
+         design != nullptr ? juce::jlimit (55.0f, 900.0f, design->baseHz) : 261.6256f);
+    set (run, processor, prefix + ".transpose", k == 0 ? -12.0f : 0.0f);
+    set (run, processor, prefix + ".fine", 0.0f);
+    if (! run.repatchMode)
+    {
+        const bool low = run.scene < 0 && run.rng.nextFloat() < 0.4f;
+        set (run, processor, prefix + ".tableA", (float) drawBelow (run.rng, 3));
+        set (run, processor, prefix + ".tableB",
+             run.scene == 3 ? 5.0f + (float) drawBelow (run.rng, 3) : 1.0f + (float) drawBelow (run.rng, 4));
+        set (run, processor, prefix + ".range", low ? 0.0f : 1.0f);
+        set (run, processor, prefix + ".track", low ? 1.0f : 0.0f);
+        set (run, processor, prefix + ".sync", 0.0f);
+        set (run, processor, prefix + ".pitchMod", low ? 1.0f : 0.0f);
+        set (run, processor, prefix + ".morphMod", low ? 0.0f : 1.0f);
+        set (run, processor, prefix + ".warpMod", low ? 0.0f : (run.rng.nextBool() ? 1.0f : 0.0f));
+    }
+    const bool wide = current (processor, prefix + ".range") > 0.5f;
+    set (run, processor, prefix + ".warp", randomBetween (run.rng, 0.1f, design != nullptr ? 2.2f : 0.8f));
+    set (run, processor, prefix + ".morph", randomBetween (run.rng, 2.0f, 7.0f));
+    set (run, processor, prefix + ".modfreq",
+         wide ? randomBetween (run.rng, 27.0f, 120.0f) : 440.0f * paradoxRatios[(size_t) drawBelow (run.rng, 5)]);
+    set (run, processor, prefix + ".index",
+         wide ? randomBetween (run.rng, 0.6f, 2.0f) : randomBetween (run.rng, 0.2f, 0.7f));
+    set (run, processor, prefix + ".level", 6.5f);
+}
+
+void voiceOscillator (RepatchRun& run, TulvexProcessor& processor, int k, const juce::String& prefix,
+                      const PercussionVoice* design)
+{
+    if (design != nullptr)
+    {
+        const auto c = design->baseHz + randomBetween (run.rng, -design->spreadHz, design->spreadHz);
+        set (run, processor, prefix + ".coarse", c);
+        set (run, processor, prefix + ".transpose", (float) design->transpose);
+        set (run, processor, prefix + ".fine", 0.0f);
+        set (run, processor, prefix + ".timbre", randomBetween (run.rng, 0.85f, 1.15f) * design->timbre);
+        set (run, processor, prefix + ".sym", 5.0f);
+        set (run, processor, prefix + ".order", (float) design->order);
+        set (run, processor, prefix + ".modwave", (float) design->modWave);
+        set (run, processor, prefix + ".moddest", (float) design->modDest);
+        set (run, processor, prefix + ".modfreq", c * design->modRatio);
+        set (run, processor, prefix + ".modindex", randomBetween (run.rng, 0.8f, 1.2f) * design->modIndex);
+        set (run, processor, prefix + ".twist", 0.6f * design->timbre);
+        set (run, processor, prefix + ".crush", run.scene == 3 ? 1.2f : (run.scene < 0 && run.kit == 6 ? 1.5f : 0.0f));
+        return;
+    }
+
+    const auto& pal = palette (run.palette);
+    const auto voiceCount = (int) run.voices.size();
+    set (run, processor, prefix + ".coarse", 261.6256f);
+    set (run, processor, prefix + ".transpose",
+         k == 0 ? (voiceCount < 2 ? 0.0f : -24.0f) : (k < 2 || run.palette > 1 ? 0.0f : -12.0f));
+    set (run, processor, prefix + ".fine", run.melodicDir && k > 1 ? (k % 2 == 1 ? -0.045f : 0.045f) : 0.0f);
+    set (run, processor, prefix + ".timbre",
+         k == 0 ? juce::jmin (pal.timbre, 2.0f) : (run.rng.nextFloat() - 0.5f) * 1.2f + pal.timbre);
+    set (run, processor, prefix + ".sym", 5.0f);
+    set (run, processor, prefix + ".order", (float) pal.order);
+    set (run, processor, prefix + ".modwave", run.palette == 7 ? 2.0f : (float) (run.voiceCharacter % 2));
+    set (run, processor, prefix + ".moddest", (float) pal.modDest);
+    set (run, processor, prefix + ".modfreq", (run.rng.nextFloat() * 0.3f + 0.85f) * pal.modFreq);
+    set (run, processor, prefix + ".modindex", k == 0 ? 0.35f : (run.rng.nextFloat() * 0.4f + 0.8f) * pal.modIndex);
+}
+
 bool hasInputCable (TulvexProcessor& processor, const std::vector<juce::String>& keys)
 {
     const auto cables = processor.copyCables();
@@ -134,6 +241,22 @@ bool hasInputCable (TulvexProcessor& processor, const std::vector<juce::String>&
     return false;
 }
 } // namespace
+
+void voiceOscillators (RepatchRun& run, TulvexProcessor& processor)
+{
+    for (int k = 0; k < (int) run.voices.size(); ++k)
+    {
+        const auto& voice = run.voices[(size_t) k];
+        const auto prefix = processor.moduleKeyForIndex (voice.module);
+        const auto* design = designOf (run, k);
+        if (voice.type == "atl")
+            voiceAtlas (run, processor, k, prefix, design);
+        else if (voice.type == "pdx")
+            voiceParadox (run, processor, k, prefix, design);
+        else if (voice.type != "sou")
+            voiceOscillator (run, processor, k, prefix, design);
+    }
+}
 
 void shapeVoices (RepatchRun& run, TulvexProcessor& processor)
 {

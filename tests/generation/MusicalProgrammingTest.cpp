@@ -261,3 +261,43 @@ TEST_F (MusicalProgramming, MelodicSequencersPlayInTheDrawnKeyAndRhythmicGatesFa
 }
 
 } // namespace
+
+namespace
+{
+TEST_F (MusicalProgramming, RhythmicPatchesSetOutputsAndSummaryLine)
+{
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto where = "seed " + juce::String (spreadSeed (i));
+        auto processor = makeGenerator ({ { "soundDirection", 2 } });
+        processor->repatch (spreadSeed (i), false);
+        auto& p = *processor;
+        EXPECT_NEAR (tulvex::test::plainValue (p, "out.lev1"), 6.5f, 0.01f) << where;
+        EXPECT_NEAR (tulvex::test::plainValue (p, "out.lev2"), 7.0f, 0.01f) << where;
+        EXPECT_NEAR (tulvex::test::plainValue (p, "out.pan1"), 0.0f, 0.01f) << where;
+        EXPECT_NEAR (tulvex::test::plainValue (p, "out.pan2"), -0.15f, 0.01f) << where;
+
+        const auto root = p.parameters.state;
+        const auto idea = root["smartIdea"].toString();
+        EXPECT_TRUE (root.hasProperty ("musicPhrase") && root.hasProperty ("musicGroove")) << where;
+        if (idea.contains (" / evolving textures"))
+        {
+
+            EXPECT_TRUE (idea.startsWith (root["patchIdea"]
+                                              .toString()
+                                              .fromFirstOccurrenceOf ("Rhythmic / ", false, false)
+                                              .upToFirstOccurrenceOf ("  -  ", false, false)))
+                << where << " " << idea;
+        }
+        else
+        {
+
+            const auto phrase = (int) root["musicPhrase"] + 1;
+            const auto groove = (int) root["musicGroove"] + 1;
+            EXPECT_TRUE (idea.contains (" / phrase " + juce::String (phrase) + " / groove " + juce::String (groove)))
+                << where << " " << idea;
+        }
+    }
+}
+} // namespace
