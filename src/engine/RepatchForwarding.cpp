@@ -2,12 +2,18 @@
 // src/generation. Message thread.
 
 #include "engine/TulvexProcessor.h"
+#include "generation/Reknob.h"
 #include "generation/RepatchPipeline.h"
 #include "generation/UtilityBay.h"
 
 juce::String TulvexProcessor::repatch (int seed, bool repatchMode)
 {
     return tulvex::runRepatch (*this, seed, repatchMode);
+}
+
+juce::String TulvexProcessor::reknob (int seed)
+{
+    return tulvex::runReknob (*this, seed);
 }
 
 std::map<juce::String, int> TulvexProcessor::captureUtilityTypes()

@@ -137,6 +137,8 @@ public:
     // Random (repatchMode false) or Repatch for a seed; returns the name written to "patchName".
     // The utility bay steps run inside it. Message thread.
     juce::String repatch (int seed, bool repatchMode);
+    // New knob settings for the current patch, cables and modules kept; returns "patchName".
+    juce::String reknob (int seed);
     std::map<juce::String, int> captureUtilityTypes();
     int routeCables (juce::Random& rng, const juce::StringArray& rackedKeys,
                      const std::map<juce::String, int>& previousTypes, const std::set<juce::String>& skip);

@@ -12,8 +12,10 @@
 #include "generation/RackSetup.h"
 #include "generation/RandomDraw.h"
 #include "generation/RepatchRun.h"
+#include "generation/SequencerProgramming.h"
 #include "generation/SoundDirection.h"
 #include "generation/UtilityBay.h"
+#include "generation/VoiceShaping.h"
 #include "generation/VoiceChains.h"
 #include "modules/FlightPath.h"
 #include "modules/MemoryCore.h"
@@ -162,20 +164,6 @@ void switchClocksOn (RepatchRun& run, TulvexProcessor& processor)
         setParamChecked (run, state, TulvexProcessor::rotKey (i) + ".run", 1.0f);
 }
 
-// Tuning and sequencer base settings come with the musical programming; for now only the hints
-// for a rack that lacks what the direction needs.
-void programSequencers (RepatchRun& run)
-{
-    if (run.melodicDir && ! hasPlaced (run, "seq") && ! hasPlaced (run, "rot"))
-        run.notice = "Add Orbit or Flight Path for a quantized melody.";
-    if (run.rhythmDirection && (! hasPlaced (run, "env") || ! hasPlaced (run, "lpg")))
-    {
-        const juce::String hint ("Add Thruster Array and Iris Gate for rhythmic articulation (6+ spaces for melody "
-                                 "and rhythm).");
-        run.notice = run.notice.isEmpty() ? hint : run.notice + " " + hint;
-    }
-}
-
 void writeNoticeAndRack (RepatchRun& run, TulvexProcessor& processor)
 {
     settings::writeSetting (processor.parameters.state, settings::generationNotice, run.notice);
@@ -184,8 +172,6 @@ void writeNoticeAndRack (RepatchRun& run, TulvexProcessor& processor)
 
 // Stages that come with the musical voicing; each keeps its place in the order.
 void smartVoicing (RepatchRun&, TulvexProcessor&) {}
-void programMusic (RepatchRun&, TulvexProcessor&) {}
-void setEffectReturns (RepatchRun&, TulvexProcessor&) {}
 void voiceAtlases (RepatchRun&, TulvexProcessor&) {}
 
 void revoiceParadoxesAndCascades (RepatchRun& run, TulvexProcessor& processor)
@@ -283,11 +269,16 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     if (! repatchMode)
         switchClocksOn (run, processor);
     if (run.musical)
-        programSequencers (run);
+        programSequencers (run, processor);
     writeNoticeAndRack (run, processor);
     smartVoicing (run, processor);
     if (run.musical)
-        programMusic (run, processor);
+    {
+        const auto plan = programPhrases (run, processor);
+        voiceOscillators (run, processor);
+        programPulsars (run, processor, plan);
+        shapeVoices (run, processor);
+    }
     setEffectReturns (run, processor);
     voiceAtlases (run, processor);
     if (repatchMode)

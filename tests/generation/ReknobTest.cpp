@@ -1,0 +1,125 @@
+#include "generation/Reknob.h"
+#include "generation/RepatchTestSupport.h"
+#include "library/LibraryTestSupport.h"
+
+namespace
+{
+using tulvex::test::makeGenerator;
+using tulvex::test::plainValue;
+using tulvex::test::stateText;
+
+class Reknob : public tulvex::test::TemporaryHome
+{
+};
+
+std::map<juce::String, float> knobValues (TulvexProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->getValue();
+    return values;
+}
+
+juce::String cablesAndRack (TulvexProcessor& processor)
+{
+    const auto cabinet = processor.parameters.state.getChildWithName ("CABINET");
+    juce::String text = cabinet.isValid() ? cabinet.toXmlString() : juce::String();
+    for (const auto& cable : processor.copyCables())
+        text << cable.srcModule << ":" << cable.srcPort << ">" << cable.dstModule << ":" << cable.dstPort << ";";
+    return text;
+}
+
+TEST_F (Reknob, KeepsCablesLevelsLockedKnobsAndNameAndIsRepeatable)
+{
+    for (const auto direction : { 0, 1 })
+    {
+        auto processor = makeGenerator ({ { "soundDirection", direction }, { "rkUseAnimLocks", true } });
+        processor->repatch (12345 + direction, false);
+        auto& p = *processor;
+        const auto start = p.createStateXml();
+
+        // Lock one free float knob of the rack that Reknob would otherwise move.
+        juce::String lockedId;
+        for (auto* parameter : p.getParameters())
+            if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+                if (knob->getParameterID().startsWith ("fltA.") && knob->getParameterID().endsWith (".cutoff"))
+                    lockedId = knob->getParameterID();
+        p.parameters.state.setProperty ("knobHeld", "," + lockedId + ",", nullptr);
+
+        const auto beforeValues = knobValues (p);
+        const auto beforeCables = cablesAndRack (p);
+        const auto name = p.parameters.state["patchName"].toString();
+        const auto root = (int) p.parameters.state["soundRoot"];
+
+        juce::String returned;
+        p.performUndoable ([&] { returned = p.reknob (99); });
+
+        EXPECT_EQ (returned, name);
+        EXPECT_EQ (p.parameters.state["patchName"].toString(), name);
+        EXPECT_EQ (p.parameters.state["patchIdea"].toString(), "reknobbed");
+        EXPECT_EQ ((int) p.parameters.state["soundRoot"], root);
+        EXPECT_EQ (cablesAndRack (p), beforeCables);
+
+        const auto after = knobValues (p);
+        int changed = 0;
+        for (const auto& [id, value] : after)
+        {
+            const bool level = id.endsWith (".level") || id.endsWith (".master") || id.endsWith (".gain")
+                               || id.endsWith (".mix") || id.contains (".lev");
+            const bool pitchOrTime = id.endsWith (".coarse") || id.endsWith (".rate") || id.endsWith (".decay")
+                                     || id.endsWith (".transpose") || id.endsWith (".scale");
+            if (level || id == lockedId || (direction > 0 && pitchOrTime))
+                EXPECT_EQ (value, beforeValues.at (id)) << direction << " " << id;
+            changed += value != beforeValues.at (id) ? 1 : 0;
+        }
+        EXPECT_GT (changed, 0) << direction;
+
+        // The same seed on the same patch gives the same state.
+        TulvexProcessor again;
+        ASSERT_TRUE (again.restoreStateXml (*start));
+        again.parameters.state.setProperty ("knobHeld", "," + lockedId + ",", nullptr);
+        again.reknob (99);
+        EXPECT_EQ (stateText (again), stateText (p)) << direction;
+
+        // One undo step brings every knob back; redo brings the new ones.
+        ASSERT_TRUE (p.stepUndoHistory (-1));
+        for (const auto& [id, value] : knobValues (p))
+            EXPECT_NEAR (value, beforeValues.at (id), 1.0e-4f) << direction << " undo " << id;
+        ASSERT_TRUE (p.stepUndoHistory (1));
+        for (const auto& [id, value] : knobValues (p))
+            EXPECT_NEAR (value, after.at (id), 1.0e-4f) << direction << " redo " << id;
+    }
+}
+
+TEST_F (Reknob, AmountIsClampedToItsRange)
+{
+    auto origin = makeGenerator ({ { "soundDirection", 0 } });
+    origin->repatch (777, false);
+    const auto start = origin->createStateXml();
+
+    // (stored amount, the amount it acts as)
+    for (const auto& [stored, actsAs] : { std::pair { 0.0, 0.05 }, std::pair { 3.0, 1.0 } })
+    {
+        juce::String texts[2];
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            TulvexProcessor processor;
+            ASSERT_TRUE (processor.restoreStateXml (*start));
+            processor.parameters.state.setProperty ("rkAmount", copy == 0 ? stored : actsAs, nullptr);
+            processor.reknob (5);
+            processor.parameters.state.removeProperty ("rkAmount", nullptr);
+            texts[copy] = stateText (processor);
+        }
+        EXPECT_EQ (texts[0], texts[1]) << stored;
+    }
+}
+
+TEST (KnobSet, LoadsTheLockListOnlyWhenAsked)
+{
+    juce::ValueTree root ("PARAMS");
+    root.setProperty ("knobHeld", "osc1.coarse,, fltA.res,osc1.coarse", nullptr);
+    EXPECT_TRUE (tulvex::loadKnobSet (root, false).empty());
+    EXPECT_EQ (tulvex::loadKnobSet (root, true), (std::set<juce::String> { "osc1.coarse", " fltA.res" }));
+}
+} // namespace
