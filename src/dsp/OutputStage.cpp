@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/EqualPowerPan.h"
+#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,9 @@ OutputStage::Meters OutputStage::finish (float* left, float* right, int count, f
 
     for (int j = 0; j < count; ++j)
     {
-        left[j] = std::tanh (g * left[j]);
-        right[j] = std::tanh (g * right[j]);
+        // Within 2e-7 of std::tanh and vectorised: the library call was most of an empty rack's cost.
+        left[j] = fast::tanh (g * left[j]);
+        right[j] = fast::tanh (g * right[j]);
         sumL += (double) left[j] * left[j];
         sumR += (double) right[j] * right[j];
     }
