@@ -74,13 +74,7 @@ bool SlotStepper::quietBlock (const float* advIn, int advLength, int numSamples,
     if (running && phase + increment * (numSamples + 1) >= 1.0)
         return false;
 
-    const int n = advLength < numSamples ? advLength : numSamples;
-    bool anyHigh = false;
-
-    for (int i = 0; i < n; ++i)
-        anyHigh |= isGateHigh (advIn[i]);
-
-    return ! anyHigh;
+    return ! anyGateHigh (advIn, advLength < numSamples ? advLength : numSamples);
 }
 
 int SlotStepper::render (const float* advIn, int advLength, float* chg, int chgLength, int numSamples, int count,
