@@ -23,17 +23,17 @@ inline bool isGateHigh (float volts) noexcept
     return volts > gateThreshold;
 }
 
-// True when any of the n samples reads high. A running max that skips NaN (which reads low) and
-// vectorises; an infinite sample counts as high, so a caller that reads it as 0 V only takes
-// its careful path for nothing.
+// True when any of the n samples reads high. Counts instead of breaking early so the loop
+// vectorises; NaN reads low, and an infinite sample counts as high, so a caller that reads it
+// as 0 V only takes its careful path for nothing.
 inline bool anyGateHigh (const float* volts, int n) noexcept
 {
-    float peak = 0.0f;
+    int highs = 0;
 
     for (int i = 0; i < n; ++i)
-        peak = volts[i] > peak ? volts[i] : peak;
+        highs += volts[i] > gateThreshold ? 1 : 0;
 
-    return isGateHigh (peak);
+    return highs > 0;
 }
 
 // Gate and trigger outputs are 10 V high and 0 V low, nothing in between.

@@ -40,8 +40,7 @@ struct SlotStepper
                 bool running, double increment) noexcept;
 
     // True when neither an advance edge nor a clock wrap can happen in the next numSamples.
-    bool quietBlock (const float* advIn, int advLength, int numSamples, bool running,
-                     double increment) const noexcept;
+    bool quietBlock (const float* advIn, int advLength, int numSamples, bool running, double increment) const noexcept;
 
     double phase = 0.0;                                  // internal clock, 0..1
     int32_t changeCountdown = 0;                         // samples left of the change trigger

@@ -113,8 +113,8 @@ TEST (SlotStepper, BlockSizeDoesNotMoveChanges)
         for (int start = 0; start < total; start += blockSize)
         {
             const int n = std::min (blockSize, total - start);
-            changes += stepper.render (advIn.data() + start, n, chg.data() + start, n, n, 8, SlotStepper::forward,
-                                       true, 1.0 / 256.0);
+            changes += stepper.render (advIn.data() + start, n, chg.data() + start, n, n, 8, SlotStepper::forward, true,
+                                       1.0 / 256.0);
         }
 
         EXPECT_EQ (chg, expected) << "block size " << blockSize;
