@@ -5,6 +5,7 @@
 #include "dsp/ModuleRules.h"
 #include "dsp/MusicTables.h"
 #include "dsp/OnePole.h"
+#include "dsp/FastMath.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -113,8 +114,8 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
         const float hB = dampStateB - dcStateB;
 
         // Every write passes tanh, so the lines stay within ±1 even at feedback 1.1.
-        lineA.write (std::tanh (hA + (pingPongOn ? xA + xB : xA) * 0.2f));
-        lineB.write (std::tanh (pingPongOn ? hB : hB + xB * 0.2f));
+        lineA.write (fast::tanh (hA + (pingPongOn ? xA + xB : xA) * 0.2f));
+        lineB.write (fast::tanh (pingPongOn ? hB : hB + xB * 0.2f));
 
         outA[j] = yA * 5.0f * wet + (1.0f - wet) * xA;
         outB[j] = yB * 5.0f * wet + (1.0f - wet) * xB;

@@ -3,6 +3,7 @@
 #include "dsp/Constants.h"
 #include "dsp/InputGuard.h"
 #include "dsp/OnePole.h"
+#include "dsp/FastMath.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,8 +101,8 @@ void FilterBank::process (const float* in, const float* mod, const float* tiltCv
             peaks[j] = std::max (peaks[j], std::abs (s));
         }
 
-        const float oddT = std::tanh (oddSum * gain * 1.5f);
-        const float evenT = std::tanh (evenSum * gain * 1.5f);
+        const float oddT = fast::tanh (oddSum * gain * 1.5f);
+        const float evenT = fast::tanh (evenSum * gain * 1.5f);
         odd[i] = 5.0f * oddT;
         even[i] = 5.0f * evenT;
         all[i] = (evenT + oddT) * 0.5f * 5.0f;

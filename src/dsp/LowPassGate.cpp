@@ -2,6 +2,7 @@
 
 #include "dsp/Constants.h"
 #include "dsp/OnePole.h"
+#include "dsp/FastMath.h"
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +26,8 @@ float LowPassGate::process (Channel& state, const Coefficients& k, const float* 
     const auto cutoffLimit = (float) (0.45 * sampleRate); // Hz
     const float piOverSr = piF / sr;
     float d = 0.0f;
+    float lastD = -1.0f; // the d that G was computed for: a settled gate skips the maths
+    float G = 0.0f;
 
     for (int j = 0; j < count; ++j)
     {
@@ -53,9 +56,13 @@ float LowPassGate::process (Channel& state, const Coefficients& k, const float* 
         else
         {
             // 18 Hz closed, about 11.3 kHz open; two zero-delay one-pole lowpasses in series.
-            const float fc = std::min (18.0f * std::exp2 (9.3f * d), cutoffLimit);
-            const float g = std::tan (fc * piOverSr);
-            const float G = g / (1.0f + g);
+            if (d != lastD)
+            {
+                const float fc = std::min (18.0f * fast::exp2 (9.3f * d), cutoffLimit);
+                const float g = fast::tanPrewarp (fc * piOverSr);
+                G = g / (1.0f + g);
+                lastD = d;
+            }
 
             const float y1 = zdfLowpassStep (state.z1, x, G);
             const float y2 = zdfLowpassStep (state.z2, y1, G);
@@ -63,7 +70,7 @@ float LowPassGate::process (Channel& state, const Coefficients& k, const float* 
             y = mode == filter ? y2 : y2 * std::pow (d, 1.6f);
         }
 
-        out[j] = 6.0f * std::tanh (y * 0.16666667f);
+        out[j] = 6.0f * fast::tanh (y * 0.16666667f);
     }
 
     return d;

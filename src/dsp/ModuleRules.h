@@ -23,6 +23,19 @@ inline bool isGateHigh (float volts) noexcept
     return volts > gateThreshold;
 }
 
+// True when any of the n samples reads high. Counts instead of breaking early so the loop
+// vectorises; NaN reads low, and an infinite sample counts as high, so a caller that reads it
+// as 0 V only takes its careful path for nothing.
+inline bool anyGateHigh (const float* volts, int n) noexcept
+{
+    int highs = 0;
+
+    for (int i = 0; i < n; ++i)
+        highs += volts[i] > gateThreshold ? 1 : 0;
+
+    return highs > 0;
+}
+
 // Gate and trigger outputs are 10 V high and 0 V low, nothing in between.
 constexpr float gateHighVolts = 10.0f;
 

@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/EqualPowerPan.h"
+#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,43 @@
 namespace tulvex::dsp
 {
 
+namespace
+{
+// True when every sample equals the first; a NaN never equals itself, so it takes the general path.
+bool isConstant (const float* x, int count) noexcept
+{
+    const float first = x[0];
+    bool same = true;
+
+    for (int j = 1; j < count; ++j)
+        same &= x[j] == first;
+
+    return same;
+}
+} // namespace
+
 void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
                               float* left, float* right, int count) noexcept
 {
+    if (count > 0 && isConstant (levelCv, count) && isConstant (panCv, count))
+    {
+        // Steady CVs (unpatched ones are all 0 V): one gain pair for the block, a loop that vectorises.
+        const auto level = std::clamp (k + readCv (levelCv[0]) * 0.1f, 0.0f, 1.0f);
+        const auto position = std::clamp (panKnob + readCv (panCv[0]) * 0.2f, -1.0f, 1.0f);
+        const auto gains = equalPowerPan (position);
+        const float gainL = gains.left * level * 0.2f;
+        const float gainR = gains.right * level * 0.2f;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto x = std::isfinite (audio[j]) ? audio[j] : 0.0f;
+            left[j] += x * gainL;
+            right[j] += x * gainR;
+        }
+
+        return;
+    }
+
     // Gain cache for this channel and block: the trigonometry runs only when level or pan moves.
     float lastLevel = -1.0f;
     float lastPan = -2.0f;
@@ -46,8 +81,9 @@ OutputStage::Meters OutputStage::finish (float* left, float* right, int count, f
 
     for (int j = 0; j < count; ++j)
     {
-        left[j] = std::tanh (g * left[j]);
-        right[j] = std::tanh (g * right[j]);
+        // Within 2e-7 of std::tanh and vectorised: the library call was most of an empty rack's cost.
+        left[j] = fast::tanh (g * left[j]);
+        right[j] = fast::tanh (g * right[j]);
         sumL += (double) left[j] * left[j];
         sumR += (double) right[j] * right[j];
     }

@@ -66,9 +66,38 @@ void SlotStepper::advance (int count, Rule rule) noexcept
     select (next);
 }
 
+bool SlotStepper::quietBlock (const float* advIn, int advLength, int numSamples, bool running,
+                              double increment) const noexcept
+{
+    // A wrap near the block's end falls to the per-sample loop, so the block step never moves
+    // a change by a rounding difference.
+    if (running && phase + increment * (numSamples + 1) >= 1.0)
+        return false;
+
+    return ! anyGateHigh (advIn, advLength < numSamples ? advLength : numSamples);
+}
+
 int SlotStepper::render (const float* advIn, int advLength, float* chg, int chgLength, int numSamples, int count,
                          Rule rule, bool running, double increment) noexcept
 {
+    if (numSamples > 0 && quietBlock (advIn, advLength, numSamples, running, increment))
+    {
+        // Nothing can change in this block: no advance edge, no clock wrap. The clock moves by
+        // the whole block and the change trigger runs out; a per-sample loop would do the same.
+        if (running)
+            phase += increment * numSamples;
+
+        advWasHigh = false;
+        const int high = changeCountdown < numSamples ? changeCountdown : numSamples;
+        const int written = chgLength < numSamples ? chgLength : numSamples;
+
+        for (int i = 0; i < written; ++i)
+            chg[i] = i < high ? gateHighVolts : 0.0f;
+
+        changeCountdown -= high;
+        return 0;
+    }
+
     int changes = 0;
 
     for (int i = 0; i < numSamples; ++i)

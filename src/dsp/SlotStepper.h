@@ -39,6 +39,9 @@ struct SlotStepper
     int render (const float* advIn, int advLength, float* chg, int chgLength, int numSamples, int count, Rule rule,
                 bool running, double increment) noexcept;
 
+    // True when neither an advance edge nor a clock wrap can happen in the next numSamples.
+    bool quietBlock (const float* advIn, int advLength, int numSamples, bool running, double increment) const noexcept;
+
     double phase = 0.0;                                  // internal clock, 0..1
     int32_t changeCountdown = 0;                         // samples left of the change trigger
     int32_t triggerSamples = triggerSamplesShortDefault; // 4 ms at the prepared rate

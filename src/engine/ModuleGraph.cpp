@@ -21,6 +21,7 @@ ModuleGraph::~ModuleGraph()
 {
     // Flags, order and cables go first, then every module through its virtual destructor.
     active.clear();
+    inputsWritten.clear();
     inRack.clear();
     alwaysActive.clear();
     order.clear();
@@ -38,6 +39,7 @@ int ModuleGraph::addModule (std::unique_ptr<Module> module)
         alwaysActive.push_back (0);
         inRack.push_back (0);
         active.push_back (1);
+        inputsWritten.push_back (1);
     }
     setCables (cables);
     return (int) modules.size() - 1;
@@ -339,8 +341,12 @@ void ModuleGraph::process (int numSamples) noexcept
             continue;
 
         auto& module = *modules[(size_t) m];
-        for (auto& port : module.inputs)
-            std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+        auto& written = inputsWritten[(size_t) m];
+        if (written != 0)
+            for (auto& port : module.inputs)
+                std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+
+        written = incoming[(size_t) m].empty() ? 0 : 1;
 
         for (auto position : incoming[(size_t) m])
         {

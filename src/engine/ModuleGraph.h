@@ -90,6 +90,9 @@ private:
     // list on the edit side so the audio thread never searches the whole list per module.
     std::vector<std::vector<int>> incoming;
     std::array<float, maxMeteredCables> previousSourceSample {};
+    // Audio thread: 1 while a module's input buffers may hold cable data from an earlier block.
+    // Only those are cleared, so an unpatched module costs no buffer clearing per block.
+    std::vector<char> inputsWritten;
 
     double preparedSampleRate = 0.0; // under editLock; 0 until the first prepare
     int preparedBlockSize = 0;       // under editLock

@@ -33,6 +33,7 @@ void FlightComputer::prepare (double newSampleRate, int maxBlockSize)
     // slotDisplay and slotChangeCount keep their values.
     restart();
     triggerSamples = triggerLengthSamples (newSampleRate, triggerSecondsShort);
+    chgIsLow = true; // the port buffers were just cleared
     changeLed.store (0.0f);
 }
 
@@ -59,9 +60,20 @@ void FlightComputer::process (int numSamples)
     const double increment = std::max ((double) params[rate]->load(), 0.001) / sampleRate; // cycles per sample
 
     // n as given: the clock runs on even where a buffer is missing (before the first prepare).
-    const int changes = render (inputBuffer (advIn), (int) inputs[advIn].buffer.size(), outputBuffer (chg),
-                                (int) outputs[chg].buffer.size(), numSamples, count, ruleFor (params[order]->load()),
-                                running, increment);
+    const int advLength = (int) inputs[advIn].buffer.size();
+    int chgLength = (int) outputs[chg].buffer.size();
+
+    // "chg" still low from the last block and nothing to change it: leave it unwritten.
+    const int countdownBefore = changeCountdown;
+    const bool staysLow =
+        chgIsLow && countdownBefore == 0 && quietBlock (inputBuffer (advIn), advLength, numSamples, running, increment);
+    if (staysLow)
+        chgLength = 0;
+
+    const int changes = render (inputBuffer (advIn), advLength, outputBuffer (chg), chgLength, numSamples, count,
+                                ruleFor (params[order]->load()), running, increment);
+    const bool wroteOnlyLow = changes == 0 && countdownBefore == 0;
+    chgIsLow = wroteOnlyLow && (chgIsLow || numSamples >= (int) outputs[chg].buffer.size());
 
     if (changes > 0)
     {

@@ -74,6 +74,9 @@ public:
 
 private:
     std::array<std::atomic<float>*, numParamIds> params {};
+
+    // Audio thread: the whole "chg" buffer holds 0 V, so a quiet block need not write it.
+    bool chgIsLow = false;
 };
 
 } // namespace tulvex

@@ -197,13 +197,12 @@ void Translator::process (int numSamples)
     {
         float* osc = outputBuffer (oscOut1 + (int) j);
 
+        // One reading per block, so the fill vectorises.
+        const auto value = ioBus != nullptr ? ioBus->oscValues[j].load (std::memory_order_relaxed) : 0.0f;
+        const auto pulseEnd = changed[j] ? half : 0;
+
         for (int i = 0; i < n; ++i)
-        {
-            if (changed[j] && i < half)
-                osc[i] = gateHighVolts;
-            else
-                osc[i] = ioBus != nullptr ? ioBus->oscValues[j].load (std::memory_order_relaxed) : 0.0f;
-        }
+            osc[i] = i < pulseEnd ? gateHighVolts : value;
     }
 
     // One 10 V sample per tick, at least two samples apart; a tick pushed past the block is lost.
@@ -229,6 +228,22 @@ void Translator::emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int num
         ioBus->flushMidiOutRequest.store (true);
         ioBus->resetNotesRequest.store (true);
     }
+}
+
+bool Translator::quietInputs (int n) const noexcept
+{
+    if (outNote >= 0 || prevRunIn)
+        return false;
+
+    for (const auto id : { gateIn, clockIn, runIn })
+        if (anyGateHigh (inputBuffer (id), n))
+            return false;
+
+    for (int j = 0; j < IoBus::numOscChannels; ++j)
+        if (oscGatePrev[(size_t) j] || anyGateHigh (inputBuffer (oscIn1 + j), n))
+            return false;
+
+    return true;
 }
 
 void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
@@ -271,7 +286,46 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
     const auto controller = (uint8_t) (controllerStatus | (ch - 1));
     const auto ccInterval = juce::jmax ((int) (sampleRate / 100.0), 1); // examined 100 times a second
 
-    for (int i = 0; i < n; ++i)
+    const auto checkController = [&] (int i) {
+        const auto value = voltsToControllerValue (ccSamples[i]);
+        const auto number = juce::jlimit (0, 127, ioBus->ccNumber.load());
+
+        if (value != lastCcValue || number != lastCcNumber)
+        {
+            send (i, controller, number, value);
+            lastCcValue = value;
+            lastCcNumber = number;
+        }
+    };
+
+    int perSampleEnd = n;
+
+    if (n > 0 && quietInputs (n))
+    {
+        // No note, clock, run or OSC gate event can happen in this block: only the controller
+        // is examined, at the same samples as the loop below would.
+        int i = juce::jmax (ccCountdown - 1, 0);
+
+        if (i >= n)
+        {
+            ccCountdown -= n;
+        }
+        else
+        {
+            int last = i;
+            for (; i < n; i += ccInterval)
+            {
+                checkController (i);
+                last = i;
+            }
+            ccCountdown = ccInterval - (n - 1 - last);
+        }
+
+        prevGateIn = prevClockIn = prevRunIn = false;
+        perSampleEnd = 0;
+    }
+
+    for (int i = 0; i < perSampleEnd; ++i)
     {
         const auto gateHigh = isGateHigh (finiteOrZero (gateSamples[i]));
         const auto note = voltsToNote (pitchSamples[i]);
@@ -323,15 +377,7 @@ void Translator::generateMidiOutput (juce::MidiBuffer& hostMidi, int numSamples)
         if (--ccCountdown <= 0)
         {
             ccCountdown = ccInterval;
-            const auto value = voltsToControllerValue (ccSamples[i]);
-            const auto number = juce::jlimit (0, 127, ioBus->ccNumber.load());
-
-            if (value != lastCcValue || number != lastCcNumber)
-            {
-                send (i, controller, number, value);
-                lastCcValue = value;
-                lastCcNumber = number;
-            }
+            checkController (i);
         }
     }
 

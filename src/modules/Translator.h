@@ -145,6 +145,9 @@ private:
     // a refused push asks the device side to silence, flush and reset.
     void emit (juce::MidiBuffer& hostMidi, const uint8_t* bytes, int numBytes, int sample, bool queueForDevices,
                int32_t tag);
+
+    // True when the first n input samples can raise no note, clock, run or OSC gate event.
+    bool quietInputs (int n) const noexcept;
 };
 
 } // namespace tulvex

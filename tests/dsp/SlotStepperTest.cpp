@@ -1,6 +1,7 @@
 #include "dsp/SlotStepper.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -90,6 +91,54 @@ TEST (SlotStepper, ClockAndTriggerShareOneAdvanceAndEachChangeGivesATrigger)
     EXPECT_EQ (stepper.phase, 0.0);
     EXPECT_EQ (stepper.changeCountdown, 0);
     EXPECT_EQ (stepper.triggerSamples, 2);
+}
+
+TEST (SlotStepper, BlockSizeDoesNotMoveChanges)
+{
+    // 1/256 of a cycle per sample is exact in binary: the clock wraps at samples 255, 511, ...
+    // and each change holds "chg" high for 5 samples, whatever the block size.
+    constexpr int total = 2048;
+    std::vector<float> expected (total, 0.0f);
+    for (int wrap = 255; wrap < total; wrap += 256)
+        for (int k = wrap; k < wrap + 5 && k < total; ++k)
+            expected[(size_t) k] = 10.0f;
+
+    for (const int blockSize : { 1, 7, 64, 300, 512 })
+    {
+        SlotStepper stepper;
+        stepper.triggerSamples = 5;
+        std::vector<float> advIn (total, 0.0f), chg (total, -1.0f);
+        int changes = 0;
+
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            changes += stepper.render (advIn.data() + start, n, chg.data() + start, n, n, 8, SlotStepper::forward, true,
+                                       1.0 / 256.0);
+        }
+
+        EXPECT_EQ (chg, expected) << "block size " << blockSize;
+        EXPECT_EQ (changes, 8) << "block size " << blockSize;
+        EXPECT_EQ (stepper.slot, 0) << "block size " << blockSize;
+        EXPECT_NEAR (stepper.phase, 0.0, 1e-9) << "block size " << blockSize;
+    }
+
+    // Stopped, a trigger still running out is finished across blocks, and a late edge counts.
+    SlotStepper stopped;
+    stopped.triggerSamples = 600;
+    stopped.select (3);
+    std::vector<float> advIn (512, 0.0f), chg (512, -1.0f);
+    EXPECT_EQ (stopped.render (advIn.data(), 512, chg.data(), 512, 512, 8, SlotStepper::forward, false, 0.1), 0);
+    EXPECT_EQ (chg[511], 10.0f);
+    EXPECT_EQ (stopped.render (advIn.data(), 512, chg.data(), 512, 512, 8, SlotStepper::forward, false, 0.1), 0);
+    EXPECT_EQ (chg[87], 10.0f);
+    EXPECT_EQ (chg[88], 0.0f);
+    EXPECT_EQ (stopped.phase, 0.0);
+    advIn[500] = 10.0f;
+    EXPECT_EQ (stopped.render (advIn.data(), 512, chg.data(), 512, 512, 8, SlotStepper::forward, false, 0.1), 1);
+    EXPECT_EQ (stopped.slot, 4);
+    EXPECT_EQ (chg[499], 0.0f);
+    EXPECT_EQ (chg[500], 10.0f);
 }
 
 } // namespace
