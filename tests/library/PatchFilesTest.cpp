@@ -117,14 +117,14 @@ TEST_F (PatchFiles, WriteUserPatchFileGoesToMyPatchesThroughTheProcessor)
 
     // The quick save draws its name, writes under it and names the live patch; the same seed
     // gives the same name, so the second save takes the next free name.
-    juce::Random first (77), second (77);
-    const auto path = processor.saveUserPatch (first, patches());
+    juce::Random firstDraw (77), secondDraw (77);
+    const auto path = processor.saveUserPatch (firstDraw, patches());
     const auto saved = juce::File (path);
     EXPECT_EQ (saved.getParentDirectory(), patches().getChildFile ("My Patches"));
     EXPECT_TRUE (saved.getFileNameWithoutExtension().containsChar (' '));
     EXPECT_EQ (processor.parameters.state["patchName"].toString(), saved.getFileNameWithoutExtension());
     EXPECT_FALSE (processor.parameters.state.hasProperty ("libraryFile"));
-    const auto again = juce::File (processor.saveUserPatch (second, patches()));
+    const auto again = juce::File (processor.saveUserPatch (secondDraw, patches()));
     EXPECT_EQ (again.getFileNameWithoutExtension(), saved.getFileNameWithoutExtension() + "2");
 
     // "Patches" blocked by a plain file: nothing can be created below it.
