@@ -60,7 +60,12 @@ fi
 cd "${BUILD_DIR:-build}"
 run_ctest="ctest --output-on-failure -j ${JOBS:-$(nproc)} --timeout 900"
 if command -v dbus-run-session >/dev/null 2>&1 && command -v gnome-keyring-daemon >/dev/null 2>&1; then
-    dbus-run-session -- bash -c "echo -n tulvex-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && $run_ctest"
+    # A keyring folder of its own, so a keyring left by an earlier run (with another password)
+    # never turns a store into a password prompt.
+    keyring_data=$(mktemp -d)
+    trap 'rm -rf "$keyring_data"' EXIT
+    XDG_DATA_HOME="$keyring_data" dbus-run-session -- bash -c \
+        "echo -n tulvex-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && $run_ctest"
 else
     $run_ctest
 fi
