@@ -1,8 +1,7 @@
 // The whole plug-in: building a processor, and one host block at 48 kHz / 512 idle and playing
 // the default patch.
 
-#include "BlockTiming.h"
-#include "engine/TulvexProcessor.h"
+#include "HostBlocks.h"
 
 #include <memory>
 
@@ -10,7 +9,6 @@ namespace
 {
 
 using tulvex::bench::blockSize;
-using tulvex::bench::RealTimeFactor;
 using tulvex::bench::sampleRate;
 
 // The pool of 446 modules and the 5469 parameters, built and torn down.
@@ -28,16 +26,7 @@ BENCHMARK (BM_ConstructProcessor)->Unit (benchmark::kMillisecond);
 void runSilentBlocks (benchmark::State& state, TulvexProcessor& processor)
 {
     processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-
-    const RealTimeFactor realTime (state);
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    tulvex::bench::timeHostBlocks (state, processor, false);
 }
 
 // Nothing racked and no cables: only the always-active modules run (the Translator, the Bridge
@@ -58,34 +47,12 @@ void BM_IdleBlock (benchmark::State& state)
 }
 BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
 
-// The default patch playing: a new note every 25 blocks (about 0.27 s), each held until the
-// next, with MIDI clock at 120 BPM (a tick every 1000 samples) so the tempo is followed.
+// The default patch playing a phrase with MIDI clock.
 void BM_PlayingBlock (benchmark::State& state)
 {
     TulvexProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-
-    const auto tick = juce::MidiMessage::midiClock();
-    int64_t block = 0;
-
-    const RealTimeFactor realTime (state);
-    for (auto _ : state)
-    {
-        midi.clear();
-        if (block % 25 == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (block / 25 * 5) % 24, (juce::uint8) 100), 0);
-
-        const auto start = block * blockSize;
-        for (auto t = (start + 999) / 1000 * 1000; t < start + blockSize; t += 1000)
-            midi.addEvent (tick, (int) (t - start));
-
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++block;
-    }
+    tulvex::bench::timeHostBlocks (state, processor, true);
 }
 BENCHMARK (BM_PlayingBlock)->Unit (benchmark::kMicrosecond);
 

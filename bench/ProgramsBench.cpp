@@ -1,8 +1,7 @@
 // The whole plug-in on factory programs: one host block at 48 kHz / 512, idle and playing, for
 // the default rack and a spread of factory programs; and the resident memory after prepare.
 
-#include "BlockTiming.h"
-#include "engine/TulvexProcessor.h"
+#include "HostBlocks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +11,6 @@ namespace
 {
 
 using tulvex::bench::blockSize;
-using tulvex::bench::RealTimeFactor;
 using tulvex::bench::sampleRate;
 
 constexpr int defaultRack = -1;
@@ -27,35 +25,10 @@ std::unique_ptr<TulvexProcessor> makeProcessor (int program)
     return processor;
 }
 
-// Host blocks, timed. When playing: a new note every 25 blocks (about 0.27 s), each held until
-// the next, and MIDI clock at 120 BPM (a tick every 1000 samples).
 void runBlocks (benchmark::State& state, bool playing)
 {
     const auto processor = makeProcessor ((int) state.range (0));
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-    const auto tick = juce::MidiMessage::midiClock();
-    int64_t block = 0;
-
-    const RealTimeFactor realTime (state);
-    for (auto _ : state)
-    {
-        midi.clear();
-        if (playing)
-        {
-            if (block % 25 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (int) (block / 25 * 5) % 24, (juce::uint8) 100), 0);
-
-            const auto start = block * blockSize;
-            for (auto t = (start + 999) / 1000 * 1000; t < start + blockSize; t += 1000)
-                midi.addEvent (tick, (int) (t - start));
-        }
-
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++block;
-    }
+    tulvex::bench::timeHostBlocks (state, *processor, playing);
 }
 
 void BM_ProgramIdle (benchmark::State& state)
