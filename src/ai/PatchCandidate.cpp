@@ -34,7 +34,7 @@ public:
 
     bool fits (int slot, int width) const
     {
-        return slot >= 0 && slot + width <= (int) taken.size() && slot % rackRowSpaces + width <= rackRowSpaces;
+        return slot >= 0 && slot + width <= (int) taken.size() && fitsInRow (slot, width);
     }
 
     bool isFree (int slot, int width) const

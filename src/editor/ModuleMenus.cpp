@@ -28,7 +28,7 @@ juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
             continue;
         offeredTypes.add (record.type);
 
-        auto fits = space >= 0 && space + record.width <= size && (space % 6) + record.width <= 6;
+        auto fits = space >= 0 && space + record.width <= size && tulvex::fitsInRow (space, record.width);
         for (int s = space; fits && s < space + record.width; ++s)
             fits = ! occupied[(size_t) s];
 

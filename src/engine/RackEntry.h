@@ -15,6 +15,12 @@ struct RackEntry
 };
 
 constexpr int rackRowSpaces = 6;
+
+// Whether a module of `width` spaces starting at `slot` (>= 0) stays inside one row.
+constexpr bool fitsInRow (int slot, int width)
+{
+    return slot % rackRowSpaces + width <= rackRowSpaces;
+}
 constexpr int smallestRackSize = 4;
 constexpr int largestRackSize = 24;
 constexpr int defaultRackSize = 24;

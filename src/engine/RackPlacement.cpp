@@ -16,11 +16,6 @@ int workingSize (int size)
     return juce::jlimit (0, largestWorkingRackSize, size);
 }
 
-bool fitsInRow (int slot, int width)
-{
-    return slot % rackRowSpaces + width <= rackRowSpaces;
-}
-
 bool spacesFree (const std::vector<char>& occupied, int slot, int width)
 {
     for (int s = slot; s < slot + width; ++s)

@@ -71,7 +71,7 @@ int firstFit (const RepatchRun& run, int width)
 {
     for (int i = 0; i + width <= run.rackSize && i + width <= (int) run.spaceUsed.size(); ++i)
     {
-        if ((i % rackRowSpaces) + width > rackRowSpaces)
+        if (! fitsInRow (i, width))
             continue;
 
         auto free = true;

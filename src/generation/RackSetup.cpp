@@ -68,7 +68,7 @@ bool repack (std::vector<RackEntry>& order, int rackSize)
         auto placed = false;
         for (int s = 0; s + width <= rackSize && ! placed; ++s)
         {
-            if (s % rackRowSpaces + width > rackRowSpaces)
+            if (! fitsInRow (s, width))
                 continue;
             auto free = true;
             for (int i = s; i < s + width; ++i)

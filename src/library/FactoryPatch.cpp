@@ -57,7 +57,7 @@ void FactoryPatch::addCable (const juce::String& srcKey, int srcPort, const juce
 
 void FactoryPatch::placeModule (const juce::String& key, int width, int& cursor)
 {
-    if (cursor % rackRowSpaces + width > rackRowSpaces)
+    if (! fitsInRow (cursor, width))
         cursor = cursor - cursor % rackRowSpaces + rackRowSpaces;
 
     modules.push_back ({ key, cursor });
