@@ -126,6 +126,9 @@ void TulvexEditor::timerCallback()
     refreshPatchName();
     if (processor.getUndoCursor() != seenHistoryCursor || processor.getUndoEntryCount() != seenHistorySize)
         refreshHistoryButtons();
+    for (auto& record : modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+            record.panel->refreshDisplays();
 }
 
 

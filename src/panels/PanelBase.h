@@ -26,6 +26,10 @@ public:
     // The panel's own face details, drawn after the common faceplate.
     virtual void paintPanel (juce::Graphics& g);
 
+    // Called by the editor's 30 Hz timer while the panel is racked: a panel reads its module's
+    // display values (lights, meters, captions) and repaints only what changed.
+    virtual void refreshDisplays() {}
+
     // The cached texture of the current finish at the panel's size, rebuilt after a finish or
     // size change.
     const juce::Image& finishTexture();
