@@ -60,6 +60,8 @@ void TulvexEditor::dropShelfTile (juce::String description, juce::String title, 
     if (description != activeDragDescription)
         return;
 
+    // Only the area of the old and the new badge and target is drawn again.
+    const auto drawnBefore = overlay.moduleDragBadge.getUnion (overlay.moduleDropTarget);
     const auto isType = description.startsWith ("type:");
     const auto type = description.fromFirstOccurrenceOf (":", false, false);
     const ModuleRecord* record = nullptr;
@@ -126,5 +128,7 @@ void TulvexEditor::dropShelfTile (juce::String description, juce::String title, 
                 }
         }
     }
-    overlay.repaint();
+    overlay.repaint (drawnBefore.getUnion (overlay.moduleDragBadge.getUnion (overlay.moduleDropTarget))
+                         .getSmallestIntegerContainer()
+                         .expanded (4));
 }

@@ -156,3 +156,26 @@ TEST_F (EditorTimer, AuroraDriftsOnlyItsOwnFinish)
 
     tulvex::applyPanelFinish (savedFinish);
 }
+
+TEST_F (EditorTimer, RandomAndQuickSaveCaptionsFollowTheTick)
+{
+    auto rig = halfZoomRig();
+    auto& e = *rig.editor;
+
+    rig.state().setProperty ("soundDirection", 2, nullptr);
+    e.timerCallback();
+    EXPECT_EQ (e.randomButton.getButtonText(), "RANDOM / RHYTHMIC");
+    rig.state().setProperty ("soundDirection", 3, nullptr);
+    e.timerCallback();
+    EXPECT_EQ (e.randomButton.getButtonText(), "RANDOM / MELODY + RHYTHM");
+
+    // "SAVED" stays until its time has come, then QUICK SAVE comes back once.
+    e.quickSaveButton.setButtonText ("SAVED");
+    e.quickSaveResetTime = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    e.timerCallback();
+    EXPECT_EQ (e.quickSaveButton.getButtonText(), "SAVED");
+    e.quickSaveResetTime = juce::Time::getMillisecondCounterHiRes() - 1.0;
+    e.timerCallback();
+    EXPECT_EQ (e.quickSaveButton.getButtonText(), "QUICK SAVE");
+    EXPECT_EQ (e.quickSaveResetTime, 0.0);
+}

@@ -262,3 +262,23 @@ TEST (ModuleDrawer, DragShowsBadgeAndTargetUntilRelease)
     panel.mouseUp (over (panel, spaceCentre (4)));
     EXPECT_EQ (slotOf (*rig.processor, "osc1"), 4);
 }
+
+TEST (ModuleDrawer, TilePaintsFrameAndFaceInTheFinishColours)
+{
+    tulvex::ShelfTile tile;
+    tile.title = "Prism";
+    tile.caption = "Triple morphing filter";
+    juce::Image image (juce::Image::ARGB, tile.getWidth(), tile.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        tile.paintEntireComponent (g, false);
+    }
+    const auto& c = tulvex::lookColours;
+    // The frame between the outline and the face; the face's left edge halfway down, past its
+    // outline, is the gradient's middle.
+    EXPECT_TRUE (tulvex::test::coloursClose (image.getPixelAt (4, 52), c.rackBackground.brighter (0.18f), 3));
+    EXPECT_TRUE (
+        tulvex::test::coloursClose (image.getPixelAt (9, 52), c.faceTop.interpolatedWith (c.faceBottom, 0.5f), 4));
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // the rounded corner stays clear
+    EXPECT_EQ (tile.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+}
