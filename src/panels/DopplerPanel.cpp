@@ -25,14 +25,10 @@ const PanelTable& DopplerPanel::layout()
     return table;
 }
 
-DopplerPanel::DopplerPanel (const PanelContext& context) :
-    TablePanel (context, layout()), doppler (dynamic_cast<const Doppler*> (context.module))
+DopplerPanel::DopplerPanel (const PanelContext& context) : TablePanel (context, layout())
 {
-}
-
-float DopplerPanel::displayLevel (int) const
-{
-    return doppler != nullptr ? doppler->light.load (std::memory_order_relaxed) : 0.0f;
+    if (const auto* m = dynamic_cast<const Doppler*> (context.module))
+        readDisplaysFrom ({ &m->light });
 }
 
 } // namespace tulvex

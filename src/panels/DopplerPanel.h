@@ -4,7 +4,6 @@
 
 namespace tulvex
 {
-class Doppler;
 
 // The frequency shifter's panel: the big SHIFT knob, mix, the signal jacks and the
 // upper-sideband light.
@@ -14,10 +13,6 @@ public:
     explicit DopplerPanel (const PanelContext& context);
 
     static const PanelTable& layout();
-    float displayLevel (int index) const override;
-
-private:
-    const Doppler* doppler;
 };
 
 } // namespace tulvex

@@ -1,6 +1,16 @@
 #include "panels/PanelFactory.h"
 
+#include "panels/AtlasPanel.h"
+#include "panels/BridgePanel.h"
+#include "panels/CascadePanel.h"
 #include "panels/DopplerPanel.h"
+#include "panels/IrisGatePanel.h"
+#include "panels/ParadoxPanel.h"
+#include "panels/PrismPanel.h"
+#include "panels/TimeRiftPanel.h"
+#include "panels/VoidChamberPanel.h"
+#include "panels/WarpCorePanel.h"
+#include "panels/WaveformReactorPanel.h"
 
 namespace tulvex
 {
@@ -20,7 +30,10 @@ struct PanelMaker
 };
 
 const PanelMaker panelMakers[] = {
-    { "shf", make<DopplerPanel> },
+    { "atl", make<AtlasPanel> },           { "pdx", make<ParadoxPanel> },  { "cas", make<CascadePanel> },
+    { "osc", make<WaveformReactorPanel> }, { "tws", make<WarpCorePanel> }, { "flt", make<PrismPanel> },
+    { "lpg", make<IrisGatePanel> },        { "shf", make<DopplerPanel> },  { "dly", make<TimeRiftPanel> },
+    { "rev", make<VoidChamberPanel> },     { "out", make<BridgePanel> },
 };
 } // namespace
 

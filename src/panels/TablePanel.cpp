@@ -133,9 +133,11 @@ void TablePanel::refreshDisplays()
             static_cast<Led&> (*p.component).updateLevel (displayLevel (p.row->index));
 }
 
-float TablePanel::displayLevel (int) const
+float TablePanel::displayLevel (int index) const
 {
-    return 0.0f;
+    if (! juce::isPositiveAndBelow (index, (int) displays.size()) || displays[(size_t) index] == nullptr)
+        return 0.0f;
+    return displays[(size_t) index]->load (std::memory_order_relaxed);
 }
 
 void TablePanel::followParameter (const juce::String& suffix, std::function<void (float)> changed)

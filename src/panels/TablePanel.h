@@ -4,6 +4,7 @@
 #include "panels/PanelTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -55,13 +56,18 @@ public:
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
-    // The module's display value `index` for a light, 0..1. Panels with lights override it.
+    // The module's display value `index` for a light, 0..1: by default the value the panel
+    // registered with readDisplaysFrom; panels with other kinds of display values override it.
     virtual float displayLevel (int index) const;
 
 protected:
     // Calls `changed` with the parameter's value now and after every change, on the message
     // thread, from wherever the change came (click, undo, preset, state restore).
     void followParameter (const juce::String& suffix, std::function<void (float)> changed);
+
+    // The module's display atomics, in the order of the lights' display indices; the audio
+    // thread writes them once per block, the panel reads them at each timer tick.
+    void readDisplaysFrom (std::vector<const std::atomic<float>*> values) { displays = std::move (values); }
 
     juce::AudioProcessorValueTreeState& tree;
     const juce::String key;
@@ -72,6 +78,7 @@ private:
                                                 const juce::String& parameterId);
 
     std::vector<Placed> placed;
+    std::vector<const std::atomic<float>*> displays;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> followers;
 
