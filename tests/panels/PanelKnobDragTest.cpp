@@ -55,7 +55,11 @@ TEST (PanelKnobDrag, DragWritesOnlyItsParameterInsideOneGesture)
         int instance;
         const char* suffix;
     };
-    for (const auto& c : { Case { "shf", 3, ".mix" } })
+    const Case cases[] = {
+        { "shf", 3, ".mix" }, { "osc", 6, ".timbre" }, { "cas", 23, "2.cutoff" }, { "flt", 1, "3.morph" },
+        { "dly", 3, ".fb" },  { "out", 0, ".lev3" },   { "atl", 2, ".colourCv" }, { "pdx", 1, ".modfreq" },
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.suffix);
         PanelRig rig (c.type, c.instance);
