@@ -207,6 +207,17 @@ TEST (ModulePanels, EveryChildSitsAtItsPlaceBoundToItsOwnParameterOrPort)
                 EXPECT_EQ (jack->moduleIndex, rig.moduleIndex);
             }
 
+        // A mode box offers every choice of its parameter.
+        for (const auto& f : facts)
+            if (f.kind == PanelChild::modeBox && f.parameterId.isNotEmpty())
+            {
+                const auto* choice =
+                    dynamic_cast<juce::AudioParameterChoice*> (rig.processor.parameters.getParameter (f.parameterId));
+                ASSERT_NE (choice, nullptr) << f.parameterId;
+                EXPECT_EQ (dynamic_cast<tulvex::ModeBox*> (f.component)->box.getNumItems(), choice->choices.size())
+                    << f.parameterId;
+            }
+
         // Every parameter of the instance has exactly one control, and every port one jack.
         std::map<juce::String, int> controls;
         std::map<std::pair<bool, int>, int> jacks;
@@ -227,4 +238,18 @@ TEST (ModulePanels, EveryChildSitsAtItsPlaceBoundToItsOwnParameterOrPort)
         for (int port = 0; port < (int) module->outputs.size(); ++port)
             EXPECT_EQ ((jacks[{ true, port }]), 1) << "output " << module->outputs[(size_t) port].name;
     }
+}
+
+TEST (ModulePanels, AtlasOffersItsFortySevenModelsByName)
+{
+    PanelRig rig ("atl", 1);
+    auto* box = dynamic_cast<tulvex::ModeBox*> (rig.table()->childFor (".model"));
+    ASSERT_NE (box, nullptr);
+    ASSERT_EQ (box->box.getNumItems(), 47);
+    const std::pair<int, const char*> named[] = { { 0, "CS Saw" },      { 13, "Ring" },      { 25, "FM" },
+                                                  { 28, "Plucked" },    { 37, "Wavetable" }, { 41, "Filtered Noise" },
+                                                  { 46, "Digital Mod" } };
+    for (const auto& [index, name] : named)
+        EXPECT_EQ (box->box.getItemText (index), juce::String (name));
+    EXPECT_EQ (box->box.getName(), "MODEL");
 }
