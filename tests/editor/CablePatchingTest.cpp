@@ -23,9 +23,9 @@ std::vector<int> portsOf (TulvexProcessor& p, int module, bool outputs, bool aud
     return found;
 }
 
-// A rack of the MIDI module and the first module with two CV or gate inputs and an audio input,
-// with jacks put on their panels by hand (module panels get their own jacks elsewhere): two
-// outputs on the MIDI panel, three inputs on the other, the last of them audio.
+// A rack of the MIDI module and the first module with two CV or gate inputs and an audio input:
+// two outputs on the MIDI panel, three inputs on the other, the last of them audio. A panel's
+// own jack for a port is used where it has one; otherwise a jack is put on the panel by hand.
 struct PatchRig
 {
     PatchRig() :
@@ -59,6 +59,11 @@ struct PatchRig
         dstPorts = { inputs[0], inputs[1] };
 
         const auto add = [&] (juce::Component& panel, int module, int port, bool output, int x, int y) {
+            for (auto* child : panel.getChildren())
+                if (auto* own = dynamic_cast<tulvex::Jack*> (child); own != nullptr && own->moduleIndex == module
+                                                                     && own->jackIndex == port
+                                                                     && (own->isOutput != 0) == output)
+                    return own;
             const auto& ports = output ? p.graph.getModule (module)->outputs : p.graph.getModule (module)->inputs;
             jacks.push_back (
                 std::make_unique<tulvex::Jack> (&editor, module, port, output, (int) ports[(size_t) port].kind, "J"));
@@ -170,9 +175,9 @@ TEST (CablePatching, SecondCableOnAJackPlugsHigherAndLabelsNameBothEnds)
     const auto* out = editor.findRecord (patch.rig.processor->moduleKeyForIndex (patch.outIndex));
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     const auto letter = [] (int instance) { return juce::String::charToString ((juce::juce_wchar) ('A' + instance)); };
-    EXPECT_EQ (views[0].label, "OUT " + midi->title + " " + letter (midi->instance) + dot + "J"
+    EXPECT_EQ (views[0].label, "OUT " + midi->title + " " + letter (midi->instance) + dot + patch.out0->label
                                    + juce::String::fromUTF8 (" \xe2\x86\x92 IN ") + out->title + " "
-                                   + letter (out->instance) + dot + "J");
+                                   + letter (out->instance) + dot + patch.in0->label);
 }
 
 TEST (CablePatching, PlugMovesDeleteAndRightClickAreOneUndoStepEach)
