@@ -77,6 +77,16 @@ inline float sinQuarter (float q) noexcept
 }
 } // namespace detail
 
+// x, or 0 when x is NaN or infinite: the input guard's rule as a bit mask instead of a branch,
+// so loops that use it vectorise. Exact.
+inline float finiteOrZero (float x) noexcept
+{
+    const int32_t bits = detail::bitsOf (x);
+    constexpr int32_t exponentBits = 0x7f800000;
+    const int32_t keep = -(int32_t) ((bits & exponentBits) != exponentBits);
+    return detail::floatOf (bits & keep);
+}
+
 // 2^x. Domain: -126 <= x <= 126 (clamped to it, so any x, NaN too, gives a finite result).
 // Relative error below 5e-7 (a pitch error below 1e-3 cent, a cutoff error below 1e-4 %).
 inline float exp2 (float x) noexcept
@@ -112,6 +122,19 @@ inline float sin (float x) noexcept
 {
     constexpr float inverseTwoPi = 0.159154943f;
     return sin2Pi (x * inverseTwoPi);
+}
+
+// 1 / sqrt (x). Domain: 1e-30 <= x <= 1e30. Relative error below 2e-7. The exponent-halving
+// first guess (relative error below 3.5 %) refined by three Newton steps, each of which about
+// squares the error; no library call, so loops that use it vectorise.
+inline float inverseSqrt (float x) noexcept
+{
+    float y = detail::floatOf (0x5f3759df - (detail::bitsOf (x) >> 1));
+    const float half = 0.5f * x;
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    return y;
 }
 
 // tan (x), x in radians, for filter prewarping. Domain: 0 <= x <= 1.5 (a cutoff up to 0.477 of

@@ -118,5 +118,36 @@ TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
     EXPECT_EQ (fast::tanh (-0.3f), -fast::tanh (0.3f));                     // odd
 }
 
+TEST (FastMath, InverseSqrtIsWithinItsRelativeBoundOverItsDomain)
+{
+    double worst = 0.0;
+    const auto check = [&] (float x) {
+        const double exact = 1.0 / std::sqrt ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::inverseSqrt (x) - exact) / exact);
+    };
+    // Every float of one binade pair (the guess repeats its shape every factor of 4), then
+    // decades across the whole domain.
+    for (float x = 1.0f; x < 4.0f; x = std::nextafter (x, 5.0f))
+        check (x);
+    sweep (-30.0, 30.0, 1000000, [&] (float e) { check ((float) std::pow (10.0, (double) e)); });
+    EXPECT_LT (worst, 2.0e-7);
+}
+
+TEST (FastMath, FiniteOrZeroKeepsFiniteValuesAndZeroesTheRest)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float tiny = std::numeric_limits<float>::denorm_min();
+    constexpr float largest = std::numeric_limits<float>::max();
+
+    for (const float x : { 0.0f, -0.0f, 1.5f, -7.0f, tiny, -tiny, largest, -largest })
+    {
+        EXPECT_EQ (fast::finiteOrZero (x), x) << x;
+        EXPECT_EQ (std::signbit (fast::finiteOrZero (x)), std::signbit (x)) << x;
+    }
+    for (const float x : { inf, -inf, nan, -nan })
+        EXPECT_EQ (fast::finiteOrZero (x), 0.0f) << x;
+}
+
 } // namespace
 } // namespace tulvex::dsp
