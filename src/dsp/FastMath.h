@@ -77,6 +77,15 @@ inline float sinQuarter (float q) noexcept
 }
 } // namespace detail
 
+// condition ? whenTrue : whenFalse as a bit mask instead of a branch. The compiler turns a
+// float ?: into a branch when the arms hold arithmetic that may raise a floating-point
+// exception, which stops a loop from vectorising; this keeps such loops branch-free. Exact.
+inline float select (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    const int32_t mask = -(int32_t) condition;
+    return detail::floatOf ((detail::bitsOf (whenTrue) & mask) | (detail::bitsOf (whenFalse) & ~mask));
+}
+
 // x, or 0 when x is NaN or infinite: the input guard's rule as a bit mask instead of a branch,
 // so loops that use it vectorise. Exact.
 inline float finiteOrZero (float x) noexcept

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -147,6 +148,24 @@ TEST (FastMath, FiniteOrZeroKeepsFiniteValuesAndZeroesTheRest)
     }
     for (const float x : { inf, -inf, nan, -nan })
         EXPECT_EQ (fast::finiteOrZero (x), 0.0f) << x;
+}
+
+TEST (FastMath, SelectGivesTheChosenValueBitForBit)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] { 0.0f, -0.0f, 1.0f, -3.5f, nan, std::numeric_limits<float>::infinity() };
+
+    for (const float a : values)
+        for (const float b : values)
+        {
+            const auto bits = [] (float x) {
+                uint32_t u;
+                std::memcpy (&u, &x, sizeof u);
+                return u;
+            };
+            EXPECT_EQ (bits (fast::select (true, a, b)), bits (a)) << a << " " << b;
+            EXPECT_EQ (bits (fast::select (false, a, b)), bits (b)) << a << " " << b;
+        }
 }
 
 } // namespace
