@@ -38,11 +38,19 @@ inline float floatOf (int32_t bits) noexcept
     return x;
 }
 
-// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. Written as
-// std::max and std::min so the compiler uses the branch-free min and max instructions.
+// condition ? whenTrue : whenFalse through a bit mask (see fast::select).
+inline float selectBits (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    const int32_t mask = -(int32_t) condition;
+    return floatOf ((bitsOf (whenTrue) & mask) | (bitsOf (whenFalse) & ~mask));
+}
+
+// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. The results of
+// std::min (std::max (lo, x), hi), chosen by bit masks so that loops calling it vectorise.
 inline float clampTo (float x, float lo, float hi) noexcept
 {
-    return std::min (std::max (lo, x), hi);
+    const float low = selectBits (lo < x, x, lo);
+    return selectBits (hi < low, hi, low);
 }
 
 // 2^f - 1 for |f| <= 0.5: the Taylor series of e^(f ln 2) to degree 7 (truncation below 6e-9),
@@ -82,8 +90,7 @@ inline float sinQuarter (float q) noexcept
 // exception, which stops a loop from vectorising; this keeps such loops branch-free. Exact.
 inline float select (bool condition, float whenTrue, float whenFalse) noexcept
 {
-    const int32_t mask = -(int32_t) condition;
-    return detail::floatOf ((detail::bitsOf (whenTrue) & mask) | (detail::bitsOf (whenFalse) & ~mask));
+    return detail::selectBits (condition, whenTrue, whenFalse);
 }
 
 // x, or 0 when x is NaN or infinite: the input guard's rule as a bit mask instead of a branch,
