@@ -112,6 +112,15 @@ inline float exp2 (float x) noexcept
     return detail::powerOfTwo (n) * (1.0f + detail::exp2MinusOneReduced (x - n));
 }
 
+// e^x - 1, precise relative to the result, so that 1 + it rounds as e^x would: for a factor
+// close to 1 applied again and again (a decay per sample). Domain: |x| <= 0.34. Relative error
+// below 2.5e-7.
+inline float expMinusOne (float x) noexcept
+{
+    constexpr float log2e = 1.44269504f;
+    return detail::exp2MinusOneReduced (x * log2e);
+}
+
 // sin (2 pi p) for a phase p in cycles. Domain: |p| <= 2^20 (the reduction subtracts the nearest
 // whole cycle exactly). Absolute error below 3e-7.
 inline float sin2Pi (float p) noexcept

@@ -119,6 +119,21 @@ TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
     EXPECT_EQ (fast::tanh (-0.3f), -fast::tanh (0.3f));                     // odd
 }
 
+TEST (FastMath, ExpMinusOneIsWithinItsRelativeBoundOverItsDomain)
+{
+    double worst = 0.0;
+    const auto check = [&] (float x) {
+        if (x == 0.0f)
+            return;
+        const double exact = std::expm1 ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::expMinusOne (x) - exact) / std::abs (exact));
+    };
+    sweep (-0.34, 0.34, 1000000, check);
+    sweep (-1.0e-4, 1.0e-4, 100000, check); // a slow decay's factor, where 1 + x would cancel
+    EXPECT_LT (worst, 2.5e-7);
+    EXPECT_EQ (fast::expMinusOne (0.0f), 0.0f);
+}
+
 TEST (FastMath, InverseSqrtIsWithinItsRelativeBoundOverItsDomain)
 {
     double worst = 0.0;
