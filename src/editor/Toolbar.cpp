@@ -68,6 +68,7 @@ void TulvexEditor::buildToolbar()
         runUndoable ([this, seed] { processor.repatch (seed, true); });
     };
     refreshToolbar();
+    connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
     themeButton.onClick = [this] { showLookMenu(); };
@@ -77,8 +78,7 @@ void TulvexEditor::buildToolbar()
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
     for (auto* waiting : std::initializer_list<juce::Button*> {
-             &patchNameBox, &previousButton, &nextButton, &libraryButton, &quickSaveButton, &favoriteButton, &aiButton,
-             &flowButton, &hintsButton, &reknobButton, &animateButton })
+             &aiButton, &flowButton, &hintsButton, &reknobButton, &animateButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {

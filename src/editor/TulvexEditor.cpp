@@ -126,6 +126,7 @@ void TulvexEditor::timerCallback()
     refreshPatchName();
     if (processor.getUndoCursor() != seenHistoryCursor || processor.getUndoEntryCount() != seenHistorySize)
         refreshHistoryButtons();
+    refreshLibraryButtons();
     for (auto& record : modules)
         if (record.panel != nullptr && record.panel->isShowing())
             record.panel->refreshDisplays();

@@ -4,6 +4,7 @@
 #include "editor/RackGeometry.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
+#include "library/PatchBrowser.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 #include "panels/widgets/CableHost.h"
@@ -142,6 +143,17 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void refreshPatchName();
 
+    // Library: the browser, loading and stepping through rows, saving, quick save and the stars.
+    void openLibrary();
+    bool loadLibraryEntry (const vorn::PatchEntry& row);
+    void stepLibrary (int direction);
+    juce::File savePatchToCollection (const juce::String& collection, const juce::String& name);
+    bool toggleFavoriteSnapshot (const vorn::PatchEntry& row);
+    void toggleFavorite();
+    void quickSave();
+    void connectLibraryButtons();
+    void refreshLibraryButtons(); // the timer's QUICK SAVE caption and favorite star
+
     //==========================================================================================
     // Members, public so the panels' owners and the tests can read the editor's state.
     std::vector<ModuleRecord> modules;
@@ -171,6 +183,8 @@ public:
     juce::String seenPatchKey;
     juce::TextButton historyBackButton, historyForwardButton;
     double quickSaveResetTime = 0.0;
+    juce::Component::SafePointer<tulvex::PatchBrowser> libraryBrowser; // the open browser, if any
+    juce::String seenStarKey; // patch and history position the star was last read for
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
