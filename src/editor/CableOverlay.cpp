@@ -158,6 +158,8 @@ void CableOverlay::paint (juce::Graphics& g)
     paintCables (g);
     if (dragging)
         paintDrag (g);
+    if (moduleDragActive)
+        paintModuleDrag (g);
 }
 
 void CableOverlay::paintCables (juce::Graphics& g)

@@ -57,6 +57,13 @@ public:
     Cable selected { -1, -1, -1, -1, -1 };
     bool showHints = true;
 
+    // A module dragged from the drawer or by its panel header: the badge under the mouse, its drop
+    // target (empty when none) and whether letting go removes it from the rack.
+    bool moduleDragActive = false;
+    bool moduleDragRemoves = false;
+    juce::Rectangle<float> moduleDragBadge, moduleDropTarget;
+    juce::String moduleDragTitle;
+
     std::function<void (const Cable&, bool atSource)> onPlugDragStart;
     std::function<void (juce::Point<int> screen)> onDragMove, onDragEnd;
     std::function<void (const Cable&)> onRemove;
@@ -68,6 +75,7 @@ public:
 private:
     void paintCables (juce::Graphics& g);
     void paintDrag (juce::Graphics& g);
+    void paintModuleDrag (juce::Graphics& g);
 
     bool pressArmed = false;
     Cable pressedCable;

@@ -109,6 +109,10 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
         panel.presetCaption = tulvex::presetNameForModule (processor.parameters, key, type);
     }
     panel.onContextMenu = [this, key] (tulvex::PanelBase& p) { showContextMenu (key, p); };
+    panel.onModuleDrag = [this, key, title = record.title] (tulvex::PanelBase&, int phase,
+                                                            juce::Point<int> screenPosition) {
+        dropShelfTile (key, title, phase, screenPosition);
+    };
 
     content.addAndMakeVisible (panel);
     panel.toBack();

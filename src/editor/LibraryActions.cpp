@@ -112,7 +112,7 @@ void TulvexEditor::toggleFavorite()
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tulvex::favoriteFailedTitle,
                                                 tulvex::favoriteFailedMessage);
     // The timer re-reads the star on its next tick.
-    seenStarKey = {};
+    seenPatchKey = {};
 }
 
 void TulvexEditor::quickSave()
@@ -135,25 +135,4 @@ void TulvexEditor::quickSave()
     quickSaveButton.setButtonText ("SAVED");
     quickSaveResetTime = juce::Time::getMillisecondCounterHiRes() + savedCaptionMs;
     quickSaveButton.setTooltip ("Saved to My Patches: " + juce::File (path).getFileNameWithoutExtension());
-}
-
-void TulvexEditor::refreshLibraryButtons()
-{
-    if (quickSaveResetTime > 0.0 && juce::Time::getMillisecondCounterHiRes() >= quickSaveResetTime)
-    {
-        quickSaveButton.setButtonText ("QUICK SAVE");
-        quickSaveResetTime = 0.0;
-    }
-
-    // The favorite file is read only when the history or the patch moved.
-    const auto& state = processor.parameters.state;
-    const auto key = state["patchName"].toString() + ":" + juce::String (processor.getCurrentProgram()) + ":"
-                     + juce::String (processor.getUndoRevision()) + ":" + juce::String (processor.getUndoCursor())
-                     + ":" + juce::String (processor.getUndoEntryCount());
-    if (key == seenStarKey)
-        return;
-    seenStarKey = key;
-    const auto xml = processor.createStateXml();
-    const bool starred = xml != nullptr && tulvex::isFavoritePatch (tulvex::patchArchiveFolder(), *xml);
-    favoriteButton.setButtonText (juce::String::charToString ((juce::juce_wchar) (starred ? 0x2605 : 0x2606)));
 }

@@ -67,6 +67,10 @@ void TulvexEditor::buildToolbar()
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.repatch (seed, true); });
     };
+    reknobButton.onClick = [this] {
+        const auto seed = juce::Random::getSystemRandom().nextInt();
+        runUndoable ([this, seed] { processor.reknob (seed); });
+    };
     refreshToolbar();
     connectLibraryButtons();
 
@@ -77,8 +81,7 @@ void TulvexEditor::buildToolbar()
     fitButton.onClick = [this] { setZoom (fitZoom()); };
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
-    for (auto* waiting : std::initializer_list<juce::Button*> {
-             &aiButton, &flowButton, &hintsButton, &reknobButton, &animateButton })
+    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton, &flowButton, &hintsButton, &animateButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {

@@ -2,6 +2,7 @@
 
 #include "editor/CableOverlay.h"
 #include "editor/RackGeometry.h"
+#include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
 #include "library/PatchBrowser.h"
@@ -99,6 +100,12 @@ public:
     void toggleShelf();
     void toggleComputerDrawer();
 
+    // Module drawer: its tiles (free types, then modules that do not fit the rack) and the one
+    // drag handler of tiles and panel headers. A drop on a space places the module there, a
+    // racked module dropped on the drawer or off the rack leaves it; each one undo step.
+    void rebuildDrawer (const juce::StringArray& unrackedKeys);
+    void dropShelfTile (juce::String description, juce::String title, int phase, juce::Point<int> screenPosition);
+
     // Menus. The build functions return the menu the show functions open, so its items can be
     // read and triggered directly.
     juce::PopupMenu buildSystemMenu();
@@ -141,7 +148,11 @@ public:
     // Runs a toolbar edit as one undo step, then refreshes the history buttons and the rack.
     void runUndoable (const std::function<void()>& action);
     bool keyPressed (const juce::KeyPress& key) override;
+
+    // Duties of the 30 Hz timer, each writing only what changed since the last tick.
     void refreshPatchName();
+    void refreshFavoriteStar();
+    void refreshPresetCaptions();
 
     // Library: the browser, loading and stepping through rows, saving, quick save and the stars.
     void openLibrary();
@@ -152,7 +163,6 @@ public:
     void toggleFavorite();
     void quickSave();
     void connectLibraryButtons();
-    void refreshLibraryButtons(); // the timer's QUICK SAVE caption and favorite star
 
     //==========================================================================================
     // Members, public so the panels' owners and the tests can read the editor's state.
@@ -165,6 +175,7 @@ public:
     Chrome toolbarChrome;
     Header header;
     std::vector<std::unique_ptr<tulvex::BlankPanel>> blankPanels;
+    std::vector<std::unique_ptr<tulvex::ShelfTile>> shelfTiles; // in drawer order
     juce::Viewport moduleDrawer;
     juce::Component moduleDrawerContent;
     juce::TextButton modulesButton;
@@ -179,16 +190,16 @@ public:
     bool aiRepatch = false;
     int seenHistoryCursor = -2;
     int seenHistorySize = -2;
-    int seenHistoryChanges = 0;
+    juce::int64 seenHistoryChanges = 0;
     juce::String seenPatchKey;
     juce::TextButton historyBackButton, historyForwardButton;
     double quickSaveResetTime = 0.0;
     juce::Component::SafePointer<tulvex::PatchBrowser> libraryBrowser; // the open browser, if any
-    juce::String seenStarKey; // patch and history position the star was last read for
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
+    int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap
     juce::String activeDragDescription;
     int baseWidth = 1824;
     int baseHeight = 936;
