@@ -19,7 +19,7 @@ vorn::PatchEntry currentLibraryRow (TulvexProcessor& processor, const std::vecto
 {
     const auto& state = processor.parameters.state;
     return tulvex::findPatchEntryForFile (list, state["libraryFile"].toString(), state["patchName"].toString(),
-                                         processor.getCurrentProgram());
+                                          processor.getCurrentProgram());
 }
 } // namespace
 
@@ -49,7 +49,9 @@ void TulvexEditor::openLibrary()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto browser = std::make_unique<tulvex::PatchBrowser> (
         row.sourceId(), row.collection, name, tulvex::userSettings().getBoolValue (loadLookSetting, true),
-        [safeThis] (const vorn::PatchEntry& entry) { return safeThis != nullptr && safeThis->loadLibraryEntry (entry); },
+        [safeThis] (const vorn::PatchEntry& entry) {
+            return safeThis != nullptr && safeThis->loadLibraryEntry (entry);
+        },
         [safeThis] (juce::String collection, juce::String patchName) {
             return safeThis != nullptr ? safeThis->savePatchToCollection (collection, patchName) : juce::File();
         },

@@ -62,16 +62,14 @@ juce::String afterFirstSeparator (const juce::String& collection)
 
 PatchBrowser::PatchBrowser (const juce::String& currentSourceId, const juce::String& initialCollection,
                             const juce::String& initialName, bool loadLook, LoadCallback load, SaveCallback save,
-                            LookCallback lookChanged, FavoriteCallback toggleFavorite)
-    : currentId (currentSourceId),
-      onLoad (std::move (load)),
-      onSave (std::move (save)),
-      onLookChanged (std::move (lookChanged)),
-      onToggleFavorite (std::move (toggleFavorite))
+                            LookCallback lookChanged, FavoriteCallback toggleFavorite) :
+    currentId (currentSourceId),
+    onLoad (std::move (load)), onSave (std::move (save)), onLookChanged (std::move (lookChanged)),
+    onToggleFavorite (std::move (toggleFavorite))
 {
     setName ("Patch library");
     ensureLibraryFolders();
-    entries = buildPatchList (patchesFolder());
+    entries = buildPatchList (patchesFolder(), &favoritesCache);
     collectionNames = collectionLabels (entries);
     buildCollectionBox (initialCollection);
     collectionBox.onChange = [this] { applyFilters(); };
@@ -276,8 +274,8 @@ void PatchBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int 
     const bool favorite = isFavoriteRow (*entry);
     g.setFont (juce::Font (22.0f));
     g.setColour (juce::Colour (favorite ? 0xffffd16c : 0xff8895a2));
-    g.drawText (juce::String::charToString ((juce::juce_wchar) (favorite ? 0x2605 : 0x2606)), width - 40, 0, 32,
-                height, juce::Justification::centred, false);
+    g.drawText (juce::String::charToString ((juce::juce_wchar) (favorite ? 0x2605 : 0x2606)), width - 40, 0, 32, height,
+                juce::Justification::centred, false);
 }
 
 void PatchBrowser::listBoxItemClicked (int row, const juce::MouseEvent& event)
@@ -316,7 +314,8 @@ juce::String PatchBrowser::getTooltipForRow (int row)
 
 void PatchBrowser::applyFilters()
 {
-    favoritesCache = listFavorites (patchArchiveFolder());
+    // The favorites cache is read with the list (construction and every reload): snapshots are
+    // whole patches, and parsing them all again on every keystroke would stall typing.
     const auto result = filterPatchList (entries, collectionBox.getSelectedId(), collectionBox.getText(),
                                          searchField.getText(), currentId);
     filteredRows = result.rows;
@@ -340,7 +339,7 @@ void PatchBrowser::applyFilters()
 
 void PatchBrowser::reloadEntries()
 {
-    entries = buildPatchList (patchesFolder());
+    entries = buildPatchList (patchesFolder(), &favoritesCache);
     applyFilters();
 }
 
@@ -387,7 +386,7 @@ void PatchBrowser::saveCopy()
         return;
     }
 
-    entries = buildPatchList (patchesFolder());
+    entries = buildPatchList (patchesFolder(), &favoritesCache);
     currentId = file.getFullPathName();
     const auto label = savedPrefix + file.getParentDirectory().getFileName();
     if (! collectionNames.contains (label))
@@ -447,13 +446,12 @@ juce::PopupMenu PatchBrowser::buildRowMenu (int rowIndex)
             if (safeThis == nullptr)
                 return;
             auto* window = makeFavoriteNoteWindow (row, row.description).release();
-            window->enterModalState (
-                true, juce::ModalCallbackFunction::create ([safeThis, row, window] (int result) {
-                    if (result == 1 && safeThis != nullptr
-                        && saveFavoriteNote (row, window->getTextEditorContents ("note")))
-                        safeThis->reloadEntries();
-                }),
-                true);
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, row, window] (int result) {
+                                         if (result == 1 && safeThis != nullptr
+                                             && saveFavoriteNote (row, window->getTextEditorContents ("note")))
+                                             safeThis->reloadEntries();
+                                     }),
+                                     true);
         });
         menu.addItem ("Show saved snapshot in Finder", [row] { juce::File (row.file).revealToUser(); });
     }

@@ -21,12 +21,12 @@ protected:
     {
         TemporaryHome::SetUp();
         TulvexProcessor source;
-        for (const auto& [collection, name, tempo] : std::vector<std::tuple<juce::String, juce::String, int>> {
-                 { "My Patches", "Amber Drift", 0 },
-                 { "My Patches", "Basalt Hum", 1 },
-                 { "My Patches", "Cinder Loop", 2 },
-                 { "Live Set", "Delta Pulse", 3 },
-                 { "Live Set", "Ember Keys", 4 } })
+        for (const auto& [collection, name, tempo] :
+             std::vector<std::tuple<juce::String, juce::String, int>> { { "My Patches", "Amber Drift", 0 },
+                                                                        { "My Patches", "Basalt Hum", 1 },
+                                                                        { "My Patches", "Cinder Loop", 2 },
+                                                                        { "Live Set", "Delta Pulse", 3 },
+                                                                        { "Live Set", "Ember Keys", 4 } })
         {
             source.loadFactoryPatch (tempo);
             auto xml = source.createStateXml();
@@ -157,7 +157,8 @@ TEST_F (LibraryBrowser, RowClicksLoadOrStarAndFailuresSayWhy)
     EXPECT_EQ (browser->nameField.getText(), "Amber Drift");
 
     // A click in the star zone stars without loading.
-    browser->listBoxItemClicked (2, tulvex::test::mouseEventAt (*browser, { width - 20, 10 }, tulvex::test::leftButton));
+    browser->listBoxItemClicked (2,
+                                 tulvex::test::mouseEventAt (*browser, { width - 20, 10 }, tulvex::test::leftButton));
     EXPECT_EQ (loaded.size(), 1u);
     const auto favorites = tulvex::listFavorites (archive());
     ASSERT_EQ (favorites.size(), 2u);
