@@ -5,6 +5,7 @@
 #include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
+#include "library/PatchBrowser.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 #include "panels/widgets/CableHost.h"
@@ -153,6 +154,16 @@ public:
     void refreshFavoriteStar();
     void refreshPresetCaptions();
 
+    // Library: the browser, loading and stepping through rows, saving, quick save and the stars.
+    void openLibrary();
+    bool loadLibraryEntry (const vorn::PatchEntry& row);
+    void stepLibrary (int direction);
+    juce::File savePatchToCollection (const juce::String& collection, const juce::String& name);
+    bool toggleFavoriteSnapshot (const vorn::PatchEntry& row);
+    void toggleFavorite();
+    void quickSave();
+    void connectLibraryButtons();
+
     //==========================================================================================
     // Members, public so the panels' owners and the tests can read the editor's state.
     std::vector<ModuleRecord> modules;
@@ -183,6 +194,7 @@ public:
     juce::String seenPatchKey;
     juce::TextButton historyBackButton, historyForwardButton;
     double quickSaveResetTime = 0.0;
+    juce::Component::SafePointer<tulvex::PatchBrowser> libraryBrowser; // the open browser, if any
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
