@@ -85,4 +85,22 @@ inline void expectLegalPatch (TulvexProcessor& processor, const juce::String& wh
         << where << " name \"" << name << "\"";
 }
 
+// Renders `seconds` at 48 kHz in blocks of 256 and hands each block's start and length to
+// `read`, which looks at the module buffers of that block.
+template <typename Read>
+void renderBlocks (TulvexProcessor& processor, double seconds, Read&& read)
+{
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = (int) (seconds * 48000.0 / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        read ((int64_t) b * blockSize, blockSize);
+    }
+}
+
 } // namespace tulvex::test
