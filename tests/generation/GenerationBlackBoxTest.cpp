@@ -10,6 +10,7 @@
 namespace
 {
 using tulvex::test::makeGenerator;
+using tulvex::test::knobValues;
 using tulvex::test::plainValue;
 using tulvex::test::stateText;
 
@@ -19,15 +20,6 @@ class GenerationBlackBox : public tulvex::test::TemporaryHome
 
 const juce::StringArray ideaNames { "Plucked glass", "Warm pulse", "Metallic motion", "Breathing texture",
                                     "Dry mechanism" };
-
-std::map<juce::String, float> knobValues (TulvexProcessor& processor)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = ranged->getValue();
-    return values;
-}
 
 bool isLevel (const juce::String& id)
 {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace tulvex::test
@@ -31,6 +32,16 @@ inline float plainValue (TulvexProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.parameters.getParameter (id);
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : std::nanf ("");
+}
+
+// Every ranged parameter's normalised value, by ID.
+inline std::map<juce::String, float> knobValues (TulvexProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->getValue();
+    return values;
 }
 
 // Every rule a generated rack and its cables must keep; failures name the seed.

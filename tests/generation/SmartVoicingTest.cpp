@@ -112,14 +112,7 @@ protected:
         return parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
     }
 
-    std::map<juce::String, float> normalised()
-    {
-        std::map<juce::String, float> values;
-        for (auto* parameter : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                values[ranged->getParameterID()] = ranged->getValue();
-        return values;
-    }
+    std::map<juce::String, float> normalised() { return tulvex::test::knobValues (*processor); }
 
     std::unique_ptr<TulvexProcessor> processor;
 };
