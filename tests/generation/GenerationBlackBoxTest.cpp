@@ -9,8 +9,8 @@
 // rhythmic patch, smart voicing switched off, and what Reknob keeps.
 namespace
 {
-using tulvex::test::makeGenerator;
 using tulvex::test::knobValues;
+using tulvex::test::makeGenerator;
 using tulvex::test::plainValue;
 using tulvex::test::stateText;
 

@@ -4,8 +4,8 @@
 
 namespace
 {
-using tulvex::test::makeGenerator;
 using tulvex::test::knobValues;
+using tulvex::test::makeGenerator;
 using tulvex::test::plainValue;
 using tulvex::test::stateText;
 
