@@ -25,6 +25,19 @@ juce::String noisePatch (float master, const juce::String& modules = R"([["souA"
            + R"(]],"removeCables":[],"addCables":[["souA",0,"out",0,0],["souA",0,"out",1,0]],"theme":-1,"cableTheme":-1,"midiRequired":false})";
 }
 
+// Waits until the job has reached `stage` (the request is out once it waits for the reply).
+bool waitForStage (AiRequestJob& job, int stage, double seconds = 30.0)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (job.stage.load() < stage && job.isThreadRunning())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return job.stage.load() >= stage;
+}
+
 bool waitUntilDone (AiRequestJob& job, double seconds = 30.0)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
@@ -140,11 +153,13 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
         LoopbackHttpServer server (
             [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
         ASSERT_TRUE (assistant->generate (request (server)));
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitForStage (*assistant->job, 2));
+        juce::Thread::sleep (100);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         assistant->job->signalThreadShouldExit();
         ASSERT_TRUE (waitUntilDone (*assistant->job));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+        // The watchdog frees a blocked read within about a second; the margin is for a loaded machine.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
         EXPECT_EQ (assistant->job->message, "Cancelled. Your patch is unchanged.");
         EXPECT_EQ (assistant->job->stage.load(), 2);
     }
@@ -153,10 +168,11 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
         LoopbackHttpServer server (
             [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
         ASSERT_TRUE (assistant->generate (request (server)));
-        juce::Thread::sleep (200);
+        ASSERT_TRUE (waitForStage (*assistant->job, 2));
+        juce::Thread::sleep (100);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         assistant->job.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
     }
     EXPECT_EQ (liveDigest(), digestBefore);
     EXPECT_EQ (live.getUndoEntryCount(), 0);

@@ -139,8 +139,10 @@ TEST_F (LibraryBrowser, CollectionBoxListsSectionsAndSelectsTheCurrentRow)
     EXPECT_LT (items.indexOf ("Saved / Live Set"), items.indexOf ("Saved / My Patches"));
     // Every factory collection comes before the saved ones.
     for (int i = 6; i < items.size(); ++i)
+    {
         if (items[i].startsWith ("Factory / "))
             EXPECT_LT (i, items.indexOf ("Saved / Live Set"));
+    }
 }
 
 TEST_F (LibraryBrowser, RowClicksLoadOrStarAndFailuresSayWhy)
