@@ -43,9 +43,9 @@ struct Stretch
     float x[stretch]; // scaled input
     float gTarget[stretch], kTarget[stretch];
     float driveGain[stretch], makeupGain[stretch];
-    float cutoff[stretch], resonance[stretch], driveSetting[stretch]; // for the change detectors
-    float u0[steps];                                                  // driven input per step
-    float g[steps], k[steps];                                         // smoothed per step
+    float cutoff[stretch], resonance[stretch]; // for the change detectors
+    float u0[steps];                           // driven input per step
+    float g[steps], k[steps];                  // smoothed per step
     float D[4][4][steps];
     float e[4][steps];
     float o[4][steps];
@@ -82,25 +82,34 @@ void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int fi
     const auto& knobs = channel.settings;
     LadderFilter& f = *channel.filter;
 
+    // One control per loop: small loops keep their values in registers.
+    const float* cutoffCv = channel.cutoffCv + first;
     for (int j = 0; j < m; ++j)
     {
-        const float octaves = std::clamp (guard (channel.cutoffCv[first + j]) * knobs.cvAmount / 1.2f, -12.0f, 12.0f);
+        const float octaves = std::clamp (guard (cutoffCv[j]) * knobs.cvAmount / 1.2f, -12.0f, 12.0f);
         const float hz = fast::exp2 (octaves) * knobs.cutoffHz;
-        const float fc = hz < 20.0f ? 20.0f : std::min (cutoffLimit, hz);
-        w.cutoff[j] = fc;
-        w.gTarget[j] = fast::prewarpedOnePoleGain ((float) ((double) fc * radiansPerHz));
-
-        const float r = std::clamp ((guard (channel.resonanceCv[first + j]) + knobs.resonance) * 0.1f, 0.0f, 0.98f);
-        w.resonance[j] = r;
-        w.kTarget[j] = 4.0f * r;
-
-        const float gain = std::clamp (guard (channel.driveCv[first + j]) + knobs.drive, 0.0f, 10.0f) * 0.7f + 1.0f;
-        w.driveSetting[j] = gain;
-        w.driveGain[j] = gain;
-        w.makeupGain[j] = 1.0f / std::sqrt (gain);
-
-        w.x[j] = std::clamp (guard (channel.in[first + j]) * 0.2f, -4.0f, 4.0f);
+        w.cutoff[j] = hz < 20.0f ? 20.0f : std::min (cutoffLimit, hz);
     }
+    for (int j = 0; j < m; ++j)
+        w.gTarget[j] = fast::prewarpedOnePoleGain ((float) ((double) w.cutoff[j] * radiansPerHz));
+
+    const float* resonanceCv = channel.resonanceCv + first;
+    for (int j = 0; j < m; ++j)
+    {
+        w.resonance[j] = std::clamp ((guard (resonanceCv[j]) + knobs.resonance) * 0.1f, 0.0f, 0.98f);
+        w.kTarget[j] = 4.0f * w.resonance[j];
+    }
+
+    const float* driveCv = channel.driveCv + first;
+    for (int j = 0; j < m; ++j)
+    {
+        w.driveGain[j] = std::clamp (guard (driveCv[j]) + knobs.drive, 0.0f, 10.0f) * 0.7f + 1.0f;
+        w.makeupGain[j] = 1.0f / std::sqrt (w.driveGain[j]);
+    }
+
+    const float* in = channel.in + first;
+    for (int j = 0; j < m; ++j)
+        w.x[j] = std::clamp (guard (in[j]) * 0.2f, -4.0f, 4.0f);
 
     // Twice per input sample: first the midpoint with the previous input, then the input.
     float midpoint[stretch];
@@ -279,7 +288,7 @@ void LadderFilter::processChannels (const ChannelBlock* channels, int numChannel
             f.gTarget = w.gTarget[m - 1];
             f.lastResonance = w.resonance[m - 1];
             f.kTarget = w.kTarget[m - 1];
-            f.lastDrive = f.drive = w.driveSetting[m - 1];
+            f.lastDrive = f.drive = w.driveGain[m - 1];
             f.makeup = w.makeupGain[m - 1];
         }
     }
