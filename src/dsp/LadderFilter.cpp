@@ -180,23 +180,50 @@ void buildMaps (Stretch& w, int m, int mode) noexcept
     }
 }
 
-// The 8 ms glides of g and k over m samples (2 m steps), in locals so the chain stays in registers.
-void glide (LadderFilter& f, Stretch& w, int m) noexcept
+// The 8 ms glides of g and k of N ladders side by side over m samples (2 m steps), in locals so
+// the chains stay in registers.
+template <int N>
+void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
 {
-    float g = f.g, k = f.k;
-    const float smoothing = f.smoothing;
+    float g[N], k[N], smoothing[N];
+    for (int c = 0; c < N; ++c)
+    {
+        const LadderFilter& f = *channels[c].filter;
+        g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
+    }
 
     for (int j = 0; j < m; ++j)
         for (int half = 0; half < 2; ++half)
-        {
-            g += (w.gTarget[j] - g) * smoothing;
-            k += (w.kTarget[j] - k) * smoothing;
-            w.g[2 * j + half] = g;
-            w.k[2 * j + half] = k;
-        }
+            for (int c = 0; c < N; ++c)
+            {
+                Stretch& w = work[c];
+                g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
+                k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
+                w.g[2 * j + half] = g[c];
+                w.k[2 * j + half] = k[c];
+            }
 
-    f.g = g;
-    f.k = k;
+    for (int c = 0; c < N; ++c)
+    {
+        LadderFilter& f = *channels[c].filter;
+        f.g = g[c], f.k = k[c];
+    }
+}
+
+// The responses of N ladders, decimated side by side into their outputs, m samples from `first`.
+template <int N>
+void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first, int m) noexcept
+{
+    HalfbandDecimator decimators[N]; // local copies keep the chains in registers
+    for (int c = 0; c < N; ++c)
+        decimators[c] = channels[c].filter->decimator;
+
+    for (int j = 0; j < m; ++j)
+        for (int c = 0; c < N; ++c)
+            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+
+    for (int c = 0; c < N; ++c)
+        channels[c].filter->decimator = decimators[c];
 }
 
 // N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
@@ -255,29 +282,32 @@ void LadderFilter::processChannels (const ChannelBlock* channels, int numChannel
         for (int c = 0; c < count; ++c)
             readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
 
-        for (int c = 0; c < count; ++c)
-            glide (*channels[c].filter, work[c], m);
+        if (count == 2)
+            glide<2> (channels, work, m);
+        else if (count == 1)
+            glide<1> (channels, work, m);
 
         for (int c = 0; c < count; ++c)
             buildMaps (work[c], m, channels[c].filter->mode);
 
         if (count == 2)
+        {
             runLadders<2> (channels, work, m);
+            decimate<2> (channels, work, first, m);
+        }
         else if (count == 1)
+        {
             runLadders<1> (channels, work, m);
+            decimate<1> (channels, work, first, m);
+        }
 
         for (int c = 0; c < count; ++c)
         {
             LadderFilter& f = *channels[c].filter;
             Stretch& w = work[c];
 
-            // Decimated, then the soft-clipping output level.
+            // The soft-clipping output level.
             float* out = channels[c].out + first;
-            HalfbandDecimator decimator = f.decimator; // a local copy keeps its chain in registers
-            for (int j = 0; j < m; ++j)
-                out[j] = decimator.process (w.response[2 * j], w.response[2 * j + 1]);
-            f.decimator = decimator;
-
             const float gain = channels[c].settings.level * 0.1f;
             for (int j = 0; j < m; ++j)
                 out[j] = 5.0f * fast::tanh (out[j] * gain);
