@@ -155,10 +155,11 @@ inline float tanh (float x) noexcept
 // rounding of the sum, 6e-8 |log2 x|. Other x give a finite but meaningless result.
 inline float log2 (float x) noexcept
 {
-    constexpr int32_t sqrtHalfBits = 0x3f3504f3; // the bits of sqrt (0.5)
-    const int32_t offset = detail::bitsOf (x) - sqrtHalfBits;
-    const int32_t exponent = offset >> 23;                                     // floor (log2 (x / sqrt 0.5))
-    const float m = detail::floatOf (detail::bitsOf (x) - exponent * 8388608); // sqrt 0.5 .. sqrt 2
+    // Unsigned arithmetic on the bits, so no input overflows; the shift is arithmetic.
+    constexpr uint32_t sqrtHalfBits = 0x3f3504f3; // the bits of sqrt (0.5)
+    const auto bits = (uint32_t) detail::bitsOf (x);
+    const int32_t exponent = (int32_t) (bits - sqrtHalfBits) >> 23;                   // floor (log2 (x / sqrt 0.5))
+    const float m = detail::floatOf ((int32_t) (bits - ((uint32_t) exponent << 23))); // sqrt 0.5 .. sqrt 2
 
     const float t = (m - 1.0f) / (m + 1.0f);
     const float t2 = t * t;
