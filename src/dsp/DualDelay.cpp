@@ -70,59 +70,102 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
     const float c55 = 1.0f - std::exp (-345.5752f / srf); // 55 Hz one-pole
     const float increment = settings.modRateHz * (float) (1.0 / sampleRate);
 
-    peakA = 0.0f;
-    peakB = 0.0f;
+    // Running peaks in locals: stores to the outputs could otherwise alias them.
+    float largestA = 0.0f, largestB = 0.0f;
 
-    for (int j = 0; j < m; ++j)
+    // The reads never come closer than 2 ms to the write, so over a stretch shorter than that every
+    // read lands on samples written before the stretch began: the stretch's reads can all go
+    // first, then its feedback and writes, each pass a loop of its own.
+    constexpr int maxStretch = 64;
+    const int stretch = std::clamp ((int) (0.002 * sampleRate) - 4, 1, maxStretch);
+
+    float xA[maxStretch], xB[maxStretch], yA[maxStretch], yB[maxStretch], wA[maxStretch], wB[maxStretch];
+    double dA[maxStretch], dB[maxStretch];
+
+    for (int first = 0; first < m; first += stretch)
     {
-        const float xA = guardInput (inA[j], noClamp); // volts
-        const float xB = guardInput (inB[j], noClamp);
+        const int n = std::min (stretch, m - first);
 
-        // Time CVs scale the time by 10 % per volt, unclamped: +10 V doubles it, -10 V hits 5 ms.
-        const float gA = std::clamp ((guardInput (tcvA[j], noClamp) * 0.1f + 1.0f) * targetA, 0.005f, 2.6f);
-        const float gB = std::clamp ((guardInput (tcvB[j], noClamp) * 0.1f + 1.0f) * targetB, 0.005f, 2.6f);
-        smoothedTimeA += ((double) gA - smoothedTimeA) * glide;
-        smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
-
-        advanceRatePhase (modPhase, increment);
-        const float angle = modPhase * twoPiF;
-
-        // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
-        const double dA = std::max ((double) (std::sin (angle) * depth) + smoothedTimeA, 0.002) * sampleRate;
-        const double dB = std::max ((double) (std::cos (angle) * depth) + smoothedTimeB, 0.002) * sampleRate;
-        const float yA = lineA.read (dA);
-        const float yB = lineB.read (dB);
-
-        float uA, uB;
-        if (pingPongOn)
+        for (int j = 0; j < n; ++j)
         {
-            uA = fb * yB;
-            uB = fb * yA;
-        }
-        else
-        {
-            uA = ((1.0f - xfeed) * yA + xfeed * yB) * fb;
-            uB = ((1.0f - xfeed) * yB + xfeed * yA) * fb;
+            xA[j] = guardInput (inA[first + j], noClamp); // volts
+            xB[j] = guardInput (inB[first + j], noClamp);
+
+            // Time CVs scale the time by 10 % per volt, unclamped: +10 V doubles it, -10 V hits 5 ms.
+            const float gA = std::clamp ((guardInput (tcvA[first + j], noClamp) * 0.1f + 1.0f) * targetA, 0.005f, 2.6f);
+            const float gB = std::clamp ((guardInput (tcvB[first + j], noClamp) * 0.1f + 1.0f) * targetB, 0.005f, 2.6f);
+            smoothedTimeA += ((double) gA - smoothedTimeA) * glide;
+            smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
+
+            advanceRatePhase (modPhase, increment);
+            const float angle = modPhase * twoPiF;
+
+            // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
+            dA[j] = std::max ((double) (std::sin (angle) * depth) + smoothedTimeA, 0.002) * sampleRate;
+            dB[j] = std::max ((double) (std::cos (angle) * depth) + smoothedTimeB, 0.002) * sampleRate;
         }
 
-        // Lowpass at the damping frequency with its content below about 55 Hz removed.
-        onePoleStep (dampStateA, uA, cD);
-        onePoleStep (dcStateA, dampStateA, c55);
-        onePoleStep (dampStateB, uB, cD);
-        onePoleStep (dcStateB, dampStateB, c55);
-        const float hA = dampStateA - dcStateA;
-        const float hB = dampStateB - dcStateB;
+        // Each read as at its own sample: the write position moves on by one per sample.
+        const int writeA = lineA.writeIndex, writeB = lineB.writeIndex;
+        for (int j = 0; j < n; ++j)
+        {
+            lineA.writeIndex = (writeA + j) & lineA.mask;
+            lineB.writeIndex = (writeB + j) & lineB.mask;
+            yA[j] = lineA.read (dA[j]);
+            yB[j] = lineB.read (dB[j]);
+        }
+        lineA.writeIndex = writeA;
+        lineB.writeIndex = writeB;
+
+        for (int j = 0; j < n; ++j)
+        {
+            float uA, uB;
+            if (pingPongOn)
+            {
+                uA = fb * yB[j];
+                uB = fb * yA[j];
+            }
+            else
+            {
+                uA = ((1.0f - xfeed) * yA[j] + xfeed * yB[j]) * fb;
+                uB = ((1.0f - xfeed) * yB[j] + xfeed * yA[j]) * fb;
+            }
+
+            // Lowpass at the damping frequency with its content below about 55 Hz removed.
+            onePoleStep (dampStateA, uA, cD);
+            onePoleStep (dcStateA, dampStateA, c55);
+            onePoleStep (dampStateB, uB, cD);
+            onePoleStep (dcStateB, dampStateB, c55);
+            const float hA = dampStateA - dcStateA;
+            const float hB = dampStateB - dcStateB;
+
+            wA[j] = hA + (pingPongOn ? xA[j] + xB[j] : xA[j]) * 0.2f;
+            wB[j] = pingPongOn ? hB : hB + xB[j] * 0.2f;
+        }
 
         // Every write passes tanh, so the lines stay within ±1 even at feedback 1.1.
-        lineA.write (fast::tanh (hA + (pingPongOn ? xA + xB : xA) * 0.2f));
-        lineB.write (fast::tanh (pingPongOn ? hB : hB + xB * 0.2f));
+        for (int j = 0; j < n; ++j)
+        {
+            wA[j] = fast::tanh (wA[j]);
+            wB[j] = fast::tanh (wB[j]);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            lineA.write (wA[j]);
+            lineB.write (wB[j]);
+        }
 
-        outA[j] = yA * 5.0f * wet + (1.0f - wet) * xA;
-        outB[j] = yB * 5.0f * wet + (1.0f - wet) * xB;
-
-        peakA = std::max (peakA, std::abs (yA));
-        peakB = std::max (peakB, std::abs (yB));
+        for (int j = 0; j < n; ++j)
+        {
+            outA[first + j] = yA[j] * 5.0f * wet + (1.0f - wet) * xA[j];
+            outB[first + j] = yB[j] * 5.0f * wet + (1.0f - wet) * xB[j];
+            largestA = std::max (largestA, std::abs (yA[j]));
+            largestB = std::max (largestB, std::abs (yB[j]));
+        }
     }
+
+    peakA = largestA;
+    peakB = largestB;
 }
 
 } // namespace tulvex::dsp

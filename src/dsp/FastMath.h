@@ -173,6 +173,17 @@ inline float tanPrewarp (float x) noexcept
     return s / c;
 }
 
+// tan (x) / (1 + tan (x)), x in radians: the gain G / (1 + G) of a zero-delay one-pole with the
+// prewarped G = tan (x), as sin / (sin + cos) with one division. Domain: 0 <= x <= 1.5. Relative
+// error below 1e-6.
+inline float prewarpedOnePoleGain (float x) noexcept
+{
+    constexpr float inverseTwoPi = 0.159154943f;
+    const float q = x * inverseTwoPi;
+    const float s = detail::sinQuarter (q);
+    return s / (s + detail::sinQuarter (0.25f - q));
+}
+
 // tanh (x). Domain: every float (saturates to +-1 beyond |x| = 9; NaN gives 0). Absolute error
 // below 2e-7 and relative error below 1e-6 everywhere; exactly odd.
 inline float tanh (float x) noexcept
@@ -184,6 +195,34 @@ inline float tanh (float x) noexcept
     // e^(2a) - 1, kept precise near 0 where n is 0.
     const float em1 = (scale - 1.0f) + scale * detail::exp2MinusOneReduced (y - n);
     return std::copysign (em1 / (em1 + 2.0f), x);
+}
+
+// log2 (x) for a positive normal x (2^-126 <= x <= 2^127): the exponent bits, plus the
+// mantissa m moved into [sqrt 0.5, sqrt 2) through the odd series of ln ((1 + t) / (1 - t)) in
+// t = (m - 1) / (m + 1) to degree 9 (truncation below 1e-9). Absolute error below 2e-7 plus the
+// rounding of the sum, 6e-8 |log2 x|. Other x give a finite but meaningless result.
+inline float log2 (float x) noexcept
+{
+    // Unsigned arithmetic on the bits, so no input overflows; the shift is arithmetic.
+    constexpr uint32_t sqrtHalfBits = 0x3f3504f3; // the bits of sqrt (0.5)
+    const auto bits = (uint32_t) detail::bitsOf (x);
+    const int32_t exponent = (int32_t) (bits - sqrtHalfBits) >> 23;                   // floor (log2 (x / sqrt 0.5))
+    const float m = detail::floatOf ((int32_t) (bits - ((uint32_t) exponent << 23))); // sqrt 0.5 .. sqrt 2
+
+    const float t = (m - 1.0f) / (m + 1.0f);
+    const float t2 = t * t;
+    constexpr float c1 = 2.88539008f, c3 = 0.961796694f, c5 = 0.577078016f, c7 = 0.412198583f, c9 = 0.320598898f;
+    const float t4 = t2 * t2;
+    return (float) exponent + t * ((c1 + c3 * t2) + t4 * ((c5 + c7 * t2) + t4 * c9));
+}
+
+// x^y for x >= 0 and y > 0, as 2^(y log2 x). x = 0, and x so small that x^y is below 2^-126,
+// give 0. Relative error below 5e-7 + 1.5e-7 |y log2 x| against the exact power (below 2e-6
+// where the result is above 2^-12 and |y| <= 4).
+inline float pow (float x, float y) noexcept
+{
+    const float exponent = y * log2 (std::max (x, 1.17549435e-38f));
+    return exponent < -126.0f ? 0.0f : exp2 (exponent);
 }
 
 } // namespace tulvex::dsp::fast

@@ -22,24 +22,306 @@ void LadderFilter::prepare (double sampleRate) noexcept
     decimator.reset();
 }
 
-void LadderFilter::beginBlock (const Settings& settings, double sampleRate) noexcept
-{
-    knobs = settings;
-    cutoffLimit = (float) (0.42 * sampleRate);
-    gain = settings.level * 0.1f;
-    radiansPerHz = pi / oversampledRate;
-
-    if (settings.mode != lastMode)
-        mode = lastMode = settings.mode;
-}
-
 void LadderFilter::process (const Settings& settings, const float* in, const float* cutoffCv, const float* resonanceCv,
                             const float* driveCv, float* out, int numSamples, double sampleRate) noexcept
 {
-    beginBlock (settings, sampleRate);
+    const ChannelBlock channel { this, settings, in, cutoffCv, resonanceCv, driveCv, out };
+    processChannels (&channel, 1, numSamples, sampleRate);
+}
 
-    for (int j = 0; j < numSamples; ++j)
-        out[j] = tick (in[j], cutoffCv[j], resonanceCv[j], driveCv[j]);
+namespace
+{
+constexpr int stretch = 32;        // input samples per pass
+constexpr int steps = 2 * stretch; // oversampled steps per pass
+
+// One ladder over one stretch. Within a step the ladder is linear in its four states s and its
+// driven input u0, so each step is a small matrix: the states move by D s + e (e = the input's
+// share) and the response is o . s + r. Working these out for every step is plain arithmetic over
+// whole arrays; what is left in the chain from step to step is one 4 x 4 product.
+struct Stretch
+{
+    float x[stretch]; // scaled input
+    float gTarget[stretch], kTarget[stretch];
+    float driveGain[stretch], makeupGain[stretch];
+    float cutoff[stretch], resonance[stretch]; // for the change detectors
+    float u0[steps];                           // driven input per step
+    float g[steps], k[steps];                  // smoothed per step
+    float D[4][4][steps];
+    float e[4][steps];
+    float o[4][steps];
+    float r[steps];
+    float response[steps];
+};
+
+// Weights of the stage outputs in each response: u, y1, y2, y3, y4.
+struct ResponseWeights
+{
+    float u, y1, y2, y3, y4;
+};
+
+ResponseWeights weightsFor (int mode) noexcept
+{
+    switch (mode)
+    {
+        case LadderFilter::bandpass: return { 0.0f, 2.0f, -2.0f, 0.0f, 0.0f };
+        case LadderFilter::highpass: return { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f };
+        case LadderFilter::notch: return { 1.0f, -2.0f, 2.0f, 0.0f, 0.0f };
+        default: return { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f };
+    }
+}
+
+float guard (float volts) noexcept
+{
+    return guardInput (volts, 100.0f);
+}
+
+// Controls, input and driven input of m samples from `first` on.
+void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m, float cutoffLimit,
+                   double radiansPerHz) noexcept
+{
+    const auto& knobs = channel.settings;
+    LadderFilter& f = *channel.filter;
+
+    // One control per loop: small loops keep their values in registers.
+    const float* cutoffCv = channel.cutoffCv + first;
+    for (int j = 0; j < m; ++j)
+    {
+        const float octaves = std::clamp (guard (cutoffCv[j]) * knobs.cvAmount / 1.2f, -12.0f, 12.0f);
+        const float hz = fast::exp2 (octaves) * knobs.cutoffHz;
+        w.cutoff[j] = hz < 20.0f ? 20.0f : std::min (cutoffLimit, hz);
+    }
+    for (int j = 0; j < m; ++j)
+        w.gTarget[j] = fast::prewarpedOnePoleGain ((float) ((double) w.cutoff[j] * radiansPerHz));
+
+    const float* resonanceCv = channel.resonanceCv + first;
+    for (int j = 0; j < m; ++j)
+    {
+        w.resonance[j] = std::clamp ((guard (resonanceCv[j]) + knobs.resonance) * 0.1f, 0.0f, 0.98f);
+        w.kTarget[j] = 4.0f * w.resonance[j];
+    }
+
+    const float* driveCv = channel.driveCv + first;
+    for (int j = 0; j < m; ++j)
+    {
+        w.driveGain[j] = std::clamp (guard (driveCv[j]) + knobs.drive, 0.0f, 10.0f) * 0.7f + 1.0f;
+        w.makeupGain[j] = 1.0f / std::sqrt (w.driveGain[j]);
+    }
+
+    const float* in = channel.in + first;
+    for (int j = 0; j < m; ++j)
+        w.x[j] = std::clamp (guard (in[j]) * 0.2f, -4.0f, 4.0f);
+
+    // Twice per input sample: first the midpoint with the previous input, then the input.
+    float midpoint[stretch];
+    midpoint[0] = (w.x[0] + f.previousInput) * 0.5f;
+    for (int j = 1; j < m; ++j)
+        midpoint[j] = (w.x[j] + w.x[j - 1]) * 0.5f;
+
+    for (int j = 0; j < m; ++j)
+    {
+        w.u0[2 * j] = fast::tanh (w.driveGain[j] * midpoint[j]) * w.makeupGain[j];
+        w.u0[2 * j + 1] = fast::tanh (w.driveGain[j] * w.x[j]) * w.makeupGain[j];
+    }
+}
+
+// The step maps of m samples (2 m steps) from the smoothed g and k.
+void buildMaps (Stretch& w, int m, int mode) noexcept
+{
+    const auto weights = weightsFor (mode);
+
+    for (int n = 0; n < 2 * m; ++n)
+    {
+        const float g = w.g[n], k = w.k[n];
+        const float g2 = g * g;
+        const float g3 = g2 * g;
+        const float g4 = g3 * g;
+        const float inv = 1.0f / (g4 * k + 1.0f);
+        const float feedback = -(1.0f - g) * k * inv;
+
+        // u = U . s + Uu u0 (the feedback solve); then each stage's move t_i = Z_i . s + Zu_i u0
+        // with y_i = s_i + t_i, built so no coefficient is a difference of near-equal numbers.
+        const float U[4] = { g3 * feedback, g2 * feedback, g * feedback, feedback };
+        const float Uu = inv;
+        float Z[4][4];
+        float Zu[4];
+        Z[0][0] = g * (U[0] - 1.0f), Z[0][1] = g * U[1], Z[0][2] = g * U[2], Z[0][3] = g * U[3];
+        Zu[0] = g * Uu;
+        Z[1][0] = g * (Z[0][0] + 1.0f), Z[1][1] = g * (Z[0][1] - 1.0f), Z[1][2] = g * Z[0][2], Z[1][3] = g * Z[0][3];
+        Zu[1] = g * Zu[0];
+        Z[2][0] = g * Z[1][0], Z[2][1] = g * (Z[1][1] + 1.0f), Z[2][2] = g * (Z[1][2] - 1.0f), Z[2][3] = g * Z[1][3];
+        Zu[2] = g * Zu[1];
+        Z[3][0] = g * Z[2][0], Z[3][1] = g * Z[2][1], Z[3][2] = g * (Z[2][2] + 1.0f), Z[3][3] = g * (Z[2][3] - 1.0f);
+        Zu[3] = g * Zu[2];
+
+        // Each state moves twice its stage's step: s_i = y_i + t_i. (Written out: nested loops
+        // here would keep the compiler from running this loop over four steps at once.)
+        const float u0 = w.u0[n];
+        w.D[0][0][n] = 2.0f * Z[0][0], w.D[0][1][n] = 2.0f * Z[0][1], w.D[0][2][n] = 2.0f * Z[0][2];
+        w.D[0][3][n] = 2.0f * Z[0][3], w.D[1][0][n] = 2.0f * Z[1][0], w.D[1][1][n] = 2.0f * Z[1][1];
+        w.D[1][2][n] = 2.0f * Z[1][2], w.D[1][3][n] = 2.0f * Z[1][3], w.D[2][0][n] = 2.0f * Z[2][0];
+        w.D[2][1][n] = 2.0f * Z[2][1], w.D[2][2][n] = 2.0f * Z[2][2], w.D[2][3][n] = 2.0f * Z[2][3];
+        w.D[3][0][n] = 2.0f * Z[3][0], w.D[3][1][n] = 2.0f * Z[3][1], w.D[3][2][n] = 2.0f * Z[3][2];
+        w.D[3][3][n] = 2.0f * Z[3][3];
+        w.e[0][n] = 2.0f * Zu[0] * u0, w.e[1][n] = 2.0f * Zu[1] * u0;
+        w.e[2][n] = 2.0f * Zu[2] * u0, w.e[3][n] = 2.0f * Zu[3] * u0;
+
+        // The response as weights of u and y_1..4, with y_i = (e_i + Z_i) . s + Zu_i u0.
+        const auto column = [&] (int col, float identity) {
+            return weights.u * U[col] + identity + weights.y1 * Z[0][col] + weights.y2 * Z[1][col]
+                   + weights.y3 * Z[2][col] + weights.y4 * Z[3][col];
+        };
+        w.o[0][n] = column (0, weights.y1);
+        w.o[1][n] = column (1, weights.y2);
+        w.o[2][n] = column (2, weights.y3);
+        w.o[3][n] = column (3, weights.y4);
+        const float ru =
+            weights.u * Uu + weights.y1 * Zu[0] + weights.y2 * Zu[1] + weights.y3 * Zu[2] + weights.y4 * Zu[3];
+        w.r[n] = ru * w.u0[n];
+    }
+}
+
+// The 8 ms glides of g and k of N ladders side by side over m samples (2 m steps), in locals so
+// the chains stay in registers.
+template <int N>
+void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+{
+    float g[N], k[N], smoothing[N];
+    for (int c = 0; c < N; ++c)
+    {
+        const LadderFilter& f = *channels[c].filter;
+        g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
+    }
+
+    for (int j = 0; j < m; ++j)
+        for (int half = 0; half < 2; ++half)
+            for (int c = 0; c < N; ++c)
+            {
+                Stretch& w = work[c];
+                g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
+                k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
+                w.g[2 * j + half] = g[c];
+                w.k[2 * j + half] = k[c];
+            }
+
+    for (int c = 0; c < N; ++c)
+    {
+        LadderFilter& f = *channels[c].filter;
+        f.g = g[c], f.k = k[c];
+    }
+}
+
+// The responses of N ladders, decimated side by side into their outputs, m samples from `first`.
+template <int N>
+void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first, int m) noexcept
+{
+    HalfbandDecimator decimators[N]; // local copies keep the chains in registers
+    for (int c = 0; c < N; ++c)
+        decimators[c] = channels[c].filter->decimator;
+
+    for (int j = 0; j < m; ++j)
+        for (int c = 0; c < N; ++c)
+            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+
+    for (int c = 0; c < N; ++c)
+        channels[c].filter->decimator = decimators[c];
+}
+
+// N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
+template <int N>
+void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+{
+    float s[N][4];
+    for (int c = 0; c < N; ++c)
+    {
+        const LadderFilter& f = *channels[c].filter;
+        s[c][0] = f.s1, s[c][1] = f.s2, s[c][2] = f.s3, s[c][3] = f.s4;
+    }
+
+    for (int n = 0; n < 2 * m; ++n)
+        for (int c = 0; c < N; ++c)
+        {
+            Stretch& w = work[c];
+            const float v0 = s[c][0], v1 = s[c][1], v2 = s[c][2], v3 = s[c][3];
+            w.response[n] = (w.o[0][n] * v0 + w.o[1][n] * v1) + (w.o[2][n] * v2 + w.o[3][n] * v3) + w.r[n];
+            s[c][0] =
+                v0 + (((w.D[0][0][n] * v0 + w.D[0][1][n] * v1) + (w.D[0][2][n] * v2 + w.D[0][3][n] * v3)) + w.e[0][n]);
+            s[c][1] =
+                v1 + (((w.D[1][0][n] * v0 + w.D[1][1][n] * v1) + (w.D[1][2][n] * v2 + w.D[1][3][n] * v3)) + w.e[1][n]);
+            s[c][2] =
+                v2 + (((w.D[2][0][n] * v0 + w.D[2][1][n] * v1) + (w.D[2][2][n] * v2 + w.D[2][3][n] * v3)) + w.e[2][n]);
+            s[c][3] =
+                v3 + (((w.D[3][0][n] * v0 + w.D[3][1][n] * v1) + (w.D[3][2][n] * v2 + w.D[3][3][n] * v3)) + w.e[3][n]);
+        }
+
+    for (int c = 0; c < N; ++c)
+    {
+        LadderFilter& f = *channels[c].filter;
+        f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
+    }
+}
+} // namespace
+
+void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples,
+                                    double sampleRate) noexcept
+{
+    const int count = std::clamp (numChannels, 0, maxChannels);
+    Stretch work[maxChannels];
+    const auto cutoffLimit = (float) (0.42 * sampleRate);
+
+    for (int c = 0; c < count; ++c)
+    {
+        LadderFilter& f = *channels[c].filter;
+        if (channels[c].settings.mode != f.lastMode)
+            f.mode = f.lastMode = channels[c].settings.mode;
+    }
+
+    for (int first = 0; first < numSamples; first += stretch)
+    {
+        const int m = std::min (stretch, numSamples - first);
+
+        for (int c = 0; c < count; ++c)
+            readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
+
+        if (count == 2)
+            glide<2> (channels, work, m);
+        else if (count == 1)
+            glide<1> (channels, work, m);
+
+        for (int c = 0; c < count; ++c)
+            buildMaps (work[c], m, channels[c].filter->mode);
+
+        if (count == 2)
+        {
+            runLadders<2> (channels, work, m);
+            decimate<2> (channels, work, first, m);
+        }
+        else if (count == 1)
+        {
+            runLadders<1> (channels, work, m);
+            decimate<1> (channels, work, first, m);
+        }
+
+        for (int c = 0; c < count; ++c)
+        {
+            LadderFilter& f = *channels[c].filter;
+            Stretch& w = work[c];
+
+            // The soft-clipping output level.
+            float* out = channels[c].out + first;
+            const float gain = channels[c].settings.level * 0.1f;
+            for (int j = 0; j < m; ++j)
+                out[j] = 5.0f * fast::tanh (out[j] * gain);
+
+            // What the change detectors and the per-sample values hold after the last sample.
+            f.previousInput = w.x[m - 1];
+            f.lastCutoff = w.cutoff[m - 1];
+            f.gTarget = w.gTarget[m - 1];
+            f.lastResonance = w.resonance[m - 1];
+            f.kTarget = w.kTarget[m - 1];
+            f.lastDrive = f.drive = w.driveGain[m - 1];
+            f.makeup = w.makeupGain[m - 1];
+        }
+    }
 }
 
 } // namespace tulvex::dsp

@@ -22,58 +22,127 @@ LowPassGate::Coefficients LowPassGate::Coefficients::make (double sampleRate) no
 float LowPassGate::process (Channel& state, const Coefficients& k, const float* in, const float* cv, float* out,
                             int count, float knob, int mode, double sampleRate) noexcept
 {
+    ChannelBlock channel { &state, in, cv, out, knob, mode };
+    processChannels (&channel, 1, k, count, sampleRate);
+    return channel.d;
+}
+
+void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, const Coefficients& k, int count,
+                                   double sampleRate) noexcept
+{
+    constexpr int stretch = 64; // samples per pass
+    constexpr int lanes = maxChannels;
+    const int n = std::clamp (numChannels, 0, maxChannels);
     const auto sr = (float) sampleRate;
     const auto cutoffLimit = (float) (0.45 * sampleRate); // Hz
     const float piOverSr = piF / sr;
-    float d = 0.0f;
-    float lastD = -1.0f; // the d that G was computed for: a settled gate skips the maths
-    float G = 0.0f;
 
-    for (int j = 0; j < count; ++j)
+    // The serial passes always run four lanes, so they unroll into independent chains held in
+    // registers; a lane without a channel reads silence and its results are dropped.
+    static constexpr float silence[stretch] {};
+    Channel state[lanes];
+    const float* cv[lanes];
+    const float* in[lanes];
+    float knob[lanes];
+    bool filtering[lanes]; // a gate's filter state stays as it is
+
+    for (int c = 0; c < lanes; ++c)
     {
-        // Only the sum is clamped, not the CV; a NaN CV (never from a cable) counts as 0 V.
-        const float cvVolts = cv[j];
-        const float u = std::clamp ((std::isnan (cvVolts) ? 0.0f : cvVolts * 0.1f) + knob, 0.0f, 1.0f);
-
-        // Each stage closes more slowly the darker it already is: fall x2.0 open .. x0.3 closed.
-        const float rate1 = u > state.stage1 ? k.stage1Rise : (state.stage1 * 1.7f + 0.3f) * k.stage1Fall;
-        onePoleStep (state.stage1, u, rate1);
-
-        const float rate2 = state.stage1 > state.stage2 ? k.stage2Rise : (state.stage2 * 1.7f + 0.3f) * k.stage2Fall;
-        onePoleStep (state.stage2, state.stage1, rate2);
-
-        d = 0.35f * state.stage2 + 0.65f * state.stage1;
-
-        // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
-        // state for good, so it reads as 0 V.
-        const float x = std::isfinite (in[j]) ? in[j] : 0.0f;
-        float y;
-
-        if (mode == gate)
-        {
-            y = x * d * d;
-        }
-        else
-        {
-            // 18 Hz closed, about 11.3 kHz open; two zero-delay one-pole lowpasses in series.
-            if (d != lastD)
-            {
-                const float fc = std::min (18.0f * fast::exp2 (9.3f * d), cutoffLimit);
-                const float g = fast::tanPrewarp (fc * piOverSr);
-                G = g / (1.0f + g);
-                lastD = d;
-            }
-
-            const float y1 = zdfLowpassStep (state.z1, x, G);
-            const float y2 = zdfLowpassStep (state.z2, y1, G);
-
-            y = mode == filter ? y2 : y2 * std::pow (d, 1.6f);
-        }
-
-        out[j] = 6.0f * fast::tanh (y * 0.16666667f);
+        state[c] = c < n ? *channels[c].state : Channel {};
+        knob[c] = c < n ? channels[c].knob : 0.0f;
+        filtering[c] = c < n && channels[c].mode != gate;
+        if (c < n)
+            channels[c].d = 0.0f;
     }
 
-    return d;
+    float d[lanes][stretch];
+    float G[lanes][stretch];
+    float x[lanes][stretch];
+    float filtered[lanes][stretch];
+
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int m = std::min (stretch, count - start);
+
+        for (int c = 0; c < lanes; ++c)
+        {
+            cv[c] = c < n ? channels[c].cv + start : silence;
+            in[c] = c < n ? channels[c].in + start : silence;
+        }
+
+        // The two response stages: a short chain per channel, the channels side by side.
+        for (int j = 0; j < m; ++j)
+        {
+            for (int c = 0; c < lanes; ++c)
+            {
+                // Only the sum is clamped, not the CV; a NaN CV (never from a cable) counts as 0 V.
+                const float cvVolts = cv[c][j];
+                const float u = std::clamp ((std::isnan (cvVolts) ? 0.0f : cvVolts * 0.1f) + knob[c], 0.0f, 1.0f);
+
+                // Each stage closes more slowly the darker it already is: fall x2.0 open .. x0.3 closed.
+                auto& s = state[c];
+                const float rate1 = u > s.stage1 ? k.stage1Rise : (s.stage1 * 1.7f + 0.3f) * k.stage1Fall;
+                onePoleStep (s.stage1, u, rate1);
+
+                const float rate2 = s.stage1 > s.stage2 ? k.stage2Rise : (s.stage2 * 1.7f + 0.3f) * k.stage2Fall;
+                onePoleStep (s.stage2, s.stage1, rate2);
+
+                d[c][j] = 0.35f * s.stage2 + 0.65f * s.stage1;
+            }
+        }
+
+        for (int c = 0; c < lanes; ++c)
+        {
+            // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
+            // state for good, so it reads as 0 V.
+            for (int j = 0; j < m; ++j)
+                x[c][j] = std::isfinite (in[c][j]) ? in[c][j] : 0.0f;
+
+            // 18 Hz closed, about 11.3 kHz open. G = 0 holds a lane's filter state exactly.
+            if (filtering[c])
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    const float fc = std::min (18.0f * fast::exp2 (9.3f * d[c][j]), cutoffLimit);
+                    G[c][j] = fast::prewarpedOnePoleGain (fc * piOverSr);
+                }
+            }
+            else
+            {
+                std::fill_n (G[c], m, 0.0f);
+            }
+        }
+
+        // Two zero-delay one-pole lowpasses in series, the channels side by side.
+        for (int j = 0; j < m; ++j)
+        {
+            for (int c = 0; c < lanes; ++c)
+            {
+                const float y1 = zdfLowpassStep (state[c].z1, x[c][j], G[c][j]);
+                filtered[c][j] = zdfLowpassStep (state[c].z2, y1, G[c][j]);
+            }
+        }
+
+        for (int c = 0; c < n; ++c)
+        {
+            float* out = channels[c].out + start;
+
+            if (channels[c].mode == gate)
+                for (int j = 0; j < m; ++j)
+                    out[j] = 6.0f * fast::tanh (x[c][j] * d[c][j] * d[c][j] * 0.16666667f);
+            else if (channels[c].mode == filter)
+                for (int j = 0; j < m; ++j)
+                    out[j] = 6.0f * fast::tanh (filtered[c][j] * 0.16666667f);
+            else
+                for (int j = 0; j < m; ++j)
+                    out[j] = 6.0f * fast::tanh (filtered[c][j] * fast::pow (d[c][j], 1.6f) * 0.16666667f);
+
+            channels[c].d = d[c][m - 1];
+        }
+    }
+
+    for (int c = 0; c < n; ++c)
+        *channels[c].state = state[c];
 }
 
 } // namespace tulvex::dsp

@@ -40,6 +40,28 @@ struct LowPassGate
     // sample, 0 when count is 0.
     static float process (Channel& state, const Coefficients& coefficients, const float* in, const float* cv,
                           float* out, int count, float knob, int mode, double sampleRate) noexcept;
+
+    // The most channels processChannels takes at once.
+    static constexpr int maxChannels = 4;
+
+    // One channel's share of a block for processChannels: the arguments of process, and d at
+    // its last sample (0 when count is 0) on return.
+    struct ChannelBlock
+    {
+        Channel* state = nullptr;
+        const float* in = nullptr;
+        const float* cv = nullptr;
+        float* out = nullptr;
+        float knob = 0.0f;
+        int mode = combo;
+        float d = 0.0f;
+    };
+
+    // process for up to maxChannels channels side by side (more are ignored), each exactly as
+    // process alone would render it: their chains of dependent steps overlap, and the maths
+    // between them runs over whole stretches of samples.
+    static void processChannels (ChannelBlock* channels, int numChannels, const Coefficients& coefficients, int count,
+                                 double sampleRate) noexcept;
 };
 
 } // namespace tulvex::dsp

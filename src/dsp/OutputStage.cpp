@@ -22,6 +22,29 @@ bool isConstant (const float* x, int count) noexcept
 
     return same;
 }
+
+// addChannel with moving CVs: the pan law's sine and cosine per sample, as polynomials (within
+// 3e-7 of the library's) in a loop that vectorises. Out of line: inlined into addChannel, GCC 12
+// no longer vectorises the loop.
+__attribute__ ((noinline)) void addMovingChannel (const float* audio, const float* levelCv, const float* panCv, float k,
+                                                  float panKnob, float* left, float* right, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const auto level = std::clamp (k + readCv (levelCv[j]) * 0.1f, 0.0f, 1.0f);
+        const auto position = std::clamp (panKnob + readCv (panCv[j]) * 0.2f, -1.0f, 1.0f);
+
+        // The pan angle (position + 1) pi / 4 in cycles.
+        const float cycles = (position + 1.0f) * 0.125f;
+        const float gainL = fast::cos2Pi (cycles) * level;
+        const float gainR = fast::sin2Pi (cycles) * level;
+
+        // Audio is not clamped; only a non-finite sample is dropped, so the output stays finite.
+        const auto x = finiteOrZero (audio[j]) * 0.2f;
+        left[j] += x * gainL;
+        right[j] += x * gainR;
+    }
+}
 } // namespace
 
 void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
@@ -46,31 +69,7 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
         return;
     }
 
-    // Gain cache for this channel and block: the trigonometry runs only when level or pan moves.
-    float lastLevel = -1.0f;
-    float lastPan = -2.0f;
-    float gainL = 0.0f;
-    float gainR = 0.0f;
-
-    for (int j = 0; j < count; ++j)
-    {
-        const auto level = std::clamp (k + readCv (levelCv[j]) * 0.1f, 0.0f, 1.0f);
-        const auto position = std::clamp (panKnob + readCv (panCv[j]) * 0.2f, -1.0f, 1.0f);
-
-        if (level != lastLevel || position != lastPan)
-        {
-            const auto gains = equalPowerPan (position);
-            gainL = gains.left * level;
-            gainR = gains.right * level;
-            lastLevel = level;
-            lastPan = position;
-        }
-
-        // Audio is not clamped; only a non-finite sample is dropped, so the output stays finite.
-        const auto x = finiteOrZero (audio[j]) * 0.2f;
-        left[j] += x * gainL;
-        right[j] += x * gainR;
-    }
+    addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
 }
 
 OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept

@@ -36,6 +36,8 @@ void Cascade::prepare (double newSampleRate, int maxBlockSize)
 
 void Cascade::process (int numSamples)
 {
+    std::array<dsp::LadderFilter::ChannelBlock, numChannels> blocks;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& knobs = params[(size_t) c];
@@ -47,26 +49,16 @@ void Cascade::process (int numSamples)
         settings.cvAmount = knobs[cv]->load();
         settings.level = knobs[level]->load();
         settings.mode = (int) knobs[mode]->load();
-        channels[(size_t) c].beginBlock (settings, sampleRate);
+        blocks[(size_t) c] = { &channels[(size_t) c],        settings,
+                               inputBuffer (inA + c),        inputBuffer (cutoffA + c),
+                               inputBuffer (resonanceA + c), inputBuffer (driveA + c),
+                               outputBuffer (outA + c) };
     }
 
-    // Channel A, then B, sample by sample: each ladder is one long chain of dependent steps, and
-    // running the two side by side lets the processor overlap them.
+    // Both ladders side by side: each is one long chain of dependent steps, and running them
+    // together lets the processor overlap them.
     const int count = std::min (numSamples, (int) std::min (outputs[outA].buffer.size(), outputs[outB].buffer.size()));
-    auto& a = channels[0];
-    auto& b = channels[1];
-    const float *inputA = inputBuffer (inA), *cutoffCvA = inputBuffer (cutoffA),
-                *resonanceCvA = inputBuffer (resonanceA), *driveCvA = inputBuffer (driveA);
-    const float *inputB = inputBuffer (inB), *cutoffCvB = inputBuffer (cutoffB),
-                *resonanceCvB = inputBuffer (resonanceB), *driveCvB = inputBuffer (driveB);
-    float* outputA = outputBuffer (outA);
-    float* outputB = outputBuffer (outB);
-
-    for (int j = 0; j < count; ++j)
-    {
-        outputA[j] = a.tick (inputA[j], cutoffCvA[j], resonanceCvA[j], driveCvA[j]);
-        outputB[j] = b.tick (inputB[j], cutoffCvB[j], resonanceCvB[j], driveCvB[j]);
-    }
+    dsp::LadderFilter::processChannels (blocks.data(), numChannels, count, sampleRate);
 }
 
 } // namespace tulvex

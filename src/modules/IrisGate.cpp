@@ -35,18 +35,25 @@ void IrisGate::prepare (double newSampleRate, int maxBlockSize)
 
 void IrisGate::process (int numSamples)
 {
+    std::array<dsp::LowPassGate::ChannelBlock, numChannels> blocks;
+    int count = numSamples;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
-        const auto channelMode = (int) channelParams[ch][mode]->load();
-        const float knob = channelParams[ch][level]->load() * 0.1f;
-        const int count = std::min (numSamples, (int) outputs[(size_t) (out1 + c)].buffer.size());
-
-        const float d =
-            dsp::LowPassGate::process (channels[ch], coefficients, inputBuffer (in1 + c), inputBuffer (cv1 + c),
-                                       outputBuffer (out1 + c), count, knob, channelMode, sampleRate);
-        openness[ch].exchange (d);
+        blocks[ch] = { &channels[ch],
+                       inputBuffer (in1 + c),
+                       inputBuffer (cv1 + c),
+                       outputBuffer (out1 + c),
+                       channelParams[ch][level]->load() * 0.1f,
+                       (int) channelParams[ch][mode]->load() };
+        count = std::min (count, (int) outputs[(size_t) (out1 + c)].buffer.size());
     }
+
+    dsp::LowPassGate::processChannels (blocks.data(), numChannels, coefficients, count, sampleRate);
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        openness[ch].exchange (blocks[ch].d);
 }
 
 } // namespace tulvex

@@ -37,19 +37,23 @@ void Prism::prepare (double newSampleRate, int maxBlockSize)
 
 void Prism::process (int numSamples)
 {
+    std::array<dsp::MorphingFilter::ChannelBlock, numChannels> blocks;
+    int count = numSamples;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
         const auto& handles = channelParams[ch];
         const dsp::MorphingFilter::Settings settings { handles[freq]->load(), handles[q]->load(), handles[lev]->load(),
                                                        handles[morph]->load() };
-
-        const int count = std::min (numSamples, (int) outputs[(size_t) (out1 + c)].buffer.size());
-        const float peak = dsp::MorphingFilter::process (filters[ch], inputBuffer (in1 + c), inputBuffer (cv1 + c),
-                                                         outputBuffer (out1 + c), count, settings, sampleRate);
-
-        lights[ch].exchange (std::min (peak * 1.6f, 1.0f));
+        blocks[ch] = { &filters[ch], inputBuffer (in1 + c), inputBuffer (cv1 + c), outputBuffer (out1 + c), settings };
+        count = std::min (count, (int) outputs[(size_t) (out1 + c)].buffer.size());
     }
+
+    dsp::MorphingFilter::processChannels (blocks.data(), numChannels, count, sampleRate);
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        lights[ch].exchange (std::min (blocks[ch].peak * 1.6f, 1.0f));
 }
 
 } // namespace tulvex

@@ -126,5 +126,46 @@ TEST (DualDelay, LinesStayBoundedAtFullFeedbackWithWildInput)
     EXPECT_LE (peakB, 1.25f);
 }
 
+TEST (DualDelay, BlockSizeDoesNotChangeTheEchoesAtTheShortestDelays)
+{
+    // At 8 kHz the reads come as close as 16 samples to the write (2 ms): a whole block in one call
+    // must give what one sample per call gives, with times swept down to the 5 ms floor and a
+    // modulation deep enough to reach the 2 ms limit.
+    constexpr double rate = 8000.0;
+    constexpr int count = 4000;
+    DualDelay::Settings settings;
+    settings.targetA = 0.01f;
+    settings.targetB = 0.02f;
+    settings.feedback = 1.1f;
+    settings.modDepthMs = 10.0f;
+    settings.modRateHz = 5.0f;
+
+    std::vector<float> inA, inB, tcv;
+    for (int i = 0; i < count; ++i)
+    {
+        inA.push_back ((float) (4.0 * std::sin (0.3 * i)));
+        inB.push_back (i % 50 == 0 ? 5.0f : 0.0f);
+        tcv.push_back ((float) (-10.0 * (i % 1000) / 1000.0));
+    }
+
+    std::vector<float> wholeA (count), wholeB (count), stepA (count), stepB (count);
+    float peakA = 0.0f, peakB = 0.0f;
+
+    DualDelay whole;
+    whole.prepare (rate, settings.targetA, settings.targetB);
+    whole.process (inA.data(), inB.data(), tcv.data(), tcv.data(), wholeA.data(), wholeB.data(), count, settings, rate,
+                   peakA, peakB);
+
+    DualDelay stepwise;
+    stepwise.prepare (rate, settings.targetA, settings.targetB);
+    for (int i = 0; i < count; ++i)
+        stepwise.process (inA.data() + i, inB.data() + i, tcv.data() + i, tcv.data() + i, stepA.data() + i,
+                          stepB.data() + i, 1, settings, rate, peakA, peakB);
+
+    EXPECT_EQ (wholeA, stepA);
+    EXPECT_EQ (wholeB, stepB);
+    EXPECT_GT (*std::max_element (wholeA.begin(), wholeA.end()), 1.0f); // the echoes are there
+}
+
 } // namespace
 } // namespace tulvex::dsp

@@ -95,6 +95,16 @@ TEST (FastMath, TanPrewarpGivesTheCutoffWithinItsBound)
     EXPECT_LT (worstCutoff, 1.0e-6); // 1e-4 %, the bar is 0.1 %
     EXPECT_LT (worstTan, 5.0e-6);    // tan itself magnifies its argument's rounding near pi / 2
     EXPECT_EQ (fast::tanPrewarp (0.0f), 0.0f);
+
+    // The one-pole gain G / (1 + G) straight from the angle.
+    double worstGain = 0.0;
+    sweep (1.0e-4, 1.5, 1000000, [&] (float x) {
+        const double G = std::tan ((double) x);
+        const double exact = G / (1.0 + G);
+        worstGain = std::max (worstGain, std::abs ((double) fast::prewarpedOnePoleGain (x) - exact) / exact);
+    });
+    EXPECT_LT (worstGain, 1.0e-6);
+    EXPECT_EQ (fast::prewarpedOnePoleGain (0.0f), 0.0f);
 }
 
 TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
@@ -181,6 +191,38 @@ TEST (FastMath, SelectGivesTheChosenValueBitForBit)
             EXPECT_EQ (bits (fast::select (true, a, b)), bits (a)) << a << " " << b;
             EXPECT_EQ (bits (fast::select (false, a, b)), bits (b)) << a << " " << b;
         }
+}
+
+TEST (FastMath, Log2AndPowAreWithinTheirBounds)
+{
+    // log2 over every binade of the normal floats: the argument spread evenly in its exponent.
+    double worstExcess = 0.0;
+    sweep (-126.0, 127.0, 2000000, [&] (float e) {
+        const float x = std::exp2 (e);
+        const double exact = std::log2 ((double) x);
+        const double error = std::abs ((double) fast::log2 (x) - exact);
+        worstExcess = std::max (worstExcess, error - 6.0e-8 * std::abs (exact));
+    });
+    EXPECT_LT (worstExcess, 2.0e-7);
+
+    for (const int k : { -126, -10, -1, 0, 1, 20, 127 })
+        EXPECT_EQ (fast::log2 (std::ldexp (1.0f, k)), (float) k) << k; // powers of two are exact
+
+    // The powers the modules use: a 0..1 control to exponents up to 4, relative to the exact power.
+    for (const float y : { 0.5f, 1.6f, 2.0f, 4.0f })
+    {
+        double worst = 0.0;
+        sweep (std::pow (2.0, -12.0 / y), 1.0, 1000000, [&] (float x) {
+            const double exact = std::pow ((double) x, (double) y);
+            worst = std::max (worst, std::abs ((double) fast::pow (x, y) - exact) / exact);
+        });
+        EXPECT_LT (worst, 2.0e-6) << y;
+    }
+
+    EXPECT_EQ (fast::pow (0.0f, 1.6f), 0.0f);
+    EXPECT_EQ (fast::pow (1.0f, 1.6f), 1.0f);
+    EXPECT_EQ (fast::pow (1.0e-30f, 6.0f), 0.0f); // below 2^-126
+    EXPECT_NEAR (fast::pow (0.5f, 1.6f), 0.329876978f, 1.0e-6f);
 }
 
 } // namespace

@@ -109,5 +109,50 @@ TEST (LadderFilter, CutoffCvIsScaledByItsAmountAndBadSamplesReadZero)
     EXPECT_LT (std::abs (out[4799]), 1.0e-4f);
 }
 
+TEST (LadderFilter, LaddersSideBySideRenderAsEachAlone)
+{
+    constexpr int count = 300; // several stretches and a partial one
+    LadderFilter::Settings settings[2];
+    settings[0].resonance = 9.0f;
+    settings[0].mode = LadderFilter::highpass;
+    settings[1].cutoffHz = 300.0f;
+    settings[1].drive = 6.0f;
+    settings[1].mode = LadderFilter::notch;
+
+    std::vector<float> in[2], cutoff[2], resonance[2], drive[2], together[2], alone[2];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < count; ++j)
+        {
+            in[c].push_back ((float) (5.0 * std::sin (0.09 * (c + 1) * j)));
+            cutoff[c].push_back ((float) (3.0 * std::sin (0.02 * j + c)));
+            resonance[c].push_back (j < 150 ? 0.0f : 2.0f);
+            drive[c].push_back ((float) (j % 70) * 0.1f);
+            together[c].push_back (0.0f);
+            alone[c].push_back (0.0f);
+        }
+
+    LadderFilter sideBySide[2];
+    LadderFilter::ChannelBlock blocks[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        sideBySide[c].prepare (48000.0);
+        blocks[c] = { &sideBySide[c],      settings[c],     in[c].data(),      cutoff[c].data(),
+                      resonance[c].data(), drive[c].data(), together[c].data() };
+    }
+    LadderFilter::processChannels (blocks, 2, count, 48000.0);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        LadderFilter single;
+        single.prepare (48000.0);
+        single.process (settings[c], in[c].data(), cutoff[c].data(), resonance[c].data(), drive[c].data(),
+                        alone[c].data(), count, 48000.0);
+        EXPECT_EQ (together[c], alone[c]);
+        EXPECT_EQ (sideBySide[c].s4, single.s4);
+        EXPECT_EQ (sideBySide[c].g, single.g);
+    }
+}
+
 } // namespace
 } // namespace tulvex::dsp

@@ -99,5 +99,43 @@ TEST (LowPassGate, NonFiniteInputsLeaveTheStateFinite)
     }
 }
 
+TEST (LowPassGate, ChannelsSideBySideRenderAsEachAlone)
+{
+    // 300 samples: several stretches and a partial one; each channel its own mode, knob and signals.
+    constexpr int count = 300;
+    constexpr int modes[] = { LowPassGate::gate, LowPassGate::combo, LowPassGate::filter, LowPassGate::combo };
+    constexpr float knobs[] = { 0.2f, 0.5f, 0.8f, 0.0f };
+    const auto coefficients = LowPassGate::Coefficients::make (sampleRate);
+
+    std::vector<float> in[4], cv[4], together[4], alone[4];
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < count; ++j)
+        {
+            in[c].push_back ((float) (4.0 * std::sin (0.05 * (c + 1) * j)));
+            cv[c].push_back (j % (90 + 20 * c) < 40 ? 6.0f - (float) c : -2.0f);
+            together[c].push_back (0.0f);
+            alone[c].push_back (0.0f);
+        }
+
+    LowPassGate::Channel sideBySide[4];
+    LowPassGate::ChannelBlock blocks[4];
+    for (int c = 0; c < 4; ++c)
+        blocks[c] = { &sideBySide[c], in[c].data(), cv[c].data(), together[c].data(), knobs[c], modes[c] };
+    LowPassGate::processChannels (blocks, 4, coefficients, count, sampleRate);
+
+    for (int c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE (c);
+        LowPassGate::Channel single;
+        const float d = LowPassGate::process (single, coefficients, in[c].data(), cv[c].data(), alone[c].data(), count,
+                                              knobs[c], modes[c], sampleRate);
+        EXPECT_EQ (together[c], alone[c]);
+        EXPECT_EQ (blocks[c].d, d);
+        EXPECT_EQ (sideBySide[c].z2, single.z2);
+        EXPECT_EQ (sideBySide[c].stage2, single.stage2);
+    }
+    EXPECT_EQ (sideBySide[0].z1, 0.0f); // the gate channel's filter state stayed as it was
+}
+
 } // namespace
 } // namespace tulvex::dsp

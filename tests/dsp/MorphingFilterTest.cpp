@@ -87,5 +87,41 @@ TEST (MorphingFilter, NonFiniteInputAndCvStayOut)
     EXPECT_LE (peak, 1.0f);
 }
 
+TEST (MorphingFilter, ChannelsSideBySideRenderAsEachAlone)
+{
+    constexpr int count = 300; // several stretches and a partial one
+    const MorphingFilter::Settings settings[] = { { 800.0f, 3.0f, 7.0f, 0.0f },
+                                                  { 200.0f, 10.0f, 5.0f, 7.5f },
+                                                  { 5000.0f, 0.0f, 10.0f, 5.0f } };
+
+    std::vector<float> in[3], cv[3], together[3], alone[3];
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < count; ++j)
+        {
+            in[c].push_back ((float) (5.0 * std::sin (0.07 * (c + 1) * j)));
+            cv[c].push_back ((float) (2.0 * std::sin (0.01 * j + c)));
+            together[c].push_back (0.0f);
+            alone[c].push_back (0.0f);
+        }
+
+    TrapezoidalSvf sideBySide[3];
+    MorphingFilter::ChannelBlock blocks[3];
+    for (int c = 0; c < 3; ++c)
+        blocks[c] = { &sideBySide[c], in[c].data(), cv[c].data(), together[c].data(), settings[c] };
+    MorphingFilter::processChannels (blocks, 3, count, 48000.0);
+
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE (c);
+        TrapezoidalSvf single;
+        const float peak =
+            MorphingFilter::process (single, in[c].data(), cv[c].data(), alone[c].data(), count, settings[c], 48000.0);
+        EXPECT_EQ (together[c], alone[c]);
+        EXPECT_EQ (blocks[c].peak, peak);
+        EXPECT_EQ (sideBySide[c].ic1, single.ic1);
+        EXPECT_EQ (sideBySide[c].ic2, single.ic2);
+    }
+}
+
 } // namespace
 } // namespace tulvex::dsp
