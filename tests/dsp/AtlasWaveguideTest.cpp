@@ -56,6 +56,40 @@ TEST (AtlasWaveguide, BowedStringSoundsItsNoteAcrossTheRange)
         }
 }
 
+// The flute, held, in its register (G4 to C7; below about G3 the DC blocker in the loop, whose
+// corner is near 150 Hz, takes the fundamental's loop gain and the tube overblows to its
+// twelfth). The loop is two periods long at the note, split by colour between the jet and the
+// bore: at a quarter for the jet (colour about 0.52) the bore's and the jet's resonance
+// conditions meet at the note, and what remains (up to 5 cents flat, at the bottom of the
+// register) is the non-linear jet's own pull; colour 0.5 puts the jet one split step (1/256 of
+// the loop) short of that, measured at up to 8 cents flat, and 0.45, five steps short, at up to
+// 9. Timbre from 0.5 up keeps the breath noise low enough for the period to stand out.
+TEST (AtlasWaveguide, FluteSoundsItsNoteAcrossItsRegister)
+{
+    constexpr int flute = 31;
+    struct Breath
+    {
+        float timbre;
+        float colour;
+        double tolerance; // cents
+    };
+    const Breath settings[] = { { 0.5f, 0.52f, 6.0 }, { 0.75f, 0.52f, 6.0 }, { 1.0f, 0.52f, 6.0 },
+                                { 0.5f, 0.5f, 10.0 }, { 1.0f, 0.5f, 10.0 },  { 0.7f, 0.45f, 11.0 } };
+    const float notes[] = { 67.0f, 70.0f, 72.0f, 76.0f, 79.0f, 84.0f, 88.0f, 91.0f, 96.0f };
+
+    for (const auto& s : settings)
+        for (float note : notes)
+        {
+            auto e = makeEngine (rate);
+            const test::Controls controls { note, s.timbre, s.colour, flute };
+            renderEngine (*e, controls, (int) (rate * 0.5));
+            const auto out = renderEngine (*e, controls, (int) (rate * 0.25));
+            const double f0 = noteFrequency (note);
+            EXPECT_NEAR (cents (periodFrequency (out, rate, f0 / 2.5, f0 * 2.5), f0), 0.0, s.tolerance)
+                << "note " << note << ", timbre " << s.timbre << ", colour " << s.colour;
+        }
+}
+
 // The period measure itself, on signals whose pitch is known: a sawtooth at 55 Hz whose upper
 // partials are boosted well above the fundamental, and a pure 3 f tone, which must read as 3 f.
 TEST (AtlasWaveguide, PeriodMeasureHearsTheRepetitionNotTheLoudestPartial)

@@ -281,16 +281,27 @@ void renderFlute (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
         osc.strike = false;
     }
 
-    // 2 x period - 2 samples, split by colour between the jet and the bore.
-    const int64_t total = std::max<int64_t> (((int64_t) osc.period >> 15) - 2, 2);
-    int64_t jetLength = ((total * ((osc.colour >> 10) + 48)) >> 8) << 16;
-    int64_t boreLength = (total << 16) - jetLength;
+    // Two periods (16.16), split by colour between the jet and the bore. The loss filter and
+    // the DC blocker in the loop shift the phase at the note (a lag below the blocker's corner,
+    // a lead above it); the bore takes up that shift, so the loop is two periods long at the
+    // note (the fixed 2 samples of the recipe stand for it at one pitch only).
+    const int64_t total = std::max<int64_t> ((int64_t) osc.period << 1, 2 << 16);
+    int64_t jetLength = (total * ((osc.colour >> 10) + 48)) >> 8;
+    int64_t boreLength = total - jetLength;
     fitLengths (boreLength, boreSize, jetLength, jetSize);
-    boreLength >>= 16;
-    jetLength >>= 16;
 
     const int64_t noiseLevel = 2100 - (osc.timbre >> 4);
     const int64_t k = atlasBlownFilterTable[(size_t) std::clamp (osc.pitch >> 7, 0, 127)];
+    {
+        const double w = 2.0 * 3.141592653589793 * 65536.0 / (double) std::max<uint32_t> (osc.period, 65536);
+        const double pole = 1.0 - (double) k / 4096.0;
+        const double blocker = 4055.0 / 4096.0;
+        const double lag = std::atan2 (pole * std::sin (w), 1.0 - pole * std::cos (w))
+                           + std::atan2 (blocker * std::sin (w), 1.0 - blocker * std::cos (w))
+                           - std::atan2 (std::sin (w), 1.0 - std::cos (w));
+        boreLength =
+            std::clamp<int64_t> (boreLength - (int64_t) (lag / w * 65536.0), 65536, (int64_t) (boreSize - 2) << 16);
+    }
 
     for (int i = 0; i < size; ++i)
     {
@@ -300,14 +311,14 @@ void renderFlute (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
             s->attack = std::min (s->attack + 1, attackSteps);
         const int64_t breath = (ramp >> 1) + ((atlasNoise (random) * noiseLevel) >> 15);
 
-        const int64_t boreOut = 256 * bore[(s->write - boreLength) & (boreSize - 1)];
+        const int64_t boreOut = 256 * readFractional (bore, boreSize - 1, s->write, boreLength);
         s->loss += (int32_t) (((boreOut - s->loss) * k) >> 12);
         const int32_t reflection = -s->loss;
         s->dc = (int32_t) (((s->dc * (int64_t) 4055) >> 12) + reflection - s->previousReflection);
         s->previousReflection = reflection;
 
         jet[s->write & (jetSize - 1)] = toByteSample (breath - (s->dc >> 1));
-        const int32_t jetOut = 256 * jet[(s->write - jetLength) & (jetSize - 1)];
+        const auto jetOut = (int32_t) (256 * readFractional (jet, jetSize - 1, s->write, jetLength));
         const int64_t excitation = lookupBipolar (atlasFluteTables.jet, jetOut) + (s->dc >> 1);
         bore[s->write & (boreSize - 1)] = toByteSample (excitation);
         ++s->write;
