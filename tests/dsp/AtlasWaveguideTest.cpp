@@ -23,6 +23,22 @@ struct BowSetting
     float colour; // bow position
 };
 
+// A model held at a note for half a second, then a quarter second of it.
+std::vector<float> held (int model, float note, float timbre, float colour)
+{
+    auto e = makeEngine (rate);
+    const test::Controls controls { note, timbre, colour, model };
+    renderEngine (*e, controls, (int) (rate * 0.5));
+    return renderEngine (*e, controls, (int) (rate * 0.25));
+}
+
+// The pitch heard, in cents from the note.
+double heardCents (const std::vector<float>& out, float note)
+{
+    const double f0 = noteFrequency (note);
+    return cents (periodFrequency (out, rate, f0 / 2.5, f0 * 2.5), f0);
+}
+
 // The bowed string, held: after half a second of bowing (the attack ramp takes 30 ms), the
 // signal repeats at the note's period, not at a half or a third of it as a string caught in a
 // higher mode would. The repetition period is measured (YIN), since the body filter, a broad
@@ -39,20 +55,14 @@ TEST (AtlasWaveguide, BowedStringSoundsItsNoteAcrossTheRange)
     for (const auto& s : settings)
         for (float note : notes)
         {
-            auto e = makeEngine (rate);
-            const test::Controls controls { note, s.timbre, s.colour, bowed };
-            renderEngine (*e, controls, (int) (rate * 0.5));
-            const auto out = renderEngine (*e, controls, (int) (rate * 0.25));
-
+            const auto out = held (bowed, note, s.timbre, s.colour);
             double sum = 0.0;
             for (float y : out)
                 sum += (double) y * y;
-            const double f0 = noteFrequency (note);
-            const double heard = periodFrequency (out, rate, f0 / 2.5, f0 * 2.5);
             ASSERT_GT (std::sqrt (sum / (double) out.size()), 0.02)
                 << "silent at note " << note << ", timbre " << s.timbre << ", colour " << s.colour;
-            EXPECT_NEAR (cents (heard, f0), 0.0, 6.0) << "note " << note << ", timbre " << s.timbre << ", colour "
-                                                      << s.colour << ": heard " << heard << " Hz";
+            EXPECT_NEAR (heardCents (out, note), 0.0, 6.0)
+                << "note " << note << ", timbre " << s.timbre << ", colour " << s.colour;
         }
 }
 
@@ -79,15 +89,8 @@ TEST (AtlasWaveguide, FluteSoundsItsNoteAcrossItsRegister)
 
     for (const auto& s : settings)
         for (float note : notes)
-        {
-            auto e = makeEngine (rate);
-            const test::Controls controls { note, s.timbre, s.colour, flute };
-            renderEngine (*e, controls, (int) (rate * 0.5));
-            const auto out = renderEngine (*e, controls, (int) (rate * 0.25));
-            const double f0 = noteFrequency (note);
-            EXPECT_NEAR (cents (periodFrequency (out, rate, f0 / 2.5, f0 * 2.5), f0), 0.0, s.tolerance)
+            EXPECT_NEAR (heardCents (held (flute, note, s.timbre, s.colour), note), 0.0, s.tolerance)
                 << "note " << note << ", timbre " << s.timbre << ", colour " << s.colour;
-        }
 }
 
 // The period measure itself, on signals whose pitch is known: a sawtooth at 55 Hz whose upper
