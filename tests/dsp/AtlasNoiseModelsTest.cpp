@@ -241,6 +241,42 @@ TEST (AtlasNoiseModels, ParticlesStrikeAtTheirRateAndRingAboveTheNote)
         }
     }
 
+    // Colour scatters each particle's resonators by up to (32768 x colour) >> 19 = 16 semitones
+    // either way: at full colour the strongest line of isolated particles moves from particle to
+    // particle, within 12 - 16 and 19 + 16 semitones of the note (a semitone's margin) and
+    // often outside the band that small scatters could reach; at colour 0 every particle rings
+    // the same.
+    {
+        const auto strongestNote = [] (const std::vector<float>& x, size_t at, double note) {
+            const std::vector<float> ring (x.begin() + (long) at, x.begin() + (long) at + 2048);
+            double best = 0.0, bestNote = 0.0;
+            for (double n = note - 8.0; n <= note + 40.0; n += 0.125)
+            {
+                const double a = componentAmplitude (ring, noteFrequency (n), rate);
+                if (a > best)
+                {
+                    best = a;
+                    bestNote = n;
+                }
+            }
+            return bestNote;
+        };
+        auto e = makeEngine (rate);
+        const auto scattered = renderEngine (*e, { 60.0f, 0.0f, 1.0f, particles }, (int) (rate * 30));
+        const auto scatteredOnsets = isolatedOnsets (particleOnsets (scattered));
+        ASSERT_GE (scatteredOnsets.size(), 8u);
+        int outside = 0; // of the band that detunes of 2 semitones at most could reach
+        for (size_t k = 0; k < 8; ++k)
+        {
+            const double n = strongestNote (scattered, scatteredOnsets[k], 60.0);
+            EXPECT_GE (n, 60.0 + 12.0 - 16.0 - 1.0);
+            EXPECT_LE (n, 60.0 + 19.0 + 16.0 + 1.0);
+            outside += n < 60.0 + 12.0 - 2.0 || n > 60.0 + 19.0 + 2.0 ? 1 : 0;
+        }
+        EXPECT_GE (outside, 2);
+        EXPECT_EQ (strongestNote (sparse, isolated[0], 84.0), strongestNote (sparse, isolated[1], 84.0));
+    }
+
     // Density with the knob: power is rate x energy per particle (particles arrive at random
     // phases, so their energies add), so timbre 3072 has (3072 + 1024) / 1024 = 4 times the
     // power of timbre 0, within 3 sigma of the sparse count (23 %).
