@@ -13,6 +13,7 @@ namespace
 using test::componentAmplitude;
 using test::makeEngine;
 using test::noteFrequency;
+using test::peakFrequency;
 using test::renderEngine;
 
 constexpr double rate = 48000.0;
@@ -145,6 +146,143 @@ TEST (AtlasNoiseModels, CloudGrainsLastFromOneThousandTwentyFourToSixtyFourSampl
     EXPECT_EQ (atlasGrainTables.envelope[256], 0);
     EXPECT_TRUE (std::all_of (atlasGrainTables.envelope.begin() + 256, atlasGrainTables.envelope.end(),
                               [] (uint16_t v) { return v == 0; }));
+}
+
+// Particle onsets: a particle sets its impulse to full scale at once, so the peak level over
+// the next half millisecond jumps above four times that of the millisecond before; a new
+// onset is counted at most every 3 ms.
+std::vector<size_t> particleOnsets (const std::vector<float>& x)
+{
+    std::vector<size_t> onsets;
+    const auto peak = [&x] (size_t from, size_t count) {
+        float m = 0.0f;
+        for (size_t i = from; i < from + count && i < x.size(); ++i)
+            m = std::max (m, std::abs (x[i]));
+        return m;
+    };
+    for (size_t i = 48; i + 24 < x.size(); ++i)
+        if (peak (i, 24) > 4.0f * peak (i - 48, 48) + 1e-3f && (onsets.empty() || i > onsets.back() + 144))
+            onsets.push_back (i);
+    return onsets;
+}
+
+constexpr int particles = 45;
+
+// Onsets of particles with no other within 50 ms before or after.
+std::vector<size_t> isolatedOnsets (const std::vector<size_t>& onsets)
+{
+    const auto gap = (size_t) (0.05 * rate);
+    std::vector<size_t> isolated;
+    for (size_t k = 1; k + 1 < onsets.size(); ++k)
+        if (onsets[k] >= onsets[k - 1] + gap && onsets[k + 1] >= onsets[k] + gap)
+            isolated.push_back (onsets[k]);
+    return isolated;
+}
+
+// Mean square of x over [from, from + count).
+double meanSquare (const std::vector<float>& x, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += (double) x[i] * x[i];
+    return sum / (double) count;
+}
+
+// Particles: with probability (timbre + 1024) / 2^23 per internal step (48 000 steps a second),
+// a particle strikes three resonators 12, 19 and 15 1/8 semitones above the note (exactly
+// there at colour 0), whose feedback of 32506 / 32768 per step sets the ring's decay:
+// 20 log10 (32506 / 32768) x 48 = -3.35 dB per millisecond.
+TEST (AtlasNoiseModels, ParticlesStrikeAtTheirRateAndRingAboveTheNote)
+{
+    const double stepsPerSecond = 48000.0;
+    const auto play = [] (float note, float timbre, double seconds) {
+        auto e = makeEngine (rate);
+        return renderEngine (*e, { note, timbre, 0.0f, particles }, (int) (rate * seconds));
+    };
+
+    // At timbre 0 a particle every 170 ms on average: 30 s hold about 176 (Poisson, sigma 13;
+    // onsets closer than the detector's 3 ms, under 2 %, count once).
+    const auto sparse = play (84.0f, 0.0f, 30.0);
+    const auto onsets = particleOnsets (sparse);
+    const double expected = 1024.0 / 8388608.0 * stepsPerSecond * 30.0;
+    EXPECT_NEAR ((double) onsets.size(), expected, 3.0 * std::sqrt (expected));
+
+    // An isolated particle (at colour 0 every particle is the same): its ring decays at the
+    // resonators' rate, measured over 5 ms windows (several beats of the three partials) from 8
+    // and from 16 ms after the onset, when the impulse's own faster decay (64763 / 65536 per
+    // step) has fallen 15 dB below the ring and the ring is still well above the 16-bit floor;
+    // and its spectrum peaks at the three resonances (the impulse's exponential fall tilts
+    // each 120 Hz wide resonance by under 0.3 %).
+    const auto isolated = isolatedOnsets (onsets);
+    ASSERT_FALSE (isolated.empty());
+    const size_t at = isolated[0];
+    const auto level = [&] (double ms) {
+        return 10.0 * std::log10 (meanSquare (sparse, at + (size_t) (ms * rate / 1000.0), 240));
+    };
+    EXPECT_NEAR ((level (16.0) - level (8.0)) / 8.0, 20.0 * std::log10 (32506.0 / 32768.0) * 48.0, 0.15);
+    const std::vector<float> ring (sparse.begin() + (long) at, sparse.begin() + (long) at + 4096);
+    for (double offset : { 12.0, 15.125, 19.0 })
+    {
+        const double f = noteFrequency (84.0 + offset);
+        EXPECT_NEAR (peakFrequency (ring, f, rate) / f, 1.0, 0.003) << "note 84 + " << offset;
+    }
+
+    // An octave lower, the same three peaks an octave lower.
+    {
+        const auto low = play (72.0f, 0.0f, 10.0);
+        const auto lowIsolated = isolatedOnsets (particleOnsets (low));
+        ASSERT_FALSE (lowIsolated.empty());
+        const std::vector<float> lowRing (low.begin() + (long) lowIsolated[0],
+                                          low.begin() + (long) lowIsolated[0] + 4096);
+        for (double offset : { 12.0, 19.0 })
+        {
+            const double f = noteFrequency (84.0 + offset);
+            EXPECT_NEAR (peakFrequency (ring, f, rate) / peakFrequency (lowRing, f / 2, rate), 2.0, 0.01) << offset;
+        }
+    }
+
+    // Colour scatters each particle's resonators by up to (32768 x colour) >> 19 = 16 semitones
+    // either way: at full colour the strongest line of isolated particles moves from particle to
+    // particle, within 12 - 16 and 19 + 16 semitones of the note (a semitone's margin) and
+    // often outside the band that small scatters could reach; at colour 0 every particle rings
+    // the same.
+    {
+        const auto strongestNote = [] (const std::vector<float>& x, size_t at, double note) {
+            const std::vector<float> ring (x.begin() + (long) at, x.begin() + (long) at + 2048);
+            double best = 0.0, bestNote = 0.0;
+            for (double n = note - 8.0; n <= note + 40.0; n += 0.125)
+            {
+                const double a = componentAmplitude (ring, noteFrequency (n), rate);
+                if (a > best)
+                {
+                    best = a;
+                    bestNote = n;
+                }
+            }
+            return bestNote;
+        };
+        auto e = makeEngine (rate);
+        const auto scattered = renderEngine (*e, { 60.0f, 0.0f, 1.0f, particles }, (int) (rate * 30));
+        const auto scatteredOnsets = isolatedOnsets (particleOnsets (scattered));
+        ASSERT_GE (scatteredOnsets.size(), 8u);
+        int outside = 0; // of the band that detunes of 2 semitones at most could reach
+        for (size_t k = 0; k < 8; ++k)
+        {
+            const double n = strongestNote (scattered, scatteredOnsets[k], 60.0);
+            EXPECT_GE (n, 60.0 + 12.0 - 16.0 - 1.0);
+            EXPECT_LE (n, 60.0 + 19.0 + 16.0 + 1.0);
+            outside += n < 60.0 + 12.0 - 2.0 || n > 60.0 + 19.0 + 2.0 ? 1 : 0;
+        }
+        EXPECT_GE (outside, 2);
+        EXPECT_EQ (strongestNote (sparse, isolated[0], 84.0), strongestNote (sparse, isolated[1], 84.0));
+    }
+
+    // Density with the knob: power is rate x energy per particle (particles arrive at random
+    // phases, so their energies add), so timbre 3072 has (3072 + 1024) / 1024 = 4 times the
+    // power of timbre 0, within 3 sigma of the sparse count (23 %).
+    const auto denser = play (84.0f, 3072.25f / 32767.0f, 30.0);
+    EXPECT_NEAR (meanSquare (denser, 0, denser.size()) / meanSquare (sparse, 0, sparse.size()) / 4.0, 1.0,
+                 3.0 / std::sqrt (expected));
 }
 
 } // namespace

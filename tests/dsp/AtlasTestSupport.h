@@ -88,6 +88,50 @@ inline double peakFrequency (const std::vector<float>& x, double guess, double r
     return scan (x, coarse - coarseBin, coarse + coarseBin, 0.25 * rate / (double) x.size());
 }
 
+// The repetition frequency of a signal by the YIN difference function: the first lag between
+// rate / maxF and rate / minF whose cumulative-mean-normalised difference dips below
+// `threshold`, taken at its local minimum and refined by a parabola; 0 when none dips. Unlike
+// the strongest spectral line, this is the pitch heard even when a body resonance lifts an
+// upper partial above the fundamental.
+inline double periodFrequency (const std::vector<float>& x, double rate, double minF, double maxF,
+                               double threshold = 0.1)
+{
+    const int maxLag = (int) std::ceil (rate / minF) + 1;
+    const int minLag = std::max (2, (int) std::floor (rate / maxF));
+    const int window = (int) x.size() - maxLag - 2;
+    if (window < maxLag)
+        return 0.0;
+    std::vector<double> normalised ((size_t) maxLag + 2, 1.0);
+    double running = 0.0;
+    for (int lag = 1; lag <= maxLag + 1; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < window; ++i)
+        {
+            const double e = (double) x[(size_t) i] - (double) x[(size_t) (i + lag)];
+            sum += e * e;
+        }
+        running += sum;
+        normalised[(size_t) lag] = running > 0.0 ? sum * lag / running : 1.0;
+    }
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (normalised[(size_t) lag] < threshold)
+        {
+            while (lag < maxLag && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
+                ++lag;
+            const double a = normalised[(size_t) lag - 1], b = normalised[(size_t) lag],
+                         c = normalised[(size_t) lag + 1];
+            const double offset = a - 2.0 * b + c != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+            return rate / ((double) lag + offset);
+        }
+    return 0.0;
+}
+
+inline double cents (double frequency, double reference)
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
 inline double noteFrequency (double note)
 {
     return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);

@@ -87,14 +87,14 @@ inline int32_t atlasDamp (int32_t resonance) noexcept
 }
 
 // Wave `wave` of the wave data at a phase: sample phase >> 25, linearly interpolated by the
-// next 16 bits.
+// next 16 bits (in 64 bits: a full-scale step between two bytes times the fraction passes 2^31).
 inline int32_t atlasWave (int32_t wave, uint32_t phase) noexcept
 {
     const uint8_t* w = atlasWaveData.data() + (size_t) (wave & 255) * atlasWaveLength;
     const auto i = (size_t) (phase >> 25);
     const int32_t a = w[i] * 256 - 32768;
     const int32_t b = w[i + 1] * 256 - 32768;
-    return a + (((b - a) * (int32_t) ((phase >> 9) & 0xFFFF)) >> 16);
+    return a + (int32_t) (((int64_t) (b - a) * (int64_t) ((phase >> 9) & 0xFFFF)) >> 16);
 }
 
 // a + (b - a) x weight / 65536, weight 0..65535.

@@ -4,6 +4,8 @@
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
 
+#include <cmath>
+
 namespace tulvex::atlas
 {
 namespace
@@ -13,7 +15,7 @@ using Memory = decltype (AtlasDigitalOscillator::delayMemory);
 
 int16_t toByteSample (int64_t x) noexcept
 {
-    return (int16_t) std::clamp<int64_t> (x >> 8, -128, 127);
+    return (int16_t) std::clamp<int64_t> ((x + 128) >> 8, -128, 127); // rounded: no drift in the loop
 }
 
 void clearMemory (Memory& memory, size_t count) noexcept
@@ -21,16 +23,27 @@ void clearMemory (Memory& memory, size_t count) noexcept
     std::fill (memory.begin(), memory.begin() + (long) count, (int16_t) 0);
 }
 
-// Halves both lengths until each is below its limit.
+// Halves both lengths (16.16) until each whole part is below its limit; at least one step each.
 void fitLengths (int64_t& a, int64_t aLimit, int64_t& b, int64_t bLimit) noexcept
 {
-    while (a >= aLimit || b >= bLimit)
+    while ((a >> 16) >= aLimit || (b >> 16) >= bLimit)
     {
         a >>= 1;
         b >>= 1;
     }
-    a = std::max<int64_t> (a, 1);
-    b = std::max<int64_t> (b, 1);
+    a = std::max<int64_t> (a, 65536);
+    b = std::max<int64_t> (b, 65536);
+}
+
+// A line read `delay` steps (16.16) behind the write index, linearly interpolated, so the loop
+// keeps the fraction of the period that whole-step lengths would round away.
+int64_t readFractional (const int16_t* line, uint32_t mask, uint32_t write, int64_t delay) noexcept
+{
+    const auto whole = (uint32_t) (delay >> 16);
+    const int64_t fraction = delay & 0xFFFF;
+    const int64_t a = line[(write - whole) & mask];
+    const int64_t b = line[(write - whole - 1) & mask];
+    return (a * (65536 - fraction) + b * fraction) >> 16;
 }
 
 } // namespace
@@ -152,25 +165,34 @@ void renderBowed (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
         osc.strike = false;
     }
 
-    // Half the period at 96 kHz is a period in steps; colour is the bow position.
-    const int64_t total = std::max<int64_t> ((osc.period >> 17) - 2, 2);
-    int64_t bridgeLength = (total * ((osc.colour >> 9) + 6)) >> 8;
+    // Half the period at 96 kHz is a period in steps, less 2 samples (one step) for the loss
+    // filter's delay; colour is the bow position.
+    const int64_t total = std::max<int64_t> (((int64_t) osc.period >> 1) - 65536, 2 << 16);
+    const int32_t position = (osc.colour >> 9) + 6;
+    int64_t bridgeLength = (total * position) >> 8;
     int64_t nutLength = total - bridgeLength;
     fitLengths (nutLength, nutSize - 1, bridgeLength, bridgeSize - 1);
+
+    // Timbre is the bow pressure. Nearer the bridge the string needs more force to stay in its
+    // fundamental (stick-slip) motion, so the grip also widens as the square root of the
+    // distance from the bridge shrinks (unchanged at the centre position, 37).
     const int64_t pressure = 172 - (osc.timbre >> 8);
+    const auto grip = (int64_t) std::lround ((double) pressure * 256.0 * std::sqrt (position / 37.0));
 
     renderHalfRate (block, size, s->previous, [&] (int) {
-        const int64_t bow = atlasBowTables.attack[(size_t) std::min (s->attack, attackSteps)];
+        // A quarter of the ramp: full speed is 3840, which keeps the string's travelling waves
+        // within the 8-bit lines at every bow position.
+        const int64_t bow = atlasBowTables.attack[(size_t) std::min (s->attack, attackSteps)] >> 2;
         s->attack = std::min (s->attack + 1, attackSteps);
 
-        const int64_t nutReflection = -256 * nut[(s->write - nutLength) & (nutSize - 1)];
-        const int64_t arriving = bridge[(s->write - bridgeLength) & (bridgeSize - 1)];
+        const int64_t nutReflection = -256 * readFractional (nut, nutSize - 1, s->write, nutLength);
+        const int64_t arriving = readFractional (bridge, bridgeSize - 1, s->write, bridgeLength);
         s->loss = (int32_t) ((s->loss * (int64_t) 18022 + arriving * 3586048) >> 15);
         const int64_t bridgeReflection = -s->loss;
 
         const int64_t difference = bow - (bridgeReflection + nutReflection);
         const int32_t friction = lookupBipolar (
-            atlasBowTables.friction, (int32_t) std::clamp<int64_t> ((difference * pressure) >> 7, -32768, 32767));
+            atlasBowTables.friction, (int32_t) std::clamp<int64_t> ((difference * grip) >> 15, -32768, 32767));
         const int64_t velocity = (difference * friction) >> 15;
         nut[s->write & (nutSize - 1)] = toByteSample (bridgeReflection + velocity);
         bridge[s->write & (bridgeSize - 1)] = toByteSample (nutReflection + velocity);
@@ -259,14 +281,27 @@ void renderFlute (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
         osc.strike = false;
     }
 
-    // 2 x period - 2 samples, split by colour between the jet and the bore.
-    const int64_t total = std::max<int64_t> (((int64_t) osc.period >> 15) - 2, 2);
+    // Two periods (16.16), split by colour between the jet and the bore. The loss filter and
+    // the DC blocker in the loop shift the phase at the note (a lag below the blocker's corner,
+    // a lead above it); the bore takes up that shift, so the loop is two periods long at the
+    // note (the fixed 2 samples of the recipe stand for it at one pitch only).
+    const int64_t total = std::max<int64_t> ((int64_t) osc.period << 1, 2 << 16);
     int64_t jetLength = (total * ((osc.colour >> 10) + 48)) >> 8;
     int64_t boreLength = total - jetLength;
     fitLengths (boreLength, boreSize, jetLength, jetSize);
 
     const int64_t noiseLevel = 2100 - (osc.timbre >> 4);
     const int64_t k = atlasBlownFilterTable[(size_t) std::clamp (osc.pitch >> 7, 0, 127)];
+    {
+        const double w = 2.0 * 3.141592653589793 * 65536.0 / (double) std::max<uint32_t> (osc.period, 65536);
+        const double pole = 1.0 - (double) k / 4096.0;
+        const double blocker = 4055.0 / 4096.0;
+        const double lag = std::atan2 (pole * std::sin (w), 1.0 - pole * std::cos (w))
+                           + std::atan2 (blocker * std::sin (w), 1.0 - blocker * std::cos (w))
+                           - std::atan2 (std::sin (w), 1.0 - std::cos (w));
+        boreLength =
+            std::clamp<int64_t> (boreLength - (int64_t) (lag / w * 65536.0), 65536, (int64_t) (boreSize - 2) << 16);
+    }
 
     for (int i = 0; i < size; ++i)
     {
@@ -276,14 +311,14 @@ void renderFlute (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
             s->attack = std::min (s->attack + 1, attackSteps);
         const int64_t breath = (ramp >> 1) + ((atlasNoise (random) * noiseLevel) >> 15);
 
-        const int64_t boreOut = 256 * bore[(s->write - boreLength) & (boreSize - 1)];
+        const int64_t boreOut = 256 * readFractional (bore, boreSize - 1, s->write, boreLength);
         s->loss += (int32_t) (((boreOut - s->loss) * k) >> 12);
         const int32_t reflection = -s->loss;
         s->dc = (int32_t) (((s->dc * (int64_t) 4055) >> 12) + reflection - s->previousReflection);
         s->previousReflection = reflection;
 
         jet[s->write & (jetSize - 1)] = toByteSample (breath - (s->dc >> 1));
-        const int32_t jetOut = 256 * jet[(s->write - jetLength) & (jetSize - 1)];
+        const auto jetOut = (int32_t) (256 * readFractional (jet, jetSize - 1, s->write, jetLength));
         const int64_t excitation = lookupBipolar (atlasFluteTables.jet, jetOut) + (s->dc >> 1);
         bore[s->write & (boreSize - 1)] = toByteSample (excitation);
         ++s->write;

@@ -32,8 +32,10 @@ const std::array<uint16_t, 257> atlasDampTable = [] {
 const std::array<int16_t, 11> atlasBellPartials { -1284, -1283, -184, -183, 385, 1175, 1536, 2233, 2434, 2934, 3110 };
 const std::array<int16_t, 6> atlasDrumPartials { 0, 0, 1041, 1747, 1846, 3072 };
 
-// Attack: floor (32 k / 3), reaching 15360 after 1440 steps. Friction: min (1, (|5x| + 0.75)^-4)
+// Attack: floor (32 k / 3), reaching 15360 after 1440 steps. Friction: min (1, (|3x| + 0.75)^-4)
 // for x = (i - 128) / 128, the usual bow curve: full grip near zero difference, slipping beyond.
+// Its width (greatest grip at |x| = 1/12) is set against the bow speed so that the string
+// settles into stick-slip at its fundamental rather than at a higher mode.
 const AtlasBowTables atlasBowTables = [] {
     AtlasBowTables tables {};
     for (int k = 0; k <= 1440; ++k)
@@ -42,7 +44,7 @@ const AtlasBowTables atlasBowTables = [] {
     {
         const double x = (i - 128) / 128.0;
         tables.friction[(size_t) i] =
-            (int16_t) std::lround (32767.0 * std::min (1.0, std::pow (std::abs (5.0 * x) + 0.75, -4.0)));
+            (int16_t) std::lround (32767.0 * std::min (1.0, std::pow (std::abs (3.0 * x) + 0.75, -4.0)));
     }
     return tables;
 }();
