@@ -80,6 +80,7 @@ private:
     std::vector<Placed> placed;
     std::vector<const std::atomic<float>*> displays;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> followers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TablePanel)
