@@ -108,6 +108,8 @@ public:
     void showAddModuleMenu (int space, juce::Component* target);
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+    // What a Flight Computer slot loads (ProgramSlotMenu.cpp), opened by a click on the slot.
+    void showProgramSlotMenu (int slot);
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.

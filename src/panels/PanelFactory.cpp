@@ -7,6 +7,7 @@
 #include "panels/ContactPlatePanel.h"
 #include "panels/ConfluxPanel.h"
 #include "panels/DopplerPanel.h"
+#include "panels/FlightComputerPanel.h"
 #include "panels/FlightPathPanel.h"
 #include "panels/IrisGatePanel.h"
 #include "panels/MemoryCorePanel.h"
@@ -42,14 +43,14 @@ struct PanelMaker
 };
 
 const PanelMaker panelMakers[] = {
-    { "atl", make<AtlasPanel> },           { "pdx", make<ParadoxPanel> },     { "cas", make<CascadePanel> },
-    { "osc", make<WaveformReactorPanel> }, { "tws", make<WarpCorePanel> },    { "flt", make<PrismPanel> },
-    { "lpg", make<IrisGatePanel> },        { "shf", make<DopplerPanel> },     { "dly", make<TimeRiftPanel> },
-    { "rev", make<VoidChamberPanel> },     { "out", make<BridgePanel> },      { "pen", make<PulsarPanel> },
-    { "env", make<ThrusterArrayPanel> },   { "mm", make<BulkheadPanel> },     { "sou", make<UncertaintyDrivePanel> },
-    { "midi", make<TranslatorPanel> },     { "mix", make<ConfluxPanel> },     { "spc", make<SpectraPanel> },
-    { "rtr", make<VectorFieldPanel> },     { "seq", make<FlightPathPanel> },  { "rot", make<OrbitPanel> },
-    { "kbd", make<ContactPlatePanel> },    { "loop", make<MemoryCorePanel> },
+    { "atl", make<AtlasPanel> },           { "pdx", make<ParadoxPanel> },      { "cas", make<CascadePanel> },
+    { "osc", make<WaveformReactorPanel> }, { "tws", make<WarpCorePanel> },     { "flt", make<PrismPanel> },
+    { "lpg", make<IrisGatePanel> },        { "shf", make<DopplerPanel> },      { "dly", make<TimeRiftPanel> },
+    { "rev", make<VoidChamberPanel> },     { "out", make<BridgePanel> },       { "pen", make<PulsarPanel> },
+    { "env", make<ThrusterArrayPanel> },   { "mm", make<BulkheadPanel> },      { "sou", make<UncertaintyDrivePanel> },
+    { "midi", make<TranslatorPanel> },     { "mix", make<ConfluxPanel> },      { "spc", make<SpectraPanel> },
+    { "rtr", make<VectorFieldPanel> },     { "seq", make<FlightPathPanel> },   { "rot", make<OrbitPanel> },
+    { "prg", make<FlightComputerPanel> },  { "kbd", make<ContactPlatePanel> }, { "loop", make<MemoryCorePanel> },
 };
 } // namespace
 

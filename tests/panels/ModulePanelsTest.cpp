@@ -315,6 +315,10 @@ std::vector<PanelCase> secondPartCases()
             k (".gate", 341, 194, 58, 66), sw (".run", 14, 266, 58, 22), sw (".quant", 14, 292, 58, 22),
             box (".root", 14, 320, 58, 20), box (".scale", 14, 344, 108, 20), in ("clk", 14, 372), out ("cv", 52, 372),
             out ("pulse", 90, 372), in ("rate", 86, 66), in ("glide", 86, 136), in ("stages", 86, 206) } }) },
+        { "prg", 1, {
+            k (".rate", 20, 56, 74, 84), k (".slots", 104, 56, 74, 84), k (".morph", 188, 56, 74, 84),
+            box (".order", 20, 158, 152, 22), sw (".run", 188, 158, 74, 22),
+            { PanelChild::jackIn, "advIn", { 24, 372, 34, 46 } }, { PanelChild::jackOut, "chg", { 232, 372, 34, 46 } } } },
         { "kbd", 1, {
             step (".transpose", 24, 66, 96, 20), k (".glide", 140, 48, 64, 88), out ("pitch", 440, 58),
             out ("pulse", 480, 58), out ("press", 520, 58), lamp (404, 56, 24, 24) } },
