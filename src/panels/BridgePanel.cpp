@@ -14,14 +14,13 @@ void addInputRow (std::vector<PanelRow>& rows, int c)
     const auto y = 70 + 72 * c;
     const auto n = juce::String (c + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         jackIn (Bridge::in1 + c, n,                           14, y),
         knob (".lev" + n, "LEVEL",                            { 56, y - 10, 60, 68 }),
         knob (".pan" + n, "PAN",                              { 122, y - 6, 54, 62 }),
         jackIn (Bridge::level1 + c, "LEVEL",                  190, y),
         jackIn (Bridge::pan1 + c, "PAN",                      244, y),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

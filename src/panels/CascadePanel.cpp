@@ -16,7 +16,7 @@ void addFilterBlock (std::vector<PanelRow>& rows, int n)
     const auto y = 48 + 189 * n;
     const auto p = juce::String (n + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section (n == 0 ? "FILTER A / INDEPENDENT" : "FILTER B / INDEPENDENT", { 8, y, 284, 182 }),
         knob (p + ".cutoff", "CUTOFF",                        { 16, y + 14, 86, 75 }),
         knob (p + ".resonance", "RESONANCE",                  { 106, y + 14, 78, 75 }),
@@ -30,8 +30,7 @@ void addFilterBlock (std::vector<PanelRow>& rows, int n)
         jackIn (Cascade::resonanceA + n, "RES",           124, y + 145, jackSize, jackSize),
         jackIn (Cascade::driveA + n, "DRIVE",             178, y + 145, jackSize, jackSize),
         jackOut (Cascade::outA + n, "OUT",                    244, y + 145, jackSize, jackSize),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

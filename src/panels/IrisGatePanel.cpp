@@ -13,7 +13,7 @@ void addChannelStrip (std::vector<PanelRow>& rows, int c)
     const auto y = 82 + 96 * c;
     const auto p = juce::String (c + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section ("CH " + p,                                   { 8, 46 + 96 * c, 284, 92 }),
         jackIn (IrisGate::in1 + c, "IN",                      14, y),
         jackIn (IrisGate::cv1 + c, "CV",                      52, y),
@@ -21,8 +21,7 @@ void addChannelStrip (std::vector<PanelRow>& rows, int c)
         modeBox (p + ".mode", { "GATE", "COMBO", "FILTER" },  { 166, y + 4, 76, 20 }),
         led (c,                                               { 261, y - 31, 24, 24 }),
         jackOut (IrisGate::out1 + c, "OUT",                   248, y),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

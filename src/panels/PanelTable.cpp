@@ -109,6 +109,11 @@ PanelRow section (const juce::String& text, juce::Rectangle<int> bounds)
     return r;
 }
 
+void appendRows (std::vector<PanelRow>& rows, std::initializer_list<PanelRow> more)
+{
+    rows.insert (rows.end(), more.begin(), more.end());
+}
+
 PanelRow jackIn (int port, const juce::String& label, int x, int y, int w, int h)
 {
     return jack (PanelChild::jackIn, port, label, { x, y, w, h });

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace tulvex
@@ -87,6 +88,9 @@ PanelRow fader (const juce::String& suffix, juce::Rectangle<int> bounds);
 PanelRow caption (const juce::String& text, juce::Rectangle<int> bounds, float fontHeight = 7.5f,
                   juce::Justification justification = juce::Justification::centredLeft);
 PanelRow section (const juce::String& text, juce::Rectangle<int> bounds);
+
+// Appends the rows of one repeated strip (a channel, a filter block) to a table being built.
+void appendRows (std::vector<PanelRow>& rows, std::initializer_list<PanelRow> more);
 
 // Jacks are placed by their top-left corner; most panels use the 34 x 40 jack.
 constexpr int jackWidth = 34;

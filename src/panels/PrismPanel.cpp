@@ -14,7 +14,7 @@ void addFilterStrip (std::vector<PanelRow>& rows, int c)
     const auto t = 46 + 124 * c; // frame top
     const auto p = juce::String (c + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section ("CH " + p,                                   { 8, t, 284, 120 }),
         caption ("LP - BP - HP",                              { 190, t + 88, 60, 8 }, 7.0f, juce::Justification::centred),
         knob (p + ".freq", "FREQ",                            { 12, y - 4, 62, 84 }),
@@ -25,8 +25,7 @@ void addFilterStrip (std::vector<PanelRow>& rows, int c)
         jackIn (Prism::in1 + c, "IN",                         252, y - 8),
         jackIn (Prism::cv1 + c, "CV",                         252, y + 32),
         jackOut (Prism::out1 + c, "OUT",                      252, y + 72),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

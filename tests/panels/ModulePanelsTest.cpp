@@ -2,6 +2,7 @@
 // child sits, which parameter it really follows, which declared port each jack names, and that
 // every parameter of the module has exactly one control.
 
+#include "editor/GuiTestSupport.h"
 #include "panels/PanelTableSupport.h"
 
 #include <gtest/gtest.h>
@@ -426,4 +427,34 @@ TEST (ModulePanels, AtlasOffersItsFortySevenModelsByName)
     for (const auto& [index, name] : named)
         EXPECT_EQ (box->box.getItemText (index), juce::String (name));
     EXPECT_EQ (box->box.getName(), "MODEL");
+}
+
+TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
+{
+    tulvex::test::EditorRig rig;
+    auto& editor = *rig.editor;
+    for (const auto* key : { "osc2", "twsB", "fltB", "lpgB", "shfB", "dlyB", "revB", "atlB", "pdxB", "casB", "out" })
+    {
+        SCOPED_TRACE (key);
+        auto* record = editor.findRecord (key);
+        ASSERT_NE (record, nullptr);
+        auto* panel = dynamic_cast<tulvex::TablePanel*> (editor.createPanel (*record));
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->title, record->title);
+        EXPECT_EQ (panel->subtitle, record->subtitle);
+        EXPECT_EQ (panel->instanceLetter, juce::String (key) == "out" ? juce::String() : juce::String ("B"));
+        int jacks = 0;
+        for (const auto& placed : panel->placedChildren())
+        {
+            if (placed.parameterId.isNotEmpty())
+                EXPECT_TRUE (placed.parameterId.startsWith (key)) << placed.parameterId;
+            if (auto* jack = dynamic_cast<tulvex::Jack*> (placed.component.get()))
+            {
+                EXPECT_EQ (jack->moduleIndex, record->moduleIndex);
+                EXPECT_EQ (jack->host, &editor);
+                ++jacks;
+            }
+        }
+        EXPECT_GT (jacks, 0);
+    }
 }
