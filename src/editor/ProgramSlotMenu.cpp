@@ -1,9 +1,11 @@
 #include "editor/ProgramSlotMenu.h"
 
 #include "editor/TulvexEditor.h"
+#include "engine/ModuleTypes.h"
 #include "engine/TulvexProcessor.h"
 #include "library/FactoryPatch.h"
 #include "library/LibraryFolders.h"
+#include "panels/FlightComputerPanel.h"
 
 namespace tulvex
 {
@@ -75,6 +77,18 @@ ProgramSlotMenu buildProgramSlotMenu (TulvexProcessor& processor, int slot)
 }
 
 } // namespace tulvex
+
+void TulvexEditor::buildComputerPanel()
+{
+    const auto key = tulvex::instanceKey ("prg", 0);
+    const auto index = tulvex::firstPoolIndex ("prg");
+    auto panel = std::make_unique<tulvex::FlightComputerPanel> (
+        tulvex::PanelContext { processor.parameters, this, index, key, {}, processor.graph.getModule (index) });
+    panel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
+    panel->setBounds (0, 0, 300, 440);
+    computerDrawerContent.addAndMakeVisible (*panel);
+    computerPanel = std::move (panel);
+}
 
 void TulvexEditor::showProgramSlotMenu (int slot)
 {

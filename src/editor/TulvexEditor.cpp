@@ -59,6 +59,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     computerDrawer.setScrollBarsShown (true, false);
     computerDrawer.setScrollBarThickness (9);
     computerDrawer.onVisibleAreaChanged = [this] { refreshCables(); };
+    buildComputerPanel();
 
     buildToolbar();
 
@@ -129,6 +130,8 @@ void TulvexEditor::timerCallback()
     for (auto& record : modules)
         if (record.panel != nullptr && record.panel->isShowing())
             record.panel->refreshDisplays();
+    if (computerPanel != nullptr && computerPanel->isShowing())
+        computerPanel->refreshDisplays();
 }
 
 

@@ -13,7 +13,7 @@ void addBay (std::vector<PanelRow>& rows, int n)
     const auto y = 50 + 96 * n;
     const auto p = juce::String (n + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section ("BAY " + p + (n < 2 ? "  CV" : "  AUDIO"),                       { 8, 46 + 96 * n, 284, 92 }),
         modeBox (p + ".type", { "ATTEN", "SLEW", "AR", "VCA", "LFO" },            { 14, y + 6, 76, 20 }),
         knob (p + ".k1", "K1",                                                    { 96, y, 52, 76 }),
@@ -22,8 +22,7 @@ void addBay (std::vector<PanelRow>& rows, int n)
         jackIn (Bulkhead::channelMods[(size_t) n], "MOD",                         210, y + 42),
         jackOut (Bulkhead::out1 + n, "OUT",                                       248, y),
         led (n,                                                                   { 252, y + 48, 22, 22 }),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

@@ -22,15 +22,14 @@ PanelTable makeLayout()
         // Input lights are displays 0..5, the output lights 6 and 7.
         const auto y = 46 + 52 * n;
         const auto p = juce::String (n + 1);
-        for (auto& row : std::vector<PanelRow> {
+        appendRows (table.rows, {
             jackIn (M::in1 + n, p,           12, y + 8),
             knob (p + ".level", "LEVEL",     { 52, y, 52, 56 }),
             knob (p + ".pan", "PAN",         { 108, y + 2, 48, 52 }),
             led (n,                          { 162, y + 10, 20, 20 }),
-        })
-            table.rows.push_back (row);
+        });
     }
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (table.rows, {
         jackIn (M::panCv1, "PAN 1",          190, 54),
         jackIn (M::panCv2, "PAN 2",          190, 100),
         knob (".gain", "PREAMP",             { 232, 48, 52, 60 }),
@@ -40,8 +39,7 @@ PanelTable makeLayout()
         jackOut (M::outR, "R",               60, 384),
         led (M::numChannels,                 { 104, 388, 20, 20 }),
         led (M::numChannels + 1,             { 128, 388, 20, 20 }),
-    })
-        table.rows.push_back (row);
+    });
     // clang-format on
     return table;
 }

@@ -17,7 +17,7 @@ void addRow (std::vector<PanelRow>& rows, int r)
     const auto t = 41 + 192 * r;
     const juce::String p = M::channelLetters[(size_t) r];
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section ("SEQUENCE " + p,                   { 8, t + 5, 584, 184 }),
         caption ("GATE LENGTH",                     { 218, t + 167, 78, 12 }, 7.0f, juce::Justification::centredRight),
         caption ("ROOT",                            { 368, t + 25, 52, 9 }, 7.0f),
@@ -33,18 +33,16 @@ void addRow (std::vector<PanelRow>& rows, int r)
         modeBox (p + ".scale", scaleNames(),        { 424, y, 108, 22 }),
         toggle (p + ".quant", "QUANT",              { 536, y, 48, 22 }),
         fader (p + ".gate",                         { 300, y + 126, 280, 20 }),
-    })
-        rows.push_back (row);
+    });
     for (int i = 0; i < M::numStages; ++i)
     {
         const auto x = 14 + 36 * i;
         const auto n = juce::String (i + 1);
-        for (auto& row : std::vector<PanelRow> {
+        appendRows (rows, {
             led (M::numStages * r + i,              { x + 7, y + 52, 20, 20 }),
             miniKnob (p + ".s" + n,                 { x, y + 74, 34, 34 }),
             toggle (p + ".play" + n, n,             { x + 3, y + 110, 28, 16 }),
-        })
-            rows.push_back (row);
+        });
     }
     // clang-format on
 }

@@ -47,12 +47,11 @@ PanelTable makeLayout()
         const auto a = (float) k * juce::MathConstants<float>::twoPi / 12.0f - juce::MathConstants<float>::halfPi;
         const auto c = std::cos (a), s = std::sin (a);
         const auto n = juce::String (k + 1);
-        for (auto& row : std::vector<PanelRow> {
+        appendRows (table.rows, {
             miniKnob (".s" + n,                  onRing (c, s, 138.0f, 17, 17, 34, 34)),
             led (k,                              onRing (c, s, 170.0f, 10, 10, 20, 20)),
             toggle (".play" + n, n,              onRing (c, s, 96.0f, 13, 8, 26, 16)),
-        })
-            table.rows.push_back (row);
+        });
     }
     // clang-format on
     return table;

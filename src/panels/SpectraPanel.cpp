@@ -38,13 +38,12 @@ PanelTable makeLayout()
     for (int b = 0; b < M::numBands; ++b)
     {
         const auto x = 35 * b;
-        for (auto& row : std::vector<PanelRow> {
+        appendRows (table.rows, {
             fader (".b" + juce::String (b + 1),                       { 18 + x, 84, 28, 150 }),
             led (b,                                                   { 21 + x, 58, 22, 22 }),
             caption (SpectraPanel::bandLabel (M::bandCentres[(size_t) b]), { 14 + x, 236, 36, 8 }, 6.5f,
                      juce::Justification::centred),
-        })
-            table.rows.push_back (row);
+        });
     }
     // clang-format on
     return table;

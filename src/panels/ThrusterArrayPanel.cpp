@@ -15,7 +15,7 @@ void addChannel (std::vector<PanelRow>& rows, int n)
     const auto y = 54 + 96 * n;
     const auto p = juce::String (n + 1);
     // clang-format off
-    for (auto& row : std::vector<PanelRow> {
+    appendRows (rows, {
         section ("CH " + p,                                                   { 8, 46 + 96 * n, 284, 92 }),
         button ("PULSE",                                                      { 16, y + 2, 46, 20 }),
         jackIn (M::trig1 + n, "TRIG",                                         14, y + 30),
@@ -26,8 +26,7 @@ void addChannel (std::vector<PanelRow>& rows, int n)
         jackIn (M::attack1 + n, "ATK",                                        180, y + 37),
         jackIn (M::decay1 + n, "DEC",                                         218, y + 37),
         jackOut (M::env1 + n, "OUT",                                          256, y + 37),
-    })
-        rows.push_back (row);
+    });
     // clang-format on
 }
 

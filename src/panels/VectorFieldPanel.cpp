@@ -26,7 +26,7 @@ PanelTable makeLayout()
     {
         const auto y = 52 + 84 * n;
         const auto p = juce::String (n + 1);
-        for (auto& row : std::vector<PanelRow> {
+        appendRows (table.rows, {
             section ("CH " + p,                { 8, 46 + 84 * n, 322, 80 }),
             knob (p + ".level", "LEVEL",       { 12, y - 2, 50, 56 }),
             knob (p + ".angle", "ANGLE",       { 64, y, 46, 52 }),
@@ -36,8 +36,7 @@ PanelTable makeLayout()
             jackIn (M::in1 + n, "IN",          254, y - 4),
             jackIn (M::xcv1 + n, "X",          254, y + 36),
             jackIn (M::ycv1 + n, "Y",          292, y + 36),
-        })
-            table.rows.push_back (row);
+        });
     }
     // clang-format on
     return table;

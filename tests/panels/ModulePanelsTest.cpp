@@ -433,7 +433,9 @@ TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
 {
     tulvex::test::EditorRig rig;
     auto& editor = *rig.editor;
-    for (const auto* key : { "osc2", "twsB", "fltB", "lpgB", "shfB", "dlyB", "revB", "atlB", "pdxB", "casB", "out" })
+    for (const auto* key :
+         { "osc2", "twsB", "fltB", "lpgB", "shfB", "dlyB", "revB", "atlB", "pdxB", "casB", "out",  "penB",
+           "envB", "mmB",  "souB", "midi", "mixB", "spcB", "rtrB", "seq2", "rotB", "kbd2", "loopB" })
     {
         SCOPED_TRACE (key);
         auto* record = editor.findRecord (key);
@@ -442,7 +444,8 @@ TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->title, record->title);
         EXPECT_EQ (panel->subtitle, record->subtitle);
-        EXPECT_EQ (panel->instanceLetter, juce::String (key) == "out" ? juce::String() : juce::String ("B"));
+        EXPECT_EQ (panel->instanceLetter,
+                   (juce::String (key) == "out" || juce::String (key) == "midi") ? juce::String() : juce::String ("B"));
         int jacks = 0;
         for (const auto& placed : panel->placedChildren())
         {

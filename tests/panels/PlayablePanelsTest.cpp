@@ -210,3 +210,20 @@ TEST (MemoryCorePanel, ClearEmptiesTheLoopOrLeavesItToTheHook)
     EXPECT_EQ (loop->recordedCount.load(), 0);
     EXPECT_TRUE (loop->eventsToText().isEmpty());
 }
+
+TEST (MemoryCorePanel, TheEditorsClearIsOneUndoStep)
+{
+    tulvex::test::EditorRig rig;
+    auto* record = rig.editor->findRecord ("loopB");
+    ASSERT_NE (record, nullptr);
+    auto* panel = dynamic_cast<tulvex::MemoryCorePanel*> (rig.editor->createPanel (*record));
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->onClear, nullptr);
+
+    const juce::String take = "0:0.5000:1,100:0.5000:0,";
+    panel->loop->setEventsFromText (take);
+    panel->clearLoop();
+    EXPECT_EQ (panel->loop->recordedCount.load(), 0);
+    ASSERT_TRUE (rig.processor->stepUndoHistory (-1));
+    EXPECT_EQ (panel->loop->eventsToText(), take);
+}

@@ -191,3 +191,18 @@ TEST_F (SlotMenuTest, EachChoiceIsOneUndoStepAndOtherIdsDoNothing)
     EXPECT_TRUE (processor.stepUndoHistory (+1)); // the redo of "" is still there
     EXPECT_EQ (slotSource (processor, 4), "");
 }
+
+TEST (FlightComputerPanel, TheEditorKeepsTheFirstComputersPanelInItsDrawer)
+{
+    tulvex::test::EditorRig rig;
+    auto* panel = dynamic_cast<FlightComputerPanel*> (rig.editor->computerPanel.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), &rig.editor->computerDrawerContent);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 300, 440));
+    EXPECT_EQ (panel->title, "FLIGHT COMPUTER");
+    EXPECT_TRUE (panel->instanceLetter.isEmpty());
+    EXPECT_NE (panel->onSlotClicked, nullptr);
+    EXPECT_EQ (panel->computer, rig.processor->programComputer());
+    ASSERT_NE (panel->childFor (".run"), nullptr);
+    EXPECT_EQ (panel->childFor (".run")->getName(), "prgA.run");
+}
