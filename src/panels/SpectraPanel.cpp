@@ -9,8 +9,9 @@ juce::String SpectraPanel::bandLabel (float hz)
 {
     if (hz < 1000.0f)
         return juce::String (juce::roundToInt (hz));
-    // One decimal, rounded half up in single precision, as the faceplate has always printed it.
-    const auto tenths = (int) (hz / 1000.0f * 10.0f + 0.5f);
+    // The kilohertz value is taken in single precision and then rounded half up to tenths, so
+    // 2350 Hz (2.3499999 kHz) reads 2.3k as the faceplate has always printed it.
+    const auto tenths = (int) ((double) (hz / 1000.0f) * 10.0 + 0.5);
     return juce::String (tenths / 10) + "." + juce::String (tenths % 10) + "k";
 }
 
