@@ -44,7 +44,7 @@ const PanelTable& BulkheadPanel::layout()
 BulkheadPanel::BulkheadPanel (const PanelContext& context) : TablePanel (context, layout())
 {
     if (const auto* m = dynamic_cast<const Bulkhead*> (context.module))
-        readDisplaysFrom ({ &m->lights[0], &m->lights[1], &m->lights[2], &m->lights[3] });
+        readDisplaysFrom (displaysOf (m->lights));
 }
 
 } // namespace tulvex

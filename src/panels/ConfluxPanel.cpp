@@ -55,9 +55,7 @@ ConfluxPanel::ConfluxPanel (const PanelContext& context) : TablePanel (context, 
 {
     if (const auto* m = dynamic_cast<const Conflux*> (context.module))
     {
-        std::vector<const std::atomic<float>*> values;
-        for (const auto& light : m->channelLights)
-            values.push_back (&light);
+        auto values = displaysOf (m->channelLights);
         values.push_back (&m->leftLight);
         values.push_back (&m->rightLight);
         readDisplaysFrom (std::move (values));

@@ -44,7 +44,7 @@ const PanelTable& PulsarPanel::layout()
 PulsarPanel::PulsarPanel (const PanelContext& context) : TablePanel (context, layout())
 {
     if (const auto* m = dynamic_cast<const Pulsar*> (context.module))
-        readDisplaysFrom ({ &m->ledLevels[0], &m->ledLevels[1], &m->ledLevels[2], &m->ledLevels[3] });
+        readDisplaysFrom (displaysOf (m->ledLevels));
 }
 
 } // namespace tulvex

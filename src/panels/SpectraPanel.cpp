@@ -64,12 +64,7 @@ SpectraPanel::SpectraPanel (const PanelContext& context) : TablePanel (context, 
             static_cast<juce::Slider&> (*p.component).setPopupDisplayEnabled (true, false, nullptr, 2000);
 
     if (const auto* m = dynamic_cast<const Spectra*> (context.module))
-    {
-        std::vector<const std::atomic<float>*> values;
-        for (const auto& light : m->bandLights)
-            values.push_back (&light);
-        readDisplaysFrom (std::move (values));
-    }
+        readDisplaysFrom (displaysOf (m->bandLights));
 }
 
 } // namespace tulvex

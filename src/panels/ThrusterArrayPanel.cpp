@@ -50,8 +50,7 @@ ThrusterArrayPanel::ThrusterArrayPanel (const PanelContext& context) : TablePane
     auto* envelopes = dynamic_cast<ThrusterArray*> (context.module);
     if (envelopes == nullptr)
         return;
-    readDisplaysFrom (
-        { &envelopes->ledLevels[0], &envelopes->ledLevels[1], &envelopes->ledLevels[2], &envelopes->ledLevels[3] });
+    readDisplaysFrom (displaysOf (envelopes->ledLevels));
     int channel = 0;
     for (const auto& p : placedChildren())
         if (p.row->kind == PanelChild::button)

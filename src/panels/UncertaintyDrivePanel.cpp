@@ -42,7 +42,7 @@ const PanelTable& UncertaintyDrivePanel::layout()
 UncertaintyDrivePanel::UncertaintyDrivePanel (const PanelContext& context) : TablePanel (context, layout())
 {
     if (const auto* m = dynamic_cast<const UncertaintyDrive*> (context.module))
-        readDisplaysFrom ({ &m->fluctLeds[0], &m->fluctLeds[1] });
+        readDisplaysFrom (displaysOf (m->fluctLeds));
 }
 
 } // namespace tulvex
