@@ -41,6 +41,7 @@ struct PanelCase
 {
     const char* type;
     int instance;
+    bool makerLine; // the faceplate shows the maker's name
     std::vector<Expected> children;
     bool hasParameters = true;
 };
@@ -109,14 +110,14 @@ std::vector<Expected> joined (std::initializer_list<std::vector<Expected>> parts
 std::vector<PanelCase> panelCases()
 {
     return {
-        { "atl", 2, {
+        { "atl", 2, false, {
             box (".model", 18, 70, 264, 22), k (".coarse", 18, 105, 100, 98), k (".fine", 124, 116, 64, 78),
             k (".level", 214, 116, 64, 78), step (".transpose", 100, 204, 100, 22), k (".timbre", 18, 235, 84, 90),
             k (".colour", 198, 235, 84, 90), k (".timbreCv", 115, 232, 68, 67), k (".colourCv", 115, 304, 68, 67),
             k (".fm", 15, 329, 64, 54),
             in ("pitch", 18, 387, 36), in ("timbre", 60, 387, 36), in ("colour", 102, 387, 36), in ("fm", 144, 387, 36),
             in ("model", 186, 387, 36), in ("trigger", 230, 340, 36), out ("out", 230, 387, 36) } },
-        { "pdx", 3, {
+        { "pdx", 3, false, {
             k (".coarse", 16, 60, 108, 108), k (".fine", 135, 76, 64, 78), k (".level", 218, 76, 64, 78),
             step (".transpose", 92, 171, 110, 22), box (".tableA", 18, 212, 124, 22), box (".tableB", 155, 212, 124, 22),
             k (".warp", 18, 247, 88, 92), k (".morph", 107, 247, 88, 92), k (".fm", 213, 257, 70, 80),
@@ -128,25 +129,25 @@ std::vector<PanelCase> panelCases()
             in ("index", 204, 387, 36), in ("FM / scan A", 251, 387, 36), in ("mod FM / scan B", 298, 387, 36),
             in ("sync", 345, 387, 36),
             out ("modulator", 438, 387, 36), out ("sine", 487, 387, 36), out ("final", 545, 387, 36) } },
-        { "cas", 23, joined ({ cascadeBlock (0), cascadeBlock (1) }) },
-        { "osc", 6, {
+        { "cas", 23, false, joined ({ cascadeBlock (0), cascadeBlock (1) }) },
+        { "osc", 6, false, {
             k (".coarse", 14, 58, 92, 102), k (".fine", 112, 66, 60, 86), box (".order", 188, 86, 96, 20),
             step (".transpose", 188, 118, 96, 20), k (".timbre", 14, 168, 76, 94), k (".sym", 96, 172, 64, 88),
             k (".modfreq", 14, 294, 66, 80), k (".modindex", 84, 296, 60, 78), box (".modwave", 152, 296, 130, 20),
             box (".moddest", 152, 320, 130, 20), lamp (261, 341, 24, 24),
             in ("pitch", 186, 168), in ("timbre", 226, 168), out ("modosc", 142, 390), out ("sine", 188, 390),
             out ("final", 234, 390), in ("symmetry", 206, 216), in ("modfreq", 24, 390), in ("modindex", 78, 390) } },
-        { "tws", 4, {
+        { "tws", 4, false, {
             k (".coarse", 14, 58, 92, 102), k (".fine", 112, 66, 60, 86), step (".transpose", 188, 78, 96, 20),
             k (".twist", 14, 172, 78, 94), k (".crush", 100, 176, 66, 88), k (".modfreq", 14, 294, 66, 80),
             k (".modindex", 84, 296, 60, 78), box (".moddest", 152, 300, 130, 22), lamp (258, 336, 24, 24),
             in ("pitch", 190, 176), in ("twist", 230, 176), out ("final", 238, 386), out ("modosc", 190, 386) } },
-        { "flt", 2, joined ({ prismStrip (0), prismStrip (1), prismStrip (2) }) },
-        { "lpg", 5, joined ({ gateStrip (0), gateStrip (1), gateStrip (2), gateStrip (3) }) },
-        { "shf", 6, {
+        { "flt", 2, false, joined ({ prismStrip (0), prismStrip (1), prismStrip (2) }) },
+        { "lpg", 5, true, joined ({ gateStrip (0), gateStrip (1), gateStrip (2), gateStrip (3) }) },
+        { "shf", 6, false, {
             k (".shift", 50, 70, 200, 190), k (".mix", 24, 292, 70, 90), in ("in", 120, 300), in ("cv", 160, 300),
             out ("up", 120, 372), out ("down", 164, 372), out ("ring", 208, 372), lamp (250, 306, 24, 24) } },
-        { "dly", 3, {
+        { "dly", 3, true, {
             k (".timeA", 14, 58, 86, 96), k (".timeB", 104, 58, 86, 96), k (".divA", 14, 58, 86, 96),
             k (".divB", 104, 58, 86, 96), k (".fb", 196, 52, 86, 90), sw (".sync", 14, 160, 54, 20),
             sw (".pingpong", 72, 160, 78, 20), k (".tempo", 200, 146, 78, 54), k (".xfeed", 14, 214, 64, 84),
@@ -154,12 +155,12 @@ std::vector<PanelCase> panelCases()
             k (".mix", 14, 332, 56, 78),
             in ("inA", 84, 332), in ("inB", 122, 332), in ("tcvA", 84, 378), in ("tcvB", 122, 378),
             out ("outA", 206, 332), out ("outB", 244, 332), lamp (167, 331, 22, 22), lamp (167, 377, 22, 22) } },
-        { "rev", 2, {
+        { "rev", 2, true, {
             k (".decay", 14, 58, 96, 104), k (".size", 118, 62, 76, 96), k (".pre", 200, 62, 76, 96),
             k (".damp", 14, 224, 70, 82), k (".diff", 88, 224, 70, 82), k (".mod", 162, 224, 64, 82),
             lamp (263, 217, 24, 24), k (".mix", 14, 336, 56, 78),
             in ("inL", 96, 344), in ("inR", 134, 344), out ("outL", 206, 344), out ("outR", 244, 344) } },
-        { "out", 0, joined ({ bridgeRow (0), bridgeRow (1), bridgeRow (2), bridgeRow (3),
+        { "out", 0, false, joined ({ bridgeRow (0), bridgeRow (1), bridgeRow (2), bridgeRow (3),
             { lamp (17, 369, 24, 24), lamp (41, 369, 24, 24), k (".master", 106, 364, 68, 62) } }) },
     };
 }
@@ -370,6 +371,13 @@ TEST (ModulePanels, EveryChildSitsAtItsPlaceBoundToItsOwnParameterOrPort)
             EXPECT_EQ (built.count (w), wanted.count (w)) << "expected child " << w;
         for (const auto& b : built)
             EXPECT_EQ (wanted.count (b), built.count (b)) << "unexpected child " << b;
+
+        EXPECT_EQ (panel->showMakerName, c.makerLine);
+
+        // Children keep their places when the panel is resized.
+        panel->setSize (panel->getWidth() + 60, panel->getHeight() + 20);
+        for (const auto& f : facts)
+            EXPECT_EQ (f.component->getBounds(), f.bounds);
 
         // Jacks carry the kind their module declares for the port.
         for (const auto& f : facts)
