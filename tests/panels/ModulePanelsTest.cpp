@@ -279,52 +279,52 @@ std::vector<Expected> bandStrip()
 std::vector<PanelCase> secondPartCases()
 {
     return {
-        { "pen", 2, {
+        { "pen", 2, false, {
             k (".rate", 14, 58, 62, 86), k (".swing", 80, 60, 56, 82), k (".density", 140, 60, 56, 82),
             sw (".run", 202, 64, 44, 22), in ("clkIn", 202, 94), out ("tick", 240, 94), out ("tock", 240, 140),
             lamp (206, 146, 22, 22), k (".divA", 14, 210, 56, 80), k (".divB", 74, 210, 56, 80),
             box (".set", 134, 226, 62, 20), out ("divA", 202, 210), out ("divB", 242, 210), lamp (206, 254, 22, 22),
             lamp (246, 254, 22, 22), k (".limit", 116, 314, 58, 78), box (".rule", 14, 326, 94, 22),
             in ("ratIn", 182, 320), out ("ratchet", 222, 320), lamp (258, 326, 22, 22) } },
-        { "env", 1, joined ({ envelopeStrip (1), envelopeStrip (2), envelopeStrip (3), envelopeStrip (4) }) },
-        { "mm", 2, joined ({ bayStrip (1), bayStrip (2), bayStrip (3), bayStrip (4) }) },
-        { "sou", 1, {
+        { "env", 1, false, joined ({ envelopeStrip (1), envelopeStrip (2), envelopeStrip (3), envelopeStrip (4) }) },
+        { "mm", 2, false, joined ({ bayStrip (1), bayStrip (2), bayStrip (3), bayStrip (4) }) },
+        { "sou", 1, false, {
             out ("white", 24, 58), out ("pink", 72, 58), out ("red", 120, 58), k (".rate1", 12, 124, 56, 62),
             in ("rateCv1", 76, 132), out ("fluct1", 114, 132), lamp (156, 128, 24, 24), k (".rate2", 12, 188, 56, 62),
             in ("rateCv2", 76, 196), out ("fluct2", 114, 196), lamp (156, 192, 24, 24), k (".n", 12, 270, 56, 64),
             in ("qrvPulse", 80, 276), out ("qrv", 124, 276), k (".skew", 12, 356, 56, 64), in ("srvPulse1", 76, 354),
             out ("srv1", 112, 354), in ("srvPulse2", 150, 354), out ("srv2", 186, 354) } },
-        { "midi", 0, {
+        { "midi", 0, true, {
             out ("pitch", 20, 75), out ("pulse", 84, 75), out ("vel", 20, 135), out ("cc", 84, 135),
             out ("clock", 20, 195), out ("run", 84, 195), out ("osc 1", 20, 255), out ("osc 2", 84, 255),
             out ("osc 3", 20, 315), out ("osc 4", 84, 315),
             in ("pitch", 160, 75), in ("gate", 224, 75), in ("velocity", 160, 135), in ("cc", 224, 135),
             in ("osc 1", 160, 195), in ("osc 2", 224, 195), in ("osc 3", 160, 255), in ("osc 4", 224, 255),
             in ("clock", 160, 315), in ("run", 224, 315), lamp (252, 20, 16, 16) }, false },
-        { "mix", 1, joined ({ mixerInput (1), mixerInput (2), mixerInput (3), mixerInput (4), mixerInput (5), mixerInput (6), {
+        { "mix", 1, false, joined ({ mixerInput (1), mixerInput (2), mixerInput (3), mixerInput (4), mixerInput (5), mixerInput (6), {
             in ("panCv1", 190, 54), in ("panCv2", 190, 100), k (".gain", 232, 48, 52, 60), out ("env", 238, 118),
             k (".master", 190, 370, 56, 60), out ("outL", 20, 384), out ("outR", 60, 384), lamp (104, 388, 20, 20),
             lamp (128, 388, 20, 20) } }) },
-        { "spc", 1, joined ({ bandStrip(), {
+        { "spc", 1, false, joined ({ bandStrip(), {
             k (".q", 18, 268, 58, 76), k (".response", 84, 268, 66, 76), k (".tilt", 158, 268, 58, 76),
             k (".level", 224, 268, 58, 76), in ("in", 310, 268), in ("mod", 350, 268), in ("tiltCv", 390, 268),
             out ("odd", 310, 318), out ("even", 350, 318), out ("all", 390, 318) } }) },
-        { "rtr", 1, joined ({ routerChannel (1), routerChannel (2), routerChannel (3), routerChannel (4), {
+        { "rtr", 1, false, joined ({ routerChannel (1), routerChannel (2), routerChannel (3), routerChannel (4), {
             out ("frontL", 340, 300), out ("frontR", 386, 300), out ("rearL", 340, 360), out ("rearR", 386, 360) } }) },
-        { "seq", 1, joined ({ sequencerRow (0), sequencerRow (1) }) },
-        { "rot", 1, joined ({ orbitRing(), {
+        { "seq", 1, false, joined ({ sequencerRow (0), sequencerRow (1) }) },
+        { "rot", 1, false, joined ({ orbitRing(), {
             k (".rate", 14, 54, 58, 66), k (".glide", 14, 124, 58, 66), k (".steps", 14, 194, 58, 66),
             k (".gate", 341, 194, 58, 66), sw (".run", 14, 266, 58, 22), sw (".quant", 14, 292, 58, 22),
             box (".root", 14, 320, 58, 20), box (".scale", 14, 344, 108, 20), in ("clk", 14, 372), out ("cv", 52, 372),
             out ("pulse", 90, 372), in ("rate", 86, 66), in ("glide", 86, 136), in ("stages", 86, 206) } }) },
-        { "prg", 1, {
+        { "prg", 1, false, {
             k (".rate", 20, 56, 74, 84), k (".slots", 104, 56, 74, 84), k (".morph", 188, 56, 74, 84),
             box (".order", 20, 158, 152, 22), sw (".run", 188, 158, 74, 22),
             { PanelChild::jackIn, "advIn", { 24, 372, 34, 46 } }, { PanelChild::jackOut, "chg", { 232, 372, 34, 46 } } } },
-        { "kbd", 1, {
+        { "kbd", 1, false, {
             step (".transpose", 24, 66, 96, 20), k (".glide", 140, 48, 64, 88), out ("pitch", 440, 58),
             out ("pulse", 480, 58), out ("press", 520, 58), lamp (404, 56, 24, 24) } },
-        { "loop", 1, {
+        { "loop", 1, false, {
             k (".tempo", 244, 46, 62, 66), box (".bars", 14, 58, 120, 22), box (".quant", 142, 58, 96, 22),
             sw (".rec", 14, 214, 68, 26), sw (".play", 88, 214, 68, 26), sw (".overdub", 162, 214, 84, 26),
             btn (252, 214, 54, 26), in ("pitchIn", 20, 290), in ("gateIn", 64, 290), in ("clkIn", 108, 290),
