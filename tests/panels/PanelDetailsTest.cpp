@@ -6,7 +6,9 @@
 #include "modules/Orbit.h"
 #include "modules/Pulsar.h"
 #include "modules/UncertaintyDrive.h"
+#include "editor/GuiTestSupport.h"
 #include "panels/FlightPathPanel.h"
+#include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
 #include "panels/SpectraPanel.h"
 #include "panels/VectorFieldPanel.h"
@@ -228,4 +230,31 @@ TEST (PanelLights, FollowTheModulesPublishedValues)
         rig.table()->refreshDisplays();
         EXPECT_FLOAT_EQ (lightsOf (*rig.table())[3]->level, 0.6f);
     }
+}
+
+TEST (VectorFieldPanel, DotsKeepTheirFirstColoursAfterAFinishChange)
+{
+    tulvex::applyPanelFinish (4);
+    PanelRig rig ("rtr", 0);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    // Input 2 loud at (461 + 55.5, 165 - 52.5); sampled inside its dot, below the number.
+    panel->field[1] = { 1.0f, 0.5f, 0.5f };
+    const juce::Point<int> inside { 516, 119 };
+    const auto before =
+        panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f).getPixelAt (inside.x, inside.y);
+
+    // A finish whose accent is far from the dot's colour.
+    int other = -1;
+    for (int f = 0; f < tulvex::numPanelFinishes && other < 0; ++f)
+        if (! tulvex::test::coloursClose (juce::Colour (tulvex::panelFinishes[(size_t) f].accent), before, 60))
+            other = f;
+    ASSERT_GE (other, 0);
+    tulvex::applyPanelFinish (other);
+    const auto after =
+        panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f).getPixelAt (inside.x, inside.y);
+    tulvex::applyPanelFinish (4);
+
+    EXPECT_TRUE (tulvex::test::coloursClose (after, before, 16))
+        << before.toDisplayString (false) << " then " << after.toDisplayString (false);
 }
