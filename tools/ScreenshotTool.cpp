@@ -7,6 +7,7 @@
 #include "editor/ModuleCatalogue.h"
 #include "editor/TulvexEditor.h"
 #include "panels/TablePanel.h"
+#include "engine/RackEntry.h"
 #include "library/FactoryPatch.h"
 
 #include <iostream>
@@ -55,6 +56,36 @@ bool writePanelSnapshots (const juce::File& folder)
     }
     return ok;
 }
+// Every module type racked at zoom 1, in catalogue order. The 23 types take 30 spaces, more than
+// the largest case holds, so they fill as many 24-space racks as they need (all-types-N.png).
+bool writeEveryTypeRacks (const juce::File& folder)
+{
+    bool ok = true;
+    std::vector<juce::StringArray> racks (1);
+    int slot = 0;
+    for (const auto& row : tulvex::moduleCatalogue)
+    {
+        while (! tulvex::fitsInRow (slot, row.width) && slot < tulvex::largestRackSize)
+            ++slot;
+        if (slot + row.width > tulvex::largestRackSize)
+        {
+            racks.emplace_back();
+            slot = 0;
+        }
+        racks.back().add (tulvex::catalogueInstanceKey (row, 0) + "@" + juce::String (slot));
+        slot += row.width;
+    }
+    for (size_t r = 0; r < racks.size(); ++r)
+    {
+        TulvexProcessor processor;
+        auto cabinet = processor.parameters.state.getOrCreateChildWithName ("CABINET", nullptr);
+        cabinet.setProperty ("size", tulvex::largestRackSize, nullptr);
+        cabinet.setProperty ("modules", racks[r].joinIntoString (","), nullptr);
+        ok = writeSnapshot (processor, folder.getChildFile ("all-types-" + juce::String ((int) r + 1) + ".png")) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -79,6 +110,7 @@ int main (int argc, char** argv)
         ok = writeSnapshot (processor, folder.getChildFile ("default.png")) && ok;
     }
     ok = writePanelSnapshots (folder) && ok;
+    ok = writeEveryTypeRacks (folder) && ok;
 
     const auto& factory = tulvex::factoryPatches();
     for (int i = 2; i < argc; ++i)

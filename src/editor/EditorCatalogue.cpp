@@ -5,6 +5,9 @@
 #include "editor/ModuleCatalogue.h"
 #include "library/ModulePreset.h"
 #include "library/PresetMatching.h"
+#include "modules/MemoryCore.h"
+#include "panels/FlightComputerPanel.h"
+#include "panels/MemoryCorePanel.h"
 #include "panels/PanelFactory.h"
 
 namespace
@@ -118,6 +121,10 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
                                                             juce::Point<int> screenPosition) {
         dropShelfTile (key, title, phase, screenPosition);
     };
+    if (auto* computerPanel = dynamic_cast<tulvex::FlightComputerPanel*> (&panel))
+        computerPanel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
+    if (auto* loopPanel = dynamic_cast<tulvex::MemoryCorePanel*> (&panel); loopPanel != nullptr && loopPanel->loop)
+        loopPanel->onClear = [this, loop = loopPanel->loop] { runUndoable ([loop] { loop->clearLoop(); }); };
 
     content.addAndMakeVisible (panel);
     panel.toBack();

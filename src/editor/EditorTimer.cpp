@@ -26,6 +26,8 @@ void TulvexEditor::timerCallback()
     for (auto& record : modules)
         if (record.panel != nullptr && record.panel->isShowing())
             record.panel->refreshDisplays();
+    if (computerPanel != nullptr && computerPanel->isShowing())
+        computerPanel->refreshDisplays();
 
     randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
                                 + tulvex::soundDirectionCaption (processor.parameters.state));

@@ -58,6 +58,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     computerDrawer.setScrollBarsShown (true, false);
     computerDrawer.setScrollBarThickness (9);
     computerDrawer.onVisibleAreaChanged = [this] { refreshCables(); };
+    buildComputerPanel();
 
     buildToolbar();
 

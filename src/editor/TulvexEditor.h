@@ -116,6 +116,10 @@ public:
     void showAddModuleMenu (int space, juce::Component* target);
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+    // The first Flight Computer's panel in the COMPUTER drawer, and what each of its slots
+    // loads (ProgramSlotMenu.cpp), opened by a click on the slot.
+    void buildComputerPanel();
+    void showProgramSlotMenu (int slot);
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
@@ -181,6 +185,7 @@ public:
     juce::TextButton modulesButton;
     bool shelfOpen = true;
     juce::Component computerDrawerContent;
+    std::unique_ptr<tulvex::PanelBase> computerPanel; // not in the rack: lives as long as the editor
     RackViewport computerDrawer;
     juce::TextButton computerButton;
     bool sysOpen = false;

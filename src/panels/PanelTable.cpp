@@ -85,6 +85,13 @@ PanelRow led (int display, juce::Rectangle<int> bounds)
     return r;
 }
 
+PanelRow fader (const juce::String& suffix, juce::Rectangle<int> bounds)
+{
+    auto r = row (PanelChild::fader, bounds);
+    r.suffix = suffix;
+    return r;
+}
+
 PanelRow caption (const juce::String& text, juce::Rectangle<int> bounds, float fontHeight,
                   juce::Justification justification)
 {

@@ -23,6 +23,7 @@ enum class PanelChild
     jackIn,   // Jack of an input port
     jackOut,  // Jack of an output port
     led,      // Led fed from the module's display value `index`
+    fader,    // plain juce::Slider: vertical when taller than wide, else horizontal; no lock toggle
     caption,  // small text in dimInk
     section   // section frame with a caption tab
 };
@@ -83,6 +84,7 @@ PanelRow stepper (const juce::String& suffix, juce::Rectangle<int> bounds);
 PanelRow toggle (const juce::String& suffix, const juce::String& text, juce::Rectangle<int> bounds);
 PanelRow button (const juce::String& text, juce::Rectangle<int> bounds);
 PanelRow led (int display, juce::Rectangle<int> bounds);
+PanelRow fader (const juce::String& suffix, juce::Rectangle<int> bounds);
 PanelRow caption (const juce::String& text, juce::Rectangle<int> bounds, float fontHeight = 7.5f,
                   juce::Justification justification = juce::Justification::centredLeft);
 PanelRow section (const juce::String& text, juce::Rectangle<int> bounds);

@@ -36,6 +36,7 @@ TablePanel::~TablePanel()
 {
     followers.clear();
     buttonAttachments.clear();
+    sliderAttachments.clear();
 }
 
 std::unique_ptr<juce::Component> TablePanel::makeChild (const PanelRow& row, const PanelContext& context,
@@ -90,6 +91,17 @@ std::unique_ptr<juce::Component> TablePanel::makeChild (const PanelRow& row, con
                                            row.text);
         }
         case PanelChild::led: return std::make_unique<Led>();
+        case PanelChild::fader:
+        {
+            const auto vertical = row.bounds.getHeight() > row.bounds.getWidth();
+            auto slider = std::make_unique<juce::Slider> (
+                vertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+            slider->setName (parameterId);
+            if (tree.getParameter (parameterId) != nullptr)
+                sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+                    tree, parameterId, *slider));
+            return slider;
+        }
         case PanelChild::caption:
         case PanelChild::section: break;
     }

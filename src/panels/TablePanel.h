@@ -4,6 +4,7 @@
 #include "panels/PanelTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -26,6 +27,16 @@ struct PanelContext
     juce::String letter;
     Module* module = nullptr;
 };
+
+// The display atomics of a module's array of lights, in order, for readDisplaysFrom.
+template <size_t N>
+std::vector<const std::atomic<float>*> displaysOf (const std::array<std::atomic<float>, N>& values)
+{
+    std::vector<const std::atomic<float>*> pointers;
+    for (const auto& value : values)
+        pointers.push_back (&value);
+    return pointers;
+}
 
 // A module panel built from its table: one child per row that makes one, bound to the
 // parameter key + suffix or to the module's port, placed at the row's bounds; sections and
@@ -80,6 +91,7 @@ private:
     std::vector<Placed> placed;
     std::vector<const std::atomic<float>*> displays;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> followers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TablePanel)

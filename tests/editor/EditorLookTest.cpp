@@ -54,11 +54,12 @@ TEST (EditorLook, ToolbarBandRailsAndPanelsPaintInTheFinish)
         // The toolbar band above the buttons (y < 8) is the rack background.
         EXPECT_TRUE (coloursClose (image.getPixelAt (1000, 3), juce::Colour (row.rackBackground), 1)) << finish;
 
-        // A racked panel's face: the Translator sits in space 0 at (198, 40); x = 198 + 149 lies
-        // between the brushed lines, y = 40 + 216 at the face's middle.
+        // A racked panel's face: the Translator sits in space 0 at (198, 40); x = 198 + 145 lies
+        // between the brushed lines and between its two section frames, y = 40 + 216 at the
+        // face's middle.
         const auto face = juce::Colour (row.faceTop).interpolatedWith (juce::Colour (row.faceBottom), 216.5f / 432.0f);
-        EXPECT_TRUE (coloursClose (image.getPixelAt (198 + 149, 40 + 216), face, 3))
-            << finish << " " << image.getPixelAt (198 + 149, 40 + 216).toDisplayString (false);
+        EXPECT_TRUE (coloursClose (image.getPixelAt (198 + 145, 40 + 216), face, 3))
+            << finish << " " << image.getPixelAt (198 + 145, 40 + 216).toDisplayString (false);
 
         // The rail between rows 1 and 2 at y = 478..480 (outside the panels, 1 px left of the
         // right drawer strip): rack background darkened by 35 % black over the gradient.

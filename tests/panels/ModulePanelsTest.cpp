@@ -29,6 +29,9 @@ Expected box (const char* suffix, int x, int y, int w, int h) { return { PanelCh
 Expected step (const char* suffix, int x, int y, int w, int h) { return { PanelChild::stepper, suffix, { x, y, w, h } }; }
 Expected sw (const char* suffix, int x, int y, int w, int h) { return { PanelChild::toggle, suffix, { x, y, w, h } }; }
 Expected lamp (int x, int y, int w, int h) { return { PanelChild::led, {}, { x, y, w, h } }; }
+Expected mini (const juce::String& suffix, int x, int y, int w, int h) { return { PanelChild::miniKnob, suffix, { x, y, w, h } }; }
+Expected fad (const juce::String& suffix, int x, int y, int w, int h) { return { PanelChild::fader, suffix, { x, y, w, h } }; }
+Expected btn (int x, int y, int w, int h) { return { PanelChild::button, {}, { x, y, w, h } }; }
 // Jacks by top-left corner: 34 x 40 unless a size is given (square).
 Expected in (const char* port, int x, int y, int size = 0) { return { PanelChild::jackIn, port, { x, y, size > 0 ? size : 34, size > 0 ? size : 40 } }; }
 Expected out (const char* port, int x, int y, int size = 0) { return { PanelChild::jackOut, port, { x, y, size > 0 ? size : 34, size > 0 ? size : 40 } }; }
@@ -40,6 +43,7 @@ struct PanelCase
     int instance;
     bool makerLine; // the faceplate shows the maker's name
     std::vector<Expected> children;
+    bool hasParameters = true;
 };
 
 // Prism strip c: row origin 56 + 124 c.
@@ -162,6 +166,173 @@ std::vector<PanelCase> panelCases()
 }
 // clang-format on
 
+// The sequencers, clock, envelopes, utilities, touch plate, loop recorder, filter bank, router,
+// mixer, interface and random panels.
+juce::String num (int n)
+{
+    return juce::String (n);
+}
+
+std::vector<Expected> envelopeStrip (int n) // n from 1
+{
+    const auto y = 54 + 96 * (n - 1);
+    return { btn (16, y + 2, 46, 20),
+             in (("trig" + std::to_string (n)).c_str(), 14, y + 30),
+             lamp (49, y + 42, 12, 12),
+             k ((num (n) + ".attack").toRawUTF8(), 64, y, 56, 80),
+             k ((num (n) + ".decay").toRawUTF8(), 122, y, 56, 80),
+             box ((num (n) + ".mode").toRawUTF8(), 182, y + 4, 102, 20),
+             in (("attack" + std::to_string (n)).c_str(), 180, y + 37),
+             in (("decay" + std::to_string (n)).c_str(), 218, y + 37),
+             out (("env" + std::to_string (n)).c_str(), 256, y + 37) };
+}
+
+std::vector<Expected> bayStrip (int n)
+{
+    const auto y = 50 + 96 * (n - 1);
+    const auto s = std::to_string (n);
+    return { box ((num (n) + ".type").toRawUTF8(), 14, y + 6, 76, 20),
+             k ((num (n) + ".k1").toRawUTF8(), 96, y, 52, 76),
+             k ((num (n) + ".k2").toRawUTF8(), 152, y, 52, 76),
+             in (("in" + s).c_str(), 210, y),
+             in (("mod" + s).c_str(), 210, y + 42),
+             out (("out" + s).c_str(), 248, y),
+             lamp (252, y + 48, 22, 22) };
+}
+
+std::vector<Expected> mixerInput (int n)
+{
+    const auto y = 46 + 52 * (n - 1);
+    return { in (("in" + std::to_string (n)).c_str(), 12, y + 8), k ((num (n) + ".level").toRawUTF8(), 52, y, 52, 56),
+             k ((num (n) + ".pan").toRawUTF8(), 108, y + 2, 48, 52), lamp (162, y + 10, 20, 20) };
+}
+
+std::vector<Expected> routerChannel (int n)
+{
+    const auto y = 52 + 84 * (n - 1);
+    const auto s = std::to_string (n);
+    return { k ((num (n) + ".level").toRawUTF8(), 12, y - 2, 50, 56),
+             k ((num (n) + ".angle").toRawUTF8(), 64, y, 46, 52),
+             k ((num (n) + ".radius").toRawUTF8(), 112, y, 46, 52),
+             k ((num (n) + ".rate").toRawUTF8(), 160, y, 46, 52),
+             sw ((num (n) + ".dir").toRawUTF8(), 210, y + 12, 38, 20),
+             in (("in" + s).c_str(), 254, y - 4),
+             in (("xcv" + s).c_str(), 254, y + 36),
+             in (("ycv" + s).c_str(), 292, y + 36) };
+}
+
+std::vector<Expected> sequencerRow (int r) // 0 A, 1 B
+{
+    const auto y = 78 + 192 * r;
+    const juce::String p = r == 0 ? "A" : "B";
+    const auto c = [&p] (const char* suffix) { return (p + suffix).toStdString(); };
+    std::vector<Expected> row {
+        k (c (".rate").c_str(), 14, y - 20, 58, 64),   k (c (".glide").c_str(), 76, y - 20, 58, 64),
+        k (c (".steps").c_str(), 138, y - 20, 58, 64), sw (c (".run").c_str(), 206, y, 46, 22),
+        in (("clk" + p).toRawUTF8(), 266, y - 10),     out (("cv" + p).toRawUTF8(), 306, y - 10),
+        out (("pulse" + p).toRawUTF8(), 346, y - 10),  box (c (".root").c_str(), 368, y, 52, 22),
+        box (c (".scale").c_str(), 424, y, 108, 22),   sw (c (".quant").c_str(), 536, y, 48, 22),
+        fad (p + ".gate", 300, y + 126, 280, 20),
+    };
+    for (int i = 1; i <= 16; ++i)
+    {
+        const auto x = 14 + 36 * (i - 1);
+        row.push_back (lamp (x + 7, y + 52, 20, 20));
+        row.push_back (mini (p + ".s" + num (i), x, y + 74, 34, 34));
+        row.push_back ({ PanelChild::toggle, p + ".play" + num (i), { x + 3, y + 110, 28, 16 } });
+    }
+    return row;
+}
+
+// Orbit's rings, worked out from the circle: stage k at angle k * 30 degrees clockwise from the
+// top around (370, 226).
+std::vector<Expected> orbitRing()
+{
+    std::vector<Expected> ring;
+    for (int k = 0; k < 12; ++k)
+    {
+        const auto a =
+            (float) k * 2.0f * juce::MathConstants<float>::pi / 12.0f - juce::MathConstants<float>::pi / 2.0f;
+        const auto at = [a] (float radius, bool y) {
+            return (int) (radius * (y ? std::sin (a) : std::cos (a)) + (y ? 226.0f : 370.0f));
+        };
+        ring.push_back (mini (".s" + num (k + 1), at (138, false) - 17, at (138, true) - 17, 34, 34));
+        ring.push_back (lamp (at (170, false) - 10, at (170, true) - 10, 20, 20));
+        ring.push_back (
+            { PanelChild::toggle, ".play" + num (k + 1), { at (96, false) - 13, at (96, true) - 8, 26, 16 } });
+    }
+    return ring;
+}
+
+std::vector<Expected> bandStrip()
+{
+    std::vector<Expected> bands;
+    for (int n = 1; n <= 16; ++n)
+    {
+        bands.push_back (fad (".b" + num (n), 18 + 35 * (n - 1), 84, 28, 150));
+        bands.push_back (lamp (21 + 35 * (n - 1), 58, 22, 22));
+    }
+    return bands;
+}
+
+// clang-format off
+std::vector<PanelCase> secondPartCases()
+{
+    return {
+        { "pen", 2, false, {
+            k (".rate", 14, 58, 62, 86), k (".swing", 80, 60, 56, 82), k (".density", 140, 60, 56, 82),
+            sw (".run", 202, 64, 44, 22), in ("clkIn", 202, 94), out ("tick", 240, 94), out ("tock", 240, 140),
+            lamp (206, 146, 22, 22), k (".divA", 14, 210, 56, 80), k (".divB", 74, 210, 56, 80),
+            box (".set", 134, 226, 62, 20), out ("divA", 202, 210), out ("divB", 242, 210), lamp (206, 254, 22, 22),
+            lamp (246, 254, 22, 22), k (".limit", 116, 314, 58, 78), box (".rule", 14, 326, 94, 22),
+            in ("ratIn", 182, 320), out ("ratchet", 222, 320), lamp (258, 326, 22, 22) } },
+        { "env", 1, false, joined ({ envelopeStrip (1), envelopeStrip (2), envelopeStrip (3), envelopeStrip (4) }) },
+        { "mm", 2, false, joined ({ bayStrip (1), bayStrip (2), bayStrip (3), bayStrip (4) }) },
+        { "sou", 1, false, {
+            out ("white", 24, 58), out ("pink", 72, 58), out ("red", 120, 58), k (".rate1", 12, 124, 56, 62),
+            in ("rateCv1", 76, 132), out ("fluct1", 114, 132), lamp (156, 128, 24, 24), k (".rate2", 12, 188, 56, 62),
+            in ("rateCv2", 76, 196), out ("fluct2", 114, 196), lamp (156, 192, 24, 24), k (".n", 12, 270, 56, 64),
+            in ("qrvPulse", 80, 276), out ("qrv", 124, 276), k (".skew", 12, 356, 56, 64), in ("srvPulse1", 76, 354),
+            out ("srv1", 112, 354), in ("srvPulse2", 150, 354), out ("srv2", 186, 354) } },
+        { "midi", 0, true, {
+            out ("pitch", 20, 75), out ("pulse", 84, 75), out ("vel", 20, 135), out ("cc", 84, 135),
+            out ("clock", 20, 195), out ("run", 84, 195), out ("osc 1", 20, 255), out ("osc 2", 84, 255),
+            out ("osc 3", 20, 315), out ("osc 4", 84, 315),
+            in ("pitch", 160, 75), in ("gate", 224, 75), in ("velocity", 160, 135), in ("cc", 224, 135),
+            in ("osc 1", 160, 195), in ("osc 2", 224, 195), in ("osc 3", 160, 255), in ("osc 4", 224, 255),
+            in ("clock", 160, 315), in ("run", 224, 315), lamp (252, 20, 16, 16) }, false },
+        { "mix", 1, false, joined ({ mixerInput (1), mixerInput (2), mixerInput (3), mixerInput (4), mixerInput (5), mixerInput (6), {
+            in ("panCv1", 190, 54), in ("panCv2", 190, 100), k (".gain", 232, 48, 52, 60), out ("env", 238, 118),
+            k (".master", 190, 370, 56, 60), out ("outL", 20, 384), out ("outR", 60, 384), lamp (104, 388, 20, 20),
+            lamp (128, 388, 20, 20) } }) },
+        { "spc", 1, false, joined ({ bandStrip(), {
+            k (".q", 18, 268, 58, 76), k (".response", 84, 268, 66, 76), k (".tilt", 158, 268, 58, 76),
+            k (".level", 224, 268, 58, 76), in ("in", 310, 268), in ("mod", 350, 268), in ("tiltCv", 390, 268),
+            out ("odd", 310, 318), out ("even", 350, 318), out ("all", 390, 318) } }) },
+        { "rtr", 1, false, joined ({ routerChannel (1), routerChannel (2), routerChannel (3), routerChannel (4), {
+            out ("frontL", 340, 300), out ("frontR", 386, 300), out ("rearL", 340, 360), out ("rearR", 386, 360) } }) },
+        { "seq", 1, false, joined ({ sequencerRow (0), sequencerRow (1) }) },
+        { "rot", 1, false, joined ({ orbitRing(), {
+            k (".rate", 14, 54, 58, 66), k (".glide", 14, 124, 58, 66), k (".steps", 14, 194, 58, 66),
+            k (".gate", 341, 194, 58, 66), sw (".run", 14, 266, 58, 22), sw (".quant", 14, 292, 58, 22),
+            box (".root", 14, 320, 58, 20), box (".scale", 14, 344, 108, 20), in ("clk", 14, 372), out ("cv", 52, 372),
+            out ("pulse", 90, 372), in ("rate", 86, 66), in ("glide", 86, 136), in ("stages", 86, 206) } }) },
+        { "prg", 1, false, {
+            k (".rate", 20, 56, 74, 84), k (".slots", 104, 56, 74, 84), k (".morph", 188, 56, 74, 84),
+            box (".order", 20, 158, 152, 22), sw (".run", 188, 158, 74, 22),
+            { PanelChild::jackIn, "advIn", { 24, 372, 34, 46 } }, { PanelChild::jackOut, "chg", { 232, 372, 34, 46 } } } },
+        { "kbd", 1, false, {
+            step (".transpose", 24, 66, 96, 20), k (".glide", 140, 48, 64, 88), out ("pitch", 440, 58),
+            out ("pulse", 480, 58), out ("press", 520, 58), lamp (404, 56, 24, 24) } },
+        { "loop", 1, false, {
+            k (".tempo", 244, 46, 62, 66), box (".bars", 14, 58, 120, 22), box (".quant", 142, 58, 96, 22),
+            sw (".rec", 14, 214, 68, 26), sw (".play", 88, 214, 68, 26), sw (".overdub", 162, 214, 84, 26),
+            btn (252, 214, 54, 26), in ("pitchIn", 20, 290), in ("gateIn", 64, 290), in ("clkIn", 108, 290),
+            out ("pitch", 180, 290), out ("gate", 224, 290), out ("bar", 268, 290) } },
+    };
+}
+// clang-format on
+
 juce::String describe (PanelChild kind, const juce::String& what, juce::Rectangle<int> bounds)
 {
     return juce::String ((int) kind) + " " + what + " " + bounds.toString();
@@ -177,7 +348,10 @@ juce::String factName (const ChildFacts& f, const juce::String& key)
 
 TEST (ModulePanels, EveryChildSitsAtItsPlaceBoundToItsOwnParameterOrPort)
 {
-    for (const auto& c : panelCases())
+    auto cases = panelCases();
+    for (auto& c : secondPartCases())
+        cases.push_back (c);
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.type);
         PanelRig rig (c.type, c.instance);
@@ -238,7 +412,7 @@ TEST (ModulePanels, EveryChildSitsAtItsPlaceBoundToItsOwnParameterOrPort)
                 ++jacks[{ jack->isOutput != 0, jack->jackIndex }];
         }
         const auto ids = rig.instanceParameterIds();
-        ASSERT_FALSE (ids.empty());
+        ASSERT_EQ (ids.empty(), ! c.hasParameters);
         for (const auto& id : ids)
             EXPECT_EQ (controls[id], 1) << id;
         EXPECT_EQ (controls.size(), ids.size());
@@ -267,7 +441,9 @@ TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
 {
     tulvex::test::EditorRig rig;
     auto& editor = *rig.editor;
-    for (const auto* key : { "osc2", "twsB", "fltB", "lpgB", "shfB", "dlyB", "revB", "atlB", "pdxB", "casB", "out" })
+    for (const auto* key :
+         { "osc2", "twsB", "fltB", "lpgB", "shfB", "dlyB", "revB", "atlB", "pdxB", "casB", "out",  "penB",
+           "envB", "mmB",  "souB", "midi", "mixB", "spcB", "rtrB", "seq2", "rotB", "kbd2", "loopB" })
     {
         SCOPED_TRACE (key);
         auto* record = editor.findRecord (key);
@@ -276,7 +452,8 @@ TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->title, record->title);
         EXPECT_EQ (panel->subtitle, record->subtitle);
-        EXPECT_EQ (panel->instanceLetter, juce::String (key) == "out" ? juce::String() : juce::String ("B"));
+        EXPECT_EQ (panel->instanceLetter,
+                   (juce::String (key) == "out" || juce::String (key) == "midi") ? juce::String() : juce::String ("B"));
         int jacks = 0;
         for (const auto& placed : panel->placedChildren())
         {

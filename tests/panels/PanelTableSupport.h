@@ -95,6 +95,8 @@ inline bool widgetShows (juce::Component& c, PanelChild kind, juce::RangedAudioP
             return static_cast<ModeBox&> (c).box.getSelectedItemIndex() == juce::roundToInt (value);
         case PanelChild::stepper:
             return juce::approximatelyEqual (static_cast<SemitoneStepper&> (c).value, (float) juce::roundToInt (value));
+        case PanelChild::fader:
+            return std::abs (static_cast<juce::Slider&> (c).getValue() - value) < 1e-3 * (1.0 + std::abs (value));
         case PanelChild::toggle: return static_cast<juce::Button&> (c).getToggleState() == (value > 0.5f);
         default: return false;
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "panels/TablePanel.h"
+
+#include <array>
+
+namespace tulvex
+{
+class VectorField;
+
+// The spatial router's panel: four channel strips, the quad outputs and a live field showing
+// where each input sits between the four corners, as a dot sized by its level.
+class VectorFieldPanel : public TablePanel
+{
+public:
+    explicit VectorFieldPanel (const PanelContext& context);
+
+    static const PanelTable& layout();
+
+    // Where one input was last seen: level 0..1, x -1 (left) .. 1, y -1 (rear) .. 1 (front).
+    struct FieldPoint
+    {
+        float level = 0.0f, x = 0.0f, y = 0.0f;
+    };
+    std::array<FieldPoint, 4> field {};
+
+    static inline const juce::Rectangle<int> fieldArea { 350, 60, 222, 210 };
+
+    // The dot of an input: its circle in panel coordinates and its fill alpha.
+    static juce::Rectangle<float> dotBounds (const FieldPoint& p);
+    static float dotAlpha (const FieldPoint& p) { return 0.7f * p.level + 0.25f; }
+
+    // Stores a new point for input `channel` and repaints the field when it moved visibly;
+    // returns whether it did.
+    bool updateField (int channel, FieldPoint p);
+
+    void paintPanel (juce::Graphics& g) override;
+    void refreshDisplays() override;
+
+private:
+    const VectorField* router = nullptr;
+};
+
+} // namespace tulvex

@@ -1,0 +1,260 @@
+// What the panels show beyond their controls: band labels, jack labels, the gate-length text,
+// stage lights, the ring positions of Orbit, the router's field dots and the lights.
+
+#include "modules/Bulkhead.h"
+#include "modules/FlightPath.h"
+#include "modules/Orbit.h"
+#include "modules/Pulsar.h"
+#include "modules/UncertaintyDrive.h"
+#include "editor/GuiTestSupport.h"
+#include "panels/FlightPathPanel.h"
+#include "panels/LookColours.h"
+#include "panels/PanelTableSupport.h"
+#include "panels/SpectraPanel.h"
+#include "panels/VectorFieldPanel.h"
+#include "panels/widgets/Led.h"
+#include "panels/widgets/RClickSlider.h"
+
+#include <gtest/gtest.h>
+
+using tulvex::PanelChild;
+using tulvex::test::PanelRig;
+
+namespace
+{
+// Every light of a panel, in table order.
+std::vector<tulvex::Led*> lightsOf (tulvex::TablePanel& panel)
+{
+    std::vector<tulvex::Led*> lights;
+    for (const auto& p : panel.placedChildren())
+        if (auto* led = dynamic_cast<tulvex::Led*> (p.component.get()))
+            lights.push_back (led);
+    return lights;
+}
+
+std::vector<int> litIndices (tulvex::TablePanel& panel)
+{
+    std::vector<int> lit;
+    const auto lights = lightsOf (panel);
+    for (int i = 0; i < (int) lights.size(); ++i)
+        if (lights[(size_t) i]->level > 0.5f)
+            lit.push_back (i);
+    return lit;
+}
+
+const tulvex::TablePanel::Placed* placedRow (tulvex::TablePanel& panel, PanelChild kind, int index)
+{
+    for (const auto& p : panel.placedChildren())
+        if (p.row->kind == kind && p.row->index == index)
+            return &p;
+    return nullptr;
+}
+} // namespace
+
+TEST (SpectraPanel, BandLabelsReadAsOnTheFaceplateAndFadersAreNotLockable)
+{
+    const char* const expected[] = { "35",  "50",   "75",   "110",  "160",  "235",  "350",  "500",
+                                     "750", "1.1k", "1.6k", "2.3k", "3.5k", "5.0k", "7.5k", "11.0k" };
+    std::vector<juce::String> captions;
+    for (const auto& row : tulvex::SpectraPanel::layout().rows)
+        if (row.kind == PanelChild::caption)
+            captions.push_back (row.text);
+    ASSERT_EQ (captions.size(), 16u);
+    for (size_t n = 0; n < 16; ++n)
+        EXPECT_EQ (captions[n], expected[n]) << "band " << n + 1;
+    EXPECT_EQ (tulvex::SpectraPanel::bandLabel (999.4f), "999");
+    EXPECT_EQ (tulvex::SpectraPanel::bandLabel (1000.0f), "1.0k");
+
+    PanelRig rig ("spc", 0);
+    for (const auto& p : rig.table()->placedChildren())
+        if (p.row->kind == PanelChild::fader)
+        {
+            EXPECT_EQ (dynamic_cast<tulvex::RClickSlider*> (p.component.get()), nullptr);
+            EXPECT_EQ (static_cast<juce::Slider&> (*p.component).getSliderStyle(), juce::Slider::LinearVertical);
+        }
+}
+
+TEST (TranslatorPanel, JackLabelsAndPlacesFollowEachColumnsPortOrder)
+{
+    PanelRig rig ("midi", 0);
+    auto* panel = rig.table();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->showMakerName);
+    EXPECT_TRUE (panel->instanceLetter.isEmpty());
+
+    const char* const outputs[] = { "PITCH", "GATE", "VEL", "CC", "CLOCK", "RUN", "OSC 1", "OSC 2", "OSC 3", "OSC 4" };
+    const char* const inputs[] = { "PITCH", "GATE", "VEL", "CC", "OSC 1", "OSC 2", "OSC 3", "OSC 4", "CLOCK", "RUN" };
+    for (int port = 0; port < 10; ++port)
+    {
+        const auto row = port / 2;
+        const auto right = port % 2 == 1;
+        const auto* out = placedRow (*panel, PanelChild::jackOut, port);
+        const auto* in = placedRow (*panel, PanelChild::jackIn, port);
+        ASSERT_TRUE (out != nullptr && in != nullptr);
+        EXPECT_EQ (static_cast<tulvex::Jack&> (*out->component).label, outputs[port]);
+        EXPECT_EQ (static_cast<tulvex::Jack&> (*in->component).label, inputs[port]);
+        EXPECT_EQ (out->component->getPosition(), juce::Point<int> (right ? 84 : 20, 75 + 60 * row));
+        EXPECT_EQ (in->component->getPosition(), juce::Point<int> (right ? 224 : 160, 75 + 60 * row));
+    }
+    // Port 4: the clock gate on the device side, OSC 1 going back.
+    EXPECT_EQ (placedRow (*panel, PanelChild::jackOut, 4)->component->getPosition(), juce::Point<int> (20, 195));
+    EXPECT_EQ (static_cast<tulvex::Jack&> (*placedRow (*panel, PanelChild::jackIn, 4)->component).label, "OSC 1");
+}
+
+TEST (BulkheadPanel, AudioBaysTakeAudioJacksAndInputsInterleave)
+{
+    PanelRig rig ("mm", 2);
+    ASSERT_EQ (rig.key, "mmC");
+    auto* type = dynamic_cast<tulvex::ModeBox*> (rig.table()->childFor ("4.type"));
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->box.getItemText (2), "AR");
+    // IN of bay n is input 2 (n - 1), MOD input 2 (n - 1) + 1; bays 3 and 4 carry audio.
+    for (int bay = 1; bay <= 4; ++bay)
+    {
+        const auto* in = placedRow (*rig.table(), PanelChild::jackIn, 2 * (bay - 1));
+        const auto* mod = placedRow (*rig.table(), PanelChild::jackIn, 2 * (bay - 1) + 1);
+        ASSERT_TRUE (in != nullptr && mod != nullptr);
+        EXPECT_EQ (static_cast<tulvex::Jack&> (*in->component).label, "IN");
+        EXPECT_EQ (static_cast<tulvex::Jack&> (*mod->component).label, "MOD");
+        EXPECT_EQ (static_cast<tulvex::Jack&> (*in->component).kind,
+                   (int) (bay >= 3 ? tulvex::PortKind::audio : tulvex::PortKind::cv));
+        EXPECT_EQ (in->component->getY(), 50 + 96 * (bay - 1));
+    }
+}
+
+TEST (FlightPathPanel, GateSliderShowsWholePercentAndTakesTypedValues)
+{
+    PanelRig rig ("seq", 1);
+    auto* gate = dynamic_cast<juce::Slider*> (rig.table()->childFor ("B.gate"));
+    ASSERT_NE (gate, nullptr);
+    EXPECT_EQ (gate->getName(), "Gate length");
+    EXPECT_EQ (gate->getTextFromValue (37.6), "38%");
+    EXPECT_EQ (gate->getTextBoxPosition(), juce::Slider::TextBoxRight);
+
+    // What the text box does with typed text.
+    gate->setValue (gate->getValueFromText ("50"), juce::sendNotificationSync);
+    auto* parameter = rig.processor.parameters.getParameter ("seq2B.gate");
+    ASSERT_NE (parameter, nullptr);
+    EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), 50.0f, 1e-3f);
+
+    auto* play = dynamic_cast<juce::Button*> (rig.table()->childFor ("B.play4"));
+    ASSERT_NE (play, nullptr);
+    EXPECT_EQ (play->getName(), "Step 4 play");
+}
+
+TEST (FlightPathPanel, OnlyTheCurrentStageOfEachRowIsLit)
+{
+    PanelRig rig ("seq", 0);
+    auto* sequencer = dynamic_cast<tulvex::FlightPath*> (rig.module());
+    ASSERT_NE (sequencer, nullptr);
+
+    // Fifth stage of A, first of B; then B out of range lights nothing in row B.
+    sequencer->stepDisplay[0].store (4);
+    sequencer->stepDisplay[1].store (0);
+    rig.table()->refreshDisplays();
+    EXPECT_EQ (litIndices (*rig.table()), (std::vector<int> { 4, 16 }));
+
+    // A play toggle switched off changes the parameter only; the light follows the step.
+    static_cast<juce::Button*> (rig.table()->childFor ("A.play5"))->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_LT (rig.processor.parameters.getParameter ("seqA.play5")->getValue(), 0.5f);
+    sequencer->stepDisplay[1].store (16);
+    rig.table()->refreshDisplays();
+    EXPECT_EQ (litIndices (*rig.table()), (std::vector<int> { 4 }));
+}
+
+TEST (OrbitPanel, StagesSitOnTheirRingsAndTheCurrentOneIsLit)
+{
+    PanelRig rig ("rot", 0);
+    auto& panel = *rig.table();
+    // Stage 1 straight above the centre (370, 226), stage 4 to its right.
+    EXPECT_EQ (panel.childFor (".s1")->getPosition(), juce::Point<int> (353, 71));
+    EXPECT_EQ (placedRow (panel, PanelChild::led, 0)->component->getPosition(), juce::Point<int> (360, 46));
+    EXPECT_EQ (panel.childFor (".play1")->getPosition(), juce::Point<int> (357, 122));
+    EXPECT_EQ (panel.childFor (".s4")->getPosition(), juce::Point<int> (491, 209));
+    EXPECT_EQ (panel.childFor (".play1")->getName(), "Step 1 play");
+
+    auto* sequencer = dynamic_cast<tulvex::Orbit*> (rig.module());
+    sequencer->stepDisplay.store (9);
+    panel.refreshDisplays();
+    ASSERT_EQ (litIndices (panel).size(), 1u);
+    EXPECT_EQ (lightsOf (panel)[(size_t) litIndices (panel)[0]],
+               placedRow (panel, PanelChild::led, 9)->component.get());
+}
+
+TEST (VectorFieldPanel, DotsGrowAndBrightenWithTheLevel)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    // Front right corner: (461 + 111, 165 - 105).
+    const auto quiet = tulvex::VectorFieldPanel::dotBounds (Point { 0.0f, 1.0f, 1.0f });
+    EXPECT_EQ (quiet, juce::Rectangle<float> (568.0f, 56.0f, 8.0f, 8.0f));
+    EXPECT_FLOAT_EQ (tulvex::VectorFieldPanel::dotAlpha (Point { 0.0f, 1.0f, 1.0f }), 0.25f);
+    const auto loud = tulvex::VectorFieldPanel::dotBounds (Point { 1.0f, 1.0f, 1.0f });
+    EXPECT_EQ (loud, juce::Rectangle<float> (563.0f, 51.0f, 18.0f, 18.0f));
+    EXPECT_FLOAT_EQ (tulvex::VectorFieldPanel::dotAlpha (Point { 1.0f, 1.0f, 1.0f }), 0.95f);
+
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->updateField (0, { 0.02f, 0.01f, -0.01f })); // within the thresholds
+    EXPECT_TRUE (panel->updateField (0, { 0.0f, 0.011f, 0.0f }));
+    EXPECT_TRUE (panel->updateField (3, { 0.5f, -1.0f, -1.0f }));
+    EXPECT_FLOAT_EQ (panel->field[3].x, -1.0f);
+}
+
+TEST (PanelLights, FollowTheModulesPublishedValues)
+{
+    {
+        PanelRig rig ("sou", 0);
+        auto* source = dynamic_cast<tulvex::UncertaintyDrive*> (rig.module());
+        for (const auto level : { 1.0f, 0.0f })
+        {
+            source->fluctLeds[0].store (level);
+            source->fluctLeds[1].store (level);
+            rig.table()->refreshDisplays();
+            for (auto* led : lightsOf (*rig.table()))
+                EXPECT_FLOAT_EQ (led->level, level);
+        }
+    }
+    {
+        // TICK, DIV A, DIV B, RATCHET in table order; TOCK has none.
+        PanelRig rig ("pen", 1);
+        auto* clock = dynamic_cast<tulvex::Pulsar*> (rig.module());
+        clock->ledLevels[2].store (1.0f);
+        rig.table()->refreshDisplays();
+        EXPECT_EQ (litIndices (*rig.table()), (std::vector<int> { 2 }));
+        EXPECT_EQ (lightsOf (*rig.table())[2]->getPosition(), juce::Point<int> (246, 254));
+    }
+    {
+        PanelRig rig ("mm", 0);
+        dynamic_cast<tulvex::Bulkhead*> (rig.module())->lights[3].store (0.6f);
+        rig.table()->refreshDisplays();
+        EXPECT_FLOAT_EQ (lightsOf (*rig.table())[3]->level, 0.6f);
+    }
+}
+
+TEST (VectorFieldPanel, DotsKeepTheirFirstColoursAfterAFinishChange)
+{
+    tulvex::applyPanelFinish (4);
+    PanelRig rig ("rtr", 0);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    // Input 2 loud at (461 + 55.5, 165 - 52.5); sampled inside its dot, below the number.
+    panel->field[1] = { 1.0f, 0.5f, 0.5f };
+    const juce::Point<int> inside { 516, 119 };
+    const auto before =
+        panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f).getPixelAt (inside.x, inside.y);
+
+    // A finish whose accent is far from the dot's colour.
+    int other = -1;
+    for (int f = 0; f < tulvex::numPanelFinishes && other < 0; ++f)
+        if (! tulvex::test::coloursClose (juce::Colour (tulvex::panelFinishes[(size_t) f].accent), before, 60))
+            other = f;
+    ASSERT_GE (other, 0);
+    tulvex::applyPanelFinish (other);
+    const auto after =
+        panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f).getPixelAt (inside.x, inside.y);
+    tulvex::applyPanelFinish (4);
+
+    EXPECT_TRUE (tulvex::test::coloursClose (after, before, 16))
+        << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+}
