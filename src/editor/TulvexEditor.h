@@ -115,6 +115,8 @@ public:
     void showAddModuleMenu (int space, juce::Component* target);
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+    // The MIDI and OSC connection panel in a call-out box at the SYSTEM button.
+    void showConnectionPanel();
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
