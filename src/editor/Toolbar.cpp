@@ -74,6 +74,7 @@ void TulvexEditor::buildToolbar()
     refreshToolbar();
 
     systemButton.onClick = [this] { showSystemMenu(); };
+    flowButton.onClick = [this] { showFlowMenu(); };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
     zoomInButton.onClick = [this] { setZoom (zoom * tulvex::zoomStep); };

@@ -118,6 +118,14 @@ public:
     // The MIDI and OSC connection panel in a call-out box at the SYSTEM button.
     void showConnectionPanel();
 
+    // Signal flow: the FLOW menu (ids 1 simple, 2 detailed, 3 off), the mode kept in the state
+    // ("flowMode", "flow") and, once per tick, the meter copies of the first metered cables.
+    juce::PopupMenu buildFlowMenu();
+    void showFlowMenu();
+    void setFlowMode (int menuResult);
+    int flowModeFromState();
+    void refreshFlow();
+
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
     void chooseFinish (int finish);
