@@ -228,6 +228,7 @@ void CableOverlay::paintDrag (juce::Graphics& g)
     {
         drawCablePlug (g, dragAnchor, anchorIsOutput, 1.0f);
         drawCablePlug (g, dragEnd, ! anchorIsOutput, 1.0f);
+        drawHintCard (g);
     }
 }
 

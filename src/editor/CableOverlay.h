@@ -31,6 +31,22 @@ struct CableView
     bool sourceMoving = false, inputMoving = false;
 };
 
+// A jack that could take the dragged cable end.
+struct DropTarget
+{
+    juce::Point<float> position; // plug point, overlay coordinates
+    bool compatible = false;
+    bool suggested = false;
+};
+
+// A suggested destination, explained on the hint card.
+struct PatchSuggestion
+{
+    juce::Point<float> position;
+    juce::String title; // the jack's panel title and label
+    juce::String text;
+};
+
 // Copies one tick of a cable's meter into its view: values, snapshots, one trend step and the
 // "moving" flags (on above a 0.35 V span, off below 0.15 V; never for audio, nor the source of
 // a gate cable).
@@ -88,6 +104,14 @@ public:
     std::function<void (const Cable&)> onRemove;
     std::function<void (const Cable&)> onSelectionChanged;
 
+    // Patching hints while a cable is dragged: built at the drag start, cleared at its end.
+    std::vector<DropTarget> dropTargets;
+    std::vector<PatchSuggestion> suggestions;
+    int hintCorner = 0;
+    // The hint card's place: one of four corners of the usable area that keeps clear of the
+    // dragged cable; empty when none is free or the area is too small.
+    juce::Rectangle<float> hintCardRect();
+
     // Flow display and cable inspector.
     int flowMode = 1; // 0 off, 1 simple, 2 detailed
     float flowPhase = 0.0f;
@@ -125,6 +149,7 @@ private:
     void paintDrag (juce::Graphics& g);
     void paintModuleDrag (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
+    void drawHintCard (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);
 
     bool pressArmed = false;

@@ -147,6 +147,10 @@ public:
     juce::Point<float> plugPointOf (tulvex::Jack& jack);
     juce::String jackLabel (tulvex::Jack& jack);
     void startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable);
+    // A jack counts only while it and every ancestor up to the editor are visible.
+    bool isJackShown (const juce::Component& jack) const;
+    // Drop targets for the dragged end and, with HINTS on, up to three suggested destinations.
+    void buildDropTargets();
     void finishCableDrag (juce::Point<int> screenPosition);
     void cancelCableDrag();
     void connectCableOverlay();
