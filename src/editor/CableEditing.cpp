@@ -17,6 +17,11 @@ bool jackIsShown (const juce::Component& jack, const juce::Component& editor)
 }
 } // namespace
 
+bool TulvexEditor::isJackShown (const juce::Component& jack) const
+{
+    return jackIsShown (jack, *this);
+}
+
 void TulvexEditor::collectJacks()
 {
     jacks.clear();
@@ -133,6 +138,8 @@ void TulvexEditor::startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, co
         for (const auto& view : cableOverlay.views)
             if (view.cable.sameEnds (cable))
                 cableOverlay.dragColour = view.colour;
+    cableOverlay.hintCorner = 0;
+    buildDropTargets();
     cableOverlay.repaint();
 }
 
@@ -191,6 +198,8 @@ void TulvexEditor::finishCableDrag (juce::Point<int> screen)
 void TulvexEditor::cancelCableDrag()
 {
     cableOverlay.dragging = false;
+    cableOverlay.dropTargets.clear();
+    cableOverlay.suggestions.clear();
     dragOrigin = nullptr;
     dragFixed = nullptr;
     movingExisting = false;

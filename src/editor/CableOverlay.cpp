@@ -82,13 +82,18 @@ void CableOverlay::clearSelection()
 bool CableOverlay::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
-    return plugAt (p).has_value() || cableAt (p) >= 0;
+    return ! rows.empty() || plugAt (p).has_value() || cableAt (p) >= 0;
 }
 
 void CableOverlay::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
     const auto position = e.position;
+    if (! rows.empty())
+    {
+        pressInList (position);
+        return;
+    }
     const auto plug = plugAt (position);
 
     if (e.mods.isRightButtonDown())
@@ -156,6 +161,10 @@ bool CableOverlay::keyPressed (const juce::KeyPress& key)
 void CableOverlay::paint (juce::Graphics& g)
 {
     paintCables (g);
+    if (! rows.empty())
+        paintCableList (g);
+    else if (flowMode == 2 && hasSelection() && ! dragging && ! moduleDragActive)
+        paintReadout (g);
     if (dragging)
         paintDrag (g);
     if (moduleDragActive)
@@ -219,6 +228,7 @@ void CableOverlay::paintDrag (juce::Graphics& g)
     {
         drawCablePlug (g, dragAnchor, anchorIsOutput, 1.0f);
         drawCablePlug (g, dragEnd, ! anchorIsOutput, 1.0f);
+        drawHintCard (g);
     }
 }
 

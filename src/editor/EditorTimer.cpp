@@ -36,6 +36,7 @@ void TulvexEditor::timerCallback()
 
     if (cableOverlay.views.empty() && isShowing() && ! processor.copyCables().empty())
         refreshCables();
+    refreshFlow();
 
     if (++presetRefreshCounter > 14)
     {

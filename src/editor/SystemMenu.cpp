@@ -9,11 +9,14 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto& state = processor.parameters.state;
 
-    // The assistant, the connection panel, the Random settings and the generator are not built
-    // yet: their entries are shown but disabled until they are.
+    // The assistant, the Random settings and the generator are not built yet: their entries are
+    // shown but disabled until they are.
     menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
     menu.addSeparator();
-    menu.addItem ("MIDI + OSC connections...", false, false, nullptr);
+    menu.addItem ("MIDI + OSC connections...", true, false, [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->showConnectionPanel();
+    });
     menu.addItem ("Sound direction / Random settings...", false, false, nullptr);
 
     juce::PopupMenu caseSizes;

@@ -75,6 +75,7 @@ void TulvexEditor::buildToolbar()
     connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
+    flowButton.onClick = [this] { showFlowMenu(); };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
     zoomInButton.onClick = [this] { setZoom (zoom * tulvex::zoomStep); };

@@ -82,8 +82,7 @@ public:
         std::function<void()> onVisibleAreaChanged;
     };
 
-    //==========================================================================================
-    // Module catalogue and panels.
+    //===================================================================================    // Module catalogue and panels.
     void buildModuleCatalogue();
     tulvex::PanelBase* createPanel (ModuleRecord& record);
     ModuleRecord* findRecord (const juce::String& key);
@@ -120,6 +119,17 @@ public:
     // loads (ProgramSlotMenu.cpp), opened by a click on the slot.
     void buildComputerPanel();
     void showProgramSlotMenu (int slot);
+=======
+    // The MIDI and OSC connection panel in a call-out box at the SYSTEM button.
+    void showConnectionPanel();
+
+    // Signal flow: the FLOW menu (ids 1 simple, 2 detailed, 3 off), the mode kept in the state
+    // ("flowMode", "flow") and, once per tick, the meter copies of the first metered cables.
+    juce::PopupMenu buildFlowMenu();
+    void showFlowMenu();
+    void setFlowMode (int menuResult);
+    int flowModeFromState();
+    void refreshFlow();
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
@@ -142,6 +152,10 @@ public:
     juce::Point<float> plugPointOf (tulvex::Jack& jack);
     juce::String jackLabel (tulvex::Jack& jack);
     void startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable);
+    // A jack counts only while it and every ancestor up to the editor are visible.
+    bool isJackShown (const juce::Component& jack) const;
+    // Drop targets for the dragged end and, with HINTS on, up to three suggested destinations.
+    void buildDropTargets();
     void finishCableDrag (juce::Point<int> screenPosition);
     void cancelCableDrag();
     void connectCableOverlay();

@@ -1,0 +1,74 @@
+// The FLOW toolbar menu, the flow mode in the state and the per-tick meter copies that the flow
+// display and the cable inspector draw from.
+
+#include "editor/TulvexEditor.h"
+
+juce::PopupMenu TulvexEditor::buildFlowMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    juce::Component::SafePointer<TulvexEditor> safeThis (this);
+    const auto mode = cableOverlay.flowMode;
+    const auto add = [&] (int id, const char* text, bool ticked) {
+        juce::PopupMenu::Item item (text);
+        item.itemID = id;
+        item.isTicked = ticked;
+        item.action = [safeThis, id] {
+            if (safeThis != nullptr)
+                safeThis->setFlowMode (id);
+        };
+        menu.addItem (item);
+    };
+    add (1, "Simple - direction and strength", mode == 1);
+    add (2, "Detailed - traces and selected cable readout", mode == 2);
+    add (3, "Off", mode == 0);
+    return menu;
+}
+
+void TulvexEditor::showFlowMenu()
+{
+    buildFlowMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&flowButton));
+}
+
+void TulvexEditor::setFlowMode (int menuResult)
+{
+    if (menuResult <= 0)
+        return;
+    const int mode = menuResult == 3 ? 0 : juce::jlimit (0, 2, menuResult);
+    cableOverlay.flowMode = mode;
+    auto& state = processor.parameters.state;
+    state.setProperty ("flowMode", mode, nullptr);
+    state.setProperty ("flow", mode != 0, nullptr);
+    flowButton.setToggleState (mode != 0, juce::dontSendNotification);
+    cableOverlay.repaint();
+}
+
+int TulvexEditor::flowModeFromState()
+{
+    const auto& state = processor.parameters.state;
+    const bool flow = state.getProperty ("flow", true);
+    return juce::jlimit (0, 2, (int) state.getProperty ("flowMode", flow ? 1 : 0));
+}
+
+void TulvexEditor::refreshFlow()
+{
+    if (const auto mode = flowModeFromState(); mode != cableOverlay.flowMode)
+    {
+        cableOverlay.flowMode = mode;
+        flowButton.setToggleState (mode != 0, juce::dontSendNotification);
+        cableOverlay.repaint();
+    }
+
+    if (cableOverlay.visibleArea == nullptr)
+        cableOverlay.visibleArea = [this] {
+            return cableOverlay.getLocalArea (&rackViewport, rackViewport.getLocalBounds()).toFloat();
+        };
+
+    for (auto& view : cableOverlay.views)
+        if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
+            tulvex::copyMeter (view, processor.graph.getMeter (view.cableIndex));
+
+    cableOverlay.advanceInspector (1.0 / 30.0);
+    if (cableOverlay.flowMode != 0 && ! cableOverlay.views.empty())
+        cableOverlay.repaint();
+}
