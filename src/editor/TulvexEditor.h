@@ -82,7 +82,8 @@ public:
         std::function<void()> onVisibleAreaChanged;
     };
 
-    //===================================================================================    // Module catalogue and panels.
+    //==========================================================================================
+    // Module catalogue and panels.
     void buildModuleCatalogue();
     tulvex::PanelBase* createPanel (ModuleRecord& record);
     ModuleRecord* findRecord (const juce::String& key);
@@ -119,7 +120,7 @@ public:
     // loads (ProgramSlotMenu.cpp), opened by a click on the slot.
     void buildComputerPanel();
     void showProgramSlotMenu (int slot);
-=======
+
     // The MIDI and OSC connection panel in a call-out box at the SYSTEM button.
     void showConnectionPanel();
 
