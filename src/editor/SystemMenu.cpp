@@ -9,12 +9,15 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto& state = processor.parameters.state;
 
-    // The assistant, the connection panel, the Random settings and the generator are not built
-    // yet: their entries are shown but disabled until they are.
+    // The assistant and the connection panel are not built yet: their entries are shown but
+    // disabled until they are.
     menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
     menu.addSeparator();
     menu.addItem ("MIDI + OSC connections...", false, false, nullptr);
-    menu.addItem ("Sound direction / Random settings...", false, false, nullptr);
+    menu.addItem ("Sound direction / Random settings...", [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->openRandomOptions();
+    });
 
     juce::PopupMenu caseSizes;
     const auto currentSize = processor.getRackSize();

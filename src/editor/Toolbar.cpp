@@ -71,6 +71,7 @@ void TulvexEditor::buildToolbar()
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.reknob (seed); });
     };
+    connectGenerationButtons();
     refreshToolbar();
 
     systemButton.onClick = [this] { showSystemMenu(); };
@@ -82,7 +83,7 @@ void TulvexEditor::buildToolbar()
 
     for (auto* waiting : std::initializer_list<juce::Button*> { &patchNameBox, &previousButton, &nextButton,
                                                                 &libraryButton, &quickSaveButton, &favoriteButton,
-                                                                &aiButton, &flowButton, &hintsButton, &animateButton })
+                                                                &aiButton, &flowButton, &hintsButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {
@@ -139,6 +140,7 @@ void TulvexEditor::stepHistory (int direction)
         return;
     applyLookFromState();
     refreshToolbar();
+    syncAnimateButton();
     refreshHistoryButtons();
     content.repaint();
 }
