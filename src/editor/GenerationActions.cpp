@@ -35,7 +35,12 @@ void TulvexEditor::connectGenerationButtons()
 juce::Component* TulvexEditor::launchOptions (std::unique_ptr<juce::Component> panel, juce::Component& target)
 {
     optionsPanel = panel.get();
-    juce::CallOutBox::launchAsynchronously (std::move (panel), target.getScreenBounds(), nullptr);
+    // A box can only point at a button on screen; an editor that is not shown (as in a test)
+    // keeps the panel itself.
+    if (target.isShowing())
+        juce::CallOutBox::launchAsynchronously (std::move (panel), target.getScreenBounds(), nullptr);
+    else
+        unshownOptions = std::move (panel);
     return optionsPanel.getComponent();
 }
 

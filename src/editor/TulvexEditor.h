@@ -201,6 +201,7 @@ public:
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
     juce::Component::SafePointer<juce::Component> optionsPanel; // the last option pop-up opened
+    std::unique_ptr<juce::Component> unshownOptions;            // one opened while the editor is hidden
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
     int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap

@@ -12,13 +12,7 @@ using namespace settings;
 RepatchOptions::RepatchOptions (juce::AudioProcessorValueTreeState& valueTreeState) : state (valueTreeState)
 {
     const auto root = state.state;
-    const std::pair<juce::Slider*, const RealKey*> sliders[] = {
-        { &densitySlider, &rpDensity },
-        { &melodicSlider, &rpMelodic },
-        { &knobTravelSlider, &rpKnobVar },
-        { &stackSlider, &rpStack },
-    };
-    for (const auto& [slider, key] : sliders)
+    for (const auto& [slider, key] : sliderSettings())
     {
         look::setUpSlider (*slider, 0.0, 1.0, 0.01, readSetting (root, *key));
         slider->onValueChange = [this, slider = slider, key = key] {
@@ -70,6 +64,16 @@ RepatchOptions::RepatchOptions (juce::AudioProcessorValueTreeState& valueTreeSta
     setSize (392, 588);
 }
 
+RepatchOptions::~RepatchOptions() = default;
+
+std::array<std::pair<juce::Slider*, const RealKey*>, 4> RepatchOptions::sliderSettings()
+{
+    return { { { &densitySlider, &rpDensity },
+               { &melodicSlider, &rpMelodic },
+               { &knobTravelSlider, &rpKnobVar },
+               { &stackSlider, &rpStack } } };
+}
+
 std::array<RepatchOptions::ToggleSetting, 10> RepatchOptions::toggleSettings()
 {
     return { { { &densityRollToggle, &rpDensityRandom },
@@ -95,21 +99,18 @@ void RepatchOptions::updateEnabledStates()
 GenerationControls* RepatchOptions::openSoundDirection()
 {
     auto panel = std::make_unique<GenerationControls> (state.state, true);
-    auto* shown = panel.get();
-    juce::CallOutBox::launchAsynchronously (std::move (panel), soundDirectionButton.getScreenBounds(), nullptr);
-    return shown;
+    auto* opened = panel.get();
+    if (soundDirectionButton.isShowing())
+        juce::CallOutBox::launchAsynchronously (std::move (panel), soundDirectionButton.getScreenBounds(), nullptr);
+    else
+        unshownSoundDirection = std::move (panel); // a panel not on screen (as in a test) keeps it
+    return opened;
 }
 
 void RepatchOptions::resetToDefaults()
 {
     removeSettings (state.state, repatchResetKeys());
-    const std::pair<juce::Slider*, const RealKey*> sliders[] = {
-        { &densitySlider, &rpDensity },
-        { &melodicSlider, &rpMelodic },
-        { &knobTravelSlider, &rpKnobVar },
-        { &stackSlider, &rpStack },
-    };
-    for (const auto& [slider, key] : sliders)
+    for (const auto& [slider, key] : sliderSettings())
         slider->setValue (key->defaultValue, juce::dontSendNotification);
     for (const auto& setting : toggleSettings())
         setting.toggle->setToggleState (setting.key->defaultValue, juce::dontSendNotification);

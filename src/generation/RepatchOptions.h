@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace tulvex
 {
@@ -17,6 +19,7 @@ class RepatchOptions : public juce::Component
 {
 public:
     explicit RepatchOptions (juce::AudioProcessorValueTreeState& state);
+    ~RepatchOptions() override;
 
     // The compact sound-direction panel on the same state, in a call-out box of its own.
     GenerationControls* openSoundDirection();
@@ -30,6 +33,7 @@ public:
     juce::ToggleButton densityRollToggle, melodicRollToggle, allModulesToggle, allOscToggle, reverbToggle, delayToggle,
         midiToggle, reorderToggle, flowOrderToggle, animLocksToggle;
     juce::TextButton soundDirectionButton { "SOUND DIRECTION..." }, resetButton { "RESET TO DEFAULTS" };
+    std::unique_ptr<GenerationControls> unshownSoundDirection;
 
 private:
     struct ToggleSetting
@@ -38,6 +42,7 @@ private:
         const settings::BoolKey* key;
     };
     std::array<ToggleSetting, 10> toggleSettings();
+    std::array<std::pair<juce::Slider*, const settings::RealKey*>, 4> sliderSettings();
     void updateEnabledStates();
 };
 
