@@ -63,24 +63,21 @@ juce::Component* TulvexEditor::openAnimateOptions()
 {
     // The box may outlive the editor only until the host closes it, so the callbacks check it.
     juce::Component::SafePointer<TulvexEditor> self (this);
-    tulvex::AnimateOptions::Callbacks callbacks;
-    callbacks.settingsChanged = [self] {
-        if (self == nullptr)
-            return;
-        self->processor.refreshAnimation();
-        self->refreshAnimBadges();
-        self->content.repaint();
+    const auto updateAnimation = [self] (void (TulvexProcessor::*update)()) {
+        return [self, update] {
+            if (self == nullptr)
+                return;
+            (self->processor.*update)();
+            self->refreshAnimBadges();
+            self->content.repaint();
+        };
     };
+    tulvex::AnimateOptions::Callbacks callbacks;
+    callbacks.settingsChanged = updateAnimation (&TulvexProcessor::refreshAnimation);
+    callbacks.selectionChanged = updateAnimation (&TulvexProcessor::retargetAnimation);
     callbacks.speedChanged = [self] {
         if (self != nullptr)
             TulvexProcessor::Animator::applySpeed (self->processor);
-    };
-    callbacks.selectionChanged = [self] {
-        if (self == nullptr)
-            return;
-        self->processor.retargetAnimation();
-        self->refreshAnimBadges();
-        self->content.repaint();
     };
     return launchOptions (std::make_unique<tulvex::AnimateOptions> (processor, std::move (callbacks)), animateButton);
 }

@@ -85,18 +85,18 @@ GenerationControls::GenerationControls (juce::ValueTree root, bool isCompact) : 
 
     setUpRangeSlider (rackSizeSlider, "Random rack size range", 4, 24, 2, readRackSizeBound (state, randSizeMin),
                       readRackSizeBound (state, randSizeMax));
-    rackSizeSlider.onValueChange = [this] {
-        writeSetting (state, randSizeMax, juce::roundToInt (rackSizeSlider.getMaxValue()));
-        writeSetting (state, randSizeMin, juce::roundToInt (rackSizeSlider.getMinValue()));
-        updateSummary();
-    };
     setUpRangeSlider (tempoSlider, "Random tempo range", 40, 220, 1, readSetting (state, soundTempoMin),
                       readSetting (state, soundTempoMax));
-    tempoSlider.onValueChange = [this] {
-        writeSetting (state, soundTempoMin, juce::roundToInt (tempoSlider.getMinValue()));
-        writeSetting (state, soundTempoMax, juce::roundToInt (tempoSlider.getMaxValue()));
-        updateSummary();
+    // The rack size and tempo ranges are stored as whole numbers.
+    const std::tuple<juce::Slider*, const IntKey*, const IntKey*> wholeRanges[] = {
+        { &rackSizeSlider, &randSizeMin, &randSizeMax }, { &tempoSlider, &soundTempoMin, &soundTempoMax }
     };
+    for (const auto& [slider, minKey, maxKey] : wholeRanges)
+        slider->onValueChange = [this, slider = slider, minKey = minKey, maxKey = maxKey] {
+            writeSetting (state, *maxKey, juce::roundToInt (slider->getMaxValue()));
+            writeSetting (state, *minKey, juce::roundToInt (slider->getMinValue()));
+            updateSummary();
+        };
     setUpRangeSlider (densitySlider, "Random cable density range", 0.05, 1.0, 0.01, readSetting (state, randPatchMin),
                       readSetting (state, randPatchMax));
     densitySlider.onValueChange = [this] {

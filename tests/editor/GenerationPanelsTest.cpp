@@ -244,6 +244,11 @@ TEST (GenerationPanels, RandomSettingsRangesStylesAndDirectionRules)
         EXPECT_EQ ((int) root["soundTempoMin"], 72);
         EXPECT_EQ ((int) root["soundTempoMax"], 140);
         EXPECT_EQ (defaults.tempoLabel.getText(), "Tempo: 72" + enDash + "140 BPM / follows MIDI clock");
+        defaults.rackSizeSlider.setMinAndMaxValues (8.0, 16.0, juce::sendNotificationSync);
+        EXPECT_TRUE (root["randSizeMin"].isInt());
+        EXPECT_EQ ((int) root["randSizeMin"], 8);
+        EXPECT_EQ ((int) root["randSizeMax"], 16);
+        EXPECT_EQ (defaults.rackRangeLabel.getText(), "Rack range: 8" + enDash + "16 spaces");
         click (defaults.lockRackToggle);
         EXPECT_FALSE ((bool) root["randCaseSize"]); // locked: Random keeps the rack size
         EXPECT_FALSE (defaults.rackSizeSlider.isEnabled());
