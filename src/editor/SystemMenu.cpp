@@ -9,15 +9,17 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto& state = processor.parameters.state;
 
-    // The assistant, the Random settings and the generator are not built yet: their entries are
-    // shown but disabled until they are.
+    // The assistant is not built yet: its entry is shown but disabled until it is.
     menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
     menu.addSeparator();
     menu.addItem ("MIDI + OSC connections...", true, false, [safeThis] {
         if (safeThis != nullptr)
             safeThis->showConnectionPanel();
     });
-    menu.addItem ("Sound direction / Random settings...", false, false, nullptr);
+    menu.addItem ("Sound direction / Random settings...", [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->openRandomOptions();
+    });
 
     juce::PopupMenu caseSizes;
     const auto currentSize = processor.getRackSize();

@@ -71,18 +71,29 @@ void TulvexEditor::buildToolbar()
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.reknob (seed); });
     };
+    connectGenerationButtons();
     refreshToolbar();
     connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
     flowButton.onClick = [this] { showFlowMenu(); };
+    hintsButton.setClickingTogglesState (true);
+    hintsButton.setToggleState (processor.parameters.state.getProperty ("patchHints", true),
+                                juce::dontSendNotification);
+    // A plain setting of the patch, not an edit: no undo step.
+    hintsButton.onClick = [this] {
+        processor.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
+        cableOverlay.showHints = hintsButton.getToggleState();
+        buildDropTargets();
+        content.repaint();
+    };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
     zoomInButton.onClick = [this] { setZoom (zoom * tulvex::zoomStep); };
     fitButton.onClick = [this] { setZoom (fitZoom()); };
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
-    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton, &flowButton, &hintsButton, &animateButton })
+    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {
@@ -139,6 +150,7 @@ void TulvexEditor::stepHistory (int direction)
         return;
     applyLookFromState();
     refreshToolbar();
+    syncAnimateButton();
     refreshHistoryButtons();
     content.repaint();
 }

@@ -73,13 +73,15 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     shelfOpen = state.getProperty ("shelfOpen", true);
     sysOpen = state.getProperty ("sysOpen", false);
 
-    processor.onStateChanged = [this] { refreshCables(); };
+    generateFirstPatch();
+
+    processor.onStateChanged = [this] {
+        refreshCables();
+        syncAnimateButton();
+    };
     processor.onRackChanged = [this] { rebuildRack(); };
     // A knob's right click changes the process-wide lock set; this instance records it.
     tulvex::onKnobLocksChanged = [this] { tulvex::storeKnobLocks (processor); };
-
-    // A first open would generate a Random patch here once the generator exists; until then the
-    // state is left as it is.
 
     rebuildRack();
 

@@ -139,6 +139,21 @@ public:
     void randomizeLook();
     void applyLookFromState();
 
+    // Generation: the option pop-ups of the dice buttons (each returns the panel its call-out
+    // box now owns), ANIMATE's undoable start and stop, the ANIM badges and the first open's
+    // Random patch.
+    void connectGenerationButtons();
+    juce::Component* launchOptions (std::unique_ptr<juce::Component> panel, juce::Component& target);
+    juce::Component* openRandomOptions();
+    juce::Component* openRepatchOptions();
+    juce::Component* openReknobOptions();
+    juce::Component* openAnimateOptions();
+    void toggleAnimation();
+    void showAnimationState (bool on);
+    void syncAnimateButton();
+    void refreshAnimBadges();
+    void generateFirstPatch();
+
     void refreshCables();
 
     // Patching (CableHost): new cables from jacks, moved and removed plugs from the overlay.
@@ -217,6 +232,8 @@ public:
     juce::Component::SafePointer<tulvex::PatchBrowser> libraryBrowser; // the open browser, if any
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
+    juce::Component::SafePointer<juce::Component> optionsPanel; // the last option pop-up opened
+    std::unique_ptr<juce::Component> unshownOptions;            // one opened while the editor is hidden
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
     int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap

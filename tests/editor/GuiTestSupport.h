@@ -9,12 +9,15 @@
 namespace tulvex::test
 {
 
-// A processor with an open editor; the editor closes first.
+// A processor with an open editor; the editor closes first. The state counts as opened before,
+// so the editor shows the rack the test prepared rather than a first-open Random patch.
 struct EditorRig
 {
-    explicit EditorRig (const std::function<void (TulvexProcessor&)>& prepareState = nullptr)
+    explicit EditorRig (const std::function<void (TulvexProcessor&)>& prepareState = nullptr, bool firstOpen = false)
     {
         processor = std::make_unique<TulvexProcessor>();
+        if (! firstOpen)
+            processor->parameters.state.setProperty ("opened", true, nullptr);
         if (prepareState != nullptr)
             prepareState (*processor);
         editor = std::make_unique<TulvexEditor> (*processor);

@@ -87,11 +87,16 @@ TEST_F (KnobTest, RightClickTogglesTheLockAsOneUndoStepWithoutMovingTheKnob)
     ASSERT_TRUE (processor.stepUndoHistory (-1));
     EXPECT_EQ (rig.state()["knobHeld"].toString(), "");
     EXPECT_EQ (rig.state()["animKnobMode"].toString(), "none");
-
-    // A second right click frees it again.
-    knob.slider.mouseDown (mouseEventAt (knob.slider, { 5, 40 }, rightButton));
-    knob.slider.mouseUp (mouseEventAt (knob.slider, { 5, 40 }, rightButton));
+    // The open editor rebuilds the lock set from the restored state.
     EXPECT_TRUE (tulvex::knobIsFree (id));
+
+    // Each further right click toggles it.
+    for (const auto lockedAfter : { true, false })
+    {
+        knob.slider.mouseDown (mouseEventAt (knob.slider, { 5, 40 }, rightButton));
+        knob.slider.mouseUp (mouseEventAt (knob.slider, { 5, 40 }, rightButton));
+        EXPECT_EQ (tulvex::knobIsFree (id), ! lockedAfter);
+    }
 }
 
 TEST_F (KnobTest, LeftPressHoldsTheParameterUntilReleaseOrDestruction)
