@@ -258,6 +258,11 @@ public:
     std::map<juce::String, int> moduleIndexByKey; // pool index of each instance key
 
 private:
+    // Each instance key's own parameters in host order, filled once with the key tables.
+    std::map<juce::String, std::vector<juce::RangedAudioParameter*>> parametersByModule;
+    void indexModuleParameters();
+
+private:
     //==========================================================================================
     // Host settings: 0 until the host's first prepareToPlay.
     int maxBlockSize = 0;
