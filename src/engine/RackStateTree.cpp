@@ -1,6 +1,7 @@
 // The rack-state tree "PARAMS" and the host state: taking and restoring the whole patch, and
 // copying the engine's cables and loop events into the tree and back.
 
+#include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Animator.h"
@@ -18,6 +19,11 @@ bool onMessageThread()
 //==============================================================================================
 std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
 {
+    return copyStateTree().createXml();
+}
+
+juce::ValueTree TulvexProcessor::copyStateTree()
+{
     // The message thread keeps the live tree's CABLES, LOOPS and "preset" current as well; any
     // other thread writes them only into its copy.
     if (onMessageThread())
@@ -26,20 +32,19 @@ std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
         writeCablesTo (parameters.state);
         writeLoopsTo (parameters.state);
         parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
-        return parameters.copyState().createXml();
+        return parameters.copyState();
     }
 
     auto copy = parameters.copyState();
     writeCablesTo (copy);
     writeLoopsTo (copy);
     copy.setProperty ("preset", currentProgram.load(), nullptr);
-    return copy.createXml();
+    return copy;
 }
 
 void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = createStateXml())
-        copyXmlToBinary (*xml, destData);
+    tulvex::writeStateBlock (copyStateTree(), destData);
 }
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -214,6 +214,7 @@ private:
     void playPreview (juce::AudioBuffer<float>& buffer, int numRendered);
 
     // State and edit helpers (message thread, or a host thread restoring).
+    juce::ValueTree copyStateTree(); // what createStateXml returns, as a tree
     void writeCablesTo (juce::ValueTree root) const;
     void writeLoopsTo (juce::ValueTree root) const;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
