@@ -283,6 +283,9 @@ private:
     std::deque<juce::MemoryBlock> undoHistory; // compressed host states, oldest first
     int undoCursor = -1;                       // entry matching the live state; -1 = none
     int64_t undoRevision = 0;                  // grows with every stored entry and step
+    // The state the last recorded step ended on, plain and compressed: the next step usually
+    // starts from it, so its compression is reused.
+    juce::MemoryBlock lastRecordedState, lastRecordedCompressed;
 
 public:
     //==========================================================================================
