@@ -25,6 +25,9 @@ public:
     std::vector<Port> inputs;  // panel order: a cable names a destination jack by its index
     std::vector<Port> outputs; // panel order: a cable names a source jack by its index
     double sampleRate = 44100.0;
+    // Set by the graph before each process: true when no cable feeds any input this block, so
+    // every input holds 0 and need not be read. False outside a graph.
+    bool inputsSilent = false;
 
 protected:
     explicit Module (juce::String instanceName) : name (std::move (instanceName)) {}

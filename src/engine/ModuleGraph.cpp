@@ -347,6 +347,7 @@ void ModuleGraph::process (int numSamples) noexcept
                 std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
 
         written = incoming[(size_t) m].empty() ? 0 : 1;
+        module.inputsSilent = written == 0;
 
         for (auto position : incoming[(size_t) m])
         {

@@ -109,6 +109,8 @@ void TulvexProcessor::registerModules()
             if (const auto index = type.slots.indexOf (moduleIndices, i); index >= 0)
                 setModuleKey (index, tulvex::instanceKey (type, i));
 
+    indexModuleParameters();
+
     // Program-slot sequencing runs whether or not a Flight Computer is racked or cabled.
     for (auto index : moduleIndices.prg)
         graph.setAlwaysActive (index);

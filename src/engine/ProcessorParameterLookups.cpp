@@ -5,29 +5,32 @@
 juce::String TulvexProcessor::moduleKeyForParameter (const juce::String& parameterId) const
 {
     // The longest key that is a proper prefix wins: "osc12.coarse" belongs to "osc12", not "osc1".
-    juce::String owner;
-    for (const auto& [key, index] : moduleIndexByKey)
-        if (parameterId.length() > key.length() && parameterId.startsWith (key) && key.length() > owner.length())
-            owner = key;
-    return owner;
+    for (auto length = parameterId.length() - 1; length > 0; --length)
+        if (const auto prefix = parameterId.substring (0, length); moduleIndexByKey.count (prefix) != 0)
+            return prefix;
+    return {};
+}
+
+void TulvexProcessor::indexModuleParameters()
+{
+    parametersByModule.clear();
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto key = moduleKeyForParameter (ranged->getParameterID()); key.isNotEmpty())
+                parametersByModule[key].push_back (ranged);
 }
 
 std::vector<tulvex::ModuleSetting> TulvexProcessor::getModuleParameters (const juce::String& key) const
 {
     std::vector<tulvex::ModuleSetting> settings;
-    if (key.isEmpty())
+    const auto found = parametersByModule.find (key);
+    if (found == parametersByModule.end())
         return settings;
 
-    for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || ranged->getParameterID().isEmpty())
-            continue;
-
-        const auto id = ranged->getParameterID();
-        if (moduleKeyForParameter (id) == key)
-            settings.push_back ({ id.substring (key.length()), ranged->convertFrom0to1 (ranged->getValue()) });
-    }
+    settings.reserve (found->second.size());
+    for (auto* ranged : found->second)
+        settings.push_back (
+            { ranged->getParameterID().substring (key.length()), ranged->convertFrom0to1 (ranged->getValue()) });
     return settings;
 }
 
@@ -51,11 +54,7 @@ void TulvexProcessor::applyModuleParameters (const juce::String& key,
 
 void TulvexProcessor::resetModuleParameters (const juce::String& key)
 {
-    if (key.isEmpty())
-        return;
-
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (moduleKeyForParameter (ranged->getParameterID()) == key)
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+    if (const auto found = parametersByModule.find (key); found != parametersByModule.end())
+        for (auto* ranged : found->second)
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
 }

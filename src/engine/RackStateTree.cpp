@@ -1,6 +1,7 @@
 // The rack-state tree "PARAMS" and the host state: taking and restoring the whole patch, and
 // copying the engine's cables and loop events into the tree and back.
 
+#include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Animator.h"
@@ -13,10 +14,52 @@ bool onMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
 }
+
+// Same type, the same properties in the same order with values of the same kind and value, and
+// no children: the two write the same XML.
+bool sameFlatNode (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties() || a.getNumChildren() != 0
+        || b.getNumChildren() != 0)
+        return false;
+
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName (i);
+        if (name != b.getPropertyName (i))
+            return false;
+
+        const auto& x = a.getProperty (name);
+        const auto& y = b.getProperty (name);
+        if (x.isString() != y.isString() || x.isInt() != y.isInt() || ! x.equalsWithSameType (y))
+            return false;
+    }
+    return true;
+}
+
+// Rewriting a list that did not change would only churn the tree and its listeners: the
+// children are replaced only when they differ.
+void replaceChildrenUnlessSame (juce::ValueTree parent, const std::vector<juce::ValueTree>& rows)
+{
+    auto same = parent.getNumChildren() == (int) rows.size();
+    for (int i = 0; same && i < (int) rows.size(); ++i)
+        same = sameFlatNode (rows[(size_t) i], parent.getChild (i));
+    if (same)
+        return;
+
+    parent.removeAllChildren (nullptr);
+    for (const auto& row : rows)
+        parent.appendChild (row, nullptr);
+}
 } // namespace
 
 //==============================================================================================
 std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
+{
+    return copyStateTree().createXml();
+}
+
+juce::ValueTree TulvexProcessor::copyStateTree()
 {
     // The message thread keeps the live tree's CABLES, LOOPS and "preset" current as well; any
     // other thread writes them only into its copy.
@@ -26,20 +69,19 @@ std::unique_ptr<juce::XmlElement> TulvexProcessor::createStateXml()
         writeCablesTo (parameters.state);
         writeLoopsTo (parameters.state);
         parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
-        return parameters.copyState().createXml();
+        return parameters.copyState();
     }
 
     auto copy = parameters.copyState();
     writeCablesTo (copy);
     writeLoopsTo (copy);
     copy.setProperty ("preset", currentProgram.load(), nullptr);
-    return copy.createXml();
+    return copy;
 }
 
 void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = createStateXml())
-        copyXmlToBinary (*xml, destData);
+    tulvex::writeStateBlock (copyStateTree(), destData);
 }
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -116,9 +158,10 @@ void TulvexProcessor::writeCablesToState()
 
 void TulvexProcessor::writeCablesTo (juce::ValueTree root) const
 {
-    auto cables = root.getOrCreateChildWithName ("CABLES", nullptr);
-    cables.removeAllChildren (nullptr);
+    static const juce::Identifier cablesType ("CABLES"), cableType ("CABLE"), sk ("sk"), sp ("sp"), dk ("dk"),
+        dp ("dp"), colourSlot ("colourSlot");
 
+    std::vector<juce::ValueTree> rows;
     for (const auto& cable : graph.getCables())
     {
         const auto sourceKey = moduleKeyForIndex (cable.srcModule);
@@ -126,14 +169,16 @@ void TulvexProcessor::writeCablesTo (juce::ValueTree root) const
         if (sourceKey.isEmpty() || destKey.isEmpty())
             continue;
 
-        juce::ValueTree child ("CABLE");
-        child.setProperty ("sk", sourceKey, nullptr);
-        child.setProperty ("sp", cable.srcPort, nullptr);
-        child.setProperty ("dk", destKey, nullptr);
-        child.setProperty ("dp", cable.dstPort, nullptr);
-        child.setProperty ("colourSlot", tulvex::cableColourSlot (cable), nullptr);
-        cables.appendChild (child, nullptr);
+        juce::ValueTree child (cableType);
+        child.setProperty (sk, sourceKey, nullptr);
+        child.setProperty (sp, cable.srcPort, nullptr);
+        child.setProperty (dk, destKey, nullptr);
+        child.setProperty (dp, cable.dstPort, nullptr);
+        child.setProperty (colourSlot, tulvex::cableColourSlot (cable), nullptr);
+        rows.push_back (child);
     }
+
+    replaceChildrenUnlessSame (root.getOrCreateChildWithName (cablesType, nullptr), rows);
 }
 
 void TulvexProcessor::readCablesFromState()
@@ -185,9 +230,9 @@ void TulvexProcessor::writeLoopsToState()
 
 void TulvexProcessor::writeLoopsTo (juce::ValueTree root) const
 {
-    auto loops = root.getOrCreateChildWithName ("LOOPS", nullptr);
-    loops.removeAllChildren (nullptr);
+    static const juce::Identifier loopsType ("LOOPS"), loopType ("LOOP"), keyName ("key"), eventsName ("ev");
 
+    std::vector<juce::ValueTree> rows;
     for (size_t i = 0; i < modulePointers.loop.size(); ++i)
     {
         const auto* recorder = modulePointers.loop[i];
@@ -198,11 +243,13 @@ void TulvexProcessor::writeLoopsTo (juce::ValueTree root) const
         if (text.isEmpty())
             continue;
 
-        juce::ValueTree loop ("LOOP");
-        loop.setProperty ("key", loopKey ((int) i), nullptr);
-        loop.setProperty ("ev", text, nullptr);
-        loops.appendChild (loop, nullptr);
+        juce::ValueTree loop (loopType);
+        loop.setProperty (keyName, loopKey ((int) i), nullptr);
+        loop.setProperty (eventsName, text, nullptr);
+        rows.push_back (loop);
     }
+
+    replaceChildrenUnlessSame (root.getOrCreateChildWithName (loopsType, nullptr), rows);
 }
 
 void TulvexProcessor::readLoopsFromState()

@@ -217,6 +217,7 @@ private:
     void playPreview (juce::AudioBuffer<float>& buffer, int numRendered);
 
     // State and edit helpers (message thread, or a host thread restoring).
+    juce::ValueTree copyStateTree(); // what createStateXml returns, as a tree
     void writeCablesTo (juce::ValueTree root) const;
     void writeLoopsTo (juce::ValueTree root) const;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
@@ -261,6 +262,11 @@ public:
     std::map<juce::String, int> moduleIndexByKey; // pool index of each instance key
 
 private:
+    // Each instance key's own parameters in host order, filled once with the key tables.
+    std::map<juce::String, std::vector<juce::RangedAudioParameter*>> parametersByModule;
+    void indexModuleParameters();
+
+private:
     //==========================================================================================
     // Host settings: 0 until the host's first prepareToPlay.
     int maxBlockSize = 0;
@@ -280,6 +286,9 @@ private:
     std::deque<juce::MemoryBlock> undoHistory; // compressed host states, oldest first
     int undoCursor = -1;                       // entry matching the live state; -1 = none
     int64_t undoRevision = 0;                  // grows with every stored entry and step
+    // The state the last recorded step ended on, plain and compressed: the next step usually
+    // starts from it, so its compression is reused.
+    juce::MemoryBlock lastRecordedState, lastRecordedCompressed;
 
 public:
     //==========================================================================================

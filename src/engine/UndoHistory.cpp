@@ -40,8 +40,13 @@ void TulvexProcessor::endUndoTransaction()
     {
         // The step starts from the true pre-change state, which includes changes made outside any
         // transaction (host automation, a host state load); the redo tail goes.
-        undoCursor = tulvex::recordSnapshotChange (undoHistory, undoCursor, compressSnapshot (undoSnapshot),
-                                                   compressSnapshot (current), maxUndoEntries);
+        auto before = undoSnapshot == lastRecordedState ? lastRecordedCompressed : compressSnapshot (undoSnapshot);
+        auto after = compressSnapshot (current);
+        lastRecordedCompressed = after;
+        lastRecordedState = std::move (current);
+
+        undoCursor = tulvex::recordSnapshotChange (undoHistory, undoCursor, std::move (before), std::move (after),
+                                                   maxUndoEntries);
         ++undoRevision;
     }
 
@@ -74,6 +79,8 @@ bool TulvexProcessor::stepUndoHistory (int direction)
 
     undoCursor = target;
     ++undoRevision;
+    lastRecordedState.reset();
+    lastRecordedCompressed.reset();
 
     cancelMorph();
     setStateInformation (block.getData(), (int) block.getSize());

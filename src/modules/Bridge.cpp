@@ -94,6 +94,17 @@ void Bridge::process (int numSamples)
     std::fill_n (left, count, 0.0f);
     std::fill_n (right, count, 0.0f);
 
+    // No cable in: every channel adds 0 and the clipped sum of silence is silence.
+    if (inputsSilent)
+    {
+        if (count > 0)
+        {
+            meterLeft.exchange (0.0f);
+            meterRight.exchange (0.0f);
+        }
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         // Knobs once per channel; a non-finite knob value counts as 0 like a CV.

@@ -60,7 +60,8 @@ void FlightComputer::process (int numSamples)
     const double increment = std::max ((double) params[rate]->load(), 0.001) / sampleRate; // cycles per sample
 
     // n as given: the clock runs on even where a buffer is missing (before the first prepare).
-    const int advLength = (int) inputs[advIn].buffer.size();
+    // An unpatched advance input holds 0: nothing there to scan for edges.
+    const int advLength = inputsSilent ? 0 : (int) inputs[advIn].buffer.size();
     int chgLength = (int) outputs[chg].buffer.size();
 
     // "chg" still low from the last block and nothing to change it: leave it unwritten.

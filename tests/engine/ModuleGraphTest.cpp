@@ -48,6 +48,7 @@ public:
             log->push_back (id);
         if (n > 0 && ! inputs.empty() && ! inputs[0].buffer.empty())
             firstInputSamples.push_back (inputs[0].buffer[0]);
+        silentFlags.push_back (inputsSilent);
 
         for (size_t j = 0; j < outputs.size(); ++j)
         {
@@ -76,6 +77,7 @@ public:
     int id = -1;
     std::vector<int>* log = nullptr;
     std::vector<float> firstInputSamples; // input 0, sample 0, of every call with n > 0
+    std::vector<bool> silentFlags;        // inputsSilent as each call saw it
 };
 
 using CableFields = std::array<int32_t, 5>;
@@ -477,6 +479,29 @@ TEST_F (ModuleGraphProcess, InputsHoldTheSumOfTheirCablesWithNonFiniteAsZero)
     graph.process (7);
     EXPECT_EQ (head (sink.inputs[0].buffer, 8),
                (std::vector<float> { 3.75f, 3.75f, 3.75f, 3.75f, 2.25f, 2.25f, 2.25f, 0.0f }));
+}
+
+// A module may skip reading its inputs when the graph says none is fed: that must hold exactly
+// when they are all 0, also in the block after its last cable went.
+TEST_F (ModuleGraphProcess, InputsAreMarkedSilentOnlyWhileNoCableFeedsThem)
+{
+    add ({}, { cv }, Behaviour::pattern, { 2.0f }); // 0
+    add ({ cv, cv }, {});                           // 1
+    rackEverything();
+    graph.prepare (48000.0, 8);
+
+    const auto step = [&] {
+        graph.process (8);
+        return std::make_pair ((bool) probes[1]->silentFlags.back(), allZero (*probes[1], false));
+    };
+
+    EXPECT_EQ (step(), std::make_pair (true, true));
+    ASSERT_TRUE (graph.addCable ({ 0, 0, 1, 1, -1 }));
+    EXPECT_EQ (step(), std::make_pair (false, false));
+    EXPECT_EQ (step(), std::make_pair (false, false));
+    ASSERT_TRUE (graph.removeCable ({ 0, 0, 1, 1, -1 }));
+    EXPECT_EQ (step(), std::make_pair (true, true));
+    EXPECT_EQ (step(), std::make_pair (true, true));
 }
 
 TEST_F (ModuleGraphProcess, ActivityFollowsCablesRackAndAlwaysActive)

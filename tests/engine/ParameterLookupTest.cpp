@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -66,6 +67,56 @@ TEST_F (ParameterLookup, ReadsOnlyTheModulesOwnSettings)
     EXPECT_EQ (processor->getModuleParameters ("osc1").size(), 10u);
     EXPECT_TRUE (processor->getModuleParameters ("nothing").empty());
     EXPECT_TRUE (processor->getModuleParameters ("").empty());
+}
+
+// Every module's group, against a plain scan of all parameters for the longest owning key.
+TEST_F (ParameterLookup, EveryModuleGetsExactlyTheParametersItOwns)
+{
+    std::map<juce::String, std::vector<juce::String>> expected;
+    for (auto* parameter : processor->getParameters())
+    {
+        const auto id = static_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        juce::String owner;
+        for (const auto& [key, index] : processor->moduleIndexByKey)
+            if (id.length() > key.length() && id.startsWith (key) && key.length() > owner.length())
+                owner = key;
+        if (owner.isNotEmpty())
+            expected[owner].push_back (id.substring (owner.length()));
+    }
+    ASSERT_GT (expected.size(), 400u);
+
+    for (const auto& [key, index] : processor->moduleIndexByKey)
+    {
+        std::vector<juce::String> suffixes;
+        for (const auto& setting : processor->getModuleParameters (key))
+            suffixes.push_back (setting.suffix);
+        EXPECT_EQ (suffixes, expected[key]) << key;
+    }
+}
+
+TEST_F (ParameterLookup, ResetTouchesOnlyTheModulesOwnKnobs)
+{
+    const auto turned = [] (const juce::String& id) {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+        return p->getValue();
+    };
+    const auto osc12 = turned ("osc12.timbre");
+    const auto seq12 = turned ("seq12A.rate");
+    turned ("osc1.timbre");
+    turned ("seqA.rate");
+
+    processor->resetModuleParameters ("osc1");
+    processor->resetModuleParameters ("seq");
+    for (const auto* id : { "osc1.timbre", "seqA.rate" })
+    {
+        auto* p = processor->parameters.getParameter (id);
+        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << id;
+    }
+    EXPECT_FLOAT_EQ (processor->parameters.getParameter ("osc12.timbre")->getValue(), osc12);
+    EXPECT_FLOAT_EQ (processor->parameters.getParameter ("seq12A.rate")->getValue(), seq12);
+    processor->resetModuleParameters ("osc12");
+    processor->resetModuleParameters ("seq12");
 }
 
 TEST_F (ParameterLookup, ApplySnapsClampsAndSkips)
