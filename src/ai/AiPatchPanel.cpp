@@ -14,7 +14,10 @@ const juce::Colour background { 0xff1a1a1f };
 const juce::Colour labelText { 0xffe0e7ed };
 const juce::Colour hintText { 0xff808080 };
 
-juce::File toolbarFile (const juce::File& promptFolder) { return promptFolder.getChildFile ("Toolbar.xml"); }
+juce::File toolbarFile (const juce::File& promptFolder)
+{
+    return promptFolder.getChildFile ("Toolbar.xml");
+}
 } // namespace
 
 namespace ai
@@ -51,7 +54,8 @@ juce::String progressText (int stage, const juce::String& model, int elapsedSeco
 
 AiPatchPanel::AiPatchPanel (TulvexProcessor& processorToUse, const juce::File& archive,
                             std::function<void()> afterApply) :
-    assistant (processorToUse, archive), processor (processorToUse)
+    assistant (processorToUse, archive),
+    processor (processorToUse)
 {
     setLookAndFeel (&look);
     assistant.afterApply = std::move (afterApply);
@@ -122,11 +126,12 @@ AiPatchPanel::AiPatchPanel (TulvexProcessor& processorToUse, const juce::File& a
     keepButton.setName ("Keep AI patch");
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &titleLabel, &connectionTypeBox, &presetsButton, &endpointEditor, &modelEditor, &keyEditor,
-             &structuredToggle, &saveKeyButton, &forgetKeyButton, &statusLabel, &checkButton, &aiRandomToggle,
-             &aiRepatchToggle, &historyBox, &newButton, &patchModeBox, &rackBox, &promptEditor, &applyToggle,
-             &generateButton, &cancelButton, &pasteButton, &progressBar, &messageLabel, &summaryLabel, &privacyLabel,
-             &beforeButton, &afterButton, &keepButton, &discardButton, &hideButton })
+             &titleLabel,       &connectionTypeBox, &presetsButton,   &endpointEditor, &modelEditor, &keyEditor,
+             &structuredToggle, &saveKeyButton,     &forgetKeyButton, &statusLabel,    &checkButton, &aiRandomToggle,
+             &aiRepatchToggle,  &historyBox,        &newButton,       &patchModeBox,   &rackBox,     &promptEditor,
+             &applyToggle,      &generateButton,    &cancelButton,    &pasteButton,    &progressBar, &messageLabel,
+             &summaryLabel,     &privacyLabel,      &beforeButton,    &afterButton,    &keepButton,  &discardButton,
+             &hideButton })
         addAndMakeVisible (c);
     progressBar.setPercentageDisplay (false);
 
@@ -207,14 +212,8 @@ AiPatchPanel::AiPatchPanel (TulvexProcessor& processorToUse, const juce::File& a
         auto* job = assistant.job.get();
         if (job == nullptr || ! job->done.load() || job->audition.buffer.getNumSamples() == 0)
             return;
-        auto copy = std::make_unique<juce::AudioBuffer<float>> (job->audition.buffer);
-        {
-            const juce::SpinLock::ScopedLockType hold (processor.previewLock);
-            std::swap (processor.previewBuffer, copy);
-            processor.previewPosition = 0.0;
-            processor.previewPlaying = true;
-        }
-        copy.reset(); // the old buffer is freed outside the lock
+        // The processor swaps the copy in under its preview lock and frees the old one outside it.
+        processor.startPreview (std::make_unique<juce::AudioBuffer<float>> (job->audition.buffer));
         showMessage ("Listening to the candidate / 24-second preview loop.");
     };
     keepButton.onClick = [this] { applyCandidate(); };
@@ -241,7 +240,10 @@ ai::CredentialStore& AiPatchPanel::keyStore()
     return credentials != nullptr ? *credentials : ai::systemCredentialStore();
 }
 
-void AiPatchPanel::paint (juce::Graphics& g) { g.fillAll (background); }
+void AiPatchPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
 
 AiConnection AiPatchPanel::currentConnection() const
 {
@@ -282,8 +284,9 @@ void AiPatchPanel::showPromptRecord()
         showMessage ("Check connection, then describe a new sound or an edit.");
     else
         showMessage ("Last prompt restored. "
-                     + (record.status == "Generating" ? juce::String ("Previous request was interrupted; generate again.")
-                                                      : record.status));
+                     + (record.status == "Generating"
+                            ? juce::String ("Previous request was interrupted; generate again.")
+                            : record.status));
 }
 
 void AiPatchPanel::applyKindRules()
@@ -341,7 +344,10 @@ void AiPatchPanel::setCandidateControlsEnabled (bool on)
     }
 }
 
-void AiPatchPanel::showMessage (const juce::String& text) { messageLabel.setText (text, juce::dontSendNotification); }
+void AiPatchPanel::showMessage (const juce::String& text)
+{
+    messageLabel.setText (text, juce::dontSendNotification);
+}
 
 void AiPatchPanel::markDraft()
 {
@@ -394,7 +400,7 @@ void AiPatchPanel::saveAiToolbarPrefs()
     showMessage ("Could not save AI button preferences.");
 }
 
-void AiPatchPanel::generate()
+void AiPatchPanel::generate (std::optional<AiRollRequest> roll)
 {
     saveDraft();
     ai::AiAssistant::Request request;
@@ -404,6 +410,7 @@ void AiPatchPanel::generate()
     request.applyWhenReady = applyToggle.getToggleState();
     request.model = selectedModel();
     request.connection = currentConnection();
+    request.roll = std::move (roll);
     assistant.requestOptions.credentials = credentials;
     setCandidateControlsEnabled (false);
     if (! assistant.generate (request))
@@ -420,6 +427,56 @@ void AiPatchPanel::generate()
     }
     showMessage (assistant.statusText);
     reloadHistory();
+}
+
+void AiPatchPanel::startAiRoll (bool repatch)
+{
+    if (assistant.job != nullptr && ! assistant.jobHandled)
+    {
+        showMessage ("An AI request is already running. Cancel it before starting another AI roll.");
+        return;
+    }
+    if (processor.parameters.state.getProperty ("animOn", false))
+    {
+        showMessage ("Pause Animate before AI generation so the patch stays stable.");
+        return;
+    }
+
+    // A typed prompt that is not in the history yet is kept as a draft entry of its own.
+    saveDraft();
+    const auto draft = ai::loadPromptDraft (assistant.promptFolder);
+    if (draft.prompt.isNotEmpty() && (assistant.record.id.isEmpty() || draft.prompt != assistant.record.prompt))
+    {
+        auto copy = draft;
+        copy.id = {};
+        copy.status = "Draft";
+        if (! ai::savePromptRecord (assistant.promptFolder, copy))
+        {
+            showMessage ("Could not save your current prompt. Try again after checking the archive.");
+            return;
+        }
+    }
+
+    const auto model = selectedModel();
+    const bool applyWhenReady = applyToggle.getToggleState();
+    const int seed = juce::Random::getSystemRandom().nextInt();
+    auto roll = ai::buildRollRequest (processor, repatch, seed);
+    processor.stopPreview();
+    assistant.job.reset();
+    setCandidateControlsEnabled (false);
+
+    AiPromptRecord record;
+    record.fresh = true;
+    record.keepRack = repatch;
+    record.model = model;
+    record.provider = ai::connectionKindName (currentConnection().kind);
+    record.applyWhenReady = applyWhenReady;
+    record.prompt = roll.prompt;
+    assistant.record = record;
+    showPromptRecord();
+    reloadHistory();
+    saveDraft();
+    generate (std::move (roll));
 }
 
 void AiPatchPanel::checkConnection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AiAssistant.h"
+#include "ai/AiRoll.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,7 +39,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr int heightFor (int kind, bool narrow) { return (kind == otherAppKind ? 728 : 930) + (narrow ? 76 : 0); }
+    static constexpr int heightFor (int kind, bool narrow)
+    {
+        return (kind == otherAppKind ? 728 : 930) + (narrow ? 76 : 0);
+    }
 
     AiConnection currentConnection() const;
     juce::String selectedModel() const;
@@ -48,7 +52,10 @@ public:
     void setCandidateControlsEnabled (bool on);
     void saveConnection();
     void saveAiToolbarPrefs();
-    void generate();
+    void generate (std::optional<AiRollRequest> roll = std::nullopt);
+    // RANDOM or REPATCH from the toolbar with the AI choice on: a fresh request written from the
+    // random settings.
+    void startAiRoll (bool repatch);
     void checkConnection();
     void cancelRequest();
     void pasteResponse();
@@ -76,10 +83,9 @@ public:
     juce::Label titleLabel, statusLabel, messageLabel, summaryLabel, privacyLabel;
     juce::ComboBox connectionTypeBox, historyBox, patchModeBox, rackBox;
     juce::TextButton presetsButton { "API presets..." }, saveKeyButton { "Save key securely" },
-        forgetKeyButton { "Forget saved key" }, checkButton { "Check connection" }, newButton { "New" },
-        generateButton, cancelButton { "Cancel request" }, pasteButton { "Paste response" },
-        beforeButton { "Before" }, afterButton { "After" }, keepButton { "Apply + save" },
-        discardButton { "Discard" }, hideButton { "Hide" };
+        forgetKeyButton { "Forget saved key" }, checkButton { "Check connection" }, newButton { "New" }, generateButton,
+        cancelButton { "Cancel request" }, pasteButton { "Paste response" }, beforeButton { "Before" },
+        afterButton { "After" }, keepButton { "Apply + save" }, discardButton { "Discard" }, hideButton { "Hide" };
     juce::TextEditor endpointEditor, modelEditor, keyEditor, promptEditor;
     juce::ToggleButton structuredToggle { "Request structured JSON (compatible APIs)" },
         aiRandomToggle { "Use AI for Random" }, aiRepatchToggle { "Use AI for Repatch" },

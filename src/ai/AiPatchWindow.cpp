@@ -42,6 +42,9 @@ AiPatchWindow::~AiPatchWindow()
     clearContentComponent();
 }
 
-void AiPatchWindow::closeButtonPressed() { panel->hide(); }
+void AiPatchWindow::closeButtonPressed()
+{
+    panel->hide();
+}
 
 } // namespace tulvex

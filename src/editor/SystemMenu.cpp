@@ -9,9 +9,12 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto& state = processor.parameters.state;
 
-    // The assistant, the connection panel, the Random settings and the generator are not built
+    // The connection panel, the Random settings and the generator are not built
     // yet: their entries are shown but disabled until they are.
-    menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
+    menu.addItem ("Open AI Patch Assistant...", true, false, [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->openAiPatchWindow();
+    });
     menu.addSeparator();
     menu.addItem ("MIDI + OSC connections...", false, false, nullptr);
     menu.addItem ("Sound direction / Random settings...", false, false, nullptr);

@@ -57,6 +57,8 @@ void TulvexEditor::buildToolbar()
     refreshHistoryButtons();
 
     randomButton.onClick = [this] {
+        if (startAiRollIfChosen (false))
+            return;
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] {
             randomizeLook();
@@ -64,6 +66,8 @@ void TulvexEditor::buildToolbar()
         });
     };
     repatchButton.onClick = [this] {
+        if (startAiRollIfChosen (true))
+            return;
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.repatch (seed, true); });
     };
@@ -71,17 +75,18 @@ void TulvexEditor::buildToolbar()
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.reknob (seed); });
     };
-    refreshToolbar();
+    refreshAfterAiApply(); // reads the AI toolbar choices, then the captions
     connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
+    aiButton.onClick = [this] { openAiPatchWindow(); };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
     zoomInButton.onClick = [this] { setZoom (zoom * tulvex::zoomStep); };
     fitButton.onClick = [this] { setZoom (fitZoom()); };
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
-    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton, &flowButton, &hintsButton, &animateButton })
+    for (auto* waiting : std::initializer_list<juce::Button*> { &flowButton, &hintsButton, &animateButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {

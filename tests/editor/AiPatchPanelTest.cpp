@@ -5,6 +5,7 @@
 #include "ai/AiTestSupport.h"
 #include "engine/TulvexProcessor.h"
 #include "library/LibraryTestSupport.h"
+#include "library/PatchDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ void click (juce::Button& button)
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
+
+void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 
 juce::String noisePatch()
 {
@@ -54,6 +57,7 @@ protected:
         panel->connectionTypeBox.setSelectedId (aiApiKind + 1, juce::sendNotificationSync);
         panel->endpointEditor.setText (server.url ("/v1/chat/completions"));
         panel->modelEditor.setText ("test-model");
+        pump(); // text changes arrive as messages; a new endpoint clears the key field
         panel->keyEditor.setText ("k");
     }
 
@@ -76,7 +80,7 @@ protected:
         return seen;
     }
 
-    juce::String liveDigest() { return live.createStateXml()->toString(); }
+    juce::String liveDigest() { return patchDigest (*live.createStateXml(), false); }
 
     TulvexProcessor live;
     InMemoryCredentialStore store;
@@ -146,7 +150,8 @@ TEST_F (AiPanel, ApiGenerationOffersTheCandidateAndApplySavesOneUndoStep)
 TEST_F (AiPanel, ProgressCancelAndDiscardLeaveTheLivePatchAlone)
 {
     // A reply that only trickles blanks: the request stays in its waiting stage until cancelled.
-    LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 15000, 1 }; });
+    LoopbackHttpServer server (
+        [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 15000, 1 }; });
     makePanel();
     useApi (server);
     panel->promptEditor.setText ("slow pad");
@@ -188,7 +193,7 @@ TEST_F (AiPanel, ProgressCancelAndDiscardLeaveTheLivePatchAlone)
 TEST_F (AiPanel, OtherAppCopiesTheRequestAndPastesTheReply)
 {
     // A stored kind 0 opens as the copy-and-paste connection.
-    writeText (promptFolder().getChildFile ("Connection.xml"), R"(<AIConnection kind="0"/>)");
+    tulvex::test::writeText (promptFolder().getChildFile ("Connection.xml"), R"(<AIConnection kind="0"/>)");
     makePanel();
     EXPECT_EQ (panel->connectionTypeBox.getText(), "Other AI app / copy and paste");
     EXPECT_EQ (panel->generateButton.getButtonText(), "Copy AI request");
@@ -234,6 +239,7 @@ TEST_F (AiPanel, KeysGoToTheCredentialStoreAndNeverIntoAFile)
     panel->connectionTypeBox.setSelectedId (aiApiKind + 1, juce::sendNotificationSync);
     panel->endpointEditor.setText ("https://api.example.test/v1/chat/completions");
     panel->modelEditor.setText ("m1");
+    pump();
 
     click (panel->saveKeyButton);
     EXPECT_EQ (panel->messageLabel.getText(), "Enter a valid API connection and key first.");
@@ -286,6 +292,7 @@ TEST_F (AiPanel, ToolbarPreferencesAndTheDraftTimer)
 
     // The draft is written 0.6 s after the last keystroke, not on each one.
     panel->promptEditor.setText ("warm drone");
+    pump();
     nowMs += 300.0;
     panel->timerCallback();
     EXPECT_NE (loadPromptDraft (promptFolder()).prompt, "warm drone");
