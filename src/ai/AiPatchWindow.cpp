@@ -19,7 +19,7 @@ void AiPatchViewport::resized()
 }
 
 AiPatchWindow::AiPatchWindow (std::unique_ptr<AiPatchPanel> panelToShow) :
-    juce::DocumentWindow ("AI Patch Assistant", juce::Colour (0xff1a1a1f), juce::DocumentWindow::closeButton),
+    juce::DocumentWindow ("AI Patch Assistant", juce::Colour (0xff1a1a1f), juce::DocumentWindow::closeButton, false),
     panel (panelToShow.get()), ownedPanel (std::move (panelToShow))
 {
     setUsingNativeTitleBar (true);

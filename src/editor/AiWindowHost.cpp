@@ -15,6 +15,11 @@ void TulvexEditor::openAiPatchWindow()
         });
         aiWindow = std::make_unique<tulvex::AiPatchWindow> (std::move (panel));
     }
+    if (! aiWindowShows)
+        return;
+    // Put on the desktop only when shown, so a window that tests never show needs no window manager.
+    if (! aiWindow->isOnDesktop())
+        aiWindow->addToDesktop (aiWindow->getDesktopWindowStyleFlags());
     aiWindow->setVisible (true);
     aiWindow->toFront (true);
 }

@@ -192,6 +192,7 @@ public:
     // The assistant's window: made on the first open, kept (hidden when closed) until the editor goes.
     std::unique_ptr<tulvex::AiPatchWindow> aiWindow;
     void openAiPatchWindow();
+    bool aiWindowShows = true; // off in GUI tests: a native title bar needs a window manager
     // After an AI apply or a change of the AI toolbar choices: re-read them and follow the new state.
     void refreshAfterAiApply();
     // True when the AI choice for this die is on and the roll went to the assistant.

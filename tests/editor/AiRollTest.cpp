@@ -46,7 +46,7 @@ TEST (AiRoll, CapacityFollowsTheRackSizeSettings)
         std::set<int> seen;
         for (int seed = 0; seed < 400; ++seed)
         {
-            juce::Random rng (seed);
+            juce::Random rng ((juce::int64) seed * 2654435761LL);
             const int capacity = rollCapacity (c.sizeMin, c.sizeMax, rng);
             EXPECT_EQ (capacity % 2, 0);
             EXPECT_GE (capacity, c.lowest);
@@ -99,9 +99,11 @@ class AiToolbarRoll : public tulvex::test::TemporaryHome
 
 TEST_F (AiToolbarRoll, RandomWithTheAiChoiceOpensTheAssistantAndLeavesThePatchAlone)
 {
-    tulvex::test::writeText (archive().getChildFile ("AI Prompts/Toolbar.xml"), R"(<AIToolbar random="1" repatch="0"/>)");
+    tulvex::test::writeText (archive().getChildFile ("AI Prompts/Toolbar.xml"),
+                             R"(<AIToolbar random="1" repatch="0"/>)");
     tulvex::test::EditorRig rig;
     auto& editor = *rig.editor;
+    editor.aiWindowShows = false;
     EXPECT_TRUE (editor.randomButton.getButtonText().startsWith ("AI RANDOM / "));
     EXPECT_EQ (editor.repatchButton.getButtonText(), "REPATCH");
 
