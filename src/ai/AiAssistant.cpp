@@ -59,6 +59,7 @@ bool AiAssistant::generate (const Request& request)
     job->model = record.model;
     job->connection = request.connection;
     job->requestOptions = requestOptions;
+    job->roll = request.roll;
 
     // The scratch processor never morphs or animates: nothing but the job thread drives it.
     job->scratch = std::make_unique<TulvexProcessor>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AiRequestJob.h"
+#include <optional>
 #include "ai/PromptRecord.h"
 
 class TulvexProcessor;
@@ -25,6 +26,7 @@ public:
         bool applyWhenReady = true;
         juce::String model = "gpt-6.1-sol";
         AiConnection connection;
+        std::optional<AiRollRequest> roll;
     };
 
     // Starts a generation; false (and the reason in statusText) when no job was made.

@@ -71,6 +71,8 @@ void AiRequestJob::runGeneration()
     if (message.isEmpty() && ! isCancelled())
     {
         stage.store (3);
+        if (roll.has_value())
+            applyRollOverrides (*roll, reply);
         if (const auto error = applyPatchCandidate (*scratch, *before, reply, fresh, keepRack); error.isNotEmpty())
         {
             message = "Candidate needs another try: " + error;
@@ -83,6 +85,13 @@ void AiRequestJob::runGeneration()
             message = audition.error;
             after = scratch->createStateXml();
             summary = reply["summary"].toString();
+            if (roll.has_value() && message.isEmpty())
+            {
+                auto state = scratch->parameters.state;
+                state.setProperty ("generationTempo", roll->tempo, nullptr);
+                state.setProperty ("lastSoundDirection", roll->direction, nullptr);
+                after = scratch->createStateXml();
+            }
             if (lifted)
                 summary << " VNX raised the master level for a clearer audition.";
         }

@@ -2,9 +2,11 @@
 
 #include "ai/AiConnection.h"
 #include "ai/AiHttpClient.h"
+#include "ai/AiRoll.h"
 #include "ai/Audition.h"
 
 #include <juce_core/juce_core.h>
+#include <optional>
 
 class TulvexProcessor;
 
@@ -39,6 +41,7 @@ public:
     std::atomic<int> elapsedSeconds { 0 };
     std::atomic<int> secondsSinceData { 0 };
     AiConnection connection;
+    std::optional<AiRollRequest> roll; // a toolbar roll: its overrides go onto the reply
     juce::String pastedReply;
     juce::String prompt;
     juce::String message; // empty = success

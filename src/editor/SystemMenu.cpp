@@ -9,8 +9,10 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     auto& state = processor.parameters.state;
 
-    // The assistant is not built yet: its entry is shown but disabled until it is.
-    menu.addItem ("Open AI Patch Assistant...", false, false, nullptr);
+    menu.addItem ("Open AI Patch Assistant...", true, false, [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->openAiPatchWindow();
+    });
     menu.addSeparator();
     menu.addItem ("MIDI + OSC connections...", true, false, [safeThis] {
         if (safeThis != nullptr)

@@ -57,6 +57,8 @@ void TulvexEditor::buildToolbar()
     refreshHistoryButtons();
 
     randomButton.onClick = [this] {
+        if (startAiRollIfChosen (false))
+            return;
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] {
             randomizeLook();
@@ -64,6 +66,8 @@ void TulvexEditor::buildToolbar()
         });
     };
     repatchButton.onClick = [this] {
+        if (startAiRollIfChosen (true))
+            return;
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.repatch (seed, true); });
     };
@@ -72,10 +76,11 @@ void TulvexEditor::buildToolbar()
         runUndoable ([this, seed] { processor.reknob (seed); });
     };
     connectGenerationButtons();
-    refreshToolbar();
+    refreshAfterAiApply(); // reads the AI toolbar choices, then the captions
     connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
+    aiButton.onClick = [this] { openAiPatchWindow(); };
     flowButton.onClick = [this] { showFlowMenu(); };
     hintsButton.setClickingTogglesState (true);
     hintsButton.setToggleState (processor.parameters.state.getProperty ("patchHints", true),
@@ -93,8 +98,6 @@ void TulvexEditor::buildToolbar()
     fitButton.onClick = [this] { setZoom (fitZoom()); };
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
-    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton })
-        waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {
         { &systemButton, 360, 70 },       { &patchNameBox, 440, 162 },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/AiPatchWindow.h"
 #include "editor/CableOverlay.h"
 #include "editor/RackGeometry.h"
 #include "editor/ShelfTile.h"
@@ -223,6 +224,14 @@ public:
         favoriteButton, aiButton;
     bool aiRandom = false;
     bool aiRepatch = false;
+    // The assistant's window: made on the first open, kept (hidden when closed) until the editor goes.
+    std::unique_ptr<tulvex::AiPatchWindow> aiWindow;
+    void openAiPatchWindow();
+    bool aiWindowShows = true; // off in GUI tests: a native title bar needs a window manager
+    // After an AI apply or a change of the AI toolbar choices: re-read them and follow the new state.
+    void refreshAfterAiApply();
+    // True when the AI choice for this die is on and the roll went to the assistant.
+    bool startAiRollIfChosen (bool repatch);
     int seenHistoryCursor = -2;
     int seenHistorySize = -2;
     juce::int64 seenHistoryChanges = 0;
