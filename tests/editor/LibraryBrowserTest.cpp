@@ -57,6 +57,16 @@ protected:
             [this] (const vorn::PatchEntry& row) { return tulvex::toggleFavoriteSnapshot (archive(), row); });
     }
 
+    // The library row of one of the saved patches above.
+    vorn::PatchEntry savedRow (const juce::String& name)
+    {
+        vorn::PatchEntry row;
+        row.name = name;
+        row.collection = "Saved / " + saved[name].getParentDirectory().getFileName();
+        row.file = saved[name].getFullPathName();
+        return row;
+    }
+
     static juce::StringArray shownNames (tulvex::PatchBrowser& browser)
     {
         juce::StringArray names;
@@ -261,10 +271,7 @@ TEST_F (LibraryBrowser, EditorLoadsRowsAsOneUndoStepAndRefusesBadFiles)
     EditorRig rig;
     const auto before = rig.processor->createStateXml()->toString();
 
-    vorn::PatchEntry row;
-    row.name = "Delta Pulse";
-    row.collection = "Saved / Live Set";
-    row.file = saved["Delta Pulse"].getFullPathName();
+    auto row = savedRow ("Delta Pulse");
     ASSERT_TRUE (rig.editor->loadLibraryEntry (row));
     EXPECT_EQ (rig.state()["patchName"].toString(), "Delta Pulse");
     EXPECT_EQ (rig.state()["libraryCollection"].toString(), "Saved / Live Set");
@@ -285,10 +292,7 @@ TEST_F (LibraryBrowser, EditorLoadsRowsAsOneUndoStepAndRefusesBadFiles)
 TEST_F (LibraryBrowser, StepButtonsWalkTheCurrentCollectionAndWrap)
 {
     EditorRig rig;
-    vorn::PatchEntry row;
-    row.name = "Cinder Loop";
-    row.collection = "Saved / My Patches";
-    row.file = saved["Cinder Loop"].getFullPathName();
+    auto row = savedRow ("Cinder Loop");
     ASSERT_TRUE (rig.editor->loadLibraryEntry (row));
 
     const char* const forward[] = { "Amber Drift", "Basalt Hum", "Cinder Loop" };
@@ -358,10 +362,7 @@ TEST_F (LibraryBrowser, ToolbarStarWritesTheSnapshotAndUnstarringKeepsIt)
 TEST_F (LibraryBrowser, LibraryButtonOpensTheBrowserOnTheCurrentCollection)
 {
     EditorRig rig;
-    vorn::PatchEntry row;
-    row.name = "Ember Keys";
-    row.collection = "Saved / Live Set";
-    row.file = saved["Ember Keys"].getFullPathName();
+    auto row = savedRow ("Ember Keys");
     ASSERT_TRUE (rig.editor->loadLibraryEntry (row));
 
     rig.editor->libraryButton.triggerClick();
