@@ -90,6 +90,7 @@ void AiRequestJob::runGeneration()
                 auto state = scratch->parameters.state;
                 state.setProperty ("generationTempo", roll->tempo, nullptr);
                 state.setProperty ("lastSoundDirection", roll->direction, nullptr);
+                state.setProperty ("patchIdea", roll->repatch ? "AI Repatch" : "AI Random", nullptr);
                 after = scratch->createStateXml();
             }
             if (lifted)

@@ -56,8 +56,10 @@ AiRollRequest buildRollRequest (TulvexProcessor& processor, bool repatch, int se
         roll.rackCapacity =
             rollCapacity ((int) property (root, "randSizeMin", 4), (int) property (root, "randSizeMax", 24), rng);
 
-    // The external clock's tempo is not offered to the roll: the tempo pick always decides.
-    roll.tempo = pickTempo (root, rng);
+    // A followed MIDI clock sets the tempo; only without one is it drawn.
+    const auto clockBpm = processor.ioBus.clockBpm.load();
+    roll.tempoFromClock = (bool) property (root, "ioClock", true) && clockBpm > 0.0f;
+    roll.tempo = roll.tempoFromClock ? (double) clockBpm : pickTempo (root, rng);
 
     if (! repatch)
     {
@@ -91,7 +93,8 @@ AiRollRequest buildRollRequest (TulvexProcessor& processor, bool repatch, int se
     text << "Direction: " << directionName << ". " << directionText[roll.direction];
     if (roll.direction != 0)
         text << "Style: " << styleNames[style] << ". ";
-    text << "Tempo " << juce::String (roll.tempo, 1) << " BPM. ";
+    text << "Tempo " << juce::String (roll.tempo, 1) << " BPM"
+         << (roll.tempoFromClock ? " from the external MIDI clock" : "") << ". ";
     if ((bool) property (root, "soundVaryKeyScale", true))
         text << "Choose a fresh musical key and scale.\n";
     else

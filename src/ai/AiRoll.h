@@ -19,6 +19,7 @@ struct AiRollRequest
     int cableTheme = -1; // -1 keeps the current cable style
     int direction = 0;
     double tempo = 0.0;
+    bool tempoFromClock = false;   // the tempo is the followed MIDI clock's
     std::set<juce::String> locked; // parameter ids the reply must not change
 };
 

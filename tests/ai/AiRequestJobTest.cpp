@@ -178,6 +178,25 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
     EXPECT_EQ (live.getUndoEntryCount(), 0);
 }
 
+TEST_F (AiRequests, ARollsCandidateCarriesItsTempoDirectionAndIdea)
+{
+    for (const bool repatch : { false, true })
+    {
+        LoopbackHttpServer server ([] (const auto&) { return answer (noisePatch (3.0f)); });
+        auto r = request (server);
+        r.roll = tulvex::ai::buildRollRequest (live, repatch, 4242);
+        ASSERT_TRUE (assistant->generate (r));
+        ASSERT_TRUE (waitUntilDone (*assistant->job));
+        ASSERT_EQ (assistant->job->message, "") << (int) repatch;
+        ASSERT_NE (assistant->job->after, nullptr);
+        const auto& after = *assistant->job->after;
+        EXPECT_NEAR (after.getDoubleAttribute ("generationTempo"), r.roll->tempo, 1.0e-6);
+        EXPECT_EQ (after.getIntAttribute ("lastSoundDirection", -1), r.roll->direction);
+        EXPECT_EQ (after.getStringAttribute ("patchIdea"), repatch ? "AI Repatch" : "AI Random");
+        assistant->job.reset();
+    }
+}
+
 TEST_F (AiRequests, ApplyRefusesWhenTheLivePatchChangedMeanwhile)
 {
     LoopbackHttpServer server ([] (const auto&) { return answer (noisePatch (3.0f)); }, 2);

@@ -35,6 +35,31 @@ TEST (AiRoll, TheSameSeedSettingsAndPatchGiveTheSamePrompt)
     EXPECT_TRUE (r.prompt.contains ("Knob variation preference: 25%. "));
 }
 
+TEST (AiRoll, AFollowedMidiClockSetsTheTempo)
+{
+    struct Case
+    {
+        bool ioClock;
+        float clockBpm;
+        bool fromClock;
+    };
+    for (const auto& c : { Case { true, 123.4f, true }, Case { false, 123.4f, false }, Case { true, 0.0f, false } })
+    {
+        SCOPED_TRACE (juce::String ((int) c.ioClock) + " " + juce::String (c.clockBpm));
+        TulvexProcessor processor;
+        processor.parameters.state.setProperty ("ioClock", c.ioClock, nullptr);
+        processor.ioBus.clockBpm.store (c.clockBpm);
+        const auto roll = buildRollRequest (processor, false, 77);
+        EXPECT_EQ (roll.tempoFromClock, c.fromClock);
+        EXPECT_EQ (roll.prompt.contains ("Tempo 123.4 BPM from the external MIDI clock. "), c.fromClock);
+        EXPECT_EQ (roll.prompt.contains ("from the external MIDI clock"), c.fromClock);
+        if (c.fromClock)
+            EXPECT_NEAR (roll.tempo, 123.4, 1.0e-4);
+        else
+            EXPECT_TRUE (roll.tempo >= 40.0 && roll.tempo <= 220.0) << roll.tempo;
+    }
+}
+
 TEST (AiRoll, CapacityFollowsTheRackSizeSettings)
 {
     struct Case
