@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CableOverlay.h"
+#include "editor/PresetNameDialog.h"
 #include "editor/RackGeometry.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
@@ -107,7 +108,16 @@ public:
     juce::PopupMenu buildAddModuleMenu (int space);
     void showAddModuleMenu (int space, juce::Component* target);
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
+
+    // Module presets: the caption's menu (its paste item offered for the clipboard text read when
+    // it opens), the naming dialog, copy and paste of settings as clipboard text, and captions.
+    juce::PopupMenu buildModuleMenu (const juce::String& key, const juce::String& type,
+                                     const juce::String& clipboardText);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+    void askPresetName (const juce::String& key, const juce::String& type);
+    void copyModuleSettings (const juce::String& key, const juce::String& type);
+    void pasteModuleSettings (const juce::String& key, const juce::String& clipboardText);
+    void refreshPresetCaptions();
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
@@ -186,6 +196,7 @@ public:
     tulvex::Jack* dragFixed = nullptr;  // the other end while an existing cable moves
     tulvex::Cable movedCable;
     bool movingExisting = false;
+    juce::Component::SafePointer<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
     RackViewport rackViewport;
     juce::Component rackHolder;
 
