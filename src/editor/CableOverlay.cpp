@@ -16,6 +16,12 @@ bool sameCable (const Cable& a, const Cable& b)
     return a.sameEnds (b);
 }
 
+bool samePort (const Cable& a, const Cable& b, bool atSource)
+{
+    return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
+                    : a.dstModule == b.dstModule && a.dstPort == b.dstPort;
+}
+
 float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
 {
     const juce::Line<float> line (a, b);
@@ -68,7 +74,16 @@ int CableOverlay::cableAt (juce::Point<float> point) const
 
 void CableOverlay::selectCable (const Cable& cable)
 {
+    // A second selection call clears instead: clicking another cable first deselects.
+    if (hasSelection())
+    {
+        clearSelection();
+        return;
+    }
     selected = cable;
+    readoutAtDestination = false;
+    if (const auto* view = viewOf (cable); view != nullptr && ! usableArea().contains (view->start))
+        showEnd (true);
     if (onSelectionChanged != nullptr)
         onSelectionChanged (selected);
     repaint();
@@ -76,29 +91,96 @@ void CableOverlay::selectCable (const Cable& cable)
 
 void CableOverlay::clearSelection()
 {
-    selectCable ({ -1, -1, -1, -1, -1 });
+    selected = { -1, -1, -1, -1, -1 };
+    rows.clear();
+    cycling = false;
+    cycleTime = 0.0f;
+    repaint();
 }
 
 bool CableOverlay::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
+    if ((! rows.empty() && listRect().contains (p)) || carrying)
+        return true;
     return plugAt (p).has_value() || cableAt (p) >= 0;
+}
+
+void CableOverlay::armPress (const CableView& view, bool atSource, juce::Point<float> position)
+{
+    pressArmed = true;
+    pressedCable = view.cable;
+    pressedAtSource = atSource;
+    pressPosition = position;
+    stackedViews.clear();
+    for (const auto& other : views)
+        if (samePort (other.cable, view.cable, atSource))
+            stackedViews.push_back (other);
 }
 
 void CableOverlay::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
     const auto position = e.position;
-    const auto plug = plugAt (position);
+    const auto right = e.mods.isRightButtonDown();
+    const auto listOpen = ! rows.empty();
 
-    if (e.mods.isRightButtonDown())
+    if (! right && hasSelection() && ! chooserMode && listOpen)
+        for (int i = 0; i < 6; ++i)
+            if (swatchBox (listRect(), i, true).contains (position))
+            {
+                const auto cable = selected;
+                if (onColour != nullptr)
+                    onColour (cable, i);
+                return;
+            }
+
+    if (hasSelection() && ! e.mods.isShiftDown() && ! e.mods.isAltDown() && ! right && ! carrying)
+    {
+        if (listOpen && ! chooserMode && listRect().contains (position) && position.y < listRect().getY() + 28.0f)
+        {
+            showEnd (position.x < listRect().getCentreX());
+            return;
+        }
+        if (const auto* view = viewOf (selected))
+        {
+            const auto toStart = position.getDistanceFrom (view->start);
+            const auto toEnd = position.getDistanceFrom (view->end);
+            if (juce::jmin (toStart, toEnd) <= 12.0f)
+            {
+                armPress (*view, toStart <= toEnd, position);
+                return;
+            }
+        }
+    }
+
+    if (listOpen)
+    {
+        listPressed (position);
+        return;
+    }
+
+    if (carrying)
+    {
+        carrying = false;
+        if (right)
+        {
+            if (onCancel != nullptr)
+                onCancel();
+        }
+        else if (onDropClick != nullptr)
+            onDropClick (e.getScreenPosition());
+        return;
+    }
+
+    const auto plug = plugAt (position);
+    if (right)
     {
         const auto index = plug ? plug->view : cableAt (position);
         if (index >= 0 && onRemove != nullptr)
             onRemove (views[(size_t) index].cable);
         return;
     }
-
     if (! plug)
     {
         if (const auto index = cableAt (position); index >= 0)
@@ -107,20 +189,34 @@ void CableOverlay::mouseDown (const juce::MouseEvent& e)
             clearSelection();
         return;
     }
-
-    pressArmed = true;
-    pressedCable = views[(size_t) plug->view].cable;
-    pressedAtSource = plug->atSource;
-    pressPosition = position;
+    const auto view = views[(size_t) plug->view];
+    if (e.mods.isShiftDown() || e.mods.isAltDown())
+    {
+        clearSelection();
+        if (onPlugNewCable != nullptr)
+            onPlugNewCable (view.cable, plug->atSource);
+        return;
+    }
+    armPress (view, plug->atSource, position);
+    if (stackedViews.size() > 1)
+    {
+        pendingChooser = true;
+        startTimer (chooserDelayMs);
+    }
 }
 
 void CableOverlay::mouseDrag (const juce::MouseEvent& e)
 {
     if (pressArmed && e.position.getDistanceFrom (pressPosition) > dragThreshold)
     {
+        stopTimer();
         pressArmed = false;
-        selected = { -1, -1, -1, -1, -1 };
-        if (onPlugDragStart != nullptr)
+        pendingChooser = false;
+        const auto wasSelected = pressedCable.sameEnds (selected);
+        clearSelection();
+        if (stackedViews.size() > 1 && ! wasSelected)
+            openCableList (stackedViews, pressPosition, true);
+        else if (onPlugDragStart != nullptr)
             onPlugDragStart (pressedCable, pressedAtSource);
     }
     if (dragging && onDragMove != nullptr)
@@ -131,21 +227,60 @@ void CableOverlay::mouseUp (const juce::MouseEvent& e)
 {
     if (pressArmed)
     {
-        // A press that never moved far enough selects the cable.
+        stopTimer();
         pressArmed = false;
-        selectCable (pressedCable);
+        pendingChooser = false;
+        if (hasSelection() && pressedCable.sameEnds (selected))
+            showEnd (pressedAtSource);
+        else if (stackedViews.size() > 1 && ! hasSelection())
+            openCableList (stackedViews, pressPosition, false);
+        else
+            selectCable (pressedCable);
         return;
     }
-    if (dragging && onDragEnd != nullptr)
+    if (dragging && ! carrying && onDragEnd != nullptr)
         onDragEnd (e.getScreenPosition());
+}
+
+void CableOverlay::mouseMove (const juce::MouseEvent& e)
+{
+    if (carrying && onDragMove != nullptr)
+        onDragMove (e.getScreenPosition());
+}
+
+void CableOverlay::timerCallback()
+{
+    // Held still on stacked cables: offer the choice of which one to move.
+    stopTimer();
+    if (! pendingChooser)
+        return;
+    pendingChooser = false;
+    pressArmed = false;
+    openCableList (stackedViews, pressPosition, true);
 }
 
 bool CableOverlay::keyPressed (const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (dragging || pendingChooser)
+        {
+            stopTimer();
+            pendingChooser = carrying = pressArmed = chooserMode = false;
+            if (onCancel != nullptr)
+                onCancel();
+            return true;
+        }
+        if (hasSelection() || ! rows.empty())
+        {
+            clearSelection();
+            return true;
+        }
+        return false;
+    }
     if ((key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey) && hasSelection())
     {
-        const auto cable = selected;
-        clearSelection();
+        const auto cable = selected; // the handler clears the selection
         if (onRemove != nullptr)
             onRemove (cable);
         return true;
@@ -158,6 +293,7 @@ void CableOverlay::paint (juce::Graphics& g)
     paintCables (g);
     if (dragging)
         paintDrag (g);
+    paintCableList (g);
 }
 
 void CableOverlay::paintCables (juce::Graphics& g)
@@ -208,6 +344,19 @@ void CableOverlay::paintCables (juce::Graphics& g)
 void CableOverlay::paintDrag (juce::Graphics& g)
 {
     const auto height = (float) getHeight();
+    for (const auto& target : dropTargets)
+    {
+        const auto v = showHints && target.compatible
+                           ? std::sin (juce::MathConstants<float>::twoPi * hintPhase) * 0.5f + 0.5f
+                           : 0.0f;
+        const auto r = target.suggested ? 3.0f * v + 15.0f : 3.0f * v + 11.0f;
+        const auto colour = target.compatible ? dragColour : juce::Colour (0xffb43a32);
+        const juce::Rectangle<float> disc (target.position.x - r, target.position.y - r, 2.0f * r, 2.0f * r);
+        g.setColour (colour.withAlpha (target.suggested ? 0.16f * v + 0.24f : 0.16f * v + 0.12f));
+        g.fillEllipse (disc);
+        g.setColour (colour.withAlpha (target.suggested ? 0.95f : 0.35f * v + 0.55f));
+        g.drawEllipse (disc, target.suggested ? 2.4f : 1.4f);
+    }
     g.setColour (juce::Colours::black.withAlpha (0.18f));
     g.strokePath (cablePath (dragAnchor, dragEnd, height),
                   juce::PathStrokeType (6.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),

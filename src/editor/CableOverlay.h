@@ -21,10 +21,18 @@ struct CableView
     juce::String label;
 };
 
+// A jack a dragged plug may land on.
+struct DropTarget
+{
+    juce::Point<float> position; // the jack's plug point
+    bool compatible = false;
+    bool suggested = false;
+};
+
 // A transparent layer over the rack surface that draws every cable and the cable being dragged,
 // and takes the mouse only over cables and plugs. It never edits cables itself: it reports
 // through the callbacks the editor sets. Message thread only.
-class CableOverlay : public juce::Component
+class CableOverlay : public juce::Component, private juce::Timer
 {
 public:
     CableOverlay();
@@ -44,8 +52,28 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void paint (juce::Graphics& g) override;
+
+    // The list of the cables stacked on one jack: to choose which one to move (chooser) or to
+    // inspect them and set their colour.
+    void openCableList (const std::vector<CableView>& stacked, juce::Point<float> anchor, bool chooser);
+    void closeCableList();
+    void selectRow (int index);
+    void showEnd (bool atSource);
+    // Once per editor tick: drops a list or selection whose cable has gone, steps the cycling.
+    void advanceInspector (float seconds);
+
+    // Popup geometry, overlay coordinates.
+    juce::Rectangle<float> usableArea() const;
+    juce::Rectangle<float> placePopup (juce::Point<float> anchor, float w, float h) const;
+    juce::Rectangle<float> listRect() const;
+    int rowsPerPage() const;
+    int rowsOnPage() const;
+    int pageCount() const;
+    static juce::Rectangle<float> swatchBox (juce::Rectangle<float> popup, int index, bool inList);
+    const CableView* viewOf (const Cable& cable) const;
 
     std::vector<CableView> views; // in processor list order
 
@@ -53,26 +81,49 @@ public:
     juce::Point<float> dragAnchor, dragEnd; // fixed end and loose end
     bool anchorIsOutput = true;
     juce::Colour dragColour { 0xffcc8833 };
+    std::vector<DropTarget> dropTargets;
+    float hintPhase = 0.0f;
 
     Cable selected { -1, -1, -1, -1, -1 };
     bool showHints = true;
+    int flowMode = 0; // 0 off, 1 simple, 2 detailed
 
-    std::function<void (const Cable&, bool atSource)> onPlugDragStart;
-    std::function<void (juce::Point<int> screen)> onDragMove, onDragEnd;
-    std::function<void (const Cable&)> onRemove;
-    std::function<void (const Cable&)> onSelectionChanged;
+    // Cable list state.
+    std::vector<Cable> rows;
+    juce::Point<float> listAnchor;
+    bool chooserMode = false, listAtSource = false, cycling = false, readoutAtDestination = false;
+    float cycleTime = 0.0f;
+    int page = 0;
 
-    // A press on a plug waits for the mouse to move this far before it drags the plug.
-    static constexpr float dragThreshold = 5.0f;
-
-private:
-    void paintCables (juce::Graphics& g);
-    void paintDrag (juce::Graphics& g);
-
-    bool pressArmed = false;
+    // Press state: a press on a plug is armed until it moves past the threshold or is released;
+    // held still on stacked cables it offers the chooser; a plug chosen there is carried.
+    bool pendingChooser = false, carrying = false, pressArmed = false;
     Cable pressedCable;
     bool pressedAtSource = false;
     juce::Point<float> pressPosition;
+    std::vector<CableView> stackedViews;
+
+    std::function<void (const Cable&, bool atSource)> onPlugDragStart, onPlugNewCable, panToEnd;
+    std::function<void (juce::Point<int> screen)> onDragMove, onDragEnd, onDropClick;
+    std::function<void()> onCancel;
+    std::function<void (const Cable&)> onRemove;
+    std::function<void (const Cable&, int slot)> onColour;
+    std::function<void (const Cable&)> onSelectionChanged;
+    std::function<juce::Rectangle<float>()> visibleArea;
+
+    // A press on a plug waits for the mouse to move this far before it drags the plug.
+    static constexpr float dragThreshold = 5.0f;
+    static constexpr int chooserDelayMs = 450;
+
+private:
+    void timerCallback() override;
+    void armPress (const CableView& view, bool atSource, juce::Point<float> position);
+    bool listPressed (juce::Point<float> position);
+    void paintCables (juce::Graphics& g);
+    void paintDrag (juce::Graphics& g);
+    void paintCableList (juce::Graphics& g);
+    void paintSwatches (juce::Graphics& g, juce::Rectangle<float> popup, bool inList);
+    void paintEndHeader (juce::Graphics& g, juce::Rectangle<float> popup);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
 };

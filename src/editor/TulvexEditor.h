@@ -141,6 +141,7 @@ public:
     juce::String jackLabel (tulvex::Jack& jack);
     void startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable);
     void finishCableDrag (juce::Point<int> screenPosition);
+    void buildDropTargets();
     void cancelCableDrag();
     void connectCableOverlay();
     void refreshHistoryButtons();
