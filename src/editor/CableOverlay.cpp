@@ -288,9 +288,60 @@ bool CableOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+uint64_t CableOverlay::cableLayerKey (float scale) const
+{
+    // FNV-1a over everything the still layer shows: any change of it rebuilds the layer.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash] (const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash ^= static_cast<const unsigned char*> (data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    const auto mixValue = [&mix] (const auto& value) { mix (&value, sizeof (value)); };
+    mixValue (scale);
+    mixValue (getWidth());
+    mixValue (getHeight());
+    mixValue (showHints);
+    mixValue (selected);
+    mixValue (lookColours.accent.getARGB());
+    for (const auto& view : views)
+    {
+        mixValue (view.start);
+        mixValue (view.end);
+        mixValue (view.colour.getARGB());
+        mixValue (view.cable);
+    }
+    return hash;
+}
+
 void CableOverlay::paint (juce::Graphics& g)
 {
-    paintCables (g);
+    // The cables themselves change only with an edit or a selection, so they are drawn once into
+    // a layer at the device's pixel scale; each repaint only composites the part it needs.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
+    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    if (width > 0 && height > 0)
+    {
+        if (const auto key = cableLayerKey (scale); key != cableLayerHash || ! cableLayer.isValid())
+        {
+            if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
+                cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            else
+                cableLayer.clear (cableLayer.getBounds());
+            juce::Graphics layer (cableLayer);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintCables (layer);
+            cableLayerHash = key;
+            ++cableLayerBuilds;
+        }
+        if (scale == 1.0f)
+            g.drawImageAt (cableLayer, 0, 0);
+        else
+            g.drawImageTransformed (cableLayer, juce::AffineTransform::scale (1.0f / scale));
+    }
     if (dragging)
         paintDrag (g);
     paintCableList (g);

@@ -3,6 +3,7 @@
 #include "engine/Cable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -115,7 +116,14 @@ public:
     static constexpr float dragThreshold = 5.0f;
     static constexpr int chooserDelayMs = 450;
 
+    // How often the still layer of cables has been drawn (it is redrawn only when it changes).
+    int cableLayerBuilds = 0;
+
 private:
+    uint64_t cableLayerKey (float scale) const;
+    juce::Image cableLayer;
+    uint64_t cableLayerHash = 0;
+
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);
     bool listPressed (juce::Point<float> position);

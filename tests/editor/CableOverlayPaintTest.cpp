@@ -1,0 +1,89 @@
+#include "editor/CableOverlay.h"
+#include "editor/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using tulvex::test::coloursClose;
+
+namespace
+{
+// An overlay of 400 x 300 with one cable from (40, 50) to (200, 50), and optionally a second one
+// lower down.
+struct OverlayRig
+{
+    explicit OverlayRig (bool second = false)
+    {
+        overlay.setSize (400, 300);
+        overlay.views.push_back (
+            view ({ 40.0f, 50.0f }, { 200.0f, 50.0f }, juce::Colour (0xff2080e0), { 0, 0, 1, 0, 2 }));
+        if (second)
+            overlay.views.push_back (
+                view ({ 40.0f, 150.0f }, { 200.0f, 150.0f }, juce::Colour (0xffe04020), { 0, 1, 1, 1, 3 }));
+    }
+
+    static tulvex::CableView view (juce::Point<float> a, juce::Point<float> b, juce::Colour colour, tulvex::Cable cable)
+    {
+        tulvex::CableView v;
+        v.start = a;
+        v.end = b;
+        v.colour = colour;
+        v.cable = cable;
+        return v;
+    }
+
+    juce::Image snapshot (float scale)
+    {
+        return overlay.createComponentSnapshot (overlay.getLocalBounds(), true, scale);
+    }
+
+    tulvex::CableOverlay overlay;
+};
+
+// The curve's midpoint worked out by hand: the sag is 0.16 x 160 + 26 = 51.6 below the ends
+// (room enough above the bottom), both control points at y = 101.6, so at t = 0.5
+// y = (50 + 3 x 101.6 + 3 x 101.6 + 50) / 8 = 88.7 and x = 120.
+constexpr float midX = 120.0f, midY = 88.7f;
+} // namespace
+
+TEST (CableOverlayPaint, CableColourAtItsMidpointAtEveryScale)
+{
+    for (const auto scale : { 1.0f, 0.5f, 2.0f })
+    {
+        OverlayRig rig;
+        const auto image = rig.snapshot (scale);
+        ASSERT_EQ (image.getWidth(), juce::roundToInt (400 * scale));
+        // The core of the cable at its midpoint, a little below the highlight stripe.
+        const auto x = juce::roundToInt (midX * scale), y = (int) std::floor ((midY + 0.6f) * scale);
+        EXPECT_TRUE (coloursClose (image.getPixelAt (x, y), juce::Colour (0xff2080e0), 24))
+            << scale << " " << image.getPixelAt (x, y).toString();
+        // Well above the cable and well below its shadow, nothing is drawn.
+        EXPECT_EQ (image.getPixelAt (x, juce::roundToInt ((midY - 12.0f) * scale)).getAlpha(), 0) << scale;
+        EXPECT_EQ (image.getPixelAt (x, juce::roundToInt ((midY + 14.0f) * scale)).getAlpha(), 0) << scale;
+    }
+}
+
+TEST (CableOverlayPaint, StillCablesAreDrawnOnceAndRedrawnWhenTheyChange)
+{
+    OverlayRig rig (true);
+    auto& overlay = rig.overlay;
+    rig.snapshot (1.0f);
+    EXPECT_EQ (overlay.cableLayerBuilds, 1);
+    rig.snapshot (1.0f);
+    EXPECT_EQ (overlay.cableLayerBuilds, 1);
+
+    // Selecting the first cable dims the second one: its shadow (5 %), outline and core (22 % each)
+    // cover its middle, 1 - 0.95 x 0.78 x 0.78 of full opacity.
+    overlay.selectCable (overlay.views[0].cable);
+    auto image = rig.snapshot (1.0f);
+    EXPECT_EQ (overlay.cableLayerBuilds, 2);
+    const auto dimmed = image.getPixelAt ((int) midX, (int) (midY + 100.6f));
+    EXPECT_NEAR (dimmed.getAlpha(), (1.0f - 0.95f * 0.78f * 0.78f) * 255.0f, 8.0f) << dimmed.toString();
+    EXPECT_TRUE (coloursClose (image.getPixelAt ((int) midX, (int) (midY + 0.6f)), juce::Colour (0xff2080e0), 24));
+
+    // A moved plug and another scale are new layers too.
+    overlay.views[1].end = { 300.0f, 150.0f };
+    rig.snapshot (1.0f);
+    EXPECT_EQ (overlay.cableLayerBuilds, 3);
+    rig.snapshot (0.5f);
+    EXPECT_EQ (overlay.cableLayerBuilds, 4);
+}
