@@ -288,55 +288,102 @@ bool CableOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-uint64_t CableOverlay::cableLayerKey (float scale) const
+namespace
 {
-    // FNV-1a over everything the still layer shows: any change of it rebuilds the layer.
-    uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash] (const void* data, size_t size) {
-        for (size_t i = 0; i < size; ++i)
-        {
-            hash ^= static_cast<const unsigned char*> (data)[i];
-            hash *= 1099511628211ull;
-        }
-    };
-    const auto mixValue = [&mix] (const auto& value) { mix (&value, sizeof (value)); };
-    mixValue (scale);
-    mixValue (getWidth());
-    mixValue (getHeight());
-    mixValue (showHints);
-    mixValue (selected);
-    mixValue (lookColours.accent.getARGB());
-    for (const auto& view : views)
+bool sameView (const CableView& a, const CableView& b)
+{
+    return a.start == b.start && a.end == b.end && a.colour == b.colour && a.cable.sameEnds (b.cable)
+           && a.cable.colourSlot == b.cable.colourSlot;
+}
+
+// Everything a cable paints, shadow, plugs and tags included, lies inside its bounds.
+juce::Rectangle<float> paintedArea (const CableView& view)
+{
+    return cableBounds (view.start, view.end);
+}
+} // namespace
+
+juce::Rectangle<float> CableOverlay::changedCableArea() const
+{
+    // Walks both lists in order: views found in both keep their order, so only the cables that
+    // came, went or changed mark their areas.
+    juce::Rectangle<float> area;
+    size_t i = 0, j = 0;
+    while (i < layerViews.size() || j < views.size())
     {
-        mixValue (view.start);
-        mixValue (view.end);
-        mixValue (view.colour.getARGB());
-        mixValue (view.cable);
+        if (i < layerViews.size() && j < views.size() && sameView (layerViews[i], views[j]))
+        {
+            ++i;
+            ++j;
+            continue;
+        }
+        const auto oldStaysLater = i < layerViews.size()
+                                   && std::any_of (views.begin() + (std::ptrdiff_t) j, views.end(),
+                                                   [&] (const CableView& v) { return sameView (v, layerViews[i]); });
+        if (j < views.size() && (i >= layerViews.size() || oldStaysLater))
+            area = area.getUnion (paintedArea (views[j++]));
+        else
+            area = area.getUnion (paintedArea (layerViews[i++]));
     }
-    return hash;
+    return area;
+}
+
+void CableOverlay::updateCableLayer (float scale)
+{
+    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
+    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
+                           && layerScale == scale && layerHints == showHints && layerSelected.sameEnds (selected)
+                           && layerAccent == lookColours.accent;
+
+    auto dirty = getLocalBounds().toFloat();
+    if (sameFrame)
+    {
+        dirty = changedCableArea().getIntersection (dirty);
+        if (dirty.isEmpty())
+            return;
+    }
+
+    const auto whole = ! sameFrame || dirty.getWidth() * dirty.getHeight() > 0.5f * (float) (getWidth() * getHeight());
+    if (whole)
+    {
+        if (! sameFrame)
+            cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        else
+            cableLayer.clear (cableLayer.getBounds());
+        juce::Graphics layer (cableLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        paintCables (layer, getLocalBounds().toFloat());
+        ++cableLayerBuilds;
+    }
+    else
+    {
+        // Only the changed area is drawn again, from every cable that reaches into it.
+        const auto pixels =
+            (dirty * scale).getSmallestIntegerContainer().expanded (1).getIntersection (cableLayer.getBounds());
+        cableLayer.clear (pixels);
+        juce::Graphics layer (cableLayer);
+        layer.reduceClipRegion (pixels);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        paintCables (layer, pixels.toFloat() / scale);
+        ++cableLayerPatches;
+    }
+
+    layerViews = views;
+    layerScale = scale;
+    layerHints = showHints;
+    layerSelected = selected;
+    layerAccent = lookColours.accent;
 }
 
 void CableOverlay::paint (juce::Graphics& g)
 {
-    // The cables themselves change only with an edit or a selection, so they are drawn once into
-    // a layer at the device's pixel scale; each repaint only composites the part it needs.
+    // The cables themselves change only with an edit or a selection, so they are drawn into a
+    // layer at the device's pixel scale; a repaint only composites the part it needs.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
-    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
-    if (width > 0 && height > 0)
+    if (getWidth() > 0 && getHeight() > 0)
     {
-        if (const auto key = cableLayerKey (scale); key != cableLayerHash || ! cableLayer.isValid())
-        {
-            if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
-                cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-            else
-                cableLayer.clear (cableLayer.getBounds());
-            juce::Graphics layer (cableLayer);
-            layer.addTransform (juce::AffineTransform::scale (scale));
-            paintCables (layer);
-            cableLayerHash = key;
-            ++cableLayerBuilds;
-        }
+        updateCableLayer (scale);
         if (scale == 1.0f)
             g.drawImageAt (cableLayer, 0, 0);
         else
@@ -347,7 +394,7 @@ void CableOverlay::paint (juce::Graphics& g)
     paintCableList (g);
 }
 
-void CableOverlay::paintCables (juce::Graphics& g)
+void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto height = (float) getHeight();
     const auto anySelected = hasSelection();
@@ -355,27 +402,31 @@ void CableOverlay::paintCables (juce::Graphics& g)
     const auto stroke = [] (float width) {
         return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     };
-
+    std::vector<const CableView*> shown;
     for (const auto& view : views)
+        if (paintedArea (view).intersects (area))
+            shown.push_back (&view);
+
+    for (const auto* view : shown)
     {
-        g.setColour (juce::Colours::black.withAlpha (anySelected && ! isSelected (view) ? 0.05f : 0.26f));
-        g.strokePath (cablePath (view.start, view.end, height), stroke (6.5f),
+        g.setColour (juce::Colours::black.withAlpha (anySelected && ! isSelected (*view) ? 0.05f : 0.26f));
+        g.strokePath (cablePath (view->start, view->end, height), stroke (6.5f),
                       juce::AffineTransform::translation (0.0f, 3.0f));
     }
-    for (const auto& view : views)
-        drawCable (g, view.start, view.end, view.colour, anySelected && ! isSelected (view) ? 0.22f : 1.0f, height);
-    for (const auto& view : views)
+    for (const auto* view : shown)
+        drawCable (g, view->start, view->end, view->colour, anySelected && ! isSelected (*view) ? 0.22f : 1.0f, height);
+    for (const auto* view : shown)
     {
-        if (! isSelected (view))
+        if (! isSelected (*view))
             continue;
         g.setColour (lookColours.accent.withAlpha (0.95f));
-        g.strokePath (cablePath (view.start, view.end, height), stroke (8.0f));
-        drawCable (g, view.start, view.end, view.colour, 1.0f, height);
+        g.strokePath (cablePath (view->start, view->end, height), stroke (8.0f));
+        drawCable (g, view->start, view->end, view->colour, 1.0f, height);
     }
 
     if (! showHints)
         return;
-    // One tag per jack, at the first cable that uses it.
+    // One tag per jack, at the first cable that uses it (of all cables, drawn or not).
     std::set<std::tuple<int, int, bool>> tagged;
     for (const auto& view : views)
     {
@@ -385,9 +436,12 @@ void CableOverlay::paintCables (juce::Graphics& g)
                                            : (selected.dstModule == c.dstModule && selected.dstPort == c.dstPort);
             return anySelected && ! usesJack ? 0.3f : 1.0f;
         };
-        if (tagged.insert ({ c.srcModule, c.srcPort, true }).second)
+        const auto inArea = [&] (juce::Point<float> p) {
+            return area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f));
+        };
+        if (tagged.insert ({ c.srcModule, c.srcPort, true }).second && inArea (view.start))
             drawCablePlug (g, view.start, true, dim (true));
-        if (tagged.insert ({ c.dstModule, c.dstPort, false }).second)
+        if (tagged.insert ({ c.dstModule, c.dstPort, false }).second && inArea (view.end))
             drawCablePlug (g, view.end, false, dim (false));
     }
 }

@@ -3,7 +3,6 @@
 #include "engine/Cable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -116,18 +115,24 @@ public:
     static constexpr float dragThreshold = 5.0f;
     static constexpr int chooserDelayMs = 450;
 
-    // How often the still layer of cables has been drawn (it is redrawn only when it changes).
+    // How often the layer of still cables has been drawn whole, and in part after a change.
     int cableLayerBuilds = 0;
+    int cableLayerPatches = 0;
 
 private:
-    uint64_t cableLayerKey (float scale) const;
+    void updateCableLayer (float scale);
+    juce::Rectangle<float> changedCableArea() const;
     juce::Image cableLayer;
-    uint64_t cableLayerHash = 0;
+    std::vector<CableView> layerViews; // what the layer shows
+    float layerScale = 0.0f;
+    bool layerHints = true;
+    Cable layerSelected { -1, -1, -1, -1, -1 };
+    juce::Colour layerAccent;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);
     bool listPressed (juce::Point<float> position);
-    void paintCables (juce::Graphics& g);
+    void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
     void paintDrag (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);
     void paintSwatches (juce::Graphics& g, juce::Rectangle<float> popup, bool inList);

@@ -80,10 +80,67 @@ TEST (CableOverlayPaint, StillCablesAreDrawnOnceAndRedrawnWhenTheyChange)
     EXPECT_NEAR (dimmed.getAlpha(), (1.0f - 0.95f * 0.78f * 0.78f) * 255.0f, 8.0f) << dimmed.toString();
     EXPECT_TRUE (coloursClose (image.getPixelAt ((int) midX, (int) (midY + 0.6f)), juce::Colour (0xff2080e0), 24));
 
-    // A moved plug and another scale are new layers too.
+    // A moved plug redraws only its area; another scale is a new layer.
     overlay.views[1].end = { 300.0f, 150.0f };
     rig.snapshot (1.0f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 3);
+    EXPECT_EQ (overlay.cableLayerBuilds, 2);
+    EXPECT_EQ (overlay.cableLayerPatches, 1);
     rig.snapshot (0.5f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 4);
+    EXPECT_EQ (overlay.cableLayerBuilds, 3);
+}
+
+TEST (CableOverlayPaint, ALayerRedrawnInPartEqualsOneDrawnWhole)
+{
+    // Twelve crossing cables; then one moves, one goes and one comes, each followed by a repaint
+    // that redraws only the changed area. Every pixel must match an overlay drawn from scratch.
+    const auto build = [] (tulvex::CableOverlay& overlay) {
+        overlay.setSize (400, 300);
+        juce::Random rng (99);
+        for (int i = 0; i < 12; ++i)
+            overlay.views.push_back (OverlayRig::view (
+                { rng.nextFloat() * 400.0f, rng.nextFloat() * 200.0f },
+                { rng.nextFloat() * 400.0f, rng.nextFloat() * 200.0f },
+                juce::Colour (0xff000000 | (juce::uint32) rng.nextInt (0xffffff)), { i, 0, i + 1, 0, i % 6 }));
+    };
+    const std::function<void (std::vector<tulvex::CableView>&)> edits[] = {
+        [] (auto& views) {
+            views[3].end = { 60.0f, 40.0f };
+        },
+        [] (auto& views) { views.erase (views.begin() + 7); },
+        [] (auto& views) {
+            views.push_back (
+                OverlayRig::view ({ 10.0f, 10.0f }, { 90.0f, 30.0f }, juce::Colours::green, { 40, 1, 41, 2, 1 }));
+        },
+    };
+    for (const auto scale : { 1.0f, 0.5f })
+    {
+        tulvex::CableOverlay patched;
+        build (patched);
+        patched.createComponentSnapshot (patched.getLocalBounds(), true, scale);
+        for (const auto& edit : edits)
+        {
+            edit (patched.views);
+            const auto image = patched.createComponentSnapshot (patched.getLocalBounds(), true, scale);
+
+            tulvex::CableOverlay fresh;
+            fresh.setSize (400, 300);
+            fresh.views = patched.views;
+            const auto expected = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, scale);
+            int differing = 0, worst = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto a = image.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                    const auto d =
+                        juce::jmax (std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                    std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+                    differing += d > 0 ? 1 : 0;
+                    worst = juce::jmax (worst, d);
+                }
+            // The renderer rounds coverage a little differently inside a clip: two steps at most.
+            EXPECT_LE (worst, 2) << scale << ", pixels differing: " << differing;
+        }
+        EXPECT_EQ (patched.cableLayerBuilds, 1) << scale;
+        EXPECT_EQ (patched.cableLayerPatches, 3) << scale;
+    }
 }
