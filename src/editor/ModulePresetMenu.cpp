@@ -87,31 +87,29 @@ void TulvexEditor::showModuleMenu (const juce::String& key, const juce::String& 
 
 void TulvexEditor::askPresetName (const juce::String& key, const juce::String& type)
 {
-    if (presetNameDialog != nullptr)
-        presetNameDialog->close (0);
-
-    auto* dialog = new tulvex::PresetNameDialog ("Save " + key.toUpperCase() + " settings",
-                                                 "Name this preset. It will be offered on every " + type.toUpperCase()
-                                                     + " you rack.");
+    presetNameDialog = std::make_unique<tulvex::PresetNameDialog> ("Save " + key.toUpperCase() + " settings",
+                                                                   "Name this preset. It will be offered on every "
+                                                                       + type.toUpperCase() + " you rack.");
+    auto& dialog = *presetNameDialog;
     addAndMakeVisible (dialog);
-    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
-    presetNameDialog = dialog;
+    dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
 
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
-    juce::Component::SafePointer<tulvex::PresetNameDialog> safeDialog (dialog);
+    juce::Component::SafePointer<tulvex::PresetNameDialog> safeDialog (&dialog);
+    // A dialog replaced by a newer one, or closed with the editor, is gone before this runs.
     const auto onClose = [safeThis, safeDialog, key, type] (int result) {
         if (safeThis == nullptr || safeDialog == nullptr)
             return;
         const auto name = safeDialog->name();
+        safeThis->presetNameDialog.reset();
         if (result != 1 || name.isEmpty())
             return;
         // A failed write shows nothing: the captions simply stay.
         tulvex::writeUserPreset (type, name, safeThis->processor.getModuleParameters (key));
         safeThis->refreshPresetCaptions();
     };
-    // The modal manager deletes the dialog once the callback has run.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (onClose), true);
-    dialog->nameEditor.grabKeyboardFocus();
+    dialog.enterModalState (true, juce::ModalCallbackFunction::create (onClose), false);
+    dialog.nameEditor.grabKeyboardFocus();
 }
 
 void TulvexEditor::copyModuleSettings (const juce::String& key, const juce::String& type)

@@ -197,7 +197,7 @@ public:
     tulvex::Jack* dragFixed = nullptr;  // the other end while an existing cable moves
     tulvex::Cable movedCable;
     bool movingExisting = false;
-    juce::Component::SafePointer<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
+    std::unique_ptr<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
     RackViewport rackViewport;
     juce::Component rackHolder;
 

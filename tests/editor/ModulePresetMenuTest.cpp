@@ -28,8 +28,6 @@ protected:
 
     void TearDown() override
     {
-        if (auto* dialog = rig->editor->presetNameDialog.getComponent())
-            delete dialog;
         rig.reset();
         TemporaryHome::TearDown();
     }
@@ -64,7 +62,7 @@ protected:
     // Presses Save or Cancel in the open naming dialog after typing `name`, and lets the dialog close.
     void answerNamingDialog (const juce::String& name, const juce::String& button)
     {
-        auto* dialog = editor().presetNameDialog.getComponent();
+        auto* dialog = editor().presetNameDialog.get();
         ASSERT_NE (dialog, nullptr);
         EXPECT_TRUE (dialog->isCurrentlyModal());
         dialog->nameEditor.setText (name);
@@ -260,4 +258,23 @@ TEST_F (ModulePresetMenu, ResetSetsDefaultsAsOneUndoStep)
     const auto restored = processor().getModuleParameters ("osc1");
     for (size_t i = 0; i < changed.size(); ++i)
         EXPECT_NEAR (restored[i].value, changed[i].value, 1e-5f) << changed[i].suffix;
+}
+
+TEST_F (ModulePresetMenu, ReturnSavesAndAnEditorClosingTakesItsDialogAlong)
+{
+    editor().askPresetName ("env1", "env");
+    auto* dialog = editor().presetNameDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    dialog->nameEditor.setText ("Snap");
+    dialog->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    for (int i = 0; i < 50 && editor().presetNameDialog != nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (tulvex::modulePresetFolder ("env").getChildFile ("Snap.txt").existsAsFile());
+
+    // A dialog still open when the editor closes goes with it and saves nothing.
+    editor().askPresetName ("env1", "env");
+    editor().presetNameDialog->nameEditor.setText ("Never");
+    rig->editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (tulvex::modulePresetFolder ("env").getChildFile ("Never.txt").exists());
 }
