@@ -54,63 +54,81 @@ void BM_PaintFullRackCables (benchmark::State& state)
 }
 BENCHMARK (BM_PaintFullRackCables)->Arg (190)->Unit (benchmark::kMillisecond);
 
+// An overlay over the whole rack holding `count` cables, and the image it paints into.
+struct OverlayBench
+{
+    explicit OverlayBench (int count)
+    {
+        overlay.setSize (rackWidth, rackHeight);
+        overlay.views = randomViews (count);
+    }
+
+    void paint (juce::Rectangle<int> area) { paintOverlay (overlay, image, area); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    tulvex::CableOverlay overlay;
+    juce::Image image { juce::Image::ARGB, rackWidth, rackHeight, true, juce::SoftwareImageType() };
+    const juce::Rectangle<int> visible { 0, 0, rackWidth, viewHeight };
+};
+
 // A repaint of the visible part of the overlay while the cables stand still (the 30 Hz case).
 void BM_OverlayRepaintStill (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    tulvex::CableOverlay overlay;
-    overlay.setSize (rackWidth, rackHeight);
-    overlay.views = randomViews ((int) state.range (0));
-    juce::Image image (juce::Image::ARGB, rackWidth, rackHeight, true, juce::SoftwareImageType());
-    const juce::Rectangle<int> visible (0, 0, rackWidth, viewHeight);
-    paintOverlay (overlay, image, visible);
+    OverlayBench bench ((int) state.range (0));
+    bench.paint (bench.visible);
     for (auto _ : state)
     {
-        paintOverlay (overlay, image, visible);
-        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        bench.paint (bench.visible);
+        benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
     }
-    state.counters["layerBuilds"] = overlay.cableLayerBuilds;
+    state.counters["layerBuilds"] = bench.overlay.cableLayerBuilds;
 }
 BENCHMARK (BM_OverlayRepaintStill)->Arg (190)->Unit (benchmark::kMillisecond);
 
-// The first repaint after an edit: the layer of still cables is drawn again.
+// The first repaint after an edit that moved one plug: the layer is redrawn where it changed.
 void BM_OverlayRepaintAfterEdit (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    tulvex::CableOverlay overlay;
-    overlay.setSize (rackWidth, rackHeight);
-    overlay.views = randomViews ((int) state.range (0));
-    juce::Image image (juce::Image::ARGB, rackWidth, rackHeight, true, juce::SoftwareImageType());
-    const juce::Rectangle<int> visible (0, 0, rackWidth, viewHeight);
+    OverlayBench bench ((int) state.range (0));
+    auto& end = bench.overlay.views[0].end;
     for (auto _ : state)
     {
-        overlay.views[0].end.x = overlay.views[0].end.x > 100.0f ? 50.0f : 150.0f;
-        paintOverlay (overlay, image, visible);
-        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        end.x = end.x > 100.0f ? 50.0f : 150.0f;
+        bench.paint (bench.visible);
+        benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
     }
 }
 BENCHMARK (BM_OverlayRepaintAfterEdit)->Arg (190)->Unit (benchmark::kMillisecond);
 
+// The first repaint after a selection: every cable changes its strength, so the layer is redrawn whole.
+void BM_OverlayRepaintAfterSelection (benchmark::State& state)
+{
+    OverlayBench bench ((int) state.range (0));
+    for (auto _ : state)
+    {
+        bench.overlay.selectCable (bench.overlay.views[5].cable); // selects, or clears when selected
+        bench.paint (bench.visible);
+        benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_OverlayRepaintAfterSelection)->Arg (190)->Unit (benchmark::kMillisecond);
+
 // One step of a cable drag: only the dragged cable's old and new areas are repainted.
 void BM_OverlayDragStep (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    tulvex::CableOverlay overlay;
-    overlay.setSize (rackWidth, rackHeight);
-    overlay.views = randomViews ((int) state.range (0));
+    OverlayBench bench ((int) state.range (0));
+    auto& overlay = bench.overlay;
     overlay.dragging = true;
     overlay.dragAnchor = { 200.0f, 300.0f };
-    juce::Image image (juce::Image::ARGB, rackWidth, rackHeight, true, juce::SoftwareImageType());
-    paintOverlay (overlay, image, { 0, 0, rackWidth, viewHeight });
+    bench.paint (bench.visible);
     float x = 900.0f;
     for (auto _ : state)
     {
         const auto before = tulvex::cableBounds (overlay.dragAnchor, overlay.dragEnd);
         x = x > 1400.0f ? 900.0f : x + 7.0f;
         overlay.dragEnd = { x, 500.0f };
-        const auto area = before.getUnion (tulvex::cableBounds (overlay.dragAnchor, overlay.dragEnd));
-        paintOverlay (overlay, image, area.getSmallestIntegerContainer());
-        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        bench.paint (
+            before.getUnion (tulvex::cableBounds (overlay.dragAnchor, overlay.dragEnd)).getSmallestIntegerContainer());
+        benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
     }
 }
 BENCHMARK (BM_OverlayDragStep)->Arg (190)->Unit (benchmark::kMillisecond);

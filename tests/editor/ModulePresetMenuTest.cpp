@@ -89,6 +89,14 @@ protected:
     std::unique_ptr<EditorRig> rig;
 };
 
+void expectSameValues (const std::vector<tulvex::ModuleSetting>& actual,
+                       const std::vector<tulvex::ModuleSetting>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i].value, expected[i].value, 1e-5f) << expected[i].suffix;
+}
+
 juce::StringArray textsOf (const juce::PopupMenu& menu)
 {
     juce::StringArray texts;
@@ -131,10 +139,7 @@ TEST_F (ModulePresetMenu, ABuiltInPresetIsUndoneInOneStep)
     const auto& chosen = tulvex::modulePresetsFor ("osc").back();
     item (menuOf ("osc1"), chosen.name).action();
     editor().stepHistory (-1);
-    const auto after = processor().getModuleParameters ("osc1");
-    ASSERT_EQ (after.size(), before.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_NEAR (after[i].value, before[i].value, 1e-5f) << before[i].suffix;
+    expectSameValues (processor().getModuleParameters ("osc1"), before);
 }
 
 TEST_F (ModulePresetMenu, SaveOverwriteApplyAndDeleteAUserPreset)
@@ -210,10 +215,7 @@ TEST_F (ModulePresetMenu, CopyThenPasteIntoAnotherModuleOfTheType)
         EXPECT_NEAR (plain ("osc2" + setting.suffix), setting.value, 1e-5f) << setting.suffix;
 
     editor().stepHistory (-1);
-    const auto restored = processor().getModuleParameters ("osc2");
-    ASSERT_EQ (restored.size(), before.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_NEAR (restored[i].value, before[i].value, 1e-5f) << before[i].suffix;
+    expectSameValues (processor().getModuleParameters ("osc2"), before);
 }
 
 TEST_F (ModulePresetMenu, ForeignClipboardTextIsNeverOffered)
@@ -255,9 +257,7 @@ TEST_F (ModulePresetMenu, ResetSetsDefaultsAsOneUndoStep)
     }
 
     editor().stepHistory (-1);
-    const auto restored = processor().getModuleParameters ("osc1");
-    for (size_t i = 0; i < changed.size(); ++i)
-        EXPECT_NEAR (restored[i].value, changed[i].value, 1e-5f) << changed[i].suffix;
+    expectSameValues (processor().getModuleParameters ("osc1"), changed);
 }
 
 TEST_F (ModulePresetMenu, ReturnSavesAndAnEditorClosingTakesItsDialogAlong)
