@@ -347,7 +347,7 @@ void CableOverlay::updateCableLayer (float scale)
     const auto whole = ! sameFrame || dirty.getWidth() * dirty.getHeight() > 0.5f * (float) (getWidth() * getHeight());
     if (whole)
     {
-        if (! sameFrame)
+        if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
             cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         else
             cableLayer.clear (cableLayer.getBounds());
