@@ -81,7 +81,7 @@ void BM_OverlayRepaintStill (benchmark::State& state)
         bench.paint (bench.visible);
         benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
     }
-    state.counters["layerBuilds"] = bench.overlay.cableLayerBuilds;
+    state.counters["layerDraws"] = bench.overlay.cableLayerDraws;
 }
 BENCHMARK (BM_OverlayRepaintStill)->Arg (190)->Unit (benchmark::kMillisecond);
 

@@ -328,52 +328,44 @@ juce::Rectangle<float> CableOverlay::changedCableArea() const
     return area;
 }
 
-void CableOverlay::updateCableLayer (float scale)
+void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
 {
     const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
     const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
     const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
                            && layerScale == scale && layerHints == showHints && layerSelected.sameEnds (selected)
                            && layerAccent == lookColours.accent;
-
-    auto dirty = getLocalBounds().toFloat();
-    if (sameFrame)
-    {
-        dirty = changedCableArea().getIntersection (dirty);
-        if (dirty.isEmpty())
-            return;
-    }
-
-    const auto whole = ! sameFrame || dirty.getWidth() * dirty.getHeight() > 0.5f * (float) (getWidth() * getHeight());
-    if (whole)
+    if (! sameFrame)
     {
         if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
             cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-        else
-            cableLayer.clear (cableLayer.getBounds());
-        juce::Graphics layer (cableLayer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        paintCables (layer, getLocalBounds().toFloat());
-        ++cableLayerBuilds;
+        layerValid.clear();
     }
-    else
+    else if (const auto changed = changedCableArea(); ! changed.isEmpty())
     {
-        // Only the changed area is drawn again, from every cable that reaches into it.
-        const auto pixels =
-            (dirty * scale).getSmallestIntegerContainer().expanded (1).getIntersection (cableLayer.getBounds());
-        cableLayer.clear (pixels);
-        juce::Graphics layer (cableLayer);
-        layer.reduceClipRegion (pixels);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        paintCables (layer, pixels.toFloat() / scale);
-        ++cableLayerPatches;
+        layerValid.subtract ((changed * scale).getSmallestIntegerContainer().expanded (1));
     }
-
     layerViews = views;
     layerScale = scale;
     layerHints = showHints;
     layerSelected = selected;
     layerAccent = lookColours.accent;
+
+    // Only the part a repaint shows is drawn, and only where the layer is out of date.
+    juce::RectangleList<int> missing (
+        (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (cableLayer.getBounds()));
+    missing.subtract (layerValid);
+    if (missing.isEmpty())
+        return;
+    for (const auto& r : missing)
+        cableLayer.clear (r);
+    juce::Graphics layer (cableLayer);
+    layer.reduceClipRegion (missing);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    paintCables (layer, missing.getBounds().toFloat() / scale);
+    layerValid.add (missing);
+    lastLayerDraw = missing.getBounds();
+    ++cableLayerDraws;
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -383,7 +375,7 @@ void CableOverlay::paint (juce::Graphics& g)
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (getWidth() > 0 && getHeight() > 0)
     {
-        updateCableLayer (scale);
+        updateCableLayer (scale, g.getClipBounds().toFloat());
         if (scale == 1.0f)
             g.drawImageAt (cableLayer, 0, 0);
         else

@@ -115,15 +115,16 @@ public:
     static constexpr float dragThreshold = 5.0f;
     static constexpr int chooserDelayMs = 450;
 
-    // How often the layer of still cables has been drawn whole, and in part after a change.
-    int cableLayerBuilds = 0;
-    int cableLayerPatches = 0;
+    // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
+    int cableLayerDraws = 0;
+    juce::Rectangle<int> lastLayerDraw;
 
 private:
-    void updateCableLayer (float scale);
+    void updateCableLayer (float scale, juce::Rectangle<float> needed);
     juce::Rectangle<float> changedCableArea() const;
     juce::Image cableLayer;
-    std::vector<CableView> layerViews; // what the layer shows
+    std::vector<CableView> layerViews;   // what the layer shows
+    juce::RectangleList<int> layerValid; // where it is up to date
     float layerScale = 0.0f;
     bool layerHints = true;
     Cable layerSelected { -1, -1, -1, -1, -1 };

@@ -1,3 +1,4 @@
+#include "editor/CableDrawing.h"
 #include "editor/CableOverlay.h"
 #include "editor/GuiTestSupport.h"
 
@@ -62,37 +63,51 @@ TEST (CableOverlayPaint, CableColourAtItsMidpointAtEveryScale)
     }
 }
 
-TEST (CableOverlayPaint, StillCablesAreDrawnOnceAndRedrawnWhenTheyChange)
+TEST (CableOverlayPaint, StillCablesAreDrawnOnceAndRedrawnWhereTheyChange)
 {
     OverlayRig rig (true);
     auto& overlay = rig.overlay;
     rig.snapshot (1.0f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 1);
+    EXPECT_EQ (overlay.cableLayerDraws, 1);
     rig.snapshot (1.0f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 1);
+    EXPECT_EQ (overlay.cableLayerDraws, 1);
 
     // Selecting the first cable dims the second one: its shadow (5 %), outline and core (22 % each)
     // cover its middle, 1 - 0.95 x 0.78 x 0.78 of full opacity.
     overlay.selectCable (overlay.views[0].cable);
     auto image = rig.snapshot (1.0f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 2);
+    EXPECT_EQ (overlay.cableLayerDraws, 2);
     const auto dimmed = image.getPixelAt ((int) midX, (int) (midY + 100.6f));
     EXPECT_NEAR (dimmed.getAlpha(), (1.0f - 0.95f * 0.78f * 0.78f) * 255.0f, 8.0f) << dimmed.toString();
     EXPECT_TRUE (coloursClose (image.getPixelAt ((int) midX, (int) (midY + 0.6f)), juce::Colour (0xff2080e0), 24));
 
-    // A moved plug redraws only its area; another scale is a new layer.
+    // A moved plug redraws the old and new areas of its cable only.
+    const auto before = tulvex::cableBounds (overlay.views[1].start, overlay.views[1].end);
     overlay.views[1].end = { 300.0f, 150.0f };
+    const auto after = tulvex::cableBounds (overlay.views[1].start, overlay.views[1].end);
     rig.snapshot (1.0f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 2);
-    EXPECT_EQ (overlay.cableLayerPatches, 1);
+    EXPECT_EQ (overlay.cableLayerDraws, 3);
+    EXPECT_TRUE (overlay.lastLayerDraw.toFloat().contains (before.getUnion (after)));
+    EXPECT_LT (overlay.lastLayerDraw.getHeight(), before.getUnion (after).getHeight() + 4);
+
+    // A repaint of a small area draws no more of a new layer than that area.
     rig.snapshot (0.5f);
-    EXPECT_EQ (overlay.cableLayerBuilds, 3);
+    EXPECT_EQ (overlay.cableLayerDraws, 4);
+    overlay.views[0].colour = juce::Colours::yellow;
+    {
+        juce::Image part (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics g (part);
+        g.reduceClipRegion (0, 0, 100, 60);
+        overlay.paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (overlay.cableLayerDraws, 5);
+    EXPECT_TRUE (juce::Rectangle<int> (-1, -1, 102, 62).contains (overlay.lastLayerDraw));
 }
 
 TEST (CableOverlayPaint, ALayerRedrawnInPartEqualsOneDrawnWhole)
 {
     // Twelve crossing cables; then one moves, one goes and one comes, each followed by a repaint
-    // that redraws only the changed area. Every pixel must match an overlay drawn from scratch.
+    // that redraws only what changed and what was never drawn. Every pixel must match an overlay drawn from scratch.
     const auto build = [] (tulvex::CableOverlay& overlay) {
         overlay.setSize (400, 300);
         juce::Random rng (99);
@@ -116,7 +131,8 @@ TEST (CableOverlayPaint, ALayerRedrawnInPartEqualsOneDrawnWhole)
     {
         tulvex::CableOverlay patched;
         build (patched);
-        patched.createComponentSnapshot (patched.getLocalBounds(), true, scale);
+        // Only the top left quarter is painted first; the rest of the layer waits for a repaint.
+        patched.createComponentSnapshot ({ 0, 0, 200, 150 }, true, scale);
         for (const auto& edit : edits)
         {
             edit (patched.views);
@@ -140,7 +156,6 @@ TEST (CableOverlayPaint, ALayerRedrawnInPartEqualsOneDrawnWhole)
             // The renderer rounds coverage a little differently inside a clip: two steps at most.
             EXPECT_LE (worst, 2) << scale << ", pixels differing: " << differing;
         }
-        EXPECT_EQ (patched.cableLayerBuilds, 1) << scale;
-        EXPECT_EQ (patched.cableLayerPatches, 3) << scale;
+        EXPECT_EQ (patched.cableLayerDraws, 4) << scale;
     }
 }
