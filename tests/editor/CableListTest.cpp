@@ -136,6 +136,23 @@ TEST (CableList, ChooserListAndSwatchActions)
               r.click (r.swatchCentre (4));
           },
           { 2, false, 0, unchanged, 1, 4 } },
+        { "the header's halves show the cable's ends",
+          [] (StackRig& r) {
+              r.click (r.stackedPlug());
+              r.click (r.rowCentre (1));
+              const auto& view = r.overlay().views[1];
+              const auto header = [&] (float fraction) {
+                  const auto box = r.overlay().listRect();
+                  return juce::Point<float> (box.getX() + box.getWidth() * fraction, box.getY() + 14.0f).roundToInt();
+              };
+              r.click (header (0.9f));
+              EXPECT_EQ (r.overlay().listAnchor, view.end);
+              EXPECT_TRUE (r.overlay().readoutAtDestination);
+              r.click (header (0.1f));
+              EXPECT_EQ (r.overlay().listAnchor, view.start);
+              EXPECT_FALSE (r.overlay().readoutAtDestination);
+          },
+          { 2, false, 1, unchanged, 0 } },
         { "a press outside the list closes it",
           [] (StackRig& r) {
               r.click (r.stackedPlug());
