@@ -1,9 +1,11 @@
 // Building the library list from disk (144 factory rows, 500 saved patches in ten collections,
-// 200 full-size favorite snapshots) and one search keystroke over the built list. They report,
-// they do not fail.
+// 200 full-size favorite snapshots) and one search keystroke over the built list, then the same
+// through the browser window: opening it, and one keystroke in its search field (which re-reads
+// the favorites, as the browser does on every filtering pass). They report, they do not fail.
 
 #include "engine/TulvexProcessor.h"
 #include "library/Favorites.h"
+#include "library/PatchBrowser.h"
 #include "library/PatchFilter.h"
 #include "library/PatchList.h"
 
@@ -19,7 +21,9 @@ struct BenchLibrary
     {
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile ("tulvex-bench-" + juce::Uuid().toString());
-        patches = root.getChildFile ("Patches");
+        // The browser reads the library of the Documents folder under HOME.
+        ::setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
+        patches = root.getChildFile ("Documents/VORN 480-Q/Patches");
         const juce::String saved ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMS patchName=\"x\"/>\r\n");
         for (int i = 0; i < 500; ++i)
         {
@@ -80,6 +84,38 @@ void BM_SearchKeystroke (benchmark::State& state)
     state.counters["passed"] = (double) passed;
 }
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMicrosecond);
+
+void BM_OpenBrowser (benchmark::State& state)
+{
+    library();
+    for (auto _ : state)
+    {
+        auto browser = std::make_unique<tulvex::PatchBrowser> (
+            "factory:3", "All patches", "Name", true, [] (const vorn::PatchEntry&) { return true; },
+            [] (juce::String, juce::String) { return juce::File(); }, [] (bool) {},
+            [] (const vorn::PatchEntry&) { return true; });
+        benchmark::DoNotOptimize (browser.get());
+    }
+}
+BENCHMARK (BM_OpenBrowser)->Unit (benchmark::kMillisecond);
+
+void BM_BrowserKeystroke (benchmark::State& state)
+{
+    library();
+    tulvex::PatchBrowser browser (
+        "factory:3", "All patches", "Name", true, [] (const vorn::PatchEntry&) { return true; },
+        [] (juce::String, juce::String) { return juce::File(); }, [] (bool) {},
+        [] (const vorn::PatchEntry&) { return true; });
+    const juce::String words[] = { "p", "pa", "pad", "pad b" };
+    int next = 0;
+    for (auto _ : state)
+    {
+        browser.searchField.setText (words[next++ % 4], false);
+        browser.applyFilters();
+    }
+    state.counters["rows"] = (double) browser.entries.size();
+}
+BENCHMARK (BM_BrowserKeystroke)->Unit (benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,6 +73,21 @@ void BM_ThrusterArray (benchmark::State& state)
 }
 BENCHMARK (BM_ThrusterArray)->Unit (benchmark::kMicrosecond);
 
+// Every channel cycling through short attacks and decays with both time CVs moving, so every
+// sample of every channel makes its stage's exponential.
+void BM_ThrusterArrayCostliest (benchmark::State& state)
+{
+    tulvex::test::ModuleRig<tulvex::ThrusterArray> rig ("envA", sampleRate, blockSize);
+    for (int c = 1; c <= tulvex::ThrusterArray::numChannels; ++c)
+    {
+        rig.set (juce::String (c) + ".mode", (float) tulvex::AttackDecayEnvelope::cyclic);
+        rig.set (juce::String (c) + ".attack", 0.002f);
+        rig.set (juce::String (c) + ".decay", 0.004f);
+    }
+    runModule (state, rig.module);
+}
+BENCHMARK (BM_ThrusterArrayCostliest)->Unit (benchmark::kMicrosecond);
+
 void BM_IrisGate (benchmark::State& state)
 {
     runModule (state, *processor().modulePointers.lpg[0]);

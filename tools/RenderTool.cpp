@@ -41,6 +41,7 @@ struct RenderOptions
     bool showHelp = false;
     std::optional<int> randomSeed;  // --random: a new patch from nothing
     std::optional<int> repatchSeed; // --repatch: the loaded or default rack rewired
+    std::optional<int> reknobSeed;  // --reknob: new knob settings for the patch, cables kept
     juce::File saveFile;            // --save: the patch rendered, written as a patch file
 };
 
@@ -58,6 +59,8 @@ const char* const usage =
     "                the check result or the audition figures, then render the candidate\n"
     "  --random SEED build a new patch from nothing with this seed (a whole number)\n"
     "  --repatch SEED rewire the loaded or default rack with this seed (after --random when both)\n"
+    "  --reknob SEED give the patch new knob settings with this seed, keeping its modules and\n"
+    "                cables (after --random and --repatch)\n"
     "  --save FILE   write the patch that is rendered to FILE (state XML, root PARAMS)\n"
     "  --phrase      play the built-in MIDI phrase (default)\n"
     "  --no-phrase   render without any MIDI\n"
@@ -169,6 +172,12 @@ juce::String readRepatch (const juce::String& text, RenderOptions& options)
     return options.repatchSeed ? juce::String() : "--repatch needs a whole-number seed, not \"" + text + "\"";
 }
 
+juce::String readReknob (const juce::String& text, RenderOptions& options)
+{
+    options.reknobSeed = parseSeed (text);
+    return options.reknobSeed ? juce::String() : "--reknob needs a whole-number seed, not \"" + text + "\"";
+}
+
 juce::String readSave (const juce::String& text, RenderOptions& options)
 {
     if (text.trim().isEmpty() || text.startsWith ("--"))
@@ -191,7 +200,7 @@ juce::String parseArguments (const juce::StringArray& arguments, RenderOptions& 
         { "--seconds", readSeconds },  { "--rate", readRate },     { "--block", readBlock },
         { "--out", readOutput },       { "--patch", readPatch },   { "--program", readProgram },
         { "--ai-reply", readAiReply }, { "--random", readRandom }, { "--repatch", readRepatch },
-        { "--save", readSave },
+        { "--reknob", readReknob },    { "--save", readSave },
     };
 
     options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile ("vantorix-render.wav");
@@ -507,7 +516,8 @@ void printReport (const RenderOptions& options, const RenderResult& result)
               << " channels, " << result.numSamples << " samples)\n";
 }
 
-// Runs --random and then --repatch, and writes --save; returns an error text, empty on success.
+// Runs --random, --repatch and --reknob in that order, and writes --save; returns an error text,
+// empty on success.
 juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
 {
     if (options.randomSeed)
@@ -515,7 +525,9 @@ juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
     if (options.repatchSeed)
         std::cout << "repatch " << *options.repatchSeed << ": " << processor.repatch (*options.repatchSeed, true)
                   << "\n";
-    if (options.randomSeed || options.repatchSeed)
+    if (options.reknobSeed)
+        std::cout << "reknob " << *options.reknobSeed << ": " << processor.reknob (*options.reknobSeed) << "\n";
+    if (options.randomSeed || options.repatchSeed || options.reknobSeed)
         std::cout << "idea " << processor.parameters.state["patchIdea"].toString() << "\n";
 
     if (options.saveFile == juce::File())

@@ -1,22 +1,20 @@
 // Renders the editor off-screen into PNG files for people to look at: the default patch and a
-// few factory programs at zoom 1. Needs an X display large enough for the whole rack (the
-// screenshot script starts one).
+// few factory programs at zoom 1, and each module panel alone (panel-<type>.png). Needs an X
+// display large enough for the whole rack (the screenshot script starts one).
 //
 //   vantorix-screenshot <output folder> [factory program index ...]
 
+#include "editor/ModuleCatalogue.h"
 #include "editor/TulvexEditor.h"
+#include "panels/TablePanel.h"
 #include "library/FactoryPatch.h"
 
 #include <iostream>
 
 namespace
 {
-bool writeSnapshot (TulvexProcessor& processor, const juce::File& file)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
-    TulvexEditor editor (processor);
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
@@ -24,6 +22,38 @@ bool writeSnapshot (TulvexProcessor& processor, const juce::File& file)
     std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << " (" << image.getWidth()
               << " x " << image.getHeight() << ")\n";
     return written;
+}
+
+bool writeSnapshot (TulvexProcessor& processor, const juce::File& file)
+{
+    processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
+    TulvexEditor editor (processor);
+    return writeImage (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file);
+}
+
+// Each module type that has a panel of its own, racked alone at zoom 1, its panel cut out of
+// the editor so it wears the editor's look.
+bool writePanelSnapshots (const juce::File& folder)
+{
+    bool ok = true;
+    for (const auto& row : tulvex::moduleCatalogue)
+    {
+        TulvexProcessor processor;
+        const auto key = tulvex::catalogueInstanceKey (row, 0);
+        auto cabinet = processor.parameters.state.getOrCreateChildWithName ("CABINET", nullptr);
+        cabinet.setProperty ("size", 4, nullptr);
+        cabinet.setProperty ("modules", key + "@0", nullptr);
+        processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
+        TulvexEditor editor (processor);
+        auto* record = editor.findRecord (key);
+        auto* panel = record != nullptr ? dynamic_cast<tulvex::TablePanel*> (record->panel.get()) : nullptr;
+        if (panel == nullptr)
+            continue;
+        ok = writeImage (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f),
+                         folder.getChildFile ("panel-" + juce::String (row.type) + ".png"))
+             && ok;
+    }
+    return ok;
 }
 } // namespace
 
@@ -48,6 +78,7 @@ int main (int argc, char** argv)
         TulvexProcessor processor;
         ok = writeSnapshot (processor, folder.getChildFile ("default.png")) && ok;
     }
+    ok = writePanelSnapshots (folder) && ok;
 
     const auto& factory = tulvex::factoryPatches();
     for (int i = 2; i < argc; ++i)

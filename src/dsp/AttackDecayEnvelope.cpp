@@ -1,7 +1,9 @@
 #include "dsp/AttackDecayEnvelope.h"
+#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tulvex
@@ -9,9 +11,21 @@ namespace tulvex
 
 namespace
 {
+// Samples per pass of the per-sample loops.
+constexpr int chunk = 64;
+
+// v held to lo..hi, chosen by bit masks so the loops that use it vectorise.
 inline float clampTo (float lo, float hi, float v) noexcept
 {
-    return v < lo ? lo : (hi < v ? hi : v);
+    return dsp::fast::select (v < lo, lo, dsp::fast::select (hi < v, hi, v));
+}
+
+// A time knob scaled by its CV (each volt by sqrt 2, the CV read as readCv does) and held to
+// lo..hi.
+inline float modulatedTime (float knob, float cv, float lo, float hi) noexcept
+{
+    const float volts = clampTo (-10.0f, 10.0f, dsp::fast::finiteOrZero (cv));
+    return clampTo (lo, hi, knob * dsp::fast::exp2 (0.5f * volts));
 }
 } // namespace
 
@@ -25,72 +39,79 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
     const float attackKnob = std::max (settings.attackSeconds, minAttack);
     const float decayKnob = std::max (settings.decaySeconds, minDecay);
 
-    // The times that produced step and mult; an unmodulated envelope never recomputes them.
-    float stepTime = attackKnob;
-    float multTime = decayKnob;
-    float step = inc / stepTime;
-    float mult = std::exp (k / multTime);
+    // The knobs' own step and factor, exact; a CV that moves the time gets the fast forms. The
+    // fast e^x - 1 holds while the exponent stays small, at any rate above 8.4 kHz at tempo 1.
+    const float knobStep = inc / attackKnob;
+    const float knobMult = std::exp (k / decayKnob);
+    const bool smallExponents = std::abs (k) / minDecay <= 0.34f;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunk)
     {
-        const float a = clampTo (minAttack, maxAttack, attackKnob * std::exp2 (0.5f * readCv (attackCv[i])));
-        const float d = clampTo (minDecay, maxDecay, decayKnob * std::exp2 (0.5f * readCv (decayCv[i])));
+        const int count = std::min (chunk, n - start);
+        std::array<float, chunk> steps, mults;
 
-        if (a != stepTime)
+        for (size_t j = 0; j < (size_t) count; ++j)
         {
-            stepTime = a;
-            step = inc / a;
+            const float a = modulatedTime (attackKnob, attackCv[(size_t) start + j], minAttack, maxAttack);
+            steps[j] = dsp::fast::select (a == attackKnob, knobStep, inc / a);
+            mults[j] = modulatedTime (decayKnob, decayCv[(size_t) start + j], minDecay, maxDecay);
         }
 
-        if (d != multTime)
+        if (smallExponents)
+            for (size_t j = 0; j < (size_t) count; ++j)
+                mults[j] =
+                    dsp::fast::select (mults[j] == decayKnob, knobMult, 1.0f + dsp::fast::expMinusOne (k / mults[j]));
+        else
+            for (size_t j = 0; j < (size_t) count; ++j)
+                mults[j] = std::exp (k / mults[j]);
+
+        for (int j = 0; j < count; ++j)
         {
-            multTime = d;
-            mult = std::exp (k / d);
+            const int i = start + j;
+            const bool high = settings.manualGate || isGateHigh (gateIn[i]);
+
+            if (high && ! gateWasHigh)
+                stage = attack; // restarts from the present level, never jumps down
+
+            if (mode == cyclic && stage == idle)
+                stage = attack;
+
+            switch (stage)
+            {
+                case attack:
+                    level += steps[(size_t) j];
+
+                    if (mode == sustained && ! high)
+                        stage = decay;
+
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = (mode == sustained && high) ? sustain : decay;
+                    }
+                    break;
+
+                case sustain:
+                    if (! high)
+                        stage = decay;
+                    break;
+
+                case decay:
+                    level *= mults[(size_t) j];
+
+                    if (level < 0.001f)
+                    {
+                        level = 0.0f;
+                        stage = mode == cyclic ? attack : idle;
+                    }
+                    break;
+
+                default: break;
+            }
+
+            gateWasHigh = high;
+            out[i] = level * 10.0f;
         }
-
-        const bool high = settings.manualGate || isGateHigh (gateIn[i]);
-
-        if (high && ! gateWasHigh)
-            stage = attack; // restarts from the present level, never jumps down
-
-        if (mode == cyclic && stage == idle)
-            stage = attack;
-
-        switch (stage)
-        {
-            case attack:
-                level += step;
-
-                if (mode == sustained && ! high)
-                    stage = decay;
-
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    stage = (mode == sustained && high) ? sustain : decay;
-                }
-                break;
-
-            case sustain:
-                if (! high)
-                    stage = decay;
-                break;
-
-            case decay:
-                level *= mult;
-
-                if (level < 0.001f)
-                {
-                    level = 0.0f;
-                    stage = mode == cyclic ? attack : idle;
-                }
-                break;
-
-            default: break;
-        }
-
-        gateWasHigh = high;
-        out[i] = level * 10.0f;
     }
 }
 

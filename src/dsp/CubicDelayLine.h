@@ -42,10 +42,18 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
-    // delaySamples behind the last written sample, clamped to 2 .. length - 6 (so the four taps
-    // never reach past the newest sample or into overwritten ones; NaN reads as 2). The integer
-    // and fractional parts are kept apart so long delays keep sub-sample precision.
-    float read (double delaySamples) const noexcept
+    // Where a read of a delay falls: `back` slots behind the last written sample, then `f` of
+    // the way towards the newer one. A delay that holds still for a block is split once.
+    struct Tap
+    {
+        int back = 2;
+        float f = 0.0f;
+    };
+
+    // delaySamples clamped to 2 .. length - 6 (so the four taps never reach past the newest
+    // sample or into overwritten ones; NaN reads as 2). The integer and fractional parts are kept
+    // apart so long delays keep sub-sample precision.
+    Tap tapFor (double delaySamples) const noexcept
     {
         const auto longest = (double) (mask + 1 - 6);
         double d = delaySamples > longest ? longest : delaySamples;
@@ -55,25 +63,54 @@ public:
         // position = (writeIndex - 1) - d = i0 + f with 0 <= f < 1.
         const auto whole = std::floor (d);
         const auto part = (float) (d - whole);
-        int i0 = writeIndex - 1 - (int) whole;
-        float f = 0.0f;
+        Tap tap { (int) whole, 0.0f };
         if (part > 0.0f)
         {
-            i0 -= 1;
-            f = 1.0f - part;
+            tap.back += 1;
+            tap.f = 1.0f - part;
         }
+        return tap;
+    }
 
-        // Masking also wraps the negative indices of positions before the ring's start.
-        const float xm1 = ring[(size_t) ((i0 - 1) & mask)];
-        const float x0 = ring[(size_t) (i0 & mask)];
-        const float x1 = ring[(size_t) ((i0 + 1) & mask)];
-        const float x2 = ring[(size_t) ((i0 + 2) & mask)];
-
+    // The 4-point Catmull-Rom interpolation between x0 and x1, f of the way.
+    static float interpolate (float xm1, float x0, float x1, float x2, float f) noexcept
+    {
         return (((xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2) + (1.5f * (x0 - x1) + 0.5f * (x2 - xm1)) * f) * f
                 + 0.5f * (x1 - xm1))
                    * f
                + x0;
     }
+
+    // The read at a tap as it will be after `ahead` more writes, which must not reach it:
+    // ahead <= tap.back - 2 (0 is the read now).
+    float read (Tap tap, int ahead = 0) const noexcept
+    {
+        // Masking also wraps the negative indices of positions before the ring's start.
+        const int i0 = writeIndex - 1 - tap.back + ahead;
+        return interpolate (ring[(size_t) ((i0 - 1) & mask)], ring[(size_t) (i0 & mask)],
+                            ring[(size_t) ((i0 + 1) & mask)], ring[(size_t) ((i0 + 2) & mask)], tap.f);
+    }
+
+    // out[j] = read (tap, j) for j = 0 .. n - 1 (n <= tap.back - 1): the reads of the next n
+    // samples at a tap that holds still, in one pass that vectorises where the run does not wrap.
+    void readRun (Tap tap, float* out, int n) const noexcept
+    {
+        const int first = (writeIndex - 2 - tap.back) & mask; // the oldest sample of the first read
+        if (first + n + 3 <= mask + 1)
+        {
+            const float* x = ring.data() + first;
+            for (int j = 0; j < n; ++j)
+                out[j] = interpolate (x[j], x[j + 1], x[j + 2], x[j + 3], tap.f);
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+                out[j] = read (tap, j);
+        }
+    }
+
+    // delaySamples behind the last written sample, clamped as tapFor says.
+    float read (double delaySamples) const noexcept { return read (tapFor (delaySamples)); }
 
     std::vector<float> ring; // samples, oldest overwritten first
     int mask = 7;            // length - 1

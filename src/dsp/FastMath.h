@@ -38,11 +38,19 @@ inline float floatOf (int32_t bits) noexcept
     return x;
 }
 
-// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. Written as
-// std::max and std::min so the compiler uses the branch-free min and max instructions.
+// condition ? whenTrue : whenFalse through a bit mask (see fast::select).
+inline float selectBits (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    const int32_t mask = -(int32_t) condition;
+    return floatOf ((bitsOf (whenTrue) & mask) | (bitsOf (whenFalse) & ~mask));
+}
+
+// x clamped to lo..hi; NaN reads as lo, so no NaN reaches an integer conversion. The results of
+// std::min (std::max (lo, x), hi), chosen by bit masks so that loops calling it vectorise.
 inline float clampTo (float x, float lo, float hi) noexcept
 {
-    return std::min (std::max (lo, x), hi);
+    const float low = selectBits (lo < x, x, lo);
+    return selectBits (hi < low, hi, low);
 }
 
 // 2^f - 1 for |f| <= 0.5: the Taylor series of e^(f ln 2) to degree 7 (truncation below 6e-9),
@@ -77,6 +85,24 @@ inline float sinQuarter (float q) noexcept
 }
 } // namespace detail
 
+// condition ? whenTrue : whenFalse as a bit mask instead of a branch. The compiler turns a
+// float ?: into a branch when the arms hold arithmetic that may raise a floating-point
+// exception, which stops a loop from vectorising; this keeps such loops branch-free. Exact.
+inline float select (bool condition, float whenTrue, float whenFalse) noexcept
+{
+    return detail::selectBits (condition, whenTrue, whenFalse);
+}
+
+// x, or 0 when x is NaN or infinite: the input guard's rule as a bit mask instead of a branch,
+// so loops that use it vectorise. Exact.
+inline float finiteOrZero (float x) noexcept
+{
+    const int32_t bits = detail::bitsOf (x);
+    constexpr int32_t exponentBits = 0x7f800000;
+    const int32_t keep = -(int32_t) ((bits & exponentBits) != exponentBits);
+    return detail::floatOf (bits & keep);
+}
+
 // 2^x. Domain: -126 <= x <= 126 (clamped to it, so any x, NaN too, gives a finite result).
 // Relative error below 5e-7 (a pitch error below 1e-3 cent, a cutoff error below 1e-4 %).
 inline float exp2 (float x) noexcept
@@ -84,6 +110,15 @@ inline float exp2 (float x) noexcept
     x = detail::clampTo (x, -126.0f, 126.0f);
     const float n = detail::roundToInteger (x);
     return detail::powerOfTwo (n) * (1.0f + detail::exp2MinusOneReduced (x - n));
+}
+
+// e^x - 1, precise relative to the result, so that 1 + it rounds as e^x would: for a factor
+// close to 1 applied again and again (a decay per sample). Domain: |x| <= 0.34. Relative error
+// below 2.5e-7.
+inline float expMinusOne (float x) noexcept
+{
+    constexpr float log2e = 1.44269504f;
+    return detail::exp2MinusOneReduced (x * log2e);
 }
 
 // sin (2 pi p) for a phase p in cycles. Domain: |p| <= 2^20 (the reduction subtracts the nearest
@@ -112,6 +147,19 @@ inline float sin (float x) noexcept
 {
     constexpr float inverseTwoPi = 0.159154943f;
     return sin2Pi (x * inverseTwoPi);
+}
+
+// 1 / sqrt (x). Domain: 1e-30 <= x <= 1e30. Relative error below 2e-7. The exponent-halving
+// first guess (relative error below 3.5 %) refined by three Newton steps, each of which about
+// squares the error; no library call, so loops that use it vectorise.
+inline float inverseSqrt (float x) noexcept
+{
+    float y = detail::floatOf (0x5f3759df - (detail::bitsOf (x) >> 1));
+    const float half = 0.5f * x;
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    return y;
 }
 
 // tan (x), x in radians, for filter prewarping. Domain: 0 <= x <= 1.5 (a cutoff up to 0.477 of

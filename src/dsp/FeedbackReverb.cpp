@@ -1,6 +1,7 @@
 #include "dsp/FeedbackReverb.h"
 
 #include "dsp/Constants.h"
+#include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
 #include "dsp/ModuleRules.h"
 #include "dsp/OnePole.h"
@@ -10,6 +11,12 @@
 
 namespace tulvex::dsp
 {
+
+namespace
+{
+// Longest run of samples whose line reads are made together.
+constexpr int maxRun = 64;
+} // namespace
 
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
@@ -61,60 +68,89 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         gains[k] = std::pow (10.0f, -3.0f * smoothedSize * lineSeconds[k] / decaySeconds);
     }
 
+    // Taps of the delays that hold still for the block: the pre-delay and the unmodulated lines.
+    const auto preTap = preDelayLine.tapFor (preSamples);
+    std::array<CubicDelayLine::Tap, numLines> taps;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        taps[k] = lines[k].tapFor (delays[k]);
+
+    // Every line is read at least `shortest` samples back, so the reads of that many samples
+    // less one touch nothing those samples write: they are made ahead, a run at a time.
+    const float swing = std::abs (mod) * 14.0f;
+    float shortest = *std::min_element (delays.begin(), delays.end()) - swing;
+    if (! (shortest >= 2.0f))
+        shortest = 2.0f;
+    const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
+
     const float increment = (float) (1.0 / sampleRate) * 0.9f;
     float peak = 0.0f;
 
-    for (int j = 0; j < m; ++j)
+    for (int start = 0; start < m; start += run)
     {
-        const float xL = guardInput (inL[j], noClamp); // volts
-        const float xR = guardInput (inR[j], noClamp);
+        const int n = std::min (run, m - start);
 
-        // Mono feed; written first, so the 2-sample floor is the shortest pre-delay.
-        preDelayLine.write ((xL + xR) * 0.1f);
-        float t = preDelayLine.read (preSamples);
-
-        for (auto& diffuser : diffusers)
-        {
-            float& slot = diffuser.buffer[(size_t) diffuser.index];
-            const float u = slot - g * t;
-            slot = u * g + t;
-            if (++diffuser.index == diffuser.length)
-                diffuser.index = 0;
-            t = u;
-        }
-
-        advanceRatePhase (modPhase, increment);
-        const float a = modPhase * twoPiF;
-
-        std::array<float, numLines> y;
+        // Lines 1 and 4 are modulated; the others read at their block's taps.
+        std::array<std::array<float, maxRun>, numLines> y;
         for (size_t k = 0; k < (size_t) numLines; ++k)
+            if (k != 0 && k != 3)
+                lines[k].readRun (taps[k], y[k].data(), n);
+
+        std::array<float, maxRun> phases, swings0, swings3;
+        for (int j = 0; j < n; ++j)
         {
-            float d = delays[k];
-            if (k == 0)
-                d += std::sin (a) * mod * 14.0f;
-            else if (k == 3)
-                d += std::cos (a) * mod * 10.0f;
-            y[k] = lines[k].read (d);
+            advanceRatePhase (modPhase, increment);
+            phases[(size_t) j] = modPhase;
+        }
+        for (size_t j = 0; j < (size_t) n; ++j)
+        {
+            swings0[j] = delays[0] + fast::sin2Pi (phases[j]) * mod * 14.0f;
+            swings3[j] = delays[3] + fast::cos2Pi (phases[j]) * mod * 10.0f;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            y[0][(size_t) j] = lines[0].read (lines[0].tapFor (swings0[(size_t) j]), j);
+            y[3][(size_t) j] = lines[3].read (lines[3].tapFor (swings3[(size_t) j]), j);
         }
 
-        // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
-        float sum = 0.0f;
-        for (auto v : y)
-            sum += v;
-        const float c = sum * 0.25f;
-
-        for (size_t k = 0; k < (size_t) numLines; ++k)
+        for (int j = 0; j < n; ++j)
         {
-            const float z = onePoleStep (dampStates[k], y[k] - c, cD);
-            lines[k].write (z * gains[k] + ((k & 1) == 0 ? 0.7f * t : -0.7f * t));
+            const auto i = (size_t) j;
+            const float xL = guardInput (inL[start + j], noClamp); // volts
+            const float xR = guardInput (inR[start + j], noClamp);
+
+            // Mono feed; written first, so the 2-sample floor is the shortest pre-delay.
+            preDelayLine.write ((xL + xR) * 0.1f);
+            float t = preDelayLine.read (preTap);
+
+            for (auto& diffuser : diffusers)
+            {
+                float& slot = diffuser.buffer[(size_t) diffuser.index];
+                const float u = slot - g * t;
+                slot = u * g + t;
+                if (++diffuser.index == diffuser.length)
+                    diffuser.index = 0;
+                t = u;
+            }
+
+            // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+            float sum = 0.0f;
+            for (size_t k = 0; k < (size_t) numLines; ++k)
+                sum += y[k][i];
+            const float c = sum * 0.25f;
+
+            for (size_t k = 0; k < (size_t) numLines; ++k)
+            {
+                const float z = onePoleStep (dampStates[k], y[k][i] - c, cD);
+                lines[k].write (z * gains[k] + ((k & 1) == 0 ? 0.7f * t : -0.7f * t));
+            }
+
+            const float left = (y[0][i] - y[2][i] + y[4][i] - y[6][i]) * 0.35f;
+            const float right = (y[1][i] - y[3][i] + y[5][i] - y[7][i]) * 0.35f;
+            outL[start + j] = left * 5.0f * wet + (1.0f - wet) * xL;
+            outR[start + j] = right * 5.0f * wet + (1.0f - wet) * xR;
+
+            peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
         }
-
-        const float left = (y[0] - y[2] + y[4] - y[6]) * 0.35f;
-        const float right = (y[1] - y[3] + y[5] - y[7]) * 0.35f;
-        outL[j] = left * 5.0f * wet + (1.0f - wet) * xL;
-        outR[j] = right * 5.0f * wet + (1.0f - wet) * xR;
-
-        peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
     }
 
     return peak;

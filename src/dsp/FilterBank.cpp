@@ -11,6 +11,12 @@
 namespace tulvex::dsp
 {
 
+namespace
+{
+// Samples per pass of the per-sample loops.
+constexpr int chunk = 64;
+} // namespace
+
 void FilterBank::prepare (double sampleRate) noexcept
 {
     for (size_t j = 0; j < bands.size(); ++j)
@@ -74,38 +80,99 @@ void FilterBank::process (const float* in, const float* mod, const float* tiltCv
 
     const float tiltBase = (settings.tilt - 5.0f) * 0.2f;
 
-    for (int i = 0; i < count; ++i)
+    // The bands' states and coefficients as arrays, so the compiler steps all sixteen bands of a
+    // sample together; the arithmetic is the filter's and the follower's own, term for term.
+    std::array<float, numBands> c1, c2, m1, m2, envelopes, a1, a2, a3;
+    for (size_t j = 0; j < (size_t) numBands; ++j)
     {
+        c1[j] = bands[j].carrier.ic1;
+        c2[j] = bands[j].carrier.ic2;
+        m1[j] = bands[j].modulator.ic1;
+        m2[j] = bands[j].modulator.ic2;
+        envelopes[j] = bands[j].envelope;
+        a1[j] = coefficients[j].a1;
+        a2[j] = coefficients[j].a2;
+        a3[j] = coefficients[j].a3;
+    }
+
+    const float attackCoefficient = attack;
+    const float releaseCoefficient = release;
+
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+
         // No clamp on these reads; a non-finite sample (never from a cable) reads as 0.
-        const float x = guardInput (in[i], unclamped) * 0.2f;
-        const float v = guardInput (mod[i], unclamped) * 0.2f;
-        const float w = std::clamp (guardInput (tiltCv[i], unclamped) * 0.1f + tiltBase, -1.0f, 1.0f);
-
-        float oddSum = 0.0f;
-        float evenSum = 0.0f;
-
-        for (size_t j = 0; j < (size_t) numBands; ++j)
+        std::array<float, chunk> carrierIn, modulatorIn, tilts;
+        for (int i = 0; i < n; ++i)
         {
-            auto& band = bands[j];
-            const float b = band.carrier.process (x, coefficients[j]).band * damping;
-            const float e = std::abs (band.modulator.process (v, coefficients[j]).band * damping);
-
-            onePoleStep (band.envelope, e, e > band.envelope ? attack : release);
-
-            const float follow = std::min (band.envelope * 4.0f, 1.0f);
-            float bandGain = (follow * resp + levels[j] * (1.0f - resp)) * (tiltSlope[j] * w * 1.8f + 1.0f);
-            bandGain = std::max (bandGain, 0.0f);
-
-            const float s = b * bandGain;
-            (j % 2 == 0 ? oddSum : evenSum) += s; // band j + 1
-            peaks[j] = std::max (peaks[j], std::abs (s));
+            carrierIn[(size_t) i] = fast::finiteOrZero (in[start + i]) * 0.2f;
+            modulatorIn[(size_t) i] = fast::finiteOrZero (mod[start + i]) * 0.2f;
+            tilts[(size_t) i] = fast::finiteOrZero (tiltCv[start + i]) * 0.1f + tiltBase;
         }
 
-        const float oddT = fast::tanh (oddSum * gain * 1.5f);
-        const float evenT = fast::tanh (evenSum * gain * 1.5f);
-        odd[i] = 5.0f * oddT;
-        even[i] = 5.0f * evenT;
-        all[i] = (evenT + oddT) * 0.5f * 5.0f;
+        std::array<float, chunk> oddSums, evenSums;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = carrierIn[(size_t) i];
+            const float v = modulatorIn[(size_t) i];
+            const float w = std::clamp (tilts[(size_t) i], -1.0f, 1.0f);
+
+            std::array<float, numBands> contributions;
+
+            for (size_t j = 0; j < (size_t) numBands; ++j)
+            {
+                const float carrierBand = a1[j] * c1[j] + a2[j] * (x - c2[j]);
+                const float carrierLow = c2[j] + a2[j] * c1[j] + a3[j] * (x - c2[j]);
+                c1[j] = 2.0f * carrierBand - c1[j];
+                c2[j] = 2.0f * carrierLow - c2[j];
+
+                const float modulatorBand = a1[j] * m1[j] + a2[j] * (v - m2[j]);
+                const float modulatorLow = m2[j] + a2[j] * m1[j] + a3[j] * (v - m2[j]);
+                m1[j] = 2.0f * modulatorBand - m1[j];
+                m2[j] = 2.0f * modulatorLow - m2[j];
+
+                const float b = carrierBand * damping;
+                const float e = std::abs (modulatorBand * damping);
+                const float rate = fast::select (e > envelopes[j], attackCoefficient, releaseCoefficient);
+                envelopes[j] += (e - envelopes[j]) * rate;
+
+                const float scaled = envelopes[j] * 4.0f;
+                const float follow = fast::select (1.0f < scaled, 1.0f, scaled);
+                const float bandGain = (follow * resp + levels[j] * (1.0f - resp)) * (tiltSlope[j] * w * 1.8f + 1.0f);
+                const float s = b * fast::select (bandGain < 0.0f, 0.0f, bandGain);
+                contributions[j] = s;
+                const float size = std::abs (s);
+                peaks[j] = fast::select (peaks[j] < size, size, peaks[j]);
+            }
+
+            // Bands 1, 3, .. 15 and 2, 4, .. 16, summed as a tree of four-band groups (a short chain
+            // of additions rather than one of eight).
+            std::array<float, 4> groups;
+            for (size_t q = 0; q < 4; ++q)
+                groups[q] = (contributions[q] + contributions[q + 4]) + (contributions[q + 8] + contributions[q + 12]);
+            oddSums[(size_t) i] = groups[0] + groups[2];
+            evenSums[(size_t) i] = groups[1] + groups[3];
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float oddT = fast::tanh (oddSums[(size_t) i] * gain * 1.5f);
+            const float evenT = fast::tanh (evenSums[(size_t) i] * gain * 1.5f);
+            odd[start + i] = 5.0f * oddT;
+            even[start + i] = 5.0f * evenT;
+            all[start + i] = (evenT + oddT) * 0.5f * 5.0f;
+        }
+    }
+
+    for (size_t j = 0; j < (size_t) numBands; ++j)
+    {
+        bands[j].carrier.ic1 = c1[j];
+        bands[j].carrier.ic2 = c2[j];
+        bands[j].modulator.ic1 = m1[j];
+        bands[j].modulator.ic2 = m2[j];
+        bands[j].envelope = envelopes[j];
     }
 }
 

@@ -1,8 +1,10 @@
 #include "dsp/FoldOscillator.h"
 #include "dsp/Constants.h"
+#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tulvex
@@ -39,6 +41,9 @@ namespace dsp
 
 namespace
 {
+// Samples per pass of the per-sample loops.
+constexpr int chunk = 64;
+
 // Polynomial band-limited step residual around a discontinuity at t = 0 (and t = 1).
 inline float blep (float t, float dt) noexcept
 {
@@ -92,55 +97,108 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
 
     float mod = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs of samples, pass by pass: the control values, the modulation wave, the pitch and
+    // fold, the oversampled phase (a running sum), the two sines of each half step (the costly
+    // part, in a loop that vectorises) and the decimator.
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        // The != tests are also true for NaN, which then recomputes the 0 V value every sample.
-        if (in.symmetry[i] != symIn)
+        const int n = std::min (chunk, numSamples - start);
+        std::array<float, chunk> biases, indices, modPhases, modIncs, mods;
+
+        for (int j = 0; j < n; ++j)
         {
-            symIn = in.symmetry[i];
-            bias = biasFor (settings.symmetry, symIn);
+            const int i = start + j;
+
+            // The != tests are also true for NaN, which then recomputes the 0 V value every
+            // sample.
+            if (in.symmetry[i] != symIn)
+            {
+                symIn = in.symmetry[i];
+                bias = biasFor (settings.symmetry, symIn);
+            }
+
+            if (in.modIndex[i] != indexIn)
+            {
+                indexIn = in.modIndex[i];
+                index = cvPlusKnob (settings.modIndex, indexIn, 1.0f, 0.0f, 10.0f);
+            }
+
+            if (in.modFreq[i] != modFreqIn)
+            {
+                modFreqIn = in.modFreq[i];
+                modInc = expoFrequency (settings.modFreqHz, modFreqIn, pitchVoltsPerOctave, 0.01f, maxF) * invSr;
+            }
+
+            biases[(size_t) j] = bias;
+            indices[(size_t) j] = index;
+            modIncs[(size_t) j] = modInc;
+            modPhases[(size_t) j] = core.advanceModPhase (modInc);
         }
 
-        if (in.modIndex[i] != indexIn)
+        // A sine that bends the pitch stays the library's: the primary phase sums its every
+        // rounding. Elsewhere the fast sine's error stays in the sample it is made for.
+        const bool sine = settings.modWave == sineWave || settings.modWave < 0 || settings.modWave > squareWave;
+        if (sine && dest != toPitch)
+            for (size_t j = 0; j < (size_t) n; ++j)
+                mods[j] = fast::sin2Pi (modPhases[j]);
+        else
+            for (size_t j = 0; j < (size_t) n; ++j)
+                mods[j] = modulationValue (settings.modWave, modPhases[j], modIncs[j]);
+
+        std::array<float, chunk> halfIncrements, depths, amps;
+
+        for (int j = 0; j < n; ++j)
         {
-            indexIn = in.modIndex[i];
-            index = cvPlusKnob (settings.modIndex, indexIn, 1.0f, 0.0f, 10.0f);
+            const auto k = (size_t) j;
+            const int i = start + j;
+            out.modOsc[i] = 5.0f * mods[k];
+
+            // Pitch in volts, unclamped (the frequency clamp below catches any finite value); a
+            // non-finite sample reads as 0 V so the phase stays finite.
+            float f = pitchFrequency (finiteOrZero (in.pitch[i]));
+            if (dest == toPitch)
+                f *= std::exp2 (0.2f * mods[k] * indices[k]);
+            halfIncrements[k] = clampOscillatorFrequency (f, maxF) * invSr * 0.5f;
+
+            // Fold depth: 0.35 pi .. 1.95 pi (First) or 3.35 pi (Higher). A non-finite timbre
+            // sample reads as 0 V so the decimator state stays finite.
+            float t = settings.timbre + finiteOrZero (in.timbre[i]);
+            if (dest == toTimbre)
+                t += mods[k] * indices[k];
+            t = std::clamp (t, 0.0f, 10.0f);
+            depths[k] = (t * 0.1f * foldScale + 0.35f) * piF;
+
+            amps[k] = dest == toAmp ? 1.0f - indices[k] * 0.05f * (1.0f - mods[k]) : 1.0f;
         }
 
-        if (in.modFreq[i] != modFreqIn)
+        // Each sample is two half steps of the primary phase.
+        std::array<float, chunk> firstPhases, secondPhases;
+        for (int j = 0; j < n; ++j)
         {
-            modFreqIn = in.modFreq[i];
-            modInc = expoFrequency (settings.modFreqHz, modFreqIn, pitchVoltsPerOctave, 0.01f, maxF) * invSr;
+            core.advancePhase (halfIncrements[(size_t) j]);
+            firstPhases[(size_t) j] = core.phase;
+            core.advancePhase (halfIncrements[(size_t) j]);
+            secondPhases[(size_t) j] = core.phase;
         }
 
-        mod = modulationValue (settings.modWave, core.advanceModPhase (modInc), modInc);
-        out.modOsc[i] = 5.0f * mod;
+        std::array<float, chunk> firstFolds, secondFolds, secondSines;
+        for (size_t k = 0; k < (size_t) n; ++k)
+        {
+            const float first = fast::sin2Pi (firstPhases[k]);
+            const float second = fast::sin2Pi (secondPhases[k]);
+            firstFolds[k] = fast::sin (depths[k] * first + biases[k]) * amps[k];
+            secondFolds[k] = fast::sin (depths[k] * second + biases[k]) * amps[k];
+            secondSines[k] = second;
+        }
 
-        // Pitch in volts, unclamped (the frequency clamp below catches any finite value); a
-        // non-finite sample reads as 0 V so the phase stays finite.
-        float f = pitchFrequency (finiteOrZero (in.pitch[i]));
-        if (dest == toPitch)
-            f *= std::exp2 (0.2f * mod * index);
-        f = clampOscillatorFrequency (f, maxF);
+        for (int j = 0; j < n; ++j)
+        {
+            const auto k = (size_t) j;
+            out.sine[start + j] = 5.0f * secondSines[k]; // the second half's plain sine
+            out.final[start + j] = 5.0f * core.decimator.process (firstFolds[k], secondFolds[k]);
+        }
 
-        // Fold depth: 0.35 pi .. 1.95 pi (First) or 3.35 pi (Higher). A non-finite timbre sample
-        // reads as 0 V so the decimator state stays finite.
-        float t = settings.timbre + finiteOrZero (in.timbre[i]);
-        if (dest == toTimbre)
-            t += mod * index;
-        t = std::clamp (t, 0.0f, 10.0f);
-        const float depth = (t * 0.1f * foldScale + 0.35f) * piF;
-
-        const float amp = dest == toAmp ? 1.0f - index * 0.05f * (1.0f - mod) : 1.0f;
-
-        float s = 0.0f;
-        const float folded = core.renderTwice (f * invSr * 0.5f, [&] (float phase) {
-            s = std::sin (twoPiF * phase);
-            return std::sin (depth * s + bias) * amp;
-        });
-
-        out.sine[i] = 5.0f * s; // the second half's plain sine
-        out.final[i] = 5.0f * folded;
+        mod = mods[(size_t) (n - 1)];
     }
 
     return modulationLedLevel (mod, numSamples);

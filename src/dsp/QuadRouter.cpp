@@ -1,5 +1,5 @@
 #include "dsp/QuadRouter.h"
-#include "dsp/InputGuard.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +12,17 @@ namespace
 {
 inline float clampUnit (float v) noexcept
 {
-    return v < -1.0f ? -1.0f : (1.0f < v ? 1.0f : v);
+    return std::min (std::max (v, -1.0f), 1.0f);
 }
+
+// Samples per pass of the vectorised part.
+constexpr int chunk = 64;
 } // namespace
 
 std::array<QuadRouter::ChannelState, QuadRouter::numChannels>
 QuadRouter::render (const float* const* in, const float* const* xcv, const float* const* ycv, float* const* out, int m,
                     double sampleRate, const std::array<Knobs, numChannels>& knobs) noexcept
 {
-    constexpr float noClamp = std::numeric_limits<float>::max();
-    constexpr float twoPi = 6.28318531f;
-    constexpr float cornerX[numCorners] { -1.0f, 1.0f, -1.0f, 1.0f };
-    constexpr float cornerY[numCorners] { 1.0f, 1.0f, -1.0f, -1.0f };
-
     const auto T = (float) (1.0 / sampleRate); // seconds per sample
     std::array<ChannelState, numChannels> states {};
 
@@ -46,62 +44,79 @@ QuadRouter::render (const float* const* in, const float* const* xcv, const float
         float x = 0.0f;
         float y = 0.0f;
 
-        // A still point (no rotation, steady CVs) reuses its circle position and its gains;
-        // the sentinels lie outside every reachable value, so the first sample computes both.
-        float lastTheta = -1.0f;
-        float circleX = 0.0f;
-        float circleY = 0.0f;
-        float lastX = 2.0f;
-        float lastY = 2.0f;
-        float w[numCorners] {};
-        float norm = 0.0f;
-
-        for (int j = 0; j < m; ++j)
+        // In chunks: the rotation is a running sum, everything after it is per sample and
+        // branch-free so the compiler vectorises it.
+        for (int start = 0; start < m; start += chunk)
         {
-            turn += inc;
-            if (turn >= 1.0f)
-                turn -= 1.0f;
-            if (turn < 0.0f)
-                turn += 1.0f;
+            const int n = std::min (chunk, m - start);
+            float turns[chunk];
 
-            // Counter-clockwise for a positive rate; the CVs push the point 0.1 per volt.
-            const float theta = (turn + a) * twoPi;
-            if (theta != lastTheta)
+            for (int j = 0; j < n; ++j)
             {
-                lastTheta = theta;
-                circleX = std::cos (theta) * r;
-                circleY = std::sin (theta) * r;
+                turn += inc;
+                if (turn >= 1.0f)
+                    turn -= 1.0f;
+                if (turn < 0.0f)
+                    turn += 1.0f;
+                turns[j] = turn + a;
             }
 
-            x = clampUnit (circleX + guardInput (xcv[c][j], noClamp) * 0.1f);
-            y = clampUnit (circleY + guardInput (ycv[c][j], noClamp) * 0.1f);
+            const float* input = in[c] + start;
+            const float* xs = xcv[c] + start;
+            const float* ys = ycv[c] + start;
 
-            if (x != lastX || y != lastY)
+            // Separate simple loops: the compiler vectorises each of them, not their union.
+            float pointXs[chunk];
+            float pointYs[chunk];
+            for (int j = 0; j < n; ++j)
             {
-                lastX = x;
-                lastY = y;
-
-                // Gains fall off with the squared distance to each corner and are normalised to
-                // constant power.
-                float sumOfSquares = 0.0f;
-
-                for (int k = 0; k < numCorners; ++k)
-                {
-                    const float dx = x - cornerX[k];
-                    const float dy = y - cornerY[k];
-                    const float distance = std::sqrt (dx * dx + dy * dy);
-                    w[k] = 1.0f / (distance * distance + 0.35f);
-                    sumOfSquares += w[k] * w[k];
-                }
-
-                norm = 1.0f / std::sqrt (std::max (sumOfSquares, 1.0e-6f));
+                // Counter-clockwise for a positive rate; the CVs push the point 0.1 per volt.
+                pointXs[j] = clampUnit (dsp::fast::cos2Pi (turns[j]) * r + dsp::fast::finiteOrZero (xs[j]) * 0.1f);
+                pointYs[j] = clampUnit (dsp::fast::sin2Pi (turns[j]) * r + dsp::fast::finiteOrZero (ys[j]) * 0.1f);
             }
 
-            const float s = g * guardInput (in[c][j], noClamp);
-            peak = std::max (peak, std::abs (s));
+            // Gains fall off with the squared distance to each corner and are normalised to
+            // constant power. Every weight is at least 1 / 8.35 inside the field, so the sum of
+            // squares never nears 0.
+            float weights[numCorners][chunk];
+            float scaled[chunk];
+            for (int j = 0; j < n; ++j)
+            {
+                const float px = pointXs[j];
+                const float py = pointYs[j];
+                const auto weight = [px, py] (float cornerX, float cornerY) {
+                    const float dx = px - cornerX;
+                    const float dy = py - cornerY;
+                    return 1.0f / (dx * dx + dy * dy + 0.35f);
+                };
+                const float w0 = weight (-1.0f, 1.0f);
+                const float w1 = weight (1.0f, 1.0f);
+                const float w2 = weight (-1.0f, -1.0f);
+                const float w3 = weight (1.0f, -1.0f);
+                weights[0][j] = w0;
+                weights[1][j] = w1;
+                weights[2][j] = w2;
+                weights[3][j] = w3;
+
+                const float sumOfSquares = (w0 * w0 + w1 * w1) + (w2 * w2 + w3 * w3);
+                scaled[j] = g * dsp::fast::finiteOrZero (input[j]) * dsp::fast::inverseSqrt (sumOfSquares);
+            }
 
             for (int k = 0; k < numCorners; ++k)
-                out[k][j] += s * w[k] * norm;
+            {
+                float* corner = out[k] + start;
+                for (int j = 0; j < n; ++j)
+                    corner[j] += scaled[j] * weights[k][j];
+            }
+
+            // |g x| grows with |x|, so the largest input gives the peak.
+            float loudest = 0.0f;
+            for (int j = 0; j < n; ++j)
+                loudest = std::max (loudest, std::abs (dsp::fast::finiteOrZero (input[j])));
+            peak = std::max (peak, std::abs (g) * loudest);
+
+            x = pointXs[n - 1];
+            y = pointYs[n - 1];
         }
 
         phase[ch] = turn;

@@ -1,6 +1,7 @@
 #include "dsp/UtilityChannel.h"
 
 #include "dsp/InputGuard.h"
+#include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 #include "dsp/OnePole.h"
 #include <algorithm>
@@ -99,23 +100,28 @@ void UtilityChannel::process (State& channel, int type, float a, float b, bool u
 
         default:
         {
-            // LFO, 0.02 Hz to 25 Hz: 0..10 V unipolar, +-5 V otherwise.
+            // LFO, 0.02 Hz to 25 Hz: 0..10 V unipolar, +-5 V otherwise. In three passes over
+            // the block, each simple enough to vectorise but the running phase: the step of each
+            // sample into out, the phase, then the wave.
             const float offset = unipolarLfo ? b * 5.0f : 0.0f;
+            constexpr float log2Of1250 = 10.2877123795f;
             float state = channel.phase;
-            float lastR = -1.0f; // the power is formed again only when r changes
-            float step = 0.0f;
 
             for (int j = 0; j < m; ++j)
             {
-                const float r = std::clamp (guardInput (mod[j], noClamp) * 0.02f + a, 0.0f, 1.0f);
-                if (r != lastR)
-                {
-                    lastR = r;
-                    step = std::pow (1250.0f, r) * 0.02f * T;
-                }
-                advanceRatePhase (state, step);
-                out[j] = std::sin (state * twoPiF) * 5.0f * b + offset;
+                const float v = fast::finiteOrZero (mod[j]) * 0.02f + a;
+                const float r = fast::select (v < 0.0f, 0.0f, fast::select (1.0f < v, 1.0f, v)); // clamped 0..1
+                out[j] = fast::exp2 (r * log2Of1250) * 0.02f * T;
             }
+
+            for (int j = 0; j < m; ++j)
+            {
+                advanceRatePhase (state, out[j]);
+                out[j] = state;
+            }
+
+            for (int j = 0; j < m; ++j)
+                out[j] = fast::sin2Pi (out[j]) * 5.0f * b + offset;
 
             channel.phase = state;
             break;

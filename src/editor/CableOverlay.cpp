@@ -383,6 +383,8 @@ void CableOverlay::paint (juce::Graphics& g)
     }
     if (dragging)
         paintDrag (g);
+    if (moduleDragActive)
+        paintModuleDrag (g);
     paintCableList (g);
 }
 

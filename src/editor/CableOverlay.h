@@ -88,6 +88,13 @@ public:
     bool showHints = true;
     int flowMode = 0; // 0 off, 1 simple, 2 detailed
 
+    // A module dragged from the drawer or by its panel header: the badge under the mouse, its drop
+    // target (empty when none) and whether letting go removes it from the rack.
+    bool moduleDragActive = false;
+    bool moduleDragRemoves = false;
+    juce::Rectangle<float> moduleDragBadge, moduleDropTarget;
+    juce::String moduleDragTitle;
+
     // Cable list state.
     std::vector<Cable> rows;
     juce::Point<float> listAnchor;
@@ -135,6 +142,7 @@ private:
     bool listPressed (juce::Point<float> position);
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
     void paintDrag (juce::Graphics& g);
+    void paintModuleDrag (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);
     void paintSwatches (juce::Graphics& g, juce::Rectangle<float> popup, bool inList);
     void paintEndHeader (juce::Graphics& g, juce::Rectangle<float> popup);

@@ -5,6 +5,7 @@
 #include "editor/ModuleCatalogue.h"
 #include "library/ModulePreset.h"
 #include "library/PresetMatching.h"
+#include "panels/PanelFactory.h"
 
 namespace
 {
@@ -96,10 +97,14 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
     if (record.panel != nullptr)
         return record.panel.get();
 
-    // Each type's own panel replaces this faceplate as it lands; single modules carry no letter.
+    // Single modules carry no letter; a type without a panel of its own shows the plain faceplate.
     const auto single = record.type == "midi" || record.type == "out";
-    record.panel = std::make_unique<tulvex::PanelBase> (
-        record.title, record.subtitle, single ? juce::String() : tulvex::catalogueLetter (record.instance));
+    const auto letter = single ? juce::String() : tulvex::catalogueLetter (record.instance);
+    const tulvex::PanelContext context { processor.parameters, this,   record.moduleIndex,
+                                         record.key,           letter, processor.graph.getModule (record.moduleIndex) };
+    record.panel = tulvex::createModulePanel (record.type, context);
+    if (record.panel == nullptr)
+        record.panel = std::make_unique<tulvex::PanelBase> (record.title, record.subtitle, letter);
     auto& panel = *record.panel;
 
     const auto key = record.key, type = record.type;
@@ -109,6 +114,10 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
         panel.presetCaption = tulvex::presetNameForModule (processor.parameters, key, type);
     }
     panel.onContextMenu = [this, key] (tulvex::PanelBase& p) { showContextMenu (key, p); };
+    panel.onModuleDrag = [this, key, title = record.title] (tulvex::PanelBase&, int phase,
+                                                            juce::Point<int> screenPosition) {
+        dropShelfTile (key, title, phase, screenPosition);
+    };
 
     content.addAndMakeVisible (panel);
     panel.toBack();

@@ -124,19 +124,3 @@ void TulvexEditor::pasteModuleSettings (const juce::String& key, const juce::Str
     runUndoable ([&] { processor.applyModuleParameters (key, settings); });
     refreshPresetCaptions();
 }
-
-void TulvexEditor::refreshPresetCaptions()
-{
-    for (auto& record : modules)
-    {
-        auto* panel = record.panel.get();
-        if (panel == nullptr || ! panel->isVisible() || panel->onPresetMenu == nullptr)
-            continue;
-        const auto caption = tulvex::presetNameForModule (processor.parameters, record.key, record.type);
-        if (caption != panel->presetCaption)
-        {
-            panel->presetCaption = caption;
-            panel->repaint();
-        }
-    }
-}

@@ -22,6 +22,28 @@ RackGeometry computeRackGeometry (int storedRackSize, bool shelfOpen, bool compu
     return geometry;
 }
 
+int dropSpaceAt (juce::Point<float> point, int leftMargin, int rackHeight, int rackSize)
+{
+    const auto left = (float) leftMargin;
+    if (point.y < (float) RackGeometry::topBand || point.y >= (float) (rackHeight - 4) || point.x < left
+        || point.x >= left + (float) (6 * RackGeometry::spaceWidth))
+        return -1;
+
+    const auto column = juce::jlimit (0, 5, (int) std::floor ((point.x - left) / (float) RackGeometry::spaceWidth));
+    const auto row =
+        juce::jmax (0, (int) std::floor ((point.y - (float) RackGeometry::topBand) / (float) RackGeometry::rowPitch));
+    const auto space = row * 6 + column;
+    return space < rackSize ? space : -1;
+}
+
+juce::Rectangle<float> dropTargetBounds (int space, int width, int leftMargin)
+{
+    const auto column = juce::jmin (6 - width, space % 6);
+    return { (float) (leftMargin + column * RackGeometry::spaceWidth),
+             (float) ((space / 6) * RackGeometry::rowPitch + RackGeometry::topBand),
+             (float) (width * RackGeometry::spaceWidth), (float) RackGeometry::spaceHeight };
+}
+
 double clampZoom (double zoom)
 {
     return juce::jlimit (minimumZoom, maximumZoom, zoom);

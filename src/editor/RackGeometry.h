@@ -29,6 +29,14 @@ struct RackGeometry
 
 RackGeometry computeRackGeometry (int storedRackSize, bool shelfOpen, bool computerOpen);
 
+// The rack space a dragged module would be dropped on at `point` (rack surface coordinates), or
+// -1 outside the six columns, above the first row, at the rack's bottom edge or past its size.
+int dropSpaceAt (juce::Point<float> point, int leftMargin, int rackHeight, int rackSize);
+
+// The highlight of a drop on `space` for a module `width` spaces wide: moved left as far as the
+// module needs to stay inside its row.
+juce::Rectangle<float> dropTargetBounds (int space, int width, int leftMargin);
+
 constexpr double minimumZoom = 0.25;
 constexpr double maximumZoom = 3.0;
 constexpr double zoomStep = 1.15;

@@ -55,13 +55,11 @@ void TulvexEditor::rebuildRack()
     content.rackHeight = geometry.rackHeight;
     baseHeight = geometry.baseHeight;
 
-    // Drawer tiles of unracked modules and free types arrive with the drawer; its frame and
-    // captions follow the open states already.
+    rebuildDrawer (unracked);
     moduleDrawer.setVisible (shelfOpen);
     computerDrawer.setVisible (sysOpen);
     modulesButton.setButtonText (shelfOpen ? "MODULES" : juce::String::charToString ((juce::juce_wchar) 0x25b8));
     computerButton.setButtonText (sysOpen ? "COMPUTER" : juce::String::charToString ((juce::juce_wchar) 0x25c2));
-    moduleDrawerContent.setSize (shelfOpen ? 170 : 10, 1);
 
     content.setBounds (0, 0, baseWidth, baseHeight);
     cableOverlay.setBounds (content.getLocalBounds());

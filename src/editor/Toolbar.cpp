@@ -67,7 +67,12 @@ void TulvexEditor::buildToolbar()
         const auto seed = juce::Random::getSystemRandom().nextInt();
         runUndoable ([this, seed] { processor.repatch (seed, true); });
     };
+    reknobButton.onClick = [this] {
+        const auto seed = juce::Random::getSystemRandom().nextInt();
+        runUndoable ([this, seed] { processor.reknob (seed); });
+    };
     refreshToolbar();
+    connectLibraryButtons();
 
     systemButton.onClick = [this] { showSystemMenu(); };
     themeButton.onClick = [this] { showLookMenu(); };
@@ -76,9 +81,7 @@ void TulvexEditor::buildToolbar()
     fitButton.onClick = [this] { setZoom (fitZoom()); };
     fullScreenButton.onClick = [this] { setFullScreen (isResizableWindowHost() ? ! isHostFullScreen() : true); };
 
-    for (auto* waiting : std::initializer_list<juce::Button*> {
-             &patchNameBox, &previousButton, &nextButton, &libraryButton, &quickSaveButton, &favoriteButton, &aiButton,
-             &flowButton, &hintsButton, &reknobButton, &animateButton })
+    for (auto* waiting : std::initializer_list<juce::Button*> { &aiButton, &flowButton, &hintsButton, &animateButton })
         waiting->setEnabled (false);
 
     const ToolbarSlot slots[] = {

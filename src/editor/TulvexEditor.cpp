@@ -1,7 +1,6 @@
 #include "editor/TulvexEditor.h"
 
 #include "generation/KnobLocks.h"
-#include "library/FactoryPatch.h"
 #include "panels/LookColours.h"
 
 TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
@@ -121,17 +120,6 @@ void TulvexEditor::parentHierarchyChanged()
     refreshFullScreenButton();
 }
 
-void TulvexEditor::timerCallback()
-{
-    refreshPatchName();
-    if (processor.getUndoCursor() != seenHistoryCursor || processor.getUndoEntryCount() != seenHistorySize)
-        refreshHistoryButtons();
-    for (auto& record : modules)
-        if (record.panel != nullptr && record.panel->isShowing())
-            record.panel->refreshDisplays();
-}
-
-
 void TulvexEditor::refreshHistoryButtons()
 {
     const auto size = processor.getUndoEntryCount();
@@ -144,23 +132,4 @@ void TulvexEditor::refreshHistoryButtons()
                                   + "). Keeps up to 100 patches this session.");
     historyForwardButton.setTooltip (juce::String::fromUTF8 ("Redo edit \xe2\x80\x94 Cmd/Ctrl+Shift+Z (") + position
                                      + "). A new edit replaces the redo history.");
-    seenHistoryCursor = historyCursor;
-    seenHistorySize = size;
-}
-
-void TulvexEditor::refreshPatchName()
-{
-    const auto& state = processor.parameters.state;
-    const auto program = processor.getCurrentProgram();
-    const auto key = state["patchName"].toString() + ":" + juce::String (program);
-    if (key == seenPatchKey)
-        return;
-    seenPatchKey = key;
-
-    auto name = state["patchName"].toString();
-    const auto& factory = tulvex::factoryPatches();
-    if (name.isEmpty() && juce::isPositiveAndBelow (program, (int) factory.size()))
-        name = factory[(size_t) program].name;
-    patchNameBox.setButtonText (name);
-    patchNameBox.setTooltip (name);
 }

@@ -3,8 +3,10 @@
 #include "editor/CableOverlay.h"
 #include "editor/PresetNameDialog.h"
 #include "editor/RackGeometry.h"
+#include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
+#include "library/PatchBrowser.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 #include "panels/widgets/CableHost.h"
@@ -99,6 +101,12 @@ public:
     void toggleShelf();
     void toggleComputerDrawer();
 
+    // Module drawer: its tiles (free types, then modules that do not fit the rack) and the one
+    // drag handler of tiles and panel headers. A drop on a space places the module there, a
+    // racked module dropped on the drawer or off the rack leaves it; each one undo step.
+    void rebuildDrawer (const juce::StringArray& unrackedKeys);
+    void dropShelfTile (juce::String description, juce::String title, int phase, juce::Point<int> screenPosition);
+
     // Menus. The build functions return the menu the show functions open, so its items can be
     // read and triggered directly.
     juce::PopupMenu buildSystemMenu();
@@ -110,14 +118,13 @@ public:
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
 
     // Module presets: the caption's menu (its paste item offered for the clipboard text read when
-    // it opens), the naming dialog, copy and paste of settings as clipboard text, and captions.
+    // it opens), the naming dialog, and copy and paste of settings as clipboard text.
     juce::PopupMenu buildModuleMenu (const juce::String& key, const juce::String& type,
                                      const juce::String& clipboardText);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
     void askPresetName (const juce::String& key, const juce::String& type);
     void copyModuleSettings (const juce::String& key, const juce::String& type);
     void pasteModuleSettings (const juce::String& key, const juce::String& clipboardText);
-    void refreshPresetCaptions();
 
     // Look: a finish or cable style chosen from the THEME menu (one undo step each), the look
     // half of RANDOM, and the look of the state applied again after a whole-state change.
@@ -151,7 +158,21 @@ public:
     // Runs a toolbar edit as one undo step, then refreshes the history buttons and the rack.
     void runUndoable (const std::function<void()>& action);
     bool keyPressed (const juce::KeyPress& key) override;
+
+    // Duties of the 30 Hz timer, each writing only what changed since the last tick.
     void refreshPatchName();
+    void refreshFavoriteStar();
+    void refreshPresetCaptions();
+
+    // Library: the browser, loading and stepping through rows, saving, quick save and the stars.
+    void openLibrary();
+    bool loadLibraryEntry (const vorn::PatchEntry& row);
+    void stepLibrary (int direction);
+    juce::File savePatchToCollection (const juce::String& collection, const juce::String& name);
+    bool toggleFavoriteSnapshot (const vorn::PatchEntry& row);
+    void toggleFavorite();
+    void quickSave();
+    void connectLibraryButtons();
 
     //==========================================================================================
     // Members, public so the panels' owners and the tests can read the editor's state.
@@ -164,6 +185,7 @@ public:
     Chrome toolbarChrome;
     Header header;
     std::vector<std::unique_ptr<tulvex::BlankPanel>> blankPanels;
+    std::vector<std::unique_ptr<tulvex::ShelfTile>> shelfTiles; // in drawer order
     juce::Viewport moduleDrawer;
     juce::Component moduleDrawerContent;
     juce::TextButton modulesButton;
@@ -178,14 +200,16 @@ public:
     bool aiRepatch = false;
     int seenHistoryCursor = -2;
     int seenHistorySize = -2;
-    int seenHistoryChanges = 0;
+    juce::int64 seenHistoryChanges = 0;
     juce::String seenPatchKey;
     juce::TextButton historyBackButton, historyForwardButton;
     double quickSaveResetTime = 0.0;
+    juce::Component::SafePointer<tulvex::PatchBrowser> libraryBrowser; // the open browser, if any
     juce::TextButton flowButton, hintsButton, themeButton;
     DiceButton randomButton, repatchButton, reknobButton, animateButton;
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
+    int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap
     juce::String activeDragDescription;
     int baseWidth = 1824;
     int baseHeight = 936;

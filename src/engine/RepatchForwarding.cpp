@@ -4,6 +4,7 @@
 #include "engine/TulvexProcessor.h"
 #include "generation/Reknob.h"
 #include "generation/RepatchPipeline.h"
+#include "generation/SmartVoicing.h"
 #include "generation/UtilityBay.h"
 
 juce::String TulvexProcessor::repatch (int seed, bool repatchMode)
@@ -14,6 +15,11 @@ juce::String TulvexProcessor::repatch (int seed, bool repatchMode)
 juce::String TulvexProcessor::reknob (int seed)
 {
     return tulvex::runReknob (*this, seed);
+}
+
+void TulvexProcessor::smartVoicing (int seed, float amount, bool reknob, const std::set<juce::String>& skip)
+{
+    tulvex::smartVoicing (*this, seed, amount, reknob, skip);
 }
 
 std::map<juce::String, int> TulvexProcessor::captureUtilityTypes()

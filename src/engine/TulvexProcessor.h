@@ -139,6 +139,9 @@ public:
     juce::String repatch (int seed, bool repatchMode);
     // New knob settings for the current patch, cables and modules kept; returns "patchName".
     juce::String reknob (int seed);
+    // Pulls the racked knobs `amount` of the way toward one sound idea's targets; float knobs in
+    // `skip` stay. The caller owns the undo step.
+    void smartVoicing (int seed, float amount, bool reknob, const std::set<juce::String>& skip);
     std::map<juce::String, int> captureUtilityTypes();
     int routeCables (juce::Random& rng, const juce::StringArray& rackedKeys,
                      const std::map<juce::String, int>& previousTypes, const std::set<juce::String>& skip);

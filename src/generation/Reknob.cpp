@@ -60,6 +60,7 @@ juce::String runReknob (TulvexProcessor& processor, int seed)
     const auto amount = (float) settings::readSetting (root, settings::rkAmount);
 
     processor.varyKnobs (rng, keys, amount, melodic, keep);
+    processor.smartVoicing (seed, amount, true, keep);
 
     const auto name = root["patchName"].toString();
     root.setProperty ("patchIdea", "reknobbed", nullptr);

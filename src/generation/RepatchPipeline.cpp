@@ -1,6 +1,7 @@
 #include "generation/RepatchPipeline.h"
 
 #include "engine/TulvexProcessor.h"
+#include "generation/AtlasPass.h"
 #include "generation/ChainOutputs.h"
 #include "generation/GenerationSettings.h"
 #include "generation/KnobLocks.h"
@@ -170,9 +171,6 @@ void writeNoticeAndRack (RepatchRun& run, TulvexProcessor& processor)
     processor.setRackModules (run.entries);
 }
 
-// Stages that come with the musical voicing; each keeps its place in the order.
-void smartVoicing (RepatchRun&, TulvexProcessor&) {}
-void voiceAtlases (RepatchRun&, TulvexProcessor&) {}
 
 void revoiceParadoxesAndCascades (RepatchRun& run, TulvexProcessor& processor)
 {
@@ -271,7 +269,7 @@ juce::String runRepatch (TulvexProcessor& processor, int seed, bool repatchMode)
     if (run.musical)
         programSequencers (run, processor);
     writeNoticeAndRack (run, processor);
-    smartVoicing (run, processor);
+    processor.smartVoicing (run.seed, 1.0f, false, run.skipSet);
     if (run.musical)
     {
         const auto plan = programPhrases (run, processor);

@@ -12,6 +12,8 @@
 #include "modules/FlightPath.h"
 #include "modules/Orbit.h"
 #include "modules/Pulsar.h"
+#include "modules/ThrusterArray.h"
+#include "modules/UncertaintyDrive.h"
 
 namespace tulvex
 {
@@ -63,6 +65,46 @@ int countPlaced (const RepatchRun& run, const juce::String& type)
 {
     const auto found = run.rackedByType.find (type);
     return found == run.rackedByType.end() ? 0 : (int) found->second.size();
+}
+
+// The first racked UncertaintyDrive follows the Pulsars: its quantised and held randoms step on
+// their pulses, its noise voice (when it closes the chain list) is struck by one, and the held
+// random varies the decay of every envelope that shapes its noise.
+void clockUncertainty (RepatchRun& run, TulvexProcessor& processor, int pulsarChain)
+{
+    const auto drive = poolIndexOf (run, processor, "sou", 0);
+    const auto pens = countPlaced (run, "pen");
+    const auto voiceCount = (int) run.voices.size();
+    const auto second = pens >= 2 ? 1 : 0;
+    const auto lastChain = voiceCount - 1;
+    const auto& lastVoice = run.voices[(size_t) lastChain];
+    if (pulsarChain != lastChain && lastVoice.type == "sou" && lastVoice.module == drive)
+    {
+        const auto output = pens < 2 ? Pulsar::tockOut : (run.rng.nextBool() ? Pulsar::divBOut : Pulsar::tockOut);
+        clockFromPulsar (run, processor, lastChain, second, output, false);
+        run.pulsarDriven.insert (lastChain);
+    }
+
+    const auto first = poolIndexOf (run, processor, "pen", 0);
+    const auto other = poolIndexOf (run, processor, "pen", second);
+    addCableCounted (run, processor, first, Pulsar::divAOut, drive, UncertaintyDrive::qrvPulseIn);
+    addCableCounted (run, processor, first, Pulsar::tockOut, drive, UncertaintyDrive::srvPulse1In);
+    addCableCounted (run, processor, other, Pulsar::divBOut, drive, UncertaintyDrive::srvPulse2In);
+
+    const auto key = processor.moduleKeyForIndex (drive);
+    set (run, processor, key + ".n", 2.0f + (float) drawBelow (run.rng, 3));
+    set (run, processor, key + ".skew", randomBetween (run.rng, 8.0f, 10.0f));
+    set (run, processor, key + ".rate1", 0.25f * run.beatsPerSecond);
+    set (run, processor, key + ".rate2", 0.5f * run.beatsPerSecond);
+
+    for (const auto& env : run.envPrefixes)
+    {
+        if (env.chain >= voiceCount || run.voices[(size_t) env.chain].module != drive
+            || run.voices[(size_t) env.chain].type != "sou")
+            continue;
+        addCableCounted (run, processor, drive, UncertaintyDrive::srv1Out, env.module,
+                         ThrusterArray::decay1 + env.channel);
+    }
 }
 } // namespace
 
@@ -325,6 +367,8 @@ void programPulsars (RepatchRun& run, TulvexProcessor& processor, const PhrasePl
                 clockFromPulsar (run, processor, 3 + m, 1, Pulsar::divBOut, false);
                 run.pulsarDriven.insert (3 + m);
             }
+            if (hasPlaced (run, "sou"))
+                clockUncertainty (run, processor, chain);
         }
     }
 

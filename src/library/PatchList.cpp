@@ -59,9 +59,9 @@ void addSavedRows (std::vector<vorn::PatchEntry>& list, const juce::File& patche
     }
 }
 
-void addFavoriteRows (std::vector<vorn::PatchEntry>& list, const juce::File& archive)
+void addFavoriteRows (std::vector<vorn::PatchEntry>& list, const std::vector<FavoriteEntry>& favorites)
 {
-    for (const auto& favorite : listFavorites (archive))
+    for (const auto& favorite : favorites)
     {
         vorn::PatchEntry row;
         row.name = favorite.name;
@@ -89,14 +89,18 @@ void addAiVersionRows (std::vector<vorn::PatchEntry>& list, const juce::File& ar
 }
 } // namespace
 
-std::vector<vorn::PatchEntry> buildPatchList (const juce::File& patches)
+std::vector<vorn::PatchEntry> buildPatchList (const juce::File& patches, std::vector<FavoriteEntry>* favoritesRead)
 {
+    const auto archive = patches.getSiblingFile ("Patch Archive");
+    const auto favorites = listFavorites (archive);
     std::vector<vorn::PatchEntry> list;
     list.reserve ((size_t) numFactoryPatches + 64);
     addFactoryRows (list);
     addSavedRows (list, patches);
-    addFavoriteRows (list, patches.getSiblingFile ("Patch Archive"));
-    addAiVersionRows (list, patches.getSiblingFile ("Patch Archive"));
+    addFavoriteRows (list, favorites);
+    addAiVersionRows (list, archive);
+    if (favoritesRead != nullptr)
+        *favoritesRead = favorites;
     return list;
 }
 

@@ -1,10 +1,11 @@
 #include "modules/Atlas.h"
 
-#include "dsp/InputGuard.h"
+#include "dsp/FastMath.h"
 #include "modules/ChoiceLists.h"
 #include "modules/NewSoundRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tulvex
@@ -18,6 +19,16 @@ constexpr float modelsPerVolt = -4.6f;   // negated so truncation runs towards z
 constexpr float semitonesPerVolt = 10.0f;
 constexpr float fmSemitonesPerVolt = 2.0f;
 constexpr float outputVolts = 5.0f;
+
+// Samples per pass of the control loop.
+constexpr int chunk = 64;
+
+// guardInput (volts, inputLimit), its choices made by bit masks so the control loop vectorises.
+inline float guarded (float volts) noexcept
+{
+    const float v = dsp::fast::finiteOrZero (volts);
+    return dsp::fast::select (v < -inputLimit, -inputLimit, dsp::fast::select (v > inputLimit, inputLimit, v));
+}
 
 } // namespace
 
@@ -72,23 +83,40 @@ void Atlas::process (int numSamples)
     const float* triggerCv = inputBuffer (triggerIn);
     float* output = outputBuffer (out);
 
-    for (int i = 0; i < n; ++i)
+    // The controls of a run of samples first, in a loop that vectorises; then the voice,
+    // sample by sample.
+    for (int start = 0; start < n; start += chunk)
     {
-        const bool high = guardInput (triggerCv[i], inputLimit) > triggerThreshold;
-        const bool trigger = high && ! triggerHigh;
+        const int count = std::min (chunk, n - start);
+        std::array<float, chunk> notes, timbres, colours, triggers;
+        std::array<int, chunk> models;
 
-        const int modelShift = (int) (guardInput (modelCv[i], inputLimit) * modelsPerVolt);
-        const int modelNow = std::clamp (modelKnob - modelShift, 0, AtlasEngine::numModels - 1);
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
+            const auto k = (size_t) j;
+            triggers[k] = guarded (triggerCv[i]);
 
-        const float colourNow = (guardInput (colourCvIn[i], inputLimit) * colourAmount + colourKnob) * 0.1f;
-        const float timbreNow = (guardInput (timbreCvIn[i], inputLimit) * timbreAmount + timbreKnob) * 0.1f;
-        const float note = guardInput (pitchCv[i], inputLimit) * semitonesPerVolt + baseNote
-                           + guardInput (fmCv[i], inputLimit) * fmAmount * fmSemitonesPerVolt;
+            const int modelShift = (int) (guarded (modelCv[i]) * modelsPerVolt);
+            models[k] = std::clamp (modelKnob - modelShift, 0, AtlasEngine::numModels - 1);
 
-        const float y = engine->render (note, timbreNow, colourNow, modelNow, trigger);
-        triggerHigh = high;
+            colours[k] = (guarded (colourCvIn[i]) * colourAmount + colourKnob) * 0.1f;
+            timbres[k] = (guarded (timbreCvIn[i]) * timbreAmount + timbreKnob) * 0.1f;
+            notes[k] =
+                guarded (pitchCv[i]) * semitonesPerVolt + baseNote + guarded (fmCv[i]) * fmAmount * fmSemitonesPerVolt;
+        }
 
-        output[i] = std::clamp (dcBlocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto k = (size_t) j;
+            const bool high = triggers[k] > triggerThreshold;
+            const bool trigger = high && ! triggerHigh;
+
+            const float y = engine->render (notes[k], timbres[k], colours[k], models[k], trigger);
+            triggerHigh = high;
+
+            output[start + j] = std::clamp (dcBlocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
+        }
     }
 }
 

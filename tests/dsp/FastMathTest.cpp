@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -116,6 +117,70 @@ TEST (FastMath, TanhIsWithinItsBoundsAndSaturates)
     EXPECT_EQ (fast::tanh (-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_EQ (fast::tanh (std::numeric_limits<float>::quiet_NaN()), 0.0f); // finite, never NaN
     EXPECT_EQ (fast::tanh (-0.3f), -fast::tanh (0.3f));                     // odd
+}
+
+TEST (FastMath, ExpMinusOneIsWithinItsRelativeBoundOverItsDomain)
+{
+    double worst = 0.0;
+    const auto check = [&] (float x) {
+        if (x == 0.0f)
+            return;
+        const double exact = std::expm1 ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::expMinusOne (x) - exact) / std::abs (exact));
+    };
+    sweep (-0.34, 0.34, 1000000, check);
+    sweep (-1.0e-4, 1.0e-4, 100000, check); // a slow decay's factor, where 1 + x would cancel
+    EXPECT_LT (worst, 2.5e-7);
+    EXPECT_EQ (fast::expMinusOne (0.0f), 0.0f);
+}
+
+TEST (FastMath, InverseSqrtIsWithinItsRelativeBoundOverItsDomain)
+{
+    double worst = 0.0;
+    const auto check = [&] (float x) {
+        const double exact = 1.0 / std::sqrt ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::inverseSqrt (x) - exact) / exact);
+    };
+    // Every float of one binade pair (the guess repeats its shape every factor of 4), then
+    // decades across the whole domain.
+    for (float x = 1.0f; x < 4.0f; x = std::nextafter (x, 5.0f))
+        check (x);
+    sweep (-30.0, 30.0, 1000000, [&] (float e) { check ((float) std::pow (10.0, (double) e)); });
+    EXPECT_LT (worst, 2.0e-7);
+}
+
+TEST (FastMath, FiniteOrZeroKeepsFiniteValuesAndZeroesTheRest)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float tiny = std::numeric_limits<float>::denorm_min();
+    constexpr float largest = std::numeric_limits<float>::max();
+
+    for (const float x : { 0.0f, -0.0f, 1.5f, -7.0f, tiny, -tiny, largest, -largest })
+    {
+        EXPECT_EQ (fast::finiteOrZero (x), x) << x;
+        EXPECT_EQ (std::signbit (fast::finiteOrZero (x)), std::signbit (x)) << x;
+    }
+    for (const float x : { inf, -inf, nan, -nan })
+        EXPECT_EQ (fast::finiteOrZero (x), 0.0f) << x;
+}
+
+TEST (FastMath, SelectGivesTheChosenValueBitForBit)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] { 0.0f, -0.0f, 1.0f, -3.5f, nan, std::numeric_limits<float>::infinity() };
+
+    for (const float a : values)
+        for (const float b : values)
+        {
+            const auto bits = [] (float x) {
+                uint32_t u;
+                std::memcpy (&u, &x, sizeof u);
+                return u;
+            };
+            EXPECT_EQ (bits (fast::select (true, a, b)), bits (a)) << a << " " << b;
+            EXPECT_EQ (bits (fast::select (false, a, b)), bits (b)) << a << " " << b;
+        }
 }
 
 } // namespace

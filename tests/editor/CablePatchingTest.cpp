@@ -71,9 +71,9 @@ TEST (CablePatching, SecondCableOnAJackPlugsHigherAndLabelsNameBothEnds)
     const auto* out = editor.findRecord (patch.rig.processor->moduleKeyForIndex (patch.outIndex));
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     const auto letter = [] (int instance) { return juce::String::charToString ((juce::juce_wchar) ('A' + instance)); };
-    EXPECT_EQ (views[0].label, "OUT " + midi->title + " " + letter (midi->instance) + dot + "J"
+    EXPECT_EQ (views[0].label, "OUT " + midi->title + " " + letter (midi->instance) + dot + patch.out0->label
                                    + juce::String::fromUTF8 (" \xe2\x86\x92 IN ") + out->title + " "
-                                   + letter (out->instance) + dot + "J");
+                                   + letter (out->instance) + dot + patch.in0->label);
 }
 
 TEST (CablePatching, PlugMovesDeleteAndRightClickAreOneUndoStepEach)

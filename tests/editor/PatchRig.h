@@ -20,9 +20,9 @@ inline std::vector<int> portsOf (TulvexProcessor& p, int module, bool outputs, b
     return found;
 }
 
-// A rack of the MIDI module and the first module with two CV or gate inputs and an audio input,
-// with jacks put on their panels by hand (module panels get their own jacks elsewhere): two
-// outputs on the MIDI panel, three inputs on the other, the last of them audio.
+// A rack of the MIDI module and the first module with two CV or gate inputs and an audio input:
+// two outputs on the MIDI panel, three inputs on the other, the last of them audio. A panel's
+// own jack for a port is used where it has one; otherwise a jack is put on the panel by hand.
 struct PatchRig
 {
     PatchRig() :
@@ -56,6 +56,11 @@ struct PatchRig
         dstPorts = { inputs[0], inputs[1] };
 
         const auto add = [&] (juce::Component& panel, int module, int port, bool output, int x, int y) {
+            for (auto* child : panel.getChildren())
+                if (auto* own = dynamic_cast<tulvex::Jack*> (child); own != nullptr && own->moduleIndex == module
+                                                                     && own->jackIndex == port
+                                                                     && (own->isOutput != 0) == output)
+                    return own;
             const auto& ports = output ? p.graph.getModule (module)->outputs : p.graph.getModule (module)->inputs;
             jacks.push_back (
                 std::make_unique<tulvex::Jack> (&editor, module, port, output, (int) ports[(size_t) port].kind, "J"));

@@ -126,3 +126,29 @@ TEST (Toolbar, RandomAndRepatchAreOneUndoStepEach)
         e.stepHistory (+1);
     }
 }
+
+TEST (Toolbar, ReknobIsOneUndoStepThatUndoesExactly)
+{
+    EditorRig rig ([] (TulvexProcessor& p) { p.parameters.state.setProperty ("zoom", 0.5, nullptr); });
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+    ASSERT_TRUE (e.reknobButton.isEnabled());
+
+    const auto before = p.createStateXml()->toString();
+    const auto modules = rig.cabinet()["modules"].toString();
+    const auto cables = p.copyCables().size();
+    const auto entries = p.getUndoEntryCount();
+
+    e.reknobButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (p.getUndoEntryCount(), entries == 0 ? 2 : entries + 1);
+    EXPECT_NE (p.createStateXml()->toString(), before); // some knob moved
+    EXPECT_EQ (p.parameters.state["patchIdea"].toString(), "reknobbed");
+    EXPECT_EQ (rig.cabinet()["modules"].toString(), modules);
+    EXPECT_EQ (p.copyCables().size(), cables);
+    EXPECT_TRUE (e.historyBackButton.isEnabled());
+
+    e.stepHistory (-1);
+    EXPECT_EQ (p.createStateXml()->toString(), before);
+}

@@ -140,23 +140,6 @@ bool clockPatched (TulvexProcessor& processor, const tulvex::Module* module)
     return false;
 }
 
-// Renders `seconds` at 48 kHz and hands each block's sequencer outputs to `read`.
-template <typename Read>
-void render (TulvexProcessor& processor, double seconds, Read&& read)
-{
-    constexpr int blockSize = 256;
-    processor.prepareToPlay (48000.0, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    const auto blocks = (int) (seconds * 48000.0 / blockSize);
-    for (int b = 0; b < blocks; ++b)
-    {
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        read ((int64_t) b * blockSize, blockSize);
-    }
-}
-
 void expectPitchesInKey (TulvexProcessor& processor, const juce::String& where)
 {
     const auto root = processor.parameters.state;
@@ -169,7 +152,7 @@ void expectPitchesInKey (TulvexProcessor& processor, const juce::String& where)
     const auto voices = sequencerOutputs (processor);
     std::vector<int> settled (voices.size()), inKey (voices.size()), steady (voices.size());
     std::vector<float> previous (voices.size(), -100.0f);
-    render (processor, 2.0, [&] (int64_t, int count) {
+    tulvex::test::renderBlocks (processor, 2.0, [&] (int64_t, int count) {
         for (size_t v = 0; v < voices.size(); ++v)
         {
             const auto* cv = voices[v].module->outputs[(size_t) voices[v].cv].buffer.data();
@@ -206,7 +189,7 @@ void expectGatesOnTheGrid (TulvexProcessor& processor, const juce::String& where
                   voices.end());
     std::vector<std::vector<int64_t>> edges (voices.size());
     std::vector<float> last (voices.size(), 0.0f);
-    render (processor, 2.0, [&] (int64_t start, int count) {
+    tulvex::test::renderBlocks (processor, 2.0, [&] (int64_t start, int count) {
         for (size_t v = 0; v < voices.size(); ++v)
         {
             const auto* pulse = voices[v].module->outputs[(size_t) voices[v].pulse].buffer.data();

@@ -4,6 +4,7 @@
 
 namespace
 {
+using tulvex::test::knobValues;
 using tulvex::test::makeGenerator;
 using tulvex::test::plainValue;
 using tulvex::test::stateText;
@@ -11,15 +12,6 @@ using tulvex::test::stateText;
 class Reknob : public tulvex::test::TemporaryHome
 {
 };
-
-std::map<juce::String, float> knobValues (TulvexProcessor& processor)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = ranged->getValue();
-    return values;
-}
 
 juce::String cablesAndRack (TulvexProcessor& processor)
 {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace tulvex::test
@@ -31,6 +32,16 @@ inline float plainValue (TulvexProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.parameters.getParameter (id);
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : std::nanf ("");
+}
+
+// Every ranged parameter's normalised value, by ID.
+inline std::map<juce::String, float> knobValues (TulvexProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->getValue();
+    return values;
 }
 
 // Every rule a generated rack and its cables must keep; failures name the seed.
@@ -83,6 +94,24 @@ inline void expectLegalPatch (TulvexProcessor& processor, const juce::String& wh
     EXPECT_TRUE (patchNameAdjectives().contains (name.upToFirstOccurrenceOf (" ", false, false))
                  && patchNameNouns().contains (name.fromFirstOccurrenceOf (" ", false, false)))
         << where << " name \"" << name << "\"";
+}
+
+// Renders `seconds` at 48 kHz in blocks of 256 and hands each block's start and length to
+// `read`, which looks at the module buffers of that block.
+template <typename Read>
+void renderBlocks (TulvexProcessor& processor, double seconds, Read&& read)
+{
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = (int) (seconds * 48000.0 / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        read ((int64_t) b * blockSize, blockSize);
+    }
 }
 
 } // namespace tulvex::test

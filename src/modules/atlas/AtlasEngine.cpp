@@ -114,16 +114,22 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
         if (blockIndex >= blockSize)
             renderNextBlock (note, newTimbre, newColour, newModel);
 
-        ringPos = (ringPos + 1) & (ringSize - 1);
-        ring[(size_t) ringPos] = (float) block[(size_t) blockIndex] * (1.0f / 32768.0f);
+        ringPos = (ringPos - 1) & (ringSize - 1);
+        const float x = (float) block[(size_t) blockIndex] * (1.0f / 32768.0f);
+        ring[(size_t) ringPos] = x;
+        ring[(size_t) (ringPos + ringSize)] = x;
         ++blockIndex;
     }
 
+    // Tap k is the sample k steps older than the newest. Four running sums rather than one, so
+    // the products do not wait on each other (and vectorise).
     const auto& coefficients = sincTable[(size_t) std::clamp ((int) (readPos * 256.0), 0, phases - 1)];
-    float sum = 0.0f;
-    for (int k = 0; k < taps; ++k)
-        sum += ring[(size_t) ((ringPos - k) & (ringSize - 1))] * coefficients[(size_t) k];
-    return sum;
+    const float* history = ring.data() + ringPos;
+    std::array<float, 4> sums {};
+    for (int k = 0; k < taps; k += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[(size_t) lane] += history[k + lane] * coefficients[(size_t) (k + lane)];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour, int newModel) noexcept

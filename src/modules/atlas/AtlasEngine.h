@@ -53,7 +53,9 @@ struct AtlasEngine
     int32_t model;
     std::array<int16_t, blockSize> block;
     std::array<uint8_t, blockSize> blockFlags; // byte 0 = trigger
-    std::array<float, ringSize> ring;
+    // The last ringSize internal samples twice over, newest first from ringPos, so the taps of
+    // a read lie side by side whatever the position.
+    std::array<float, 2 * ringSize> ring;
     std::array<std::array<float, taps>, phases> sincTable; // row = phase, column = tap
     int32_t blockIndex;                                    // next sample of block to consume; blockSize = used up
     int32_t ringPos;

@@ -1,0 +1,113 @@
+// The editor's 30 Hz tick: it polls the processor and the modules and writes into the toolbar,
+// the panels and the overlay only what changed since the last tick.
+
+#include "editor/TulvexEditor.h"
+
+#include "generation/SoundDirection.h"
+#include "library/FactoryPatch.h"
+#include "library/Favorites.h"
+#include "library/LibraryFolders.h"
+#include "library/PresetMatching.h"
+#include "panels/AuroraDrift.h"
+#include "panels/LookColours.h"
+
+void TulvexEditor::timerCallback()
+{
+    refreshHistoryButtons();
+
+    if (quickSaveResetTime > 0.0 && juce::Time::getMillisecondCounterHiRes() >= quickSaveResetTime)
+    {
+        quickSaveButton.setButtonText ("QUICK SAVE");
+        quickSaveResetTime = 0.0;
+    }
+
+    refreshFavoriteStar();
+
+    for (auto& record : modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+            record.panel->refreshDisplays();
+
+    randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
+                                + tulvex::soundDirectionCaption (processor.parameters.state));
+
+    refreshPatchName();
+
+    if (cableOverlay.views.empty() && isShowing() && ! processor.copyCables().empty())
+        refreshCables();
+
+    if (++presetRefreshCounter > 14)
+    {
+        presetRefreshCounter = 0;
+        refreshPresetCaptions();
+    }
+
+    if (tulvex::currentFinish == tulvex::auroraFinish)
+    {
+        tulvex::advanceAuroraColours();
+        content.repaint();
+    }
+}
+
+void TulvexEditor::refreshFavoriteStar()
+{
+    const auto& state = processor.parameters.state;
+    const auto key = state["patchName"].toString() + ":" + juce::String (processor.getCurrentProgram());
+    const auto revision = processor.getUndoRevision();
+    const auto cursor = processor.getUndoCursor(), size = processor.getUndoEntryCount();
+    if (revision == seenHistoryChanges && cursor == seenHistoryCursor && size == seenHistorySize && key == seenPatchKey)
+        return;
+
+    seenHistoryChanges = revision;
+    seenHistoryCursor = cursor;
+    seenHistorySize = size;
+    seenPatchKey = key;
+
+    // Reading the favorite file only on a history or name change keeps the tick cheap.
+    const auto xml = processor.createStateXml();
+    const auto favorite = xml != nullptr && tulvex::isFavoritePatch (tulvex::patchArchiveFolder(), *xml);
+    favoriteButton.setButtonText (juce::String::charToString ((juce::juce_wchar) (favorite ? 0x2605 : 0x2606)));
+}
+
+void TulvexEditor::refreshPatchName()
+{
+    const auto& state = processor.parameters.state;
+    const auto name = state.getProperty ("patchName", "").toString();
+    const auto program = processor.getCurrentProgram();
+    const auto& factory = tulvex::factoryPatches();
+
+    juce::String text;
+    if (name.isNotEmpty())
+    {
+        auto note = state["generationNotice"].toString();
+        if (note.isEmpty())
+            note = state.getProperty ("patchIdea", "").toString();
+        text = note.isEmpty() ? name : name + "   -   " + note;
+    }
+    else if (juce::isPositiveAndBelow (program, (int) factory.size()))
+    {
+        const auto& row = factory[(size_t) program];
+        text = row.name + "   -   " + row.category;
+    }
+
+    // An empty text leaves the box showing what it had.
+    if (text.isEmpty() || text == patchNameBox.getButtonText())
+        return;
+    patchNameBox.setButtonText (text);
+    patchNameBox.setTooltip (text + "\n" + state["smartIdea"].toString()
+                             + "\nClick to browse factory and saved patches.");
+}
+
+void TulvexEditor::refreshPresetCaptions()
+{
+    for (auto& record : modules)
+    {
+        auto* panel = record.panel.get();
+        if (panel == nullptr || ! panel->isVisible() || panel->onPresetMenu == nullptr)
+            continue;
+        const auto caption = tulvex::presetNameForModule (processor.parameters, record.key, record.type);
+        if (caption == panel->presetCaption)
+            continue;
+        panel->presetCaption = caption;
+        panel->repaint();
+    }
+}

@@ -1,0 +1,27 @@
+#include "panels/AuroraDrift.h"
+
+#include "panels/LookColours.h"
+
+#include <cmath>
+
+namespace tulvex
+{
+
+float auroraPhase = 0.0f;
+
+void advanceAuroraColours()
+{
+    const auto wrap = [] (float x) { return x - std::floor (x); };
+    auroraPhase = wrap (auroraPhase + 1.0f / 720.0f);
+    const auto p = wrap (std::sin (juce::MathConstants<float>::twoPi * auroraPhase) * 0.22f + 0.36f);
+    const auto r = wrap (p + 0.14f);
+
+    auto& c = lookColours;
+    c.knobCap = juce::Colour::fromHSV (p, 0.55f, 0.78f, 1.0f);
+    c.accent = juce::Colour::fromHSV (r, 0.7f, 0.9f, 1.0f);
+    c.cvColour = juce::Colour::fromHSV (p, 0.45f, 0.7f, 1.0f);
+    c.line = juce::Colour::fromHSV (r, 0.18f, 0.8f, 1.0f);
+    c.gateColour = juce::Colour::fromHSV (wrap (p + 0.5f), 0.6f, 0.85f, 1.0f);
+}
+
+} // namespace tulvex

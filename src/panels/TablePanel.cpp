@@ -1,0 +1,152 @@
+#include "panels/TablePanel.h"
+
+#include "panels/LookColours.h"
+#include "panels/PanelDrawing.h"
+#include "panels/widgets/HoldButton.h"
+#include "panels/widgets/Jack.h"
+#include "panels/widgets/LabeledKnob.h"
+#include "panels/widgets/Led.h"
+#include "panels/widgets/MiniKnob.h"
+#include "panels/widgets/ModeBox.h"
+#include "panels/widgets/SemitoneStepper.h"
+
+namespace tulvex
+{
+
+TablePanel::TablePanel (const PanelContext& context, const PanelTable& panelTable) :
+    PanelBase (panelTable.title, panelTable.subtitle, context.letter), table (panelTable), tree (context.tree),
+    key (context.key), module (context.module)
+{
+    showMakerName = table.showMakerName;
+    for (const auto& row : table.rows)
+    {
+        if (! row.makesChild())
+            continue;
+        const auto parameterId = row.bindsParameter() ? key + row.suffix : juce::String();
+        auto child = makeChild (row, context, parameterId);
+        if (child == nullptr)
+            continue;
+        child->setBounds (row.bounds);
+        addAndMakeVisible (*child);
+        placed.push_back ({ &row, std::move (child), parameterId });
+    }
+}
+
+TablePanel::~TablePanel()
+{
+    followers.clear();
+    buttonAttachments.clear();
+}
+
+std::unique_ptr<juce::Component> TablePanel::makeChild (const PanelRow& row, const PanelContext& context,
+                                                        const juce::String& parameterId)
+{
+    switch (row.kind)
+    {
+        case PanelChild::knob:
+        {
+            auto knobChild = std::make_unique<LabeledKnob> (tree, parameterId, row.text, row.capRole);
+            knobChild->setName (parameterId);
+            knobChild->slider.setName (parameterId);
+            return knobChild;
+        }
+        case PanelChild::miniKnob:
+        {
+            auto knobChild = std::make_unique<MiniKnob> (tree, parameterId, row.capRole);
+            knobChild->setName (parameterId);
+            knobChild->slider.setName (parameterId);
+            return knobChild;
+        }
+        case PanelChild::modeBox:
+        {
+            auto box = std::make_unique<ModeBox> (tree, parameterId, row.items);
+            const auto name = row.text.isNotEmpty() ? row.text : parameterId;
+            box->setName (name);
+            box->box.setName (name);
+            box->box.setTooltip (row.text);
+            return box;
+        }
+        case PanelChild::stepper: return std::make_unique<SemitoneStepper> (tree, parameterId);
+        case PanelChild::toggle:
+        {
+            auto toggleButton = std::make_unique<juce::TextButton> (row.text);
+            toggleButton->setClickingTogglesState (true);
+            toggleButton->setName (parameterId);
+            if (tree.getParameter (parameterId) != nullptr)
+                buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+                    tree, parameterId, *toggleButton));
+            return toggleButton;
+        }
+        case PanelChild::button: return std::make_unique<HoldButton> (row.text);
+        case PanelChild::jackIn:
+        case PanelChild::jackOut:
+        {
+            const auto output = row.kind == PanelChild::jackOut;
+            const auto* port = table.ports.find (output, row.index);
+            jassert (port != nullptr); // a jack row names a port the module declares
+            if (port == nullptr)
+                return nullptr;
+            return std::make_unique<Jack> (context.host, context.moduleIndex, row.index, output, (int) port->kind,
+                                           row.text);
+        }
+        case PanelChild::led: return std::make_unique<Led>();
+        case PanelChild::caption:
+        case PanelChild::section: break;
+    }
+    return nullptr;
+}
+
+juce::Component* TablePanel::childFor (const juce::String& suffix) const
+{
+    for (const auto& p : placed)
+        if (p.row->suffix == suffix)
+            return p.component.get();
+    return nullptr;
+}
+
+void TablePanel::resized()
+{
+    // Children never move: their bounds are fixed in panel coordinates.
+    for (auto& p : placed)
+        p.component->setBounds (p.row->bounds);
+}
+
+void TablePanel::paintPanel (juce::Graphics& g)
+{
+    for (const auto& row : table.rows)
+        if (row.kind == PanelChild::section)
+            drawPanelSection (g, row.bounds, row.text);
+
+    g.setColour (lookColours.dimInk);
+    for (const auto& row : table.rows)
+        if (row.kind == PanelChild::caption)
+        {
+            g.setFont (juce::Font (row.fontHeight));
+            g.drawText (row.text, row.bounds, row.justification, true);
+        }
+}
+
+void TablePanel::refreshDisplays()
+{
+    for (auto& p : placed)
+        if (p.row->kind == PanelChild::led)
+            static_cast<Led&> (*p.component).updateLevel (displayLevel (p.row->index));
+}
+
+float TablePanel::displayLevel (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, (int) displays.size()) || displays[(size_t) index] == nullptr)
+        return 0.0f;
+    return displays[(size_t) index]->load (std::memory_order_relaxed);
+}
+
+void TablePanel::followParameter (const juce::String& suffix, std::function<void (float)> changed)
+{
+    auto* parameter = tree.getParameter (key + suffix);
+    if (parameter == nullptr)
+        return;
+    followers.push_back (std::make_unique<juce::ParameterAttachment> (*parameter, std::move (changed)));
+    followers.back()->sendInitialUpdate();
+}
+
+} // namespace tulvex
