@@ -59,16 +59,11 @@ void TulvexEditor::refreshFlow()
         cableOverlay.repaint();
     }
 
-    if (cableOverlay.visibleArea == nullptr)
-        cableOverlay.visibleArea = [this] {
-            return cableOverlay.getLocalArea (&rackViewport, rackViewport.getLocalBounds()).toFloat();
-        };
-
     for (auto& view : cableOverlay.views)
         if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
             tulvex::copyMeter (view, processor.graph.getMeter (view.cableIndex));
 
-    cableOverlay.advanceInspector (1.0 / 30.0);
+    cableOverlay.advanceInspector (1.0f / 30.0f);
     if (cableOverlay.flowMode != 0 && ! cableOverlay.views.empty())
         cableOverlay.repaint();
 }

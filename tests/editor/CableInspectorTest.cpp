@@ -143,16 +143,14 @@ struct ListRig
             view.cableIndex = i;
             view.label = "cable " + juce::String (i);
             overlay.views.push_back (view);
-            indices.push_back (i);
         }
-        overlay.openCableList (indices, jack, false);
+        overlay.openCableList (overlay.views, jack, false);
     }
 
     void press (juce::Point<float> point) { overlay.mouseDown (mouseEventAt (overlay, point.toInt(), leftButton)); }
 
     juce::Point<float> jack { 860.0f, 400.0f }; // bottom right of the view
     CableOverlay overlay;
-    std::vector<int> indices;
 };
 
 TEST (CableInspector, SevenCablesOnOneJackTakeTwoPages)
@@ -201,14 +199,14 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
     EXPECT_TRUE (o.selected.sameEnds (o.views[0].cable));
 
     for (int tick = 0; tick < 59; ++tick)
-        o.advanceInspector (1.0 / 30.0);
+        o.advanceInspector (1.0f / 30.0f);
     EXPECT_TRUE (o.selected.sameEnds (o.views[0].cable));
-    o.advanceInspector (2.0 / 30.0);
+    o.advanceInspector (2.0f / 30.0f);
     EXPECT_TRUE (o.selected.sameEnds (o.views[1].cable));
 
     // Flow off stops the cycle, and the footer then cannot start it.
     o.flowMode = 0;
-    o.advanceInspector (1.0 / 30.0);
+    o.advanceInspector (1.0f / 30.0f);
     EXPECT_FALSE (o.cycling);
     EXPECT_EQ (o.footerText(), "Flow is off");
     rig.press (o.listRect().getBottomLeft() + juce::Point<float> (30.0f, -10.0f));
@@ -218,7 +216,7 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
     rig.press (o.listRect().getBottomLeft() + juce::Point<float> (30.0f, -10.0f));
     ASSERT_TRUE (o.cycling);
     o.views.erase (o.views.begin() + 1); // the selected cable goes
-    o.advanceInspector (1.0 / 30.0);
+    o.advanceInspector (1.0f / 30.0f);
     EXPECT_TRUE (o.rows.empty());
     EXPECT_FALSE (o.cycling);
     EXPECT_FALSE (o.hasSelection());
