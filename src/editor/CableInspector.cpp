@@ -33,7 +33,8 @@ void copyMeter (CableView& view, const CableMeter& meter)
         return std::isfinite (x) ? x : 0.0f;
     };
     view.sourceValue = load (meter.sourceLast);
-    view.sourcePeak = load (meter.sourcePeak);
+    // The source peak is held, falling by 16 % a tick.
+    view.sourcePeak = std::max (view.sourcePeak * 0.84f, load (meter.sourcePeak));
     view.inputValue = load (meter.destLast);
     view.inputPeak = load (meter.destPeak);
     for (size_t i = 0; i < view.sourceSnapshot.size(); ++i)

@@ -47,9 +47,9 @@ struct PatchSuggestion
     juce::String text;
 };
 
-// Copies one tick of a cable's meter into its view: values, snapshots, one trend step and the
-// "moving" flags (on above a 0.35 V span, off below 0.15 V; never for audio, nor the source of
-// a gate cable).
+// Copies one tick of a cable's meter into its view: values, a held source peak that falls 16 % a
+// tick, snapshots, one trend step and the "moving" flags (on above a 0.35 V span, off below 0.15 V; never for audio,
+// nor the source of a gate cable).
 void copyMeter (CableView& view, const CableMeter& meter);
 
 // The selected-cable readout's value line: "AUDIO  |  block peak 1.23 V", "GATE  |  HIGH" or

@@ -127,6 +127,15 @@ TEST (CableInspector, MovingSwitchesWithHysteresis)
     copyMeter (view, meter);
     EXPECT_FLOAT_EQ (view.sourceTrend[view.sourceTrend.size() - 2], 2.5f);
     EXPECT_FLOAT_EQ (view.sourceTrend.back(), -1.0f);
+
+    // The source peak is held and falls by 16 % a tick until the meter's peak is higher again.
+    for (const auto& [metered, held] : std::vector<std::pair<float, float>> {
+             { 4.0f, 4.0f }, { 1.0f, 3.36f }, { 1.0f, 2.8224f }, { 3.0f, 3.0f }, { 0.0f, 2.52f } })
+    {
+        meter.sourcePeak.store (metered);
+        copyMeter (view, meter);
+        EXPECT_NEAR (view.sourcePeak, held, 1e-5) << metered;
+    }
 }
 
 struct ListRig
