@@ -101,9 +101,21 @@ void CableOverlay::clearSelection()
 bool CableOverlay::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
-    if ((! rows.empty() && listRect().contains (p)) || carrying)
+    if (openPopup().contains (p) || carrying)
         return true;
     return plugAt (p).has_value() || cableAt (p) >= 0;
+}
+
+bool CableOverlay::showsReadout() const
+{
+    return rows.empty() && flowMode == 2 && hasSelection() && ! dragging && ! moduleDragActive;
+}
+
+juce::Rectangle<float> CableOverlay::openPopup() const
+{
+    if (! rows.empty())
+        return listRect();
+    return showsReadout() ? readoutRect() : juce::Rectangle<float>();
 }
 
 void CableOverlay::armPress (const CableView& view, bool atSource, juce::Point<float> position)
@@ -124,10 +136,11 @@ void CableOverlay::mouseDown (const juce::MouseEvent& e)
     const auto position = e.position;
     const auto right = e.mods.isRightButtonDown();
     const auto listOpen = ! rows.empty();
+    const auto popup = chooserMode ? juce::Rectangle<float>() : openPopup();
 
-    if (! right && hasSelection() && ! chooserMode && listOpen)
+    if (! right && hasSelection() && ! popup.isEmpty())
         for (int i = 0; i < 6; ++i)
-            if (swatchBox (listRect(), i, true).contains (position))
+            if (swatchBox (popup, i, listOpen).contains (position))
             {
                 const auto cable = selected;
                 if (onColour != nullptr)
@@ -137,9 +150,9 @@ void CableOverlay::mouseDown (const juce::MouseEvent& e)
 
     if (hasSelection() && ! e.mods.isShiftDown() && ! e.mods.isAltDown() && ! right && ! carrying)
     {
-        if (listOpen && ! chooserMode && listRect().contains (position) && position.y < listRect().getY() + 28.0f)
+        if (popup.contains (position) && position.y < popup.getY() + 28.0f)
         {
-            showEnd (position.x < listRect().getCentreX());
+            showEnd (position.x < popup.getCentreX());
             return;
         }
         if (const auto* view = viewOf (selected))
@@ -387,7 +400,7 @@ void CableOverlay::paint (juce::Graphics& g)
         paintModuleDrag (g);
     if (! rows.empty())
         paintCableList (g);
-    else if (flowMode == 2 && hasSelection() && ! dragging && ! moduleDragActive)
+    else if (showsReadout())
         paintReadout (g);
 }
 

@@ -141,8 +141,11 @@ public:
     // dragged cable; empty when none is free or the area is too small.
     juce::Rectangle<float> hintCardRect();
 
-    // Selected-cable readout (detailed flow).
+    // Selected-cable readout (detailed flow, a cable selected, no list, nothing dragged).
     juce::Rectangle<float> readoutRect() const;
+    bool showsReadout() const;
+    // The open list or the readout shown, else empty.
+    juce::Rectangle<float> openPopup() const;
     float flowPhase = 0.0f;
 
     // Press state: a press on a plug is armed until it moves past the threshold or is released;

@@ -231,5 +231,41 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
     EXPECT_FALSE (o.hasSelection());
 }
 
+TEST (CableInspector, ReadoutTakesSwatchAndHeaderPressesInDetailedFlow)
+{
+    CableOverlay o;
+    o.setBounds (0, 0, 900, 420);
+    CableView view;
+    view.start = { 100.0f, 100.0f };
+    view.end = { 600.0f, 300.0f };
+    view.cable = { 1, 0, 2, 0, -1 };
+    o.views.push_back (view);
+    int colourSlot = -1;
+    o.onColour = [&] (const Cable&, int slot) { colourSlot = slot; };
+    const auto press = [&] (juce::Point<float> p) { o.mouseDown (mouseEventAt (o, p.toInt(), leftButton)); };
+
+    o.flowMode = 1;
+    o.selectCable (view.cable);
+    EXPECT_FALSE (o.showsReadout());
+    EXPECT_TRUE (o.openPopup().isEmpty());
+
+    o.flowMode = 2;
+    ASSERT_TRUE (o.showsReadout());
+    // 370 x 152 placed 16 px right of and below the source plug.
+    const auto box = o.readoutRect();
+    EXPECT_EQ (box, juce::Rectangle<float> (116.0f, 116.0f, 370.0f, 152.0f));
+    EXPECT_TRUE (o.hitTest (300, 200));
+
+    // Swatch c = (370 - 72) / 6 = 49 -> 30 px; swatch 2 starts at 116 + 66 + 60, 24 px above the bottom.
+    press ({ 242.0f + 10.0f, 268.0f - 24.0f + 10.0f });
+    EXPECT_EQ (colourSlot, 2);
+
+    press ({ box.getRight() - 20.0f, box.getY() + 10.0f }); // right half of the header
+    EXPECT_TRUE (o.readoutAtDestination);
+    // At the destination it no longer fits to the right: left of the plug, pushed up to end 8 px
+    // above the bottom (412 - 152).
+    EXPECT_EQ (o.openPopup().getTopLeft(), juce::Point<float> (view.end.x - 370.0f - 16.0f, 260.0f));
+}
+
 } // namespace
 } // namespace tulvex::test
