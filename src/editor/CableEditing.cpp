@@ -91,6 +91,14 @@ void TulvexEditor::refreshCables()
     cableOverlay.repaint();
 }
 
+void TulvexEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &cableOverlay)
+        return;
+    cableOverlay.clearSelection();
+    cableOverlay.chooserMode = false;
+}
+
 bool TulvexEditor::shouldShowHints()
 {
     return processor.parameters.state.getProperty ("patchHints", true);

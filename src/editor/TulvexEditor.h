@@ -28,6 +28,8 @@ public:
     ~TulvexEditor() override;
 
     void resized() override;
+    // Sees the presses of every nested child: one off the cable overlay clears its selection.
+    void mouseDown (const juce::MouseEvent& e) override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void timerCallback() override;

@@ -267,3 +267,23 @@ TEST (CableList, DropTargetsMarkTheJacksAPlugMayLandOn)
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (targets.empty());
 }
+
+TEST (CableList, PressElsewhereInTheEditorClosesTheList)
+{
+    StackRig r;
+    auto& editor = *r.rig.editor;
+    r.click (r.stackedPlug());
+    r.click (r.rowCentre (1));
+    ASSERT_EQ (r.overlay().rows.size(), 2u);
+    ASSERT_TRUE (r.overlay().hasSelection());
+
+    // The overlay's own presses reach the editor too and leave the list alone.
+    editor.mouseDown (mouseEventAt (r.overlay(), r.rowCentre (0), leftButton));
+    EXPECT_EQ (r.overlay().rows.size(), 2u);
+    EXPECT_TRUE (r.overlay().hasSelection());
+
+    editor.mouseDown (mouseEventAt (*r.in0, { 2, 2 }, leftButton));
+    EXPECT_TRUE (r.overlay().rows.empty());
+    EXPECT_FALSE (r.overlay().hasSelection());
+    EXPECT_FALSE (r.overlay().cycling);
+}
