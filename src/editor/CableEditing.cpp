@@ -5,6 +5,8 @@
 #include "editor/TulvexEditor.h"
 #include "panels/LookColours.h"
 
+#include <algorithm>
+
 namespace
 {
 // A jack counts only while it and every ancestor up to the editor are visible.
@@ -84,7 +86,17 @@ void TulvexEditor::refreshCables()
         view.colour = tulvex::lookColours.cableColours[(size_t) (tulvex::cableColourSlot (cable) % 6)];
         cableOverlay.views.push_back (view);
     }
+    // A selection or list whose cable went with this rebuild is dropped at once.
+    cableOverlay.advanceInspector (0.0f);
     cableOverlay.repaint();
+}
+
+void TulvexEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &cableOverlay)
+        return;
+    cableOverlay.clearSelection();
+    cableOverlay.chooserMode = false;
 }
 
 bool TulvexEditor::shouldShowHints()
@@ -198,6 +210,7 @@ void TulvexEditor::finishCableDrag (juce::Point<int> screen)
 void TulvexEditor::cancelCableDrag()
 {
     cableOverlay.dragging = false;
+    cableOverlay.carrying = false;
     cableOverlay.dropTargets.clear();
     cableOverlay.suggestions.clear();
     dragOrigin = nullptr;
@@ -219,8 +232,35 @@ void TulvexEditor::connectCableOverlay()
     cableOverlay.onDragMove = [this] (juce::Point<int> screen) { jackDragged (screen); };
     cableOverlay.onDragEnd = [this] (juce::Point<int> screen) { jackDragEnded (screen); };
     cableOverlay.onRemove = [this] (const tulvex::Cable& cable) {
-        cableOverlay.selected = { -1, -1, -1, -1, -1 };
+        cableOverlay.clearSelection();
         runUndoable ([this, cable] { processor.removeCable (cable); });
     };
     cableOverlay.onSelectionChanged = [this] (const tulvex::Cable&) { cableOverlay.repaint(); };
+    cableOverlay.onPlugNewCable = [this] (const tulvex::Cable& cable, bool atSource) {
+        if (auto* jack = atSource ? findJack (cable.srcModule, cable.srcPort, true)
+                                  : findJack (cable.dstModule, cable.dstPort, false))
+            jackPressed (*jack);
+    };
+    cableOverlay.onDropClick = [this] (juce::Point<int> screen) {
+        if (dragOrigin != nullptr && findJackAt (screen, dragOrigin->isOutput != 0) != nullptr)
+            jackDragEnded (screen);
+        else
+            cancelCableDrag();
+    };
+    cableOverlay.onCancel = [this] { cancelCableDrag(); };
+    cableOverlay.onColour = [this] (const tulvex::Cable& cable, int slot) {
+        runUndoable ([this, cable, slot] { processor.setCableColour (cable, slot); });
+    };
+    cableOverlay.panToEnd = [this] (const tulvex::Cable& cable, bool atSource) {
+        auto* jack = atSource ? findJack (cable.srcModule, cable.srcPort, true)
+                              : findJack (cable.dstModule, cable.dstPort, false);
+        if (jack == nullptr || moduleDrawer.isParentOf (jack) || computerDrawer.isParentOf (jack))
+            return;
+        const auto point = rackHolder.getLocalPoint (&cableOverlay, plugPointOf (*jack)).roundToInt();
+        rackViewport.setViewPosition (
+            point - juce::Point<int> (rackViewport.getViewWidth() / 2, rackViewport.getViewHeight() / 2));
+    };
+    cableOverlay.visibleArea = [this] {
+        return cableOverlay.getLocalArea (&rackHolder, rackViewport.getViewArea()).toFloat();
+    };
 }

@@ -16,6 +16,12 @@ bool sameCable (const Cable& a, const Cable& b)
     return a.sameEnds (b);
 }
 
+bool samePort (const Cable& a, const Cable& b, bool atSource)
+{
+    return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
+                    : a.dstModule == b.dstModule && a.dstPort == b.dstPort;
+}
+
 float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
 {
     const juce::Line<float> line (a, b);
@@ -68,7 +74,16 @@ int CableOverlay::cableAt (juce::Point<float> point) const
 
 void CableOverlay::selectCable (const Cable& cable)
 {
+    // A second selection call clears instead: clicking another cable first deselects.
+    if (hasSelection())
+    {
+        clearSelection();
+        return;
+    }
     selected = cable;
+    readoutAtDestination = false;
+    if (const auto* view = viewOf (cable); view != nullptr && ! usableArea().contains (view->start))
+        showEnd (true);
     if (onSelectionChanged != nullptr)
         onSelectionChanged (selected);
     repaint();
@@ -76,34 +91,109 @@ void CableOverlay::selectCable (const Cable& cable)
 
 void CableOverlay::clearSelection()
 {
-    selectCable ({ -1, -1, -1, -1, -1 });
+    selected = { -1, -1, -1, -1, -1 };
+    rows.clear();
+    cycling = false;
+    cycleTime = 0.0f;
+    repaint();
 }
 
 bool CableOverlay::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
-    return ! rows.empty() || plugAt (p).has_value() || cableAt (p) >= 0;
+    if (openPopup().contains (p) || carrying)
+        return true;
+    return plugAt (p).has_value() || cableAt (p) >= 0;
+}
+
+bool CableOverlay::showsReadout() const
+{
+    return rows.empty() && flowMode == 2 && hasSelection() && ! dragging && ! moduleDragActive;
+}
+
+juce::Rectangle<float> CableOverlay::openPopup() const
+{
+    if (! rows.empty())
+        return listRect();
+    return showsReadout() ? readoutRect() : juce::Rectangle<float>();
+}
+
+void CableOverlay::armPress (const CableView& view, bool atSource, juce::Point<float> position)
+{
+    pressArmed = true;
+    pressedCable = view.cable;
+    pressedAtSource = atSource;
+    pressPosition = position;
+    stackedViews.clear();
+    for (const auto& other : views)
+        if (samePort (other.cable, view.cable, atSource))
+            stackedViews.push_back (other);
 }
 
 void CableOverlay::mouseDown (const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
     const auto position = e.position;
-    if (! rows.empty())
+    const auto right = e.mods.isRightButtonDown();
+    const auto listOpen = ! rows.empty();
+    const auto popup = chooserMode ? juce::Rectangle<float>() : openPopup();
+
+    if (! right && hasSelection() && ! popup.isEmpty())
+        for (int i = 0; i < 6; ++i)
+            if (swatchBox (popup, i, listOpen).contains (position))
+            {
+                const auto cable = selected;
+                if (onColour != nullptr)
+                    onColour (cable, i);
+                return;
+            }
+
+    if (hasSelection() && ! e.mods.isShiftDown() && ! e.mods.isAltDown() && ! right && ! carrying)
     {
-        pressInList (position);
+        if (popup.contains (position) && position.y < popup.getY() + 28.0f)
+        {
+            showEnd (position.x < popup.getCentreX());
+            return;
+        }
+        if (const auto* view = viewOf (selected))
+        {
+            const auto toStart = position.getDistanceFrom (view->start);
+            const auto toEnd = position.getDistanceFrom (view->end);
+            if (juce::jmin (toStart, toEnd) <= 12.0f)
+            {
+                armPress (*view, toStart <= toEnd, position);
+                return;
+            }
+        }
+    }
+
+    if (listOpen)
+    {
+        listPressed (position);
         return;
     }
-    const auto plug = plugAt (position);
 
-    if (e.mods.isRightButtonDown())
+    if (carrying)
+    {
+        carrying = false;
+        if (right)
+        {
+            if (onCancel != nullptr)
+                onCancel();
+        }
+        else if (onDropClick != nullptr)
+            onDropClick (e.getScreenPosition());
+        return;
+    }
+
+    const auto plug = plugAt (position);
+    if (right)
     {
         const auto index = plug ? plug->view : cableAt (position);
         if (index >= 0 && onRemove != nullptr)
             onRemove (views[(size_t) index].cable);
         return;
     }
-
     if (! plug)
     {
         if (const auto index = cableAt (position); index >= 0)
@@ -112,20 +202,34 @@ void CableOverlay::mouseDown (const juce::MouseEvent& e)
             clearSelection();
         return;
     }
-
-    pressArmed = true;
-    pressedCable = views[(size_t) plug->view].cable;
-    pressedAtSource = plug->atSource;
-    pressPosition = position;
+    const auto view = views[(size_t) plug->view];
+    if (e.mods.isShiftDown() || e.mods.isAltDown())
+    {
+        clearSelection();
+        if (onPlugNewCable != nullptr)
+            onPlugNewCable (view.cable, plug->atSource);
+        return;
+    }
+    armPress (view, plug->atSource, position);
+    if (stackedViews.size() > 1)
+    {
+        pendingChooser = true;
+        startTimer (chooserDelayMs);
+    }
 }
 
 void CableOverlay::mouseDrag (const juce::MouseEvent& e)
 {
     if (pressArmed && e.position.getDistanceFrom (pressPosition) > dragThreshold)
     {
+        stopTimer();
         pressArmed = false;
-        selected = { -1, -1, -1, -1, -1 };
-        if (onPlugDragStart != nullptr)
+        pendingChooser = false;
+        const auto wasSelected = pressedCable.sameEnds (selected);
+        clearSelection();
+        if (stackedViews.size() > 1 && ! wasSelected)
+            openCableList (stackedViews, pressPosition, true);
+        else if (onPlugDragStart != nullptr)
             onPlugDragStart (pressedCable, pressedAtSource);
     }
     if (dragging && onDragMove != nullptr)
@@ -136,21 +240,60 @@ void CableOverlay::mouseUp (const juce::MouseEvent& e)
 {
     if (pressArmed)
     {
-        // A press that never moved far enough selects the cable.
+        stopTimer();
         pressArmed = false;
-        selectCable (pressedCable);
+        pendingChooser = false;
+        if (hasSelection() && pressedCable.sameEnds (selected))
+            showEnd (pressedAtSource);
+        else if (stackedViews.size() > 1 && ! hasSelection())
+            openCableList (stackedViews, pressPosition, false);
+        else
+            selectCable (pressedCable);
         return;
     }
-    if (dragging && onDragEnd != nullptr)
+    if (dragging && ! carrying && onDragEnd != nullptr)
         onDragEnd (e.getScreenPosition());
+}
+
+void CableOverlay::mouseMove (const juce::MouseEvent& e)
+{
+    if (carrying && onDragMove != nullptr)
+        onDragMove (e.getScreenPosition());
+}
+
+void CableOverlay::timerCallback()
+{
+    // Held still on stacked cables: offer the choice of which one to move.
+    stopTimer();
+    if (! pendingChooser)
+        return;
+    pendingChooser = false;
+    pressArmed = false;
+    openCableList (stackedViews, pressPosition, true);
 }
 
 bool CableOverlay::keyPressed (const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (dragging || pendingChooser)
+        {
+            stopTimer();
+            pendingChooser = carrying = pressArmed = chooserMode = false;
+            if (onCancel != nullptr)
+                onCancel();
+            return true;
+        }
+        if (hasSelection() || ! rows.empty())
+        {
+            clearSelection();
+            return true;
+        }
+        return false;
+    }
     if ((key == juce::KeyPress::deleteKey || key == juce::KeyPress::backspaceKey) && hasSelection())
     {
-        const auto cable = selected;
-        clearSelection();
+        const auto cable = selected; // the handler clears the selection
         if (onRemove != nullptr)
             onRemove (cable);
         return true;
@@ -158,20 +301,110 @@ bool CableOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+namespace
+{
+bool sameView (const CableView& a, const CableView& b)
+{
+    return a.start == b.start && a.end == b.end && a.colour == b.colour && a.cable.sameEnds (b.cable)
+           && a.cable.colourSlot == b.cable.colourSlot;
+}
+
+// Everything a cable paints, shadow, plugs and tags included, lies inside its bounds.
+juce::Rectangle<float> paintedArea (const CableView& view)
+{
+    return cableBounds (view.start, view.end);
+}
+} // namespace
+
+juce::Rectangle<float> CableOverlay::changedCableArea() const
+{
+    // Walks both lists in order: views found in both keep their order, so only the cables that
+    // came, went or changed mark their areas.
+    juce::Rectangle<float> area;
+    size_t i = 0, j = 0;
+    while (i < layerViews.size() || j < views.size())
+    {
+        if (i < layerViews.size() && j < views.size() && sameView (layerViews[i], views[j]))
+        {
+            ++i;
+            ++j;
+            continue;
+        }
+        const auto oldStaysLater = i < layerViews.size()
+                                   && std::any_of (views.begin() + (std::ptrdiff_t) j, views.end(),
+                                                   [&] (const CableView& v) { return sameView (v, layerViews[i]); });
+        if (j < views.size() && (i >= layerViews.size() || oldStaysLater))
+            area = area.getUnion (paintedArea (views[j++]));
+        else
+            area = area.getUnion (paintedArea (layerViews[i++]));
+    }
+    return area;
+}
+
+void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
+{
+    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
+    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
+                           && layerScale == scale && layerHints == showHints && layerSelected.sameEnds (selected)
+                           && layerAccent == lookColours.accent;
+    if (! sameFrame)
+    {
+        if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
+            cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        layerValid.clear();
+    }
+    else if (const auto changed = changedCableArea(); ! changed.isEmpty())
+    {
+        layerValid.subtract ((changed * scale).getSmallestIntegerContainer().expanded (1));
+    }
+    layerViews = views;
+    layerScale = scale;
+    layerHints = showHints;
+    layerSelected = selected;
+    layerAccent = lookColours.accent;
+
+    // Only the part a repaint shows is drawn, and only where the layer is out of date.
+    juce::RectangleList<int> missing (
+        (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (cableLayer.getBounds()));
+    missing.subtract (layerValid);
+    if (missing.isEmpty())
+        return;
+    for (const auto& r : missing)
+        cableLayer.clear (r);
+    juce::Graphics layer (cableLayer);
+    layer.reduceClipRegion (missing);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    paintCables (layer, missing.getBounds().toFloat() / scale);
+    layerValid.add (missing);
+    lastLayerDraw = missing.getBounds();
+    ++cableLayerDraws;
+}
+
 void CableOverlay::paint (juce::Graphics& g)
 {
-    paintCables (g);
-    if (! rows.empty())
-        paintCableList (g);
-    else if (flowMode == 2 && hasSelection() && ! dragging && ! moduleDragActive)
-        paintReadout (g);
+    // The cables themselves change only with an edit or a selection, so they are drawn into a
+    // layer at the device's pixel scale; a repaint only composites the part it needs.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        updateCableLayer (scale, g.getClipBounds().toFloat());
+        if (scale == 1.0f)
+            g.drawImageAt (cableLayer, 0, 0);
+        else
+            g.drawImageTransformed (cableLayer, juce::AffineTransform::scale (1.0f / scale));
+    }
     if (dragging)
         paintDrag (g);
     if (moduleDragActive)
         paintModuleDrag (g);
+    if (! rows.empty())
+        paintCableList (g);
+    else if (showsReadout())
+        paintReadout (g);
 }
 
-void CableOverlay::paintCables (juce::Graphics& g)
+void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto height = (float) getHeight();
     const auto anySelected = hasSelection();
@@ -179,27 +412,31 @@ void CableOverlay::paintCables (juce::Graphics& g)
     const auto stroke = [] (float width) {
         return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     };
-
+    std::vector<const CableView*> shown;
     for (const auto& view : views)
+        if (paintedArea (view).intersects (area))
+            shown.push_back (&view);
+
+    for (const auto* view : shown)
     {
-        g.setColour (juce::Colours::black.withAlpha (anySelected && ! isSelected (view) ? 0.05f : 0.26f));
-        g.strokePath (cablePath (view.start, view.end, height), stroke (6.5f),
+        g.setColour (juce::Colours::black.withAlpha (anySelected && ! isSelected (*view) ? 0.05f : 0.26f));
+        g.strokePath (cablePath (view->start, view->end, height), stroke (6.5f),
                       juce::AffineTransform::translation (0.0f, 3.0f));
     }
-    for (const auto& view : views)
-        drawCable (g, view.start, view.end, view.colour, anySelected && ! isSelected (view) ? 0.22f : 1.0f, height);
-    for (const auto& view : views)
+    for (const auto* view : shown)
+        drawCable (g, view->start, view->end, view->colour, anySelected && ! isSelected (*view) ? 0.22f : 1.0f, height);
+    for (const auto* view : shown)
     {
-        if (! isSelected (view))
+        if (! isSelected (*view))
             continue;
         g.setColour (lookColours.accent.withAlpha (0.95f));
-        g.strokePath (cablePath (view.start, view.end, height), stroke (8.0f));
-        drawCable (g, view.start, view.end, view.colour, 1.0f, height);
+        g.strokePath (cablePath (view->start, view->end, height), stroke (8.0f));
+        drawCable (g, view->start, view->end, view->colour, 1.0f, height);
     }
 
     if (! showHints)
         return;
-    // One tag per jack, at the first cable that uses it.
+    // One tag per jack, at the first cable that uses it (of all cables, drawn or not).
     std::set<std::tuple<int, int, bool>> tagged;
     for (const auto& view : views)
     {
@@ -209,9 +446,12 @@ void CableOverlay::paintCables (juce::Graphics& g)
                                            : (selected.dstModule == c.dstModule && selected.dstPort == c.dstPort);
             return anySelected && ! usesJack ? 0.3f : 1.0f;
         };
-        if (tagged.insert ({ c.srcModule, c.srcPort, true }).second)
+        const auto inArea = [&] (juce::Point<float> p) {
+            return area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f));
+        };
+        if (tagged.insert ({ c.srcModule, c.srcPort, true }).second && inArea (view.start))
             drawCablePlug (g, view.start, true, dim (true));
-        if (tagged.insert ({ c.dstModule, c.dstPort, false }).second)
+        if (tagged.insert ({ c.dstModule, c.dstPort, false }).second && inArea (view.end))
             drawCablePlug (g, view.end, false, dim (false));
     }
 }
@@ -219,6 +459,19 @@ void CableOverlay::paintCables (juce::Graphics& g)
 void CableOverlay::paintDrag (juce::Graphics& g)
 {
     const auto height = (float) getHeight();
+    for (const auto& target : dropTargets)
+    {
+        const auto v = showHints && target.compatible
+                           ? std::sin (juce::MathConstants<float>::twoPi * hintPhase) * 0.5f + 0.5f
+                           : 0.0f;
+        const auto r = target.suggested ? 3.0f * v + 15.0f : 3.0f * v + 11.0f;
+        const auto colour = target.compatible ? dragColour : juce::Colour (0xffb43a32);
+        const juce::Rectangle<float> disc (target.position.x - r, target.position.y - r, 2.0f * r, 2.0f * r);
+        g.setColour (colour.withAlpha (target.suggested ? 0.16f * v + 0.24f : 0.16f * v + 0.12f));
+        g.fillEllipse (disc);
+        g.setColour (colour.withAlpha (target.suggested ? 0.95f : 0.35f * v + 0.55f));
+        g.drawEllipse (disc, target.suggested ? 2.4f : 1.4f);
+    }
     g.setColour (juce::Colours::black.withAlpha (0.18f));
     g.strokePath (cablePath (dragAnchor, dragEnd, height),
                   juce::PathStrokeType (6.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),

@@ -31,10 +31,10 @@ struct CableView
     bool sourceMoving = false, inputMoving = false;
 };
 
-// A jack that could take the dragged cable end.
+// A jack a dragged plug may land on.
 struct DropTarget
 {
-    juce::Point<float> position; // plug point, overlay coordinates
+    juce::Point<float> position; // the jack's plug point, overlay coordinates
     bool compatible = false;
     bool suggested = false;
 };
@@ -47,9 +47,9 @@ struct PatchSuggestion
     juce::String text;
 };
 
-// Copies one tick of a cable's meter into its view: values, snapshots, one trend step and the
-// "moving" flags (on above a 0.35 V span, off below 0.15 V; never for audio, nor the source of
-// a gate cable).
+// Copies one tick of a cable's meter into its view: values, a held source peak that falls 16 % a
+// tick, snapshots, one trend step and the "moving" flags (on above a 0.35 V span, off below 0.15 V; never for audio,
+// nor the source of a gate cable).
 void copyMeter (CableView& view, const CableMeter& meter);
 
 // The selected-cable readout's value line: "AUDIO  |  block peak 1.23 V", "GATE  |  HIGH" or
@@ -59,7 +59,7 @@ juce::String readoutLine (const CableView& view);
 // A transparent layer over the rack surface that draws every cable and the cable being dragged,
 // and takes the mouse only over cables and plugs. It never edits cables itself: it reports
 // through the callbacks the editor sets. Message thread only.
-class CableOverlay : public juce::Component
+class CableOverlay : public juce::Component, private juce::Timer
 {
 public:
     CableOverlay();
@@ -79,8 +79,28 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void paint (juce::Graphics& g) override;
+
+    // The list of the cables stacked on one jack: to choose which one to move (chooser) or to
+    // inspect them and set their colour.
+    void openCableList (const std::vector<CableView>& stacked, juce::Point<float> anchor, bool chooser);
+    void closeCableList();
+    void selectRow (int index);
+    void showEnd (bool atSource);
+    // Once per editor tick: drops a list or selection whose cable has gone, steps the cycling.
+    void advanceInspector (float seconds);
+
+    // Popup geometry, overlay coordinates.
+    juce::Rectangle<float> usableArea() const;
+    juce::Rectangle<float> placePopup (juce::Point<float> anchor, float w, float h) const;
+    juce::Rectangle<float> listRect() const;
+    int rowsPerPage() const;
+    int rowsOnPage() const;
+    int pageCount() const;
+    static juce::Rectangle<float> swatchBox (juce::Rectangle<float> popup, int index, bool inList);
+    const CableView* viewOf (const Cable& cable) const;
 
     std::vector<CableView> views; // in processor list order
 
@@ -88,9 +108,12 @@ public:
     juce::Point<float> dragAnchor, dragEnd; // fixed end and loose end
     bool anchorIsOutput = true;
     juce::Colour dragColour { 0xffcc8833 };
+    std::vector<DropTarget> dropTargets;
+    float hintPhase = 0.0f;
 
     Cable selected { -1, -1, -1, -1, -1 };
     bool showHints = true;
+    int flowMode = 1; // 0 off, 1 simple, 2 detailed
 
     // A module dragged from the drawer or by its panel header: the badge under the mouse, its drop
     // target (empty when none) and whether letting go removes it from the rack.
@@ -99,63 +122,78 @@ public:
     juce::Rectangle<float> moduleDragBadge, moduleDropTarget;
     juce::String moduleDragTitle;
 
-    std::function<void (const Cable&, bool atSource)> onPlugDragStart;
-    std::function<void (juce::Point<int> screen)> onDragMove, onDragEnd;
-    std::function<void (const Cable&)> onRemove;
-    std::function<void (const Cable&)> onSelectionChanged;
+    // Cable list state.
+    std::vector<Cable> rows;
+    juce::Point<float> listAnchor;
+    bool chooserMode = false, listAtSource = false, cycling = false, readoutAtDestination = false;
+    float cycleTime = 0.0f;
+    int page = 0;
 
-    // Patching hints while a cable is dragged: built at the drag start, cleared at its end.
-    std::vector<DropTarget> dropTargets;
+    juce::String listTitle() const;
+    juce::String footerText() const;
+    bool showsNext() const { return pageCount() > 1; }
+
+    // Suggested destinations of a dragged cable, explained on the hint card: built at the drag
+    // start, cleared at its end.
     std::vector<PatchSuggestion> suggestions;
     int hintCorner = 0;
     // The hint card's place: one of four corners of the usable area that keeps clear of the
     // dragged cable; empty when none is free or the area is too small.
     juce::Rectangle<float> hintCardRect();
 
-    // Flow display and cable inspector.
-    int flowMode = 1; // 0 off, 1 simple, 2 detailed
-    float flowPhase = 0.0f;
-    std::vector<Cable> rows; // the open cable list, empty when none
-    juce::Point<float> listAnchor;
-    bool chooserMode = false, listAtSource = false, cycling = false, readoutAtDestination = false;
-    double cycleTime = 0.0;
-    int page = 0;
-    std::function<juce::Rectangle<float>()> visibleArea; // the editor's visible rack area
-
-    void openCableList (const std::vector<int>& viewIndices, juce::Point<float> anchor, bool chooser);
-    void closeCableList();
-    void selectRow (int index);
-    void advanceInspector (double seconds);
-    // A press at a point inside the open list (overlay coordinates).
-    void pressInList (juce::Point<float> point);
-    const CableView* viewOf (const Cable& cable) const;
-
-    juce::Rectangle<float> usableArea() const;
-    juce::Rectangle<float> placePopup (juce::Point<float> anchor, float w, float h) const;
-    juce::Rectangle<float> listRect() const;
+    // Selected-cable readout (detailed flow, a cable selected, no list, nothing dragged).
     juce::Rectangle<float> readoutRect() const;
-    int rowsPerPage() const;
-    int rowsOnPage() const;
-    int pageCount() const;
-    juce::String listTitle() const;
-    juce::String footerText() const;
-    bool showsNext() const { return pageCount() > 1; }
+    bool showsReadout() const;
+    // The open list or the readout shown, else empty.
+    juce::Rectangle<float> openPopup() const;
+    float flowPhase = 0.0f;
 
-    // A press on a plug waits for the mouse to move this far before it drags the plug.
-    static constexpr float dragThreshold = 5.0f;
-
-private:
-    void paintCables (juce::Graphics& g);
-    void paintDrag (juce::Graphics& g);
-    void paintModuleDrag (juce::Graphics& g);
-    void paintReadout (juce::Graphics& g);
-    void drawHintCard (juce::Graphics& g);
-    void paintCableList (juce::Graphics& g);
-
-    bool pressArmed = false;
+    // Press state: a press on a plug is armed until it moves past the threshold or is released;
+    // held still on stacked cables it offers the chooser; a plug chosen there is carried.
+    bool pendingChooser = false, carrying = false, pressArmed = false;
     Cable pressedCable;
     bool pressedAtSource = false;
     juce::Point<float> pressPosition;
+    std::vector<CableView> stackedViews;
+
+    std::function<void (const Cable&, bool atSource)> onPlugDragStart, onPlugNewCable, panToEnd;
+    std::function<void (juce::Point<int> screen)> onDragMove, onDragEnd, onDropClick;
+    std::function<void()> onCancel;
+    std::function<void (const Cable&)> onRemove;
+    std::function<void (const Cable&, int slot)> onColour;
+    std::function<void (const Cable&)> onSelectionChanged;
+    std::function<juce::Rectangle<float>()> visibleArea;
+
+    // A press on a plug waits for the mouse to move this far before it drags the plug.
+    static constexpr float dragThreshold = 5.0f;
+    static constexpr int chooserDelayMs = 450;
+
+    // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
+    int cableLayerDraws = 0;
+    juce::Rectangle<int> lastLayerDraw;
+
+private:
+    void updateCableLayer (float scale, juce::Rectangle<float> needed);
+    juce::Rectangle<float> changedCableArea() const;
+    juce::Image cableLayer;
+    std::vector<CableView> layerViews;   // what the layer shows
+    juce::RectangleList<int> layerValid; // where it is up to date
+    float layerScale = 0.0f;
+    bool layerHints = true;
+    Cable layerSelected { -1, -1, -1, -1, -1 };
+    juce::Colour layerAccent;
+
+    void timerCallback() override;
+    void armPress (const CableView& view, bool atSource, juce::Point<float> position);
+    bool listPressed (juce::Point<float> position);
+    void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
+    void paintDrag (juce::Graphics& g);
+    void paintModuleDrag (juce::Graphics& g);
+    void paintCableList (juce::Graphics& g);
+    void paintReadout (juce::Graphics& g);
+    void drawHintCard (juce::Graphics& g);
+    void paintSwatches (juce::Graphics& g, juce::Rectangle<float> popup, bool inList);
+    void paintEndHeader (juce::Graphics& g, juce::Rectangle<float> popup);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)
 };

@@ -1,7 +1,9 @@
-// The FLOW toolbar menu, the flow mode in the state and the per-tick meter copies that the flow
-// display and the cable inspector draw from.
+// The FLOW toolbar menu, the flow mode in the state and the overlay's share of the editor tick:
+// hint pulse, inspector, flow mode and the meter copies the flow display and inspector draw from.
 
 #include "editor/TulvexEditor.h"
+
+#include <cmath>
 
 juce::PopupMenu TulvexEditor::buildFlowMenu()
 {
@@ -52,6 +54,13 @@ int TulvexEditor::flowModeFromState()
 
 void TulvexEditor::refreshFlow()
 {
+    cableOverlay.showHints = hintsButton.getToggleState();
+    cableOverlay.hintPhase = std::fmod (cableOverlay.hintPhase + 1.0f / 36.0f, 1.0f);
+    if (cableOverlay.dragging && cableOverlay.showHints)
+        cableOverlay.repaint();
+
+    cableOverlay.advanceInspector (1.0f / 30.0f);
+
     if (const auto mode = flowModeFromState(); mode != cableOverlay.flowMode)
     {
         cableOverlay.flowMode = mode;
@@ -59,16 +68,13 @@ void TulvexEditor::refreshFlow()
         cableOverlay.repaint();
     }
 
-    if (cableOverlay.visibleArea == nullptr)
-        cableOverlay.visibleArea = [this] {
-            return cableOverlay.getLocalArea (&rackViewport, rackViewport.getLocalBounds()).toFloat();
-        };
-
+    // With flow off the views keep their last values and the tick copies nothing.
+    if (cableOverlay.flowMode == 0)
+        return;
+    cableOverlay.flowPhase = std::fmod (cableOverlay.flowPhase + 1.0f / 60.0f, 1.0f);
     for (auto& view : cableOverlay.views)
         if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
             tulvex::copyMeter (view, processor.graph.getMeter (view.cableIndex));
-
-    cableOverlay.advanceInspector (1.0 / 30.0);
-    if (cableOverlay.flowMode != 0 && ! cableOverlay.views.empty())
+    if (! cableOverlay.views.empty())
         cableOverlay.repaint();
 }

@@ -1,10 +1,7 @@
-// The menus of rack spaces and panels: adding a module to an empty space, removing one from the
-// case, and a module's built-in presets. Each choice is one undo step.
+// The menus of rack spaces and panels: adding a module to an empty space and removing one from
+// the case. Each choice is one undo step.
 
 #include "editor/TulvexEditor.h"
-
-#include "library/ModulePreset.h"
-#include "library/PresetMatching.h"
 
 juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
 {
@@ -59,29 +56,4 @@ void TulvexEditor::showContextMenu (const juce::String& key, tulvex::PanelBase& 
                             if (result == 1 && safeThis != nullptr)
                                 safeThis->processor.performUndoable ([&] { safeThis->processor.removeModule (key); });
                         });
-}
-
-void TulvexEditor::showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel)
-{
-    const auto& presets = tulvex::modulePresetsFor (type);
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&lookAndFeel);
-    menu.addSectionHeader (panel.title);
-
-    juce::Component::SafePointer<TulvexEditor> safeThis (this);
-    juce::Component::SafePointer<tulvex::PanelBase> safePanel (&panel);
-    for (size_t i = 0; i < presets.size(); ++i)
-        menu.addItem (presets[i].name, true, panel.presetCaption == presets[i].name, [=, &presets] {
-            if (safeThis == nullptr)
-                return;
-            auto& owner = *safeThis;
-            owner.processor.performUndoable (
-                [&] { tulvex::applyBuiltInPreset (owner.processor.parameters, key, presets[i]); });
-            if (safePanel != nullptr)
-            {
-                safePanel->presetCaption = tulvex::presetNameForModule (owner.processor.parameters, key, type);
-                safePanel->repaint();
-            }
-        });
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel));
 }

@@ -28,6 +28,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     header.setName ("Fixed toolbar");
     content.addAndMakeVisible (cableOverlay);
     connectCableOverlay();
+    // Presses anywhere else in the editor drop the cable selection and list.
+    addMouseListener (this, true);
     content.addAndMakeVisible (rackChrome);
     content.addAndMakeVisible (toolbarChrome);
     toolbarChrome.addAndMakeVisible (header);
@@ -98,6 +100,7 @@ TulvexEditor::~TulvexEditor()
     processor.stopPreview();
     rackViewport.onVisibleAreaChanged = nullptr;
     computerDrawer.onVisibleAreaChanged = nullptr;
+    removeMouseListener (this);
     processor.onStateChanged = nullptr;
     processor.onRackChanged = nullptr;
     tulvex::onKnobLocksChanged = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ai/AiPatchWindow.h"
 #include "editor/CableOverlay.h"
+#include "editor/PresetNameDialog.h"
 #include "editor/RackGeometry.h"
 #include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
@@ -27,6 +28,8 @@ public:
     ~TulvexEditor() override;
 
     void resized() override;
+    // Sees the presses of every nested child: one off the cable overlay clears its selection.
+    void mouseDown (const juce::MouseEvent& e) override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void timerCallback() override;
@@ -116,7 +119,16 @@ public:
     juce::PopupMenu buildAddModuleMenu (int space);
     void showAddModuleMenu (int space, juce::Component* target);
     void showContextMenu (const juce::String& key, tulvex::PanelBase& panel);
+
+    // Module presets: the caption's menu (its paste item offered for the clipboard text read when
+    // it opens), the naming dialog, and copy and paste of settings as clipboard text.
+    juce::PopupMenu buildModuleMenu (const juce::String& key, const juce::String& type,
+                                     const juce::String& clipboardText);
     void showModuleMenu (const juce::String& key, const juce::String& type, tulvex::PanelBase& panel);
+    void askPresetName (const juce::String& key, const juce::String& type);
+    void copyModuleSettings (const juce::String& key, const juce::String& type);
+    void pasteModuleSettings (const juce::String& key, const juce::String& clipboardText);
+
     // The first Flight Computer's panel in the COMPUTER drawer, and what each of its slots
     // loads (ProgramSlotMenu.cpp), opened by a click on the slot.
     void buildComputerPanel();
@@ -257,6 +269,7 @@ public:
     tulvex::Jack* dragFixed = nullptr;  // the other end while an existing cable moves
     tulvex::Cable movedCable;
     bool movingExisting = false;
+    std::unique_ptr<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
     RackViewport rackViewport;
     juce::Component rackHolder;
 

@@ -127,6 +127,15 @@ TEST (CableInspector, MovingSwitchesWithHysteresis)
     copyMeter (view, meter);
     EXPECT_FLOAT_EQ (view.sourceTrend[view.sourceTrend.size() - 2], 2.5f);
     EXPECT_FLOAT_EQ (view.sourceTrend.back(), -1.0f);
+
+    // The source peak is held and falls by 16 % a tick until the meter's peak is higher again.
+    for (const auto& [metered, held] : std::vector<std::pair<float, float>> {
+             { 4.0f, 4.0f }, { 1.0f, 3.36f }, { 1.0f, 2.8224f }, { 3.0f, 3.0f }, { 0.0f, 2.52f } })
+    {
+        meter.sourcePeak.store (metered);
+        copyMeter (view, meter);
+        EXPECT_NEAR (view.sourcePeak, held, 1e-5) << metered;
+    }
 }
 
 struct ListRig
@@ -143,16 +152,14 @@ struct ListRig
             view.cableIndex = i;
             view.label = "cable " + juce::String (i);
             overlay.views.push_back (view);
-            indices.push_back (i);
         }
-        overlay.openCableList (indices, jack, false);
+        overlay.openCableList (overlay.views, jack, false);
     }
 
     void press (juce::Point<float> point) { overlay.mouseDown (mouseEventAt (overlay, point.toInt(), leftButton)); }
 
     juce::Point<float> jack { 860.0f, 400.0f }; // bottom right of the view
     CableOverlay overlay;
-    std::vector<int> indices;
 };
 
 TEST (CableInspector, SevenCablesOnOneJackTakeTwoPages)
@@ -201,14 +208,14 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
     EXPECT_TRUE (o.selected.sameEnds (o.views[0].cable));
 
     for (int tick = 0; tick < 59; ++tick)
-        o.advanceInspector (1.0 / 30.0);
+        o.advanceInspector (1.0f / 30.0f);
     EXPECT_TRUE (o.selected.sameEnds (o.views[0].cable));
-    o.advanceInspector (2.0 / 30.0);
+    o.advanceInspector (2.0f / 30.0f);
     EXPECT_TRUE (o.selected.sameEnds (o.views[1].cable));
 
     // Flow off stops the cycle, and the footer then cannot start it.
     o.flowMode = 0;
-    o.advanceInspector (1.0 / 30.0);
+    o.advanceInspector (1.0f / 30.0f);
     EXPECT_FALSE (o.cycling);
     EXPECT_EQ (o.footerText(), "Flow is off");
     rig.press (o.listRect().getBottomLeft() + juce::Point<float> (30.0f, -10.0f));
@@ -218,10 +225,46 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
     rig.press (o.listRect().getBottomLeft() + juce::Point<float> (30.0f, -10.0f));
     ASSERT_TRUE (o.cycling);
     o.views.erase (o.views.begin() + 1); // the selected cable goes
-    o.advanceInspector (1.0 / 30.0);
+    o.advanceInspector (1.0f / 30.0f);
     EXPECT_TRUE (o.rows.empty());
     EXPECT_FALSE (o.cycling);
     EXPECT_FALSE (o.hasSelection());
+}
+
+TEST (CableInspector, ReadoutTakesSwatchAndHeaderPressesInDetailedFlow)
+{
+    CableOverlay o;
+    o.setBounds (0, 0, 900, 420);
+    CableView view;
+    view.start = { 100.0f, 100.0f };
+    view.end = { 600.0f, 300.0f };
+    view.cable = { 1, 0, 2, 0, -1 };
+    o.views.push_back (view);
+    int colourSlot = -1;
+    o.onColour = [&] (const Cable&, int slot) { colourSlot = slot; };
+    const auto press = [&] (juce::Point<float> p) { o.mouseDown (mouseEventAt (o, p.toInt(), leftButton)); };
+
+    o.flowMode = 1;
+    o.selectCable (view.cable);
+    EXPECT_FALSE (o.showsReadout());
+    EXPECT_TRUE (o.openPopup().isEmpty());
+
+    o.flowMode = 2;
+    ASSERT_TRUE (o.showsReadout());
+    // 370 x 152 placed 16 px right of and below the source plug.
+    const auto box = o.readoutRect();
+    EXPECT_EQ (box, juce::Rectangle<float> (116.0f, 116.0f, 370.0f, 152.0f));
+    EXPECT_TRUE (o.hitTest (300, 200));
+
+    // Swatch c = (370 - 72) / 6 = 49 -> 30 px; swatch 2 starts at 116 + 66 + 60, 24 px above the bottom.
+    press ({ 242.0f + 10.0f, 268.0f - 24.0f + 10.0f });
+    EXPECT_EQ (colourSlot, 2);
+
+    press ({ box.getRight() - 20.0f, box.getY() + 10.0f }); // right half of the header
+    EXPECT_TRUE (o.readoutAtDestination);
+    // At the destination it no longer fits to the right: left of the plug, pushed up to end 8 px
+    // above the bottom (412 - 152).
+    EXPECT_EQ (o.openPopup().getTopLeft(), juce::Point<float> (view.end.x - 370.0f - 16.0f, 260.0f));
 }
 
 } // namespace

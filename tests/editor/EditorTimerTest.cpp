@@ -179,3 +179,46 @@ TEST_F (EditorTimer, RandomAndQuickSaveCaptionsFollowTheTick)
     EXPECT_EQ (e.quickSaveButton.getButtonText(), "QUICK SAVE");
     EXPECT_EQ (e.quickSaveResetTime, 0.0);
 }
+
+TEST_F (EditorTimer, OverlayTakesHintsFlowModeAndMetersEachTick)
+{
+    auto rig = halfZoomRig();
+    auto& e = *rig.editor;
+    auto& overlay = e.cableOverlay;
+    e.timerCallback();
+    ASSERT_FALSE (overlay.views.empty());
+
+    // Hints follow the toggle; the pulse wraps after 36 ticks.
+    e.hintsButton.setToggleState (false, juce::dontSendNotification);
+    overlay.hintPhase = 0.99f;
+    e.timerCallback();
+    EXPECT_FALSE (overlay.showHints);
+    EXPECT_NEAR (overlay.hintPhase, 0.99 + 1.0 / 36.0 - 1.0, 1e-5);
+    e.hintsButton.setToggleState (true, juce::dontSendNotification);
+    e.timerCallback();
+    EXPECT_TRUE (overlay.showHints);
+
+    // Flow off in the state: the overlay and FLOW follow, and views keep their values.
+    rig.state().setProperty ("flowMode", 0, nullptr);
+    rig.state().setProperty ("flow", false, nullptr);
+    overlay.flowPhase = 0.5f;
+    overlay.views.front().sourceValue = 7.0f;
+    overlay.views.front().sourceTrend.back() = 7.0f;
+    e.timerCallback();
+    EXPECT_EQ (overlay.flowMode, 0);
+    EXPECT_FALSE (e.flowButton.getToggleState());
+    EXPECT_FLOAT_EQ (overlay.flowPhase, 0.5f);
+    EXPECT_FLOAT_EQ (overlay.views.front().sourceValue, 7.0f);
+    EXPECT_FLOAT_EQ (overlay.views.front().sourceTrend.back(), 7.0f);
+
+    // Detailed: the phase moves 1/60 a tick and the meters are copied (the trend steps once).
+    rig.state().setProperty ("flowMode", 2, nullptr);
+    rig.state().setProperty ("flow", true, nullptr);
+    e.timerCallback();
+    EXPECT_EQ (overlay.flowMode, 2);
+    EXPECT_TRUE (e.flowButton.getToggleState());
+    EXPECT_NEAR (overlay.flowPhase, 0.5 + 1.0 / 60.0, 1e-6);
+    const auto& trend = overlay.views.front().sourceTrend;
+    EXPECT_FLOAT_EQ (trend[trend.size() - 2], 7.0f);
+    EXPECT_FLOAT_EQ (trend.back(), overlay.views.front().sourceValue);
+}
