@@ -2,6 +2,8 @@
 
 #include "modules/atlas/AtlasMath.h"
 
+#include <algorithm>
+
 namespace tulvex
 {
 namespace
@@ -207,26 +209,46 @@ void AtlasAnalogOscillator::renderFold (const uint8_t* sync, int16_t* out, int s
 {
     const uint32_t delta = rampDelta (size);
     uint32_t inc = previousIncrement;
-    const auto& table = shape == sineFold ? atlasSineFoldTable : atlasTriangleFoldTable;
+    const bool sine = shape == sineFold;
+    const auto& table = sine ? atlasSineFoldTable : atlasTriangleFoldTable;
     const int32_t rampStep = (32767 / 24) * (parameter - previousParameter);
     int32_t ramp = 0;
 
-    const auto fold = [&] (uint32_t p, int32_t gain) {
-        const int32_t wave = shape == sineFold ? atlasSine (p) : trianglePoint (p);
-        return lookupBipolar (table, (wave * gain) >> 15);
-    };
-
-    for (int i = 0; i < size; ++i)
+    // The phases and gains of a run first (a short chain), then the folds of the run in a loop
+    // of their own with the wave chosen once: the table reads of one sample need not wait on
+    // the last.
+    constexpr int run = 32;
+    for (int start = 0; start < size; start += run)
     {
-        inc += delta;
-        ramp += rampStep;
-        const int32_t current = previousParameter + (ramp >> 15);
-        const int32_t gain = ((current * 30720) >> 15) + 2048;
+        const int count = std::min (run, size - start);
+        uint32_t p1[run], p2[run];
+        int32_t gain[run];
 
-        const uint32_t p1 = (sync != nullptr && sync[i] != 0 ? 0 : phase) + inc / 2;
-        const uint32_t p2 = p1 + inc / 2;
-        phase = p2;
-        out[i] = saturate16 ((fold (p1, gain) >> 1) + (fold (p2, gain) >> 1));
+        for (int j = 0; j < count; ++j)
+        {
+            inc += delta;
+            ramp += rampStep;
+            const int32_t current = previousParameter + (ramp >> 15);
+            gain[j] = ((current * 30720) >> 15) + 2048;
+
+            const int i = start + j;
+            p1[j] = (sync != nullptr && sync[i] != 0 ? 0 : phase) + inc / 2;
+            p2[j] = p1[j] + inc / 2;
+            phase = p2[j];
+        }
+
+        const auto foldAll = [&] (auto wave) {
+            for (int j = 0; j < count; ++j)
+            {
+                const int32_t a = lookupBipolar (table, (wave (p1[j]) * gain[j]) >> 15);
+                const int32_t b = lookupBipolar (table, (wave (p2[j]) * gain[j]) >> 15);
+                out[start + j] = saturate16 ((a >> 1) + (b >> 1));
+            }
+        };
+        if (sine)
+            foldAll ([] (uint32_t p) { return atlasSine (p); });
+        else
+            foldAll ([] (uint32_t p) { return trianglePoint (p); });
     }
 
     previousIncrement = inc;

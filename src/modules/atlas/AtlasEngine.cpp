@@ -115,9 +115,6 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
             renderNextBlock (note, newTimbre, newColour, newModel);
 
         ringPos = (ringPos - 1) & (ringSize - 1);
-        const float x = (float) block[(size_t) blockIndex] * (1.0f / 32768.0f);
-        ring[(size_t) ringPos] = x;
-        ring[(size_t) (ringPos + ringSize)] = x;
         ++blockIndex;
     }
 
@@ -154,6 +151,18 @@ void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour,
 
     renderModel (blockFlags.data(), block.data(), blockSize);
     blockIndex = 0;
+
+    // The whole block goes into the ring now, at the places it will take as it is read: storing
+    // each sample just before the taps read it would stall every read on the fresh store. The
+    // places lie beyond the taps of every read until then (ringSize >= taps + blockSize).
+    static_assert (ringSize >= taps + blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const int place = (ringPos - 1 - i) & (ringSize - 1);
+        const float x = (float) block[(size_t) i] * (1.0f / 32768.0f);
+        ring[(size_t) place] = x;
+        ring[(size_t) (place + ringSize)] = x;
+    }
 }
 
 void AtlasEngine::renderModel (const uint8_t* flags, int16_t* out, int size) noexcept

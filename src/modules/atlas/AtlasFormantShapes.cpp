@@ -187,6 +187,40 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
             target[i] = 0;
     }
 
+    // The targets lie in 0..32767. While every amplitude lies within +-2^30 (always, unless
+    // another shape left other bytes in the state) each glides toward its target without
+    // leaving that range, and the moves fit 32 bits: the same results in a loop that vectorises.
+    bool narrow = true;
+    for (int k = 0; k < harmonics; ++k)
+        narrow = narrow && s->amplitude[k] >= -(1 << 30) && s->amplitude[k] <= (1 << 30);
+
+    if (narrow)
+    {
+        int32_t narrowTarget[harmonics];
+        int32_t amplitude[harmonics];
+        for (int k = 0; k < harmonics; ++k)
+            narrowTarget[k] = (int32_t) target[k], amplitude[k] = s->amplitude[k];
+
+        renderHalfRate (block, size, s->previous, [&] (int i) {
+            osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
+            for (int k = 0; k < harmonics; ++k)
+                amplitude[k] += (narrowTarget[k] - amplitude[k]) >> 8;
+
+            int64_t out = 0;
+            uint32_t p = 0; // phase x (k + 1), modulo 2^32
+            for (int k = 0; k < harmonics; ++k)
+            {
+                p += osc.phase;
+                out += (int64_t) amplitude[k] * atlasSine (p);
+            }
+            return clampSample (out >> 15);
+        });
+
+        for (int k = 0; k < harmonics; ++k)
+            s->amplitude[k] = amplitude[k];
+        return;
+    }
+
     renderHalfRate (block, size, s->previous, [&] (int i) {
         osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
         int64_t out = 0;

@@ -29,28 +29,11 @@ void AtlasSvf::setResonance (int32_t value) noexcept
     resonance = r;
 }
 
-int32_t AtlasSvf::process (int32_t x) noexcept
+void AtlasSvf::updateCoefficients() noexcept
 {
-    if (dirty)
-    {
-        f = atlasCutoff (frequency);
-        damp = atlasDamp (resonance);
-        dirty = false;
-    }
-
-    const int64_t g = lp < 4097 ? 2048 : lp;
-    const int64_t fPunched = f + ((punch * (g >> 4)) >> 9);
-    lp = clampSample (lp + ((fPunched * bp) >> 15));
-    const int64_t d = punch != 0 ? damp + ((g - 2048) >> 3) : damp;
-    const int64_t hp = x - ((d * bp) >> 15) - lp;
-    bp = clampSample (bp + ((fPunched * hp) >> 15));
-
-    switch (mode)
-    {
-        case bandPass: return bp;
-        case highPass: return clampSample (hp);
-        default: return lp;
-    }
+    f = atlasCutoff (frequency);
+    damp = atlasDamp (resonance);
+    dirty = false;
 }
 
 } // namespace tulvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/atlas/AtlasMath.h"
+
 #include <cstdint>
 
 namespace tulvex
@@ -24,7 +26,26 @@ struct AtlasSvf
 
     void setFrequency (int32_t pitch) noexcept; // 1/128 semitone, clamped to 0..32767
     void setResonance (int32_t value) noexcept; // 0..32767
-    int32_t process (int32_t x) noexcept;
+    // Inline: the percussion models call it for every sample, often two filters side by side.
+    int32_t process (int32_t x) noexcept
+    {
+        if (dirty)
+            updateCoefficients();
+
+        const int64_t g = lp < 4097 ? 2048 : lp;
+        const int64_t fPunched = f + ((punch * (g >> 4)) >> 9);
+        lp = clampSample (lp + ((fPunched * bp) >> 15));
+        const int64_t d = punch != 0 ? damp + ((g - 2048) >> 3) : damp;
+        const int64_t hp = x - ((d * bp) >> 15) - lp;
+        bp = clampSample (bp + ((fPunched * hp) >> 15));
+
+        switch (mode)
+        {
+            case bandPass: return bp;
+            case highPass: return clampSample (hp);
+            default: return lp;
+        }
+    }
 
     bool dirty;
     int16_t frequency; // pitch, 1/128 semitone
@@ -35,6 +56,9 @@ struct AtlasSvf
     int32_t lp;
     int32_t bp;
     int32_t mode; // 1 band-pass, 2 high-pass, else low-pass
+
+private:
+    void updateCoefficients() noexcept;
 };
 
 } // namespace tulvex
