@@ -85,15 +85,22 @@ void BM_SearchKeystroke (benchmark::State& state)
 }
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMicrosecond);
 
+// A browser on the bench library whose callbacks do nothing.
+std::unique_ptr<tulvex::PatchBrowser> openBrowser()
+{
+    library();
+    return std::make_unique<tulvex::PatchBrowser> (
+        "factory:3", "All patches", "Name", true, [] (const vorn::PatchEntry&) { return true; },
+        [] (juce::String, juce::String) { return juce::File(); }, [] (bool) {},
+        [] (const vorn::PatchEntry&) { return true; });
+}
+
 void BM_OpenBrowser (benchmark::State& state)
 {
     library();
     for (auto _ : state)
     {
-        auto browser = std::make_unique<tulvex::PatchBrowser> (
-            "factory:3", "All patches", "Name", true, [] (const vorn::PatchEntry&) { return true; },
-            [] (juce::String, juce::String) { return juce::File(); }, [] (bool) {},
-            [] (const vorn::PatchEntry&) { return true; });
+        auto browser = openBrowser();
         benchmark::DoNotOptimize (browser.get());
     }
 }
@@ -101,19 +108,15 @@ BENCHMARK (BM_OpenBrowser)->Unit (benchmark::kMillisecond);
 
 void BM_BrowserKeystroke (benchmark::State& state)
 {
-    library();
-    tulvex::PatchBrowser browser (
-        "factory:3", "All patches", "Name", true, [] (const vorn::PatchEntry&) { return true; },
-        [] (juce::String, juce::String) { return juce::File(); }, [] (bool) {},
-        [] (const vorn::PatchEntry&) { return true; });
+    auto browser = openBrowser();
     const juce::String words[] = { "p", "pa", "pad", "pad b" };
     int next = 0;
     for (auto _ : state)
     {
-        browser.searchField.setText (words[next++ % 4], false);
-        browser.applyFilters();
+        browser->searchField.setText (words[next++ % 4], false);
+        browser->applyFilters();
     }
-    state.counters["rows"] = (double) browser.entries.size();
+    state.counters["rows"] = (double) browser->entries.size();
 }
 BENCHMARK (BM_BrowserKeystroke)->Unit (benchmark::kMillisecond);
 

@@ -73,10 +73,7 @@ bool TulvexEditor::loadLibraryEntry (const vorn::PatchEntry& row)
 {
     if (! tulvex::loadLibraryEntry (processor, row, tulvex::userSettings().getBoolValue (loadLookSetting, true)))
         return false;
-    applyLookFromState();
-    refreshToolbar();
-    refreshHistoryButtons();
-    content.repaint();
+    refreshAfterPatchChange();
     return true;
 }
 

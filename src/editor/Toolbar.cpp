@@ -149,8 +149,12 @@ void TulvexEditor::runUndoable (const std::function<void()>& action)
 
 void TulvexEditor::stepHistory (int direction)
 {
-    if (! processor.stepUndoHistory (direction))
-        return;
+    if (processor.stepUndoHistory (direction))
+        refreshAfterPatchChange();
+}
+
+void TulvexEditor::refreshAfterPatchChange()
+{
     applyLookFromState();
     refreshToolbar();
     syncAnimateButton();

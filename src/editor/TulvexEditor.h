@@ -192,6 +192,9 @@ public:
     void refreshToolbar();
     // One step through the patch history (-1 back, +1 forward); nothing when the processor refuses.
     void stepHistory (int direction);
+    // After the whole patch changed (a history step, a library load): look, captions, animation
+    // and history buttons follow the new state.
+    void refreshAfterPatchChange();
     // Runs a toolbar edit as one undo step, then refreshes the history buttons and the rack.
     void runUndoable (const std::function<void()>& action);
     bool keyPressed (const juce::KeyPress& key) override;
