@@ -87,6 +87,10 @@ TEST (DrawerPatching, JacksInTheComputerDrawerPatchToTheRackBothWays)
         auto& drawerJack = c.drawerOutput ? *drawer.chg : *drawer.adv;
         auto& rackJack = c.drawerOutput ? *patch.in0 : *patch.out0;
         const auto expected = c.drawerOutput ? drawer.fromChg() : drawer.intoAdv();
+        // A press on the drawer's jack reaches it through the overlay and the rack chrome.
+        auto& content = drawer.editor().content;
+        const auto jackCentre = content.getLocalPoint (&drawerJack, drawerJack.getLocalBounds().getCentre());
+        EXPECT_EQ (content.getComponentAt (jackCentre), &drawerJack) << c.name;
 
         if (c.fromDrawer)
             patch.dragJack (drawerJack, rackJack);
