@@ -376,6 +376,67 @@ TEST (CableInspector, ListBlocksAndRowsFollowTheUsableHeight)
     }
 }
 
+// Two cables into one input jack at (860, 400) of a 900 x 420 overlay, detailed flow: usable
+// height 404, so D = 110, E = 58, F = 28 and the box is 430 x (60 + 58 + 2 x 38 + 28 + 110) = 332,
+// left of the plug at x = 860 - 16 - 430 = 414, pushed up to end at 412: y = 80. Values are chosen
+// so that each flat trace lies centred on a pixel row.
+TEST (CableInspector, ListTracesCombinedInputAndDetailScope)
+{
+    ListRig rig (2, false);
+    auto& o = rig.overlay;
+    auto& cv = o.views[0];
+    cv.colour = juce::Colour (0xff2080e0);
+    cv.sourceTrend.fill (6.25f);
+    cv.inputTrend.fill (-7.5f);
+    auto& audio = o.views[1];
+    audio.colour = juce::Colour (0xffe04020);
+    audio.isAudio = true;
+    audio.sourceSnapshot.fill (-3.125f);
+    o.flowMode = 2;
+    ASSERT_EQ (o.listRect(), juce::Rectangle<float> (414.0f, 80.0f, 430.0f, 332.0f));
+
+    const auto sameFrame = [] (const TraceFrame& f, std::array<float, 5> expected) {
+        EXPECT_FLOAT_EQ (f.left, expected[0]);
+        EXPECT_FLOAT_EQ (f.width, expected[1]);
+        EXPECT_FLOAT_EQ (f.midY, expected[2]);
+        EXPECT_FLOAT_EQ (f.reach, expected[3]);
+        EXPECT_FLOAT_EQ (f.fullScale, expected[4]);
+    };
+    // Rows: B = 418, m = 86, from 414 + 9 + 418 - 86 = 755 across 80 px, around row top + 16.
+    sameFrame (o.rowTrace (0), { 755.0f, 80.0f, 80.0f + 34.0f + 16.0f, 12.0f, 10.0f });
+    sameFrame (o.rowTrace (1), { 755.0f, 80.0f, 80.0f + 72.0f + 16.0f, 12.0f, 5.0f });
+    // Combined input: text at 80 + 35 + 76 = 191, trace 18 + 17 px below it.
+    sameFrame (o.combinedTrace(), { 424.0f, 410.0f, 226.0f, 14.0f, 10.0f });
+    // Detail block from 412 - 52 - 110 = 250; strip 22, scope from 280, 110 - 8 - 22 - 8 = 72 high.
+    EXPECT_EQ (o.detailBlock(), juce::Rectangle<float> (414.0f, 250.0f, 430.0f, 110.0f));
+
+    const auto pixel = [&] (int x, int y) {
+        return o.createComponentSnapshot (o.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
+    };
+    const auto rowColour = cv.colour.brighter (0.4f);
+    // Row 0: 6.25 V of 10 lifts it 7.5 px to 122.5; row 1: -3.125 V of 5 lowers it to 175.5;
+    // combined: -7.5 V of 10 lowers it 10.5 px to 236.5.
+    EXPECT_TRUE (coloursClose (pixel (795, 122), rowColour, 8)) << pixel (795, 122).toString();
+    EXPECT_TRUE (coloursClose (pixel (795, 175), audio.colour.brighter (0.4f), 8)) << pixel (795, 175).toString();
+    EXPECT_TRUE (coloursClose (pixel (600, 236), juce::Colours::white, 8)) << pixel (600, 236).toString();
+    // Nothing selected: no detail scope (6.25 V would lie 0.45 x 72 x 0.625 = 20.25 px above 316).
+    EXPECT_FALSE (coloursClose (pixel (440, 295), rowColour, 40));
+
+    o.selectRow (0);
+    ASSERT_TRUE (o.selected.sameEnds (cv.cable));
+    sameFrame (o.detailScope(), { 426.0f, 406.0f, 316.0f, 32.4f, 10.0f });
+    EXPECT_TRUE (coloursClose (pixel (440, 295), rowColour, 8)) << pixel (440, 295).toString();
+
+    // Simple flow: no blocks, so the box is 164 high from y = 248 and row 0's trace lies at
+    // 248 + 50 - 7.5; with flow off the rows have no traces.
+    o.flowMode = 1;
+    sameFrame (o.rowTrace (0), { 755.0f, 80.0f, 298.0f, 12.0f, 10.0f });
+    EXPECT_TRUE (o.detailBlock().isEmpty());
+    EXPECT_TRUE (coloursClose (pixel (795, 290), rowColour, 8)) << pixel (795, 290).toString();
+    o.flowMode = 0;
+    EXPECT_FALSE (coloursClose (pixel (795, 290), rowColour, 40));
+}
+
 TEST (CableInspector, SevenCablesOnOneJackTakeTwoPages)
 {
     ListRig rig (7);
