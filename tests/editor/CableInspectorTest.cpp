@@ -171,6 +171,21 @@ TEST (CableInspector, ScopeChoosesSnapshotOrTrendWithHysteresis)
     EXPECT_EQ (&inputTraceValues (view), &view.inputSnapshot);
 }
 
+// One cable from (100, 100) to (600, 300) for a 900 x 420 overlay; the test adds the view.
+struct ReadoutRig
+{
+    ReadoutRig()
+    {
+        overlay.setBounds (0, 0, 900, 420);
+        view.start = { 100.0f, 100.0f };
+        view.end = { 600.0f, 300.0f };
+        view.cable = { 1, 0, 2, 0, -1 };
+    }
+
+    CableOverlay overlay;
+    CableView view;
+};
+
 // The readout's scope of a pulsed OSC block: 370 x 152 at (116, 116), so the scope runs from
 // x = 126 across 350 px, is 152 - 86 - 28 = 38 px high with its midline at 116 + 76 + 19 = 211, and
 // 10 V (CV full scale) moves a point 19 px. Snapshot points 0..31 hold the pulse's 10 V, 32..63 the
@@ -180,12 +195,9 @@ TEST (CableInspector, ReadoutScopeDrawsTheBlockSnapshot)
     MeterRig meters;
     meters.run (4.0f, {}, true);
 
-    CableOverlay o;
-    o.setBounds (0, 0, 900, 420);
-    CableView view;
-    view.start = { 100.0f, 100.0f };
-    view.end = { 600.0f, 300.0f };
-    view.cable = { 1, 0, 2, 0, -1 };
+    ReadoutRig rig;
+    auto& o = rig.overlay;
+    auto& view = rig.view;
     view.colour = juce::Colour (0xff2080e0);
     meters.copy (view);
     ASSERT_TRUE (view.sourceMoving);
@@ -508,12 +520,9 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
 
 TEST (CableInspector, ReadoutTakesSwatchAndHeaderPressesInDetailedFlow)
 {
-    CableOverlay o;
-    o.setBounds (0, 0, 900, 420);
-    CableView view;
-    view.start = { 100.0f, 100.0f };
-    view.end = { 600.0f, 300.0f };
-    view.cable = { 1, 0, 2, 0, -1 };
+    ReadoutRig rig;
+    auto& o = rig.overlay;
+    const auto& view = rig.view;
     o.views.push_back (view);
     int colourSlot = -1;
     o.onColour = [&] (const Cable&, int slot) { colourSlot = slot; };
