@@ -1,5 +1,7 @@
 #include "editor/SignalTrace.h"
 
+#include <cmath>
+
 namespace tulvex
 {
 
