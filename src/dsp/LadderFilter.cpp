@@ -31,6 +31,11 @@ void LadderFilter::process (const Settings& settings, const float* in, const flo
 
 namespace
 {
+// The block's passes are compiled twice, for plain SSE2 and for AVX2 (chosen at run time): the
+// same operations in the same order, so both give the same samples; the wider vectors halve the
+// time of the loops over a stretch. Every helper is inlined into both.
+#define TULVEX_LADDER_INLINE inline __attribute__ ((always_inline))
+
 constexpr int stretch = 32;        // input samples per pass
 constexpr int steps = 2 * stretch; // oversampled steps per pass
 
@@ -59,7 +64,7 @@ struct ResponseWeights
     float u, y1, y2, y3, y4;
 };
 
-ResponseWeights weightsFor (int mode) noexcept
+TULVEX_LADDER_INLINE ResponseWeights weightsFor (int mode) noexcept
 {
     switch (mode)
     {
@@ -70,14 +75,14 @@ ResponseWeights weightsFor (int mode) noexcept
     }
 }
 
-float guard (float volts) noexcept
+TULVEX_LADDER_INLINE float guard (float volts) noexcept
 {
     return guardInput (volts, 100.0f);
 }
 
 // Controls, input and driven input of m samples from `first` on.
-void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m, float cutoffLimit,
-                   double radiansPerHz) noexcept
+TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m,
+                                        float cutoffLimit, double radiansPerHz) noexcept
 {
     const auto& knobs = channel.settings;
     LadderFilter& f = *channel.filter;
@@ -125,7 +130,7 @@ void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int fi
 }
 
 // The step maps of m samples (2 m steps) from the smoothed g and k.
-void buildMaps (Stretch& w, int m, int mode) noexcept
+TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
 {
     const auto weights = weightsFor (mode);
 
@@ -183,7 +188,7 @@ void buildMaps (Stretch& w, int m, int mode) noexcept
 // The 8 ms glides of g and k of N ladders side by side over m samples (2 m steps), in locals so
 // the chains stay in registers.
 template <int N>
-void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
 {
     float g[N], k[N], smoothing[N];
     for (int c = 0; c < N; ++c)
@@ -212,7 +217,8 @@ void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) no
 
 // The responses of N ladders, decimated side by side into their outputs, m samples from `first`.
 template <int N>
-void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first, int m) noexcept
+TULVEX_LADDER_INLINE void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first,
+                                    int m) noexcept
 {
     HalfbandDecimator decimators[N]; // local copies keep the chains in registers
     for (int c = 0; c < N; ++c)
@@ -228,7 +234,7 @@ void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, 
 
 // N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
 template <int N>
-void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
 {
     float s[N][4];
     for (int c = 0; c < N; ++c)
@@ -259,13 +265,12 @@ void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int 
         f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
     }
 }
-} // namespace
 
-void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples,
-                                    double sampleRate) noexcept
+// The whole block for count (0 to 2) ladders.
+TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
+                                        double sampleRate) noexcept
 {
-    const int count = std::clamp (numChannels, 0, maxChannels);
-    Stretch work[maxChannels];
+    Stretch work[LadderFilter::maxChannels];
     const auto cutoffLimit = (float) (0.42 * sampleRate);
 
     for (int c = 0; c < count; ++c)
@@ -322,6 +327,42 @@ void LadderFilter::processChannels (const ChannelBlock* channels, int numChannel
             f.makeup = w.makeupGain[m - 1];
         }
     }
+}
+
+__attribute__ ((target ("avx2"))) void processBlockAvx2 (const LadderFilter::ChannelBlock* channels, int count,
+                                                         int numSamples, double sampleRate) noexcept
+{
+    processBlock (channels, count, numSamples, sampleRate);
+}
+
+void processBlockSse2 (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
+                       double sampleRate) noexcept
+{
+    processBlock (channels, count, numSamples, sampleRate);
+}
+
+// Read once when the library loads, so the audio thread never waits on a first-use guard.
+const bool processorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+#undef TULVEX_LADDER_INLINE
+} // namespace
+
+bool LadderFilter::hasAvx2() noexcept
+{
+    return processorHasAvx2;
+}
+
+void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples, double sampleRate,
+                                    VectorWidth width) noexcept
+{
+    const int count = std::clamp (numChannels, 0, maxChannels);
+    if (processorHasAvx2 && width != VectorWidth::sse2)
+        processBlockAvx2 (channels, count, numSamples, sampleRate);
+    else
+        processBlockSse2 (channels, count, numSamples, sampleRate);
 }
 
 } // namespace tulvex::dsp
