@@ -185,51 +185,48 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
     }
 }
 
-// The 8 ms glides of g and k of N ladders side by side over m samples (2 m steps), in locals so
-// the chains stay in registers.
+// N ladders side by side: the responses of m samples from `first` on decimated into their
+// outputs, and the 8 ms glides of g and k over the next mNext samples (2 mNext steps). Both are
+// chains of dependent steps, independent of each other, so one loop lets them overlap; the
+// state is in locals so the chains stay in registers.
 template <int N>
-TULVEX_LADDER_INLINE void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* channels, Stretch* work, int first, int m,
+                                            int mNext) noexcept
 {
+    HalfbandDecimator decimators[N];
     float g[N], k[N], smoothing[N];
     for (int c = 0; c < N; ++c)
     {
         const LadderFilter& f = *channels[c].filter;
+        decimators[c] = f.decimator;
         g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
     }
 
-    for (int j = 0; j < m; ++j)
-        for (int half = 0; half < 2; ++half)
+    for (int j = 0; j < std::max (m, mNext); ++j)
+    {
+        if (j < m)
             for (int c = 0; c < N; ++c)
-            {
-                Stretch& w = work[c];
-                g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
-                k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
-                w.g[2 * j + half] = g[c];
-                w.k[2 * j + half] = k[c];
-            }
+                channels[c].out[first + j] =
+                    decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+
+        if (j < mNext)
+            for (int half = 0; half < 2; ++half)
+                for (int c = 0; c < N; ++c)
+                {
+                    Stretch& w = work[c];
+                    g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
+                    k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
+                    w.g[2 * j + half] = g[c];
+                    w.k[2 * j + half] = k[c];
+                }
+    }
 
     for (int c = 0; c < N; ++c)
     {
         LadderFilter& f = *channels[c].filter;
+        f.decimator = decimators[c];
         f.g = g[c], f.k = k[c];
     }
-}
-
-// The responses of N ladders, decimated side by side into their outputs, m samples from `first`.
-template <int N>
-TULVEX_LADDER_INLINE void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first,
-                                    int m) noexcept
-{
-    HalfbandDecimator decimators[N]; // local copies keep the chains in registers
-    for (int c = 0; c < N; ++c)
-        decimators[c] = channels[c].filter->decimator;
-
-    for (int j = 0; j < m; ++j)
-        for (int c = 0; c < N; ++c)
-            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
-
-    for (int c = 0; c < N; ++c)
-        channels[c].filter->decimator = decimators[c];
 }
 
 // N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
@@ -266,6 +263,24 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
     }
 }
 
+// readControls for count ladders (lambdas would not be inlined into the AVX2 compilation).
+TULVEX_LADDER_INLINE void readStretch (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int first,
+                                       int m, float cutoffLimit) noexcept
+{
+    for (int c = 0; c < count; ++c)
+        readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
+}
+
+// decimateAndGlide for count (0 to 2) ladders.
+TULVEX_LADDER_INLINE void decimateAndGlideAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                               int first, int m, int mNext) noexcept
+{
+    if (count == 2)
+        decimateAndGlide<2> (channels, work, first, m, mNext);
+    else if (count == 1)
+        decimateAndGlide<1> (channels, work, first, m, mNext);
+}
+
 // The whole block for count (0 to 2) ladders.
 TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
                                         double sampleRate) noexcept
@@ -280,44 +295,33 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             f.mode = f.lastMode = channels[c].settings.mode;
     }
 
+    // Each pass reads the next stretch's controls before decimating its own, so the next glides
+    // run beside its decimators; the first stretch's glides run alone.
+    const int firstLength = std::min (stretch, numSamples);
+    if (firstLength > 0)
+    {
+        readStretch (channels, work, count, 0, firstLength, cutoffLimit);
+        decimateAndGlideAll (channels, work, count, 0, 0, firstLength);
+    }
+
     for (int first = 0; first < numSamples; first += stretch)
     {
         const int m = std::min (stretch, numSamples - first);
 
         for (int c = 0; c < count; ++c)
-            readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
-
-        if (count == 2)
-            glide<2> (channels, work, m);
-        else if (count == 1)
-            glide<1> (channels, work, m);
-
-        for (int c = 0; c < count; ++c)
             buildMaps (work[c], m, channels[c].filter->mode);
 
         if (count == 2)
-        {
             runLadders<2> (channels, work, m);
-            decimate<2> (channels, work, first, m);
-        }
         else if (count == 1)
-        {
             runLadders<1> (channels, work, m);
-            decimate<1> (channels, work, first, m);
-        }
 
+        // What the change detectors and the per-sample values hold after the last sample, before
+        // the next stretch's controls take their places.
         for (int c = 0; c < count; ++c)
         {
             LadderFilter& f = *channels[c].filter;
-            Stretch& w = work[c];
-
-            // The soft-clipping output level.
-            float* out = channels[c].out + first;
-            const float gain = channels[c].settings.level * 0.1f;
-            for (int j = 0; j < m; ++j)
-                out[j] = 5.0f * fast::tanh (out[j] * gain);
-
-            // What the change detectors and the per-sample values hold after the last sample.
+            const Stretch& w = work[c];
             f.previousInput = w.x[m - 1];
             f.lastCutoff = w.cutoff[m - 1];
             f.gTarget = w.gTarget[m - 1];
@@ -325,6 +329,21 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             f.kTarget = w.kTarget[m - 1];
             f.lastDrive = f.drive = w.driveGain[m - 1];
             f.makeup = w.makeupGain[m - 1];
+        }
+
+        const int next = first + stretch;
+        const int mNext = std::max (0, std::min (stretch, numSamples - next));
+        if (mNext > 0)
+            readStretch (channels, work, count, next, mNext, cutoffLimit);
+        decimateAndGlideAll (channels, work, count, first, m, mNext);
+
+        // The soft-clipping output level.
+        for (int c = 0; c < count; ++c)
+        {
+            float* out = channels[c].out + first;
+            const float gain = channels[c].settings.level * 0.1f;
+            for (int j = 0; j < m; ++j)
+                out[j] = 5.0f * fast::tanh (out[j] * gain);
         }
     }
 }
