@@ -31,6 +31,11 @@ void LadderFilter::process (const Settings& settings, const float* in, const flo
 
 namespace
 {
+// The block's passes are compiled twice, for plain SSE2 and for AVX2 (chosen at run time): the
+// same operations in the same order, so both give the same samples; the wider vectors halve the
+// time of the loops over a stretch. Every helper is inlined into both.
+#define TULVEX_LADDER_INLINE inline __attribute__ ((always_inline))
+
 constexpr int stretch = 32;        // input samples per pass
 constexpr int steps = 2 * stretch; // oversampled steps per pass
 
@@ -59,7 +64,7 @@ struct ResponseWeights
     float u, y1, y2, y3, y4;
 };
 
-ResponseWeights weightsFor (int mode) noexcept
+TULVEX_LADDER_INLINE ResponseWeights weightsFor (int mode) noexcept
 {
     switch (mode)
     {
@@ -70,14 +75,14 @@ ResponseWeights weightsFor (int mode) noexcept
     }
 }
 
-float guard (float volts) noexcept
+TULVEX_LADDER_INLINE float guard (float volts) noexcept
 {
     return guardInput (volts, 100.0f);
 }
 
 // Controls, input and driven input of m samples from `first` on.
-void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m, float cutoffLimit,
-                   double radiansPerHz) noexcept
+TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m,
+                                        float cutoffLimit, double radiansPerHz) noexcept
 {
     const auto& knobs = channel.settings;
     LadderFilter& f = *channel.filter;
@@ -125,7 +130,7 @@ void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int fi
 }
 
 // The step maps of m samples (2 m steps) from the smoothed g and k.
-void buildMaps (Stretch& w, int m, int mode) noexcept
+TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
 {
     const auto weights = weightsFor (mode);
 
@@ -180,55 +185,53 @@ void buildMaps (Stretch& w, int m, int mode) noexcept
     }
 }
 
-// The 8 ms glides of g and k of N ladders side by side over m samples (2 m steps), in locals so
-// the chains stay in registers.
+// N ladders side by side: the responses of m samples from `first` on decimated into their
+// outputs, and the 8 ms glides of g and k over the next mNext samples (2 mNext steps). Both are
+// chains of dependent steps, independent of each other, so one loop lets them overlap; the
+// state is in locals so the chains stay in registers.
 template <int N>
-void glide (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* channels, Stretch* work, int first, int m,
+                                            int mNext) noexcept
 {
+    HalfbandDecimator decimators[N];
     float g[N], k[N], smoothing[N];
     for (int c = 0; c < N; ++c)
     {
         const LadderFilter& f = *channels[c].filter;
+        decimators[c] = f.decimator;
         g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
     }
 
-    for (int j = 0; j < m; ++j)
-        for (int half = 0; half < 2; ++half)
+    for (int j = 0; j < std::max (m, mNext); ++j)
+    {
+        if (j < m)
             for (int c = 0; c < N; ++c)
-            {
-                Stretch& w = work[c];
-                g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
-                k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
-                w.g[2 * j + half] = g[c];
-                w.k[2 * j + half] = k[c];
-            }
+                channels[c].out[first + j] =
+                    decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+
+        if (j < mNext)
+            for (int half = 0; half < 2; ++half)
+                for (int c = 0; c < N; ++c)
+                {
+                    Stretch& w = work[c];
+                    g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
+                    k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
+                    w.g[2 * j + half] = g[c];
+                    w.k[2 * j + half] = k[c];
+                }
+    }
 
     for (int c = 0; c < N; ++c)
     {
         LadderFilter& f = *channels[c].filter;
+        f.decimator = decimators[c];
         f.g = g[c], f.k = k[c];
     }
 }
 
-// The responses of N ladders, decimated side by side into their outputs, m samples from `first`.
-template <int N>
-void decimate (const LadderFilter::ChannelBlock* channels, const Stretch* work, int first, int m) noexcept
-{
-    HalfbandDecimator decimators[N]; // local copies keep the chains in registers
-    for (int c = 0; c < N; ++c)
-        decimators[c] = channels[c].filter->decimator;
-
-    for (int j = 0; j < m; ++j)
-        for (int c = 0; c < N; ++c)
-            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
-
-    for (int c = 0; c < N; ++c)
-        channels[c].filter->decimator = decimators[c];
-}
-
 // N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
 template <int N>
-void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
 {
     float s[N][4];
     for (int c = 0; c < N; ++c)
@@ -259,13 +262,30 @@ void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int 
         f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
     }
 }
-} // namespace
 
-void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples,
-                                    double sampleRate) noexcept
+// readControls for count ladders (lambdas would not be inlined into the AVX2 compilation).
+TULVEX_LADDER_INLINE void readStretch (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int first,
+                                       int m, float cutoffLimit) noexcept
 {
-    const int count = std::clamp (numChannels, 0, maxChannels);
-    Stretch work[maxChannels];
+    for (int c = 0; c < count; ++c)
+        readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
+}
+
+// decimateAndGlide for count (0 to 2) ladders.
+TULVEX_LADDER_INLINE void decimateAndGlideAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                               int first, int m, int mNext) noexcept
+{
+    if (count == 2)
+        decimateAndGlide<2> (channels, work, first, m, mNext);
+    else if (count == 1)
+        decimateAndGlide<1> (channels, work, first, m, mNext);
+}
+
+// The whole block for count (0 to 2) ladders.
+TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
+                                        double sampleRate) noexcept
+{
+    Stretch work[LadderFilter::maxChannels];
     const auto cutoffLimit = (float) (0.42 * sampleRate);
 
     for (int c = 0; c < count; ++c)
@@ -275,44 +295,33 @@ void LadderFilter::processChannels (const ChannelBlock* channels, int numChannel
             f.mode = f.lastMode = channels[c].settings.mode;
     }
 
+    // Each pass reads the next stretch's controls before decimating its own, so the next glides
+    // run beside its decimators; the first stretch's glides run alone.
+    const int firstLength = std::min (stretch, numSamples);
+    if (firstLength > 0)
+    {
+        readStretch (channels, work, count, 0, firstLength, cutoffLimit);
+        decimateAndGlideAll (channels, work, count, 0, 0, firstLength);
+    }
+
     for (int first = 0; first < numSamples; first += stretch)
     {
         const int m = std::min (stretch, numSamples - first);
 
         for (int c = 0; c < count; ++c)
-            readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
-
-        if (count == 2)
-            glide<2> (channels, work, m);
-        else if (count == 1)
-            glide<1> (channels, work, m);
-
-        for (int c = 0; c < count; ++c)
             buildMaps (work[c], m, channels[c].filter->mode);
 
         if (count == 2)
-        {
             runLadders<2> (channels, work, m);
-            decimate<2> (channels, work, first, m);
-        }
         else if (count == 1)
-        {
             runLadders<1> (channels, work, m);
-            decimate<1> (channels, work, first, m);
-        }
 
+        // What the change detectors and the per-sample values hold after the last sample, before
+        // the next stretch's controls take their places.
         for (int c = 0; c < count; ++c)
         {
             LadderFilter& f = *channels[c].filter;
-            Stretch& w = work[c];
-
-            // The soft-clipping output level.
-            float* out = channels[c].out + first;
-            const float gain = channels[c].settings.level * 0.1f;
-            for (int j = 0; j < m; ++j)
-                out[j] = 5.0f * fast::tanh (out[j] * gain);
-
-            // What the change detectors and the per-sample values hold after the last sample.
+            const Stretch& w = work[c];
             f.previousInput = w.x[m - 1];
             f.lastCutoff = w.cutoff[m - 1];
             f.gTarget = w.gTarget[m - 1];
@@ -321,7 +330,58 @@ void LadderFilter::processChannels (const ChannelBlock* channels, int numChannel
             f.lastDrive = f.drive = w.driveGain[m - 1];
             f.makeup = w.makeupGain[m - 1];
         }
+
+        const int next = first + stretch;
+        const int mNext = std::max (0, std::min (stretch, numSamples - next));
+        if (mNext > 0)
+            readStretch (channels, work, count, next, mNext, cutoffLimit);
+        decimateAndGlideAll (channels, work, count, first, m, mNext);
+
+        // The soft-clipping output level.
+        for (int c = 0; c < count; ++c)
+        {
+            float* out = channels[c].out + first;
+            const float gain = channels[c].settings.level * 0.1f;
+            for (int j = 0; j < m; ++j)
+                out[j] = 5.0f * fast::tanh (out[j] * gain);
+        }
     }
+}
+
+__attribute__ ((target ("avx2"))) void processBlockAvx2 (const LadderFilter::ChannelBlock* channels, int count,
+                                                         int numSamples, double sampleRate) noexcept
+{
+    processBlock (channels, count, numSamples, sampleRate);
+}
+
+void processBlockSse2 (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
+                       double sampleRate) noexcept
+{
+    processBlock (channels, count, numSamples, sampleRate);
+}
+
+// Read once when the library loads, so the audio thread never waits on a first-use guard.
+const bool processorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+#undef TULVEX_LADDER_INLINE
+} // namespace
+
+bool LadderFilter::hasAvx2() noexcept
+{
+    return processorHasAvx2;
+}
+
+void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples, double sampleRate,
+                                    VectorWidth width) noexcept
+{
+    const int count = std::clamp (numChannels, 0, maxChannels);
+    if (processorHasAvx2 && width != VectorWidth::sse2)
+        processBlockAvx2 (channels, count, numSamples, sampleRate);
+    else
+        processBlockSse2 (channels, count, numSamples, sampleRate);
 }
 
 } // namespace tulvex::dsp

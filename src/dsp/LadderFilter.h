@@ -62,10 +62,20 @@ public:
         float* out = nullptr;
     };
 
+    // The compilations of the loops: the AVX2 one runs only where the processor has AVX2. Both
+    // give the same samples (same operations, same order); automatic picks the wider.
+    enum class VectorWidth
+    {
+        automatic,
+        sse2,
+        avx2
+    };
+    static bool hasAvx2() noexcept;
+
     // process for up to maxChannels ladders side by side (more are ignored), each as process
     // alone would render it: their chains of dependent steps overlap.
-    static void processChannels (const ChannelBlock* channels, int numChannels, int numSamples,
-                                 double sampleRate) noexcept;
+    static void processChannels (const ChannelBlock* channels, int numChannels, int numSamples, double sampleRate,
+                                 VectorWidth width = VectorWidth::automatic) noexcept;
 
     float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f; // stage states
     float g = 0.1f;                                   // stage coefficient G / (1 + G), smoothed

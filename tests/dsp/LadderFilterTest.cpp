@@ -109,48 +109,85 @@ TEST (LadderFilter, CutoffCvIsScaledByItsAmountAndBadSamplesReadZero)
     EXPECT_LT (std::abs (out[4799]), 1.0e-4f);
 }
 
+// Two ladders' settings and moving inputs over several stretches and a partial one, with room for
+// their outputs.
+struct TwoLadderRig
+{
+    static constexpr int count = 300;
+    LadderFilter::Settings settings[2];
+    std::vector<float> in[2], cutoff[2], resonance[2], drive[2], out[2];
+
+    TwoLadderRig()
+    {
+        settings[0].resonance = 9.0f;
+        settings[0].mode = LadderFilter::highpass;
+        settings[1].cutoffHz = 300.0f;
+        settings[1].drive = 6.0f;
+        settings[1].mode = LadderFilter::notch;
+
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < count; ++j)
+            {
+                in[c].push_back ((float) (5.0 * std::sin (0.09 * (c + 1) * j)));
+                cutoff[c].push_back ((float) (3.0 * std::sin (0.02 * j + c)));
+                resonance[c].push_back (j < 150 ? 0.0f : 2.0f);
+                drive[c].push_back ((float) (j % 70) * 0.1f);
+                out[c].push_back (0.0f);
+            }
+    }
+
+    // Both ladders side by side through processChannels, from prepared filters.
+    void render (LadderFilter (&filters)[2], LadderFilter::VectorWidth width)
+    {
+        LadderFilter::ChannelBlock blocks[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            filters[c].prepare (48000.0);
+            blocks[c] = { &filters[c],         settings[c],     in[c].data(), cutoff[c].data(),
+                          resonance[c].data(), drive[c].data(), out[c].data() };
+        }
+        LadderFilter::processChannels (blocks, 2, count, 48000.0, width);
+    }
+};
+
 TEST (LadderFilter, LaddersSideBySideRenderAsEachAlone)
 {
-    constexpr int count = 300; // several stretches and a partial one
-    LadderFilter::Settings settings[2];
-    settings[0].resonance = 9.0f;
-    settings[0].mode = LadderFilter::highpass;
-    settings[1].cutoffHz = 300.0f;
-    settings[1].drive = 6.0f;
-    settings[1].mode = LadderFilter::notch;
-
-    std::vector<float> in[2], cutoff[2], resonance[2], drive[2], together[2], alone[2];
-    for (int c = 0; c < 2; ++c)
-        for (int j = 0; j < count; ++j)
-        {
-            in[c].push_back ((float) (5.0 * std::sin (0.09 * (c + 1) * j)));
-            cutoff[c].push_back ((float) (3.0 * std::sin (0.02 * j + c)));
-            resonance[c].push_back (j < 150 ? 0.0f : 2.0f);
-            drive[c].push_back ((float) (j % 70) * 0.1f);
-            together[c].push_back (0.0f);
-            alone[c].push_back (0.0f);
-        }
-
+    TwoLadderRig rig;
     LadderFilter sideBySide[2];
-    LadderFilter::ChannelBlock blocks[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        sideBySide[c].prepare (48000.0);
-        blocks[c] = { &sideBySide[c],      settings[c],     in[c].data(),      cutoff[c].data(),
-                      resonance[c].data(), drive[c].data(), together[c].data() };
-    }
-    LadderFilter::processChannels (blocks, 2, count, 48000.0);
+    rig.render (sideBySide, LadderFilter::VectorWidth::automatic);
 
     for (int c = 0; c < 2; ++c)
     {
         SCOPED_TRACE (c);
+        std::vector<float> alone ((size_t) TwoLadderRig::count);
         LadderFilter single;
         single.prepare (48000.0);
-        single.process (settings[c], in[c].data(), cutoff[c].data(), resonance[c].data(), drive[c].data(),
-                        alone[c].data(), count, 48000.0);
-        EXPECT_EQ (together[c], alone[c]);
+        single.process (rig.settings[c], rig.in[c].data(), rig.cutoff[c].data(), rig.resonance[c].data(),
+                        rig.drive[c].data(), alone.data(), TwoLadderRig::count, 48000.0);
+        EXPECT_EQ (rig.out[c], alone);
         EXPECT_EQ (sideBySide[c].s4, single.s4);
         EXPECT_EQ (sideBySide[c].g, single.g);
+    }
+}
+
+// The AVX2 compilation of the loops does the SSE2 one's operations in the same order, so the
+// samples agree to the last bit; a machine without AVX2 runs only the SSE2 one.
+TEST (LadderFilter, BothVectorWidthsRenderTheSameSamples)
+{
+    if (! LadderFilter::hasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    TwoLadderRig narrow, wide;
+    LadderFilter narrowFilters[2], wideFilters[2];
+    narrow.render (narrowFilters, LadderFilter::VectorWidth::sse2);
+    wide.render (wideFilters, LadderFilter::VectorWidth::avx2);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        EXPECT_EQ (narrow.out[c], wide.out[c]);
+        EXPECT_EQ (narrowFilters[c].s1, wideFilters[c].s1);
+        EXPECT_EQ (narrowFilters[c].k, wideFilters[c].k);
     }
 }
 

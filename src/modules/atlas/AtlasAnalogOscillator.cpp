@@ -242,7 +242,8 @@ void AtlasAnalogOscillator::renderFold (const uint8_t* sync, int16_t* out, int s
             {
                 const int32_t a = lookupBipolar (table, (wave (p1[j]) * gain[j]) >> 15);
                 const int32_t b = lookupBipolar (table, (wave (p2[j]) * gain[j]) >> 15);
-                out[start + j] = saturate16 ((a >> 1) + (b >> 1));
+                // Halves of two table values always fit 16 bits.
+                out[start + j] = (int16_t) ((a >> 1) + (b >> 1));
             }
         };
         if (sine)

@@ -15,6 +15,15 @@ constexpr int firstNoisyConsonant = 6;
 // 2^32 / 96000 / 456: a formant of 1 Hz at the colour knob's centre (scale 456).
 constexpr uint32_t formantUnit = 98;
 
+// a / b rounded toward zero, for a >= 0 and b > 0, without an integer division (four of them per
+// harmonic and block were a fifth of the Harmonics model's time): both are exact doubles, and the
+// quotient's rounding, at most 2^-53 of it, cannot carry it across a whole number while a < 2^53,
+// so truncating it gives the integer quotient.
+int32_t quotient (int32_t a, int32_t b) noexcept
+{
+    return (int32_t) ((double) a / (double) b);
+}
+
 } // namespace
 
 void renderVowel (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* block, int size, uint32_t& random) noexcept
@@ -175,7 +184,8 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
     {
         const int32_t d1 = centre - 256 * i;
         const int32_t d2 = 256 * i - centre / 2 - 1536;
-        target[i] = (1 << 22) / (d1 * d1 / width + 128) + second / (d2 * d2 / width + 128);
+        target[i] =
+            quotient (1 << 22, quotient (d1 * d1, width) + 128) + quotient (second, quotient (d2 * d2, width) + 128);
         sum += target[i];
     }
 
