@@ -112,6 +112,19 @@ inline float exp2 (float x) noexcept
     return detail::powerOfTwo (n) * (1.0f + detail::exp2MinusOneReduced (x - n));
 }
 
+// 2^x for |x| <= 2 (a pitch moved by up to two octaves either way): one polynomial of degree 8
+// (near-minimax on -2..2) with no range reduction, so the chain of dependent operations is about
+// half as long as exp2's, for feedback loops where that chain sets the speed. Relative error
+// below 1e-6 (a pitch error below 2e-3 cent); finite but inaccurate outside the domain.
+inline float exp2TwoOctaves (float x) noexcept
+{
+    constexpr float c0 = 1.0f, c1 = 0.693146228f, c2 = 0.240226441f, c3 = 0.0555072803f, c4 = 0.00961834756f,
+                    c5 = 0.00133051138f, c6 = 0.00015383927f, c7 = 1.61931452e-5f, c8 = 1.3864482e-6f;
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    return ((c0 + c1 * x) + x2 * (c2 + c3 * x)) + x4 * (((c4 + c5 * x) + x2 * (c6 + c7 * x)) + x4 * c8);
+}
+
 // e^x - 1, precise relative to the result, so that 1 + it rounds as e^x would: for a factor
 // close to 1 applied again and again (a decay per sample). Domain: |x| <= 0.34. Relative error
 // below 2.5e-7.
