@@ -150,6 +150,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     const float warpModDepth = settings.warpMod ? 5.0f : 0.0f;
     const float morphModDepth = settings.morphMod ? 5.0f : 0.0f;
     constexpr float pull = 0.003f; // the soft sync's share of the phase difference per half step
+    const float lowestStep = lowestOscillatorHz * halfStep, highestStep = maxF * halfStep;
 
     // The running state in locals for the block: the output blocks cannot alias them.
     float phase = core.phase * stepsPerCycle, modPhase = core.modPhase * stepsPerCycle;
@@ -182,6 +183,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
             depth[i] = std::clamp ((guarded (in.index[at]) + settings.index) * 0.1f, 0.0f, 1.0f);
             twoDepth[i] = 2.0f * depth[i];
+            twoDepth[i] = 2.0f * depth[i];
             warpSum[i] = guarded (in.warp[at]) + settings.warp;
             morphSum[i] = guarded (in.morph[at]) + settings.morph;
             scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
@@ -194,7 +196,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         // the exponential, so this loop is written for a short chain of dependent operations:
         // wraps as branches (rarely taken, so predicted), and the soft sync's pull arranged so
         // that the exponential enters it last.
-        float carrierPhase[2][stretch], modulatorPhase[2][stretch];
+        float carrierPhase[2][stretch], modulator[2][stretch];
 
         for (int i = 0; i < n; ++i)
         {
@@ -207,9 +209,11 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
             }
             syncHigh = high;
 
-            // The soft sync's pull per unit of the exponential and for the linear FM.
-            const float pullPerFactor = pull * carrierHz[i] * halfStep;
-            const float pullOfFm = pull * fmHz[i] * halfStep;
+            // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
+            // octaves each way at full depth, as one polynomial in h.
+            const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep, twoDepth[i]);
+            const float unmodulatedStep = carrierHz[i] * halfStep;
+            const float fmStep = fmHz[i] * halfStep;
 
             for (int half = 0; half < 2; ++half)
             {
@@ -217,19 +221,16 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                 modPhase += modStep[i];
                 if (modPhase >= stepsPerCycle)
                     modPhase -= stepsPerCycle;
-                modulatorPhase[half][i] = modPhase;
+                const float h = modulatorAt (modPhase);
+                modulator[half][i] = h;
 
-                // Two octaves each way at full depth.
-                const float factor =
-                    settings.pitchMod ? fast::exp2TwoOctaves (twoDepth[i] * modulatorAt (modPhase)) : 1.0f;
-                const float hz = carrierHz[i] * factor + fmHz[i];
-                const bool unclamped = hz >= lowestOscillatorHz && hz <= maxF;
-                const float step = clampOscillatorFrequency (hz, maxF) * halfStep;
+                const float unclamped = (settings.pitchMod ? modulatedStep (h) : unmodulatedStep) + fmStep;
+                const float step = std::min (std::max (unclamped, lowestStep), highestStep);
 
                 if (softSync)
                 {
                     // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a cycle),
-                    // then wrapped into the cycle.
+                    // then wrapped into the cycle; the step enters last.
                     float pulled = modPhase + pull * (phase - modPhase);
                     const float difference = phase + step - modPhase;
                     if (difference >= 0.5f * stepsPerCycle)
@@ -237,11 +238,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                     else if (difference <= -0.5f * stepsPerCycle)
                         pulled += pull * stepsPerCycle;
 
-                    if (unclamped)
-                        modPhase = (pulled + pullOfFm) + pullPerFactor * factor;
-                    else
-                        modPhase = pulled + pull * step;
-
+                    modPhase = pulled + pull * step;
                     if (modPhase < 0.0f)
                         modPhase += stepsPerCycle;
                     else if (modPhase >= stepsPerCycle)
@@ -260,14 +257,11 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         }
 
         // The waves, then where each table is read: a whole index and the fraction past it.
-        float sine[2][stretch], modulator[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
+        float sine[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
         int indexA[2][stretch], indexB[2][stretch];
 
         for (int half = 0; half < 2; ++half)
         {
-            for (int i = 0; i < n; ++i)
-                modulator[half][i] = modulatorAt (modulatorPhase[half][i]);
-
             for (int i = 0; i < n; ++i)
             {
                 const float s = fast::sin2Pi (carrierPhase[half][i] * (1.0f / stepsPerCycle));
