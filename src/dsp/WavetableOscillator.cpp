@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace tulvex::dsp
 {
@@ -60,12 +61,11 @@ inline int floorToInt (float x) noexcept
     return whole - (int) ((float) whole > x); // no branch: the sign of x is unpredictable
 }
 
-// Linear read of one table between a whole index (0..1023) and the next, wrapping at the end.
-inline float readTable (const WavetableOscillator::Table& table, int index, float fraction) noexcept
+// Linear read of one table between two neighbouring indices (0..1023, the second wrapped).
+inline float readTable (const WavetableOscillator::Table& table, int index, int next, float fraction) noexcept
 {
     const float here = table[(size_t) index];
-    const float next = table[(size_t) ((index + 1) & (WavetableOscillator::tableSize - 1))];
-    return here + (next - here) * fraction;
+    return here + (table[(size_t) next] - here) * fraction;
 }
 
 } // namespace
@@ -168,27 +168,30 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         float carrierHz[stretch], modStep[stretch], fmHz[stretch], depth[stretch], twoDepth[stretch];
         float warpSum[stretch], morphSum[stretch], scanOffsetA[stretch], scanOffsetB[stretch], syncVolts[stretch];
 
+        // Every input is read as 0 V when not finite; only the audio inputs need the ±100 V limit
+        // too, as the others are clamped further on (pitch to ±12 octaves, depth, warp and morph
+        // to their ranges) or only compared.
         for (int i = 0; i < n; ++i)
         {
             const int at = start + i;
             const float fmAudio = guarded (in.fm[at]);
             const float modFmAudio = guarded (in.modFm[at]);
 
-            carrierHz[i] = baseFreq * octavesUp (guarded (in.pitch[at]));
+            carrierHz[i] = baseFreq * octavesUp (fast::finiteOrZero (in.pitch[at]));
             float mf = trackingScale * carrierHz[i] + freeModHz;
-            mf *= octavesUp (guarded (in.modPitch[at]));
+            mf *= octavesUp (fast::finiteOrZero (in.modPitch[at]));
             mf += modFmGain * modFmAudio * 200.0f;
             modStep[i] = clampOscillatorFrequency (mf, maxF) * halfStep;
             fmHz[i] = fmGain * fmAudio * 200.0f; // 200 Hz per volt at fm 1
 
-            depth[i] = std::clamp ((guarded (in.index[at]) + settings.index) * 0.1f, 0.0f, 1.0f);
+            depth[i] = std::clamp ((fast::finiteOrZero (in.index[at]) + settings.index) * 0.1f, 0.0f, 1.0f);
             twoDepth[i] = 2.0f * depth[i];
             twoDepth[i] = 2.0f * depth[i];
-            warpSum[i] = guarded (in.warp[at]) + settings.warp;
-            morphSum[i] = guarded (in.morph[at]) + settings.morph;
+            warpSum[i] = fast::finiteOrZero (in.warp[at]) + settings.warp;
+            morphSum[i] = fast::finiteOrZero (in.morph[at]) + settings.morph;
             scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
             scanOffsetB[i] = (settings.modFm + modFmAudio) * 0.31f * scanGainB;
-            syncVolts[i] = guarded (in.sync[at]);
+            syncVolts[i] = fast::finiteOrZero (in.sync[at]);
         }
 
         // Per half step: the carrier's phase and the modulator's phase at which its wave is read.
@@ -198,67 +201,77 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         // that the exponential enters it last.
         float carrierPhase[2][stretch], modulator[2][stretch];
 
-        for (int i = 0; i < n; ++i)
-        {
-            // Sync: a rising edge above 1 V restarts both oscillators.
-            const bool high = syncVolts[i] > 1.0f;
-            if (high && ! syncHigh)
+        // One loop per combination of pitch modulation and soft sync, so none tests them per step.
+        const auto runPhases = [&] (auto pitchModOn, auto softSyncOn) {
+            for (int i = 0; i < n; ++i)
             {
-                phase = 0.0f;
-                modPhase = 0.0f;
-            }
-            syncHigh = high;
-
-            // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
-            // octaves each way at full depth, as one polynomial in h.
-            const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep, twoDepth[i]);
-            const float unmodulatedStep = carrierHz[i] * halfStep;
-            const float fmStep = fmHz[i] * halfStep;
-
-            for (int half = 0; half < 2; ++half)
-            {
-                // Below 0.2 cycles a step: one wrap is the fractional part.
-                modPhase += modStep[i];
-                if (modPhase >= stepsPerCycle)
-                    modPhase -= stepsPerCycle;
-                const float h = modulatorAt (modPhase);
-                modulator[half][i] = h;
-
-                const float unclamped = (settings.pitchMod ? modulatedStep (h) : unmodulatedStep) + fmStep;
-                const float step = std::min (std::max (unclamped, lowestStep), highestStep);
-
-                if (softSync)
+                // Sync: a rising edge above 1 V restarts both oscillators.
+                const bool high = syncVolts[i] > 1.0f;
+                if (high && ! syncHigh)
                 {
-                    // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a cycle),
-                    // then wrapped into the cycle; the step enters last.
-                    float pulled = modPhase + pull * (phase - modPhase);
-                    const float difference = phase + step - modPhase;
-                    if (difference >= 0.5f * stepsPerCycle)
-                        pulled -= pull * stepsPerCycle;
-                    else if (difference <= -0.5f * stepsPerCycle)
-                        pulled += pull * stepsPerCycle;
+                    phase = 0.0f;
+                    modPhase = 0.0f;
+                }
+                syncHigh = high;
 
-                    modPhase = pulled + pull * step;
-                    if (modPhase < 0.0f)
-                        modPhase += stepsPerCycle;
-                    else if (modPhase >= stepsPerCycle)
+                // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
+                // octaves each way at full depth, as one polynomial in h.
+                const float carrierStep = carrierHz[i] * halfStep;
+                const fast::ScaledExp2TwoOctaves modulatedStep (carrierStep, pitchModOn ? twoDepth[i] : 0.0f);
+                const float fmStep = fmHz[i] * halfStep;
+
+                for (int half = 0; half < 2; ++half)
+                {
+                    // Below 0.2 cycles a step: one wrap is the fractional part.
+                    modPhase += modStep[i];
+                    if (modPhase >= stepsPerCycle)
                         modPhase -= stepsPerCycle;
-                }
+                    const float h = modulatorAt (modPhase);
+                    modulator[half][i] = h;
 
-                phase += step;
-                if (phase >= stepsPerCycle)
-                {
-                    phase -= stepsPerCycle;
-                    if (hardSync)
-                        modPhase = 0.0f;
+                    const float unclamped = (pitchModOn ? modulatedStep (h) : carrierStep) + fmStep;
+                    const float step = std::min (std::max (unclamped, lowestStep), highestStep);
+
+                    if (softSyncOn)
+                    {
+                        // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a
+                        // cycle), then wrapped into the cycle; the step enters last.
+                        float pulled = modPhase + pull * (phase - modPhase);
+                        const float difference = phase + step - modPhase;
+                        if (difference >= 0.5f * stepsPerCycle)
+                            pulled -= pull * stepsPerCycle;
+                        else if (difference <= -0.5f * stepsPerCycle)
+                            pulled += pull * stepsPerCycle;
+
+                        modPhase = pulled + pull * step;
+                        if (modPhase < 0.0f)
+                            modPhase += stepsPerCycle;
+                        else if (modPhase >= stepsPerCycle)
+                            modPhase -= stepsPerCycle;
+                    }
+
+                    phase += step;
+                    if (phase >= stepsPerCycle)
+                    {
+                        phase -= stepsPerCycle;
+                        if (hardSync)
+                            modPhase = 0.0f;
+                    }
+                    carrierPhase[half][i] = phase;
                 }
-                carrierPhase[half][i] = phase;
             }
-        }
+        };
+
+        using On = std::true_type;
+        using Off = std::false_type;
+        if (settings.pitchMod)
+            softSync ? runPhases (On {}, On {}) : runPhases (On {}, Off {});
+        else
+            softSync ? runPhases (Off {}, On {}) : runPhases (Off {}, Off {});
 
         // The waves, then where each table is read: a whole index and the fraction past it.
         float sine[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
-        int indexA[2][stretch], indexB[2][stretch];
+        int indexA[2][stretch], indexB[2][stretch], nextA[2][stretch], nextB[2][stretch];
 
         for (int half = 0; half < 2; ++half)
         {
@@ -279,6 +292,8 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                 fractionB[half][i] = positionB - (float) wholeB;
                 indexA[half][i] = wholeA & (tableSize - 1); // wrapped into the table
                 indexB[half][i] = wholeB & (tableSize - 1);
+                nextA[half][i] = (wholeA + 1) & (tableSize - 1);
+                nextB[half][i] = (wholeB + 1) & (tableSize - 1);
             }
         }
 
@@ -286,8 +301,8 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         for (int half = 0; half < 2; ++half)
             for (int i = 0; i < n; ++i)
             {
-                const float a = readTable (tableOfA, indexA[half][i], fractionA[half][i]);
-                const float b = readTable (tableOfB, indexB[half][i], fractionB[half][i]);
+                const float a = readTable (tableOfA, indexA[half][i], nextA[half][i], fractionA[half][i]);
+                const float b = readTable (tableOfB, indexB[half][i], nextB[half][i], fractionB[half][i]);
                 values[half][i] = (b - a) * morph[half][i] + a;
             }
 
