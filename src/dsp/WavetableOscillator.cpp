@@ -61,6 +61,18 @@ inline int floorToInt (float x) noexcept
     return whole - (int) ((float) whole > x); // no branch: the sign of x is unpredictable
 }
 
+// p wrapped once into [0, one cycle of table steps) for p in (-1, 2) cycles: as branches, which
+// are rarely taken and so predicted, keeping the wrap off the phase loop's chain.
+inline float wrapOnce (float p) noexcept
+{
+    constexpr auto cycle = (float) PeriodicTable::size;
+    if (p < 0.0f)
+        return p + cycle;
+    if (p >= cycle)
+        return p - cycle;
+    return p;
+}
+
 // Linear read of one table between two neighbouring indices (0..1023, the second wrapped).
 inline float readTable (const WavetableOscillator::Table& table, int index, int next, float fraction) noexcept
 {
@@ -186,7 +198,6 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
             depth[i] = std::clamp ((fast::finiteOrZero (in.index[at]) + settings.index) * 0.1f, 0.0f, 1.0f);
             twoDepth[i] = 2.0f * depth[i];
-            twoDepth[i] = 2.0f * depth[i];
             warpSum[i] = fast::finiteOrZero (in.warp[at]) + settings.warp;
             morphSum[i] = fast::finiteOrZero (in.morph[at]) + settings.morph;
             scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
@@ -216,8 +227,8 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
                 // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
                 // octaves each way at full depth, as one polynomial in h.
-                const float carrierStep = carrierHz[i] * halfStep;
-                const fast::ScaledExp2TwoOctaves modulatedStep (carrierStep, pitchModOn ? twoDepth[i] : 0.0f);
+                const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep,
+                                                                pitchModOn ? twoDepth[i] : 0.0f);
                 const float fmStep = fmHz[i] * halfStep;
 
                 for (int half = 0; half < 2; ++half)
@@ -229,25 +240,24 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                     const float h = modulatorAt (modPhase);
                     modulator[half][i] = h;
 
-                    const float unclamped = (pitchModOn ? modulatedStep (h) : carrierStep) + fmStep;
-                    const float step = std::min (std::max (unclamped, lowestStep), highestStep);
+                    float step;
+                    if constexpr (pitchModOn)
+                        step = std::min (std::max (modulatedStep (h) + fmStep, lowestStep), highestStep);
+                    else
+                        step = clampOscillatorFrequency (carrierHz[i] + fmHz[i], maxF) * halfStep;
 
-                    if (softSyncOn)
+                    if constexpr (softSyncOn && pitchModOn)
                     {
                         // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a
-                        // cycle), then wrapped into the cycle; the step enters last.
+                        // cycle), then wrapped into the cycle, ordered so that the step (the end of
+                        // the long chain through the wave and the exponential) enters last.
                         float pulled = modPhase + pull * (phase - modPhase);
                         const float difference = phase + step - modPhase;
                         if (difference >= 0.5f * stepsPerCycle)
                             pulled -= pull * stepsPerCycle;
                         else if (difference <= -0.5f * stepsPerCycle)
                             pulled += pull * stepsPerCycle;
-
-                        modPhase = pulled + pull * step;
-                        if (modPhase < 0.0f)
-                            modPhase += stepsPerCycle;
-                        else if (modPhase >= stepsPerCycle)
-                            modPhase -= stepsPerCycle;
+                        modPhase = wrapOnce (pulled + pull * step);
                     }
 
                     phase += step;
@@ -256,6 +266,17 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                         phase -= stepsPerCycle;
                         if (hardSync)
                             modPhase = 0.0f;
+                    }
+
+                    if constexpr (softSyncOn && ! pitchModOn)
+                    {
+                        // The same pull in the order written: here nothing waits for it.
+                        float difference = phase - modPhase;
+                        if (difference >= 0.5f * stepsPerCycle)
+                            difference -= stepsPerCycle;
+                        else if (difference <= -0.5f * stepsPerCycle)
+                            difference += stepsPerCycle;
+                        modPhase = wrapOnce (difference * pull + modPhase);
                     }
                     carrierPhase[half][i] = phase;
                 }
