@@ -114,7 +114,8 @@ inline float exp2 (float x) noexcept
 
 namespace detail
 {
-// Near-minimax coefficients of 2^x on -2..2, degree 8 (relative error below 7.5e-7).
+// Near-minimax coefficients of 2^x on -2..2, degree 8 (relative error below 7.5e-7 before
+// rounding).
 constexpr float exp2TwoOctavesCoefficients[9] = { 1.0f,           0.693146228f,   0.240226441f,
                                                   0.0555072803f,  0.00961834756f, 0.00133051138f,
                                                   0.00015383927f, 1.61931452e-5f, 1.3864482e-6f };
@@ -132,7 +133,7 @@ inline float polynomial8 (const float* c, float x) noexcept
 
 // 2^x for |x| <= 2 (a pitch moved by up to two octaves either way): one polynomial with no range
 // reduction, so the chain of dependent operations is about half as long as exp2's, for feedback
-// loops where that chain sets the speed. Relative error below 1e-6 (a pitch error below 2e-3
+// loops where that chain sets the speed. Relative error below 1.5e-6 (a pitch error below 3e-3
 // cent); finite but inaccurate outside the domain.
 inline float exp2TwoOctaves (float x) noexcept
 {
@@ -141,7 +142,7 @@ inline float exp2TwoOctaves (float x) noexcept
 
 // gain * 2^(scale x) for |scale x| <= 2 as a polynomial in x: exp2TwoOctaves with both factors
 // folded into its coefficients, for a loop that evaluates it for several x with one gain and
-// scale (two multiplications fewer on its chain). Relative error below 1.5e-6.
+// scale (two multiplications fewer on its chain). Relative error below 2e-6.
 class ScaledExp2TwoOctaves
 {
 public:

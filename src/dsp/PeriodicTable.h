@@ -31,8 +31,8 @@ public:
         }
     }
 
-    // The wave at a phase in table steps (cycles times size), |steps| below 2^22; any whole
-    // number of cycles reads the same.
+    // The wave at a phase in table steps (cycles times size), |steps| below 2^22; the same
+    // phase whole cycles away reads the same.
     float readSteps (float steps) const noexcept
     {
         // Adding 1.5 * 2^23 rounds to the nearest step; that step's number sits in the low bits.

@@ -49,6 +49,35 @@ TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
     EXPECT_TRUE (std::isfinite (fast::exp2 (std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST (FastMath, Exp2OverTwoOctavesIsWithinItsRelativeBound)
+{
+    double worst = 0.0;
+    sweep (-2.0, 2.0, 2000000, [&] (float x) {
+        const double exact = std::exp2 ((double) x);
+        worst = std::max (worst, std::abs ((double) fast::exp2TwoOctaves (x) - exact) / exact);
+    });
+    EXPECT_LT (worst, 1.5e-6);
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 3.0e-3); // cents
+
+    // With a gain and a scale folded in: gain * 2^(scale x) wherever |scale x| <= 2.
+    struct Scaled
+    {
+        float gain, scale;
+    };
+    for (const auto& c : { Scaled { 1.0f, 2.0f }, Scaled { 0.043f, 1.37f }, Scaled { 812.5f, 0.25f },
+                           Scaled { 3.0e-3f, 2.0f }, Scaled { 1.0f, 0.0f } })
+    {
+        const fast::ScaledExp2TwoOctaves scaled (c.gain, c.scale);
+        const double reach = c.scale > 0.0f ? 2.0 / c.scale : 1.0;
+        double worstScaled = 0.0;
+        sweep (-reach, reach, 200000, [&] (float x) {
+            const double exact = (double) c.gain * std::exp2 ((double) c.scale * x);
+            worstScaled = std::max (worstScaled, std::abs ((double) scaled (x) - exact) / exact);
+        });
+        EXPECT_LT (worstScaled, 2.0e-6) << c.gain << " " << c.scale;
+    }
+}
+
 TEST (FastMath, SinesAreWithinTheirAbsoluteBoundOverTheirDomains)
 {
     struct Case
