@@ -318,18 +318,20 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
             }
         }
 
-        float values[2][stretch];
-        for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < n; ++i)
+        // The reads ride along with the decimator's chain of dependent operations (and stay
+        // scalar: they do not vectorise without gathers).
+        float decimated[stretch];
+        for (int i = 0; i < n; ++i)
+        {
+            float values[2];
+            for (int half = 0; half < 2; ++half)
             {
                 const float a = readTable (tableOfA, indexA[half][i], nextA[half][i], fractionA[half][i]);
                 const float b = readTable (tableOfB, indexB[half][i], nextB[half][i], fractionB[half][i]);
-                values[half][i] = (b - a) * morph[half][i] + a;
+                values[half] = (b - a) * morph[half][i] + a;
             }
-
-        float decimated[stretch];
-        for (int i = 0; i < n; ++i)
-            decimated[i] = dc.process (decimator.process (values[0][i], values[1][i]));
+            decimated[i] = dc.process (decimator.process (values[0], values[1]));
+        }
 
         for (int i = 0; i < n; ++i)
         {
