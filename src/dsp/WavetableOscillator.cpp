@@ -1,7 +1,6 @@
 #include "dsp/WavetableOscillator.h"
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
-#include "dsp/InputGuard.h"
 #include "dsp/PeriodicTable.h"
 
 #include <algorithm>
@@ -227,8 +226,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
 
                 // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
                 // octaves each way at full depth, as one polynomial in h.
-                const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep,
-                                                                pitchModOn ? twoDepth[i] : 0.0f);
+                const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep, twoDepth[i]);
                 const float fmStep = fmHz[i] * halfStep;
 
                 for (int half = 0; half < 2; ++half)
