@@ -224,10 +224,14 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                 }
                 syncHigh = high;
 
-                // The carrier's step in table steps at the modulator's value h: 2^(2 mod) for two
-                // octaves each way at full depth, as one polynomial in h.
-                const fast::ScaledExp2TwoOctaves modulatedStep (carrierHz[i] * halfStep, twoDepth[i]);
-                const float fmStep = fmHz[i] * halfStep;
+                // The carrier's step in table steps at the modulator's value h, 2^(2 mod) for two
+                // octaves each way at full depth, as one polynomial in h; with pitch modulation
+                // and soft sync it is carried as the soft sync's share of it (pull times the
+                // step), which is what the modulator's phase waits for.
+                const float gain = softSyncOn ? pull : 1.0f;
+                const fast::ScaledExp2TwoOctaves modulatedStep (gain * carrierHz[i] * halfStep, twoDepth[i]);
+                const float fmStep = gain * fmHz[i] * halfStep;
+                const float lowest = gain * lowestStep, highest = gain * highestStep;
 
                 for (int half = 0; half < 2; ++half)
                 {
@@ -239,24 +243,29 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
                     modulator[half][i] = h;
 
                     float step;
-                    if constexpr (pitchModOn)
-                        step = std::min (std::max (modulatedStep (h) + fmStep, lowestStep), highestStep);
-                    else
-                        step = clampOscillatorFrequency (carrierHz[i] + fmHz[i], maxF) * halfStep;
-
-                    if constexpr (softSyncOn && pitchModOn)
+                    if constexpr (pitchModOn && softSyncOn)
                     {
                         // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a
                         // cycle), then wrapped into the cycle, ordered so that the step (the end of
                         // the long chain through the wave and the exponential) enters last.
+                        float pulledStep = modulatedStep (h) + fmStep;
+                        if (pulledStep < lowest) // rarely: predicted, off the chain
+                            pulledStep = lowest;
+                        else if (pulledStep > highest)
+                            pulledStep = highest;
+                        step = pulledStep * (1.0f / pull);
                         float pulled = modPhase + pull * (phase - modPhase);
                         const float difference = phase + step - modPhase;
                         if (difference >= 0.5f * stepsPerCycle)
                             pulled -= pull * stepsPerCycle;
                         else if (difference <= -0.5f * stepsPerCycle)
                             pulled += pull * stepsPerCycle;
-                        modPhase = wrapOnce (pulled + pull * step);
+                        modPhase = wrapOnce (pulled + pulledStep);
                     }
+                    else if constexpr (pitchModOn)
+                        step = std::min (std::max (modulatedStep (h) + fmStep, lowest), highest);
+                    else
+                        step = clampOscillatorFrequency (carrierHz[i] + fmHz[i], maxF) * halfStep;
 
                     phase += step;
                     if (phase >= stepsPerCycle)
