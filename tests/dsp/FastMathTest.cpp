@@ -62,8 +62,8 @@ TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
 TEST (FastMath, Exp2OverTwoOctavesIsWithinItsRelativeBound)
 {
     const double worst = worstExp2Error (-2.0, 2.0, 2000000, [] (float x) { return fast::exp2TwoOctaves (x); });
-    EXPECT_LT (worst, 1.1e-5);
-    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 0.02); // cents; the bar is 0.1
+    EXPECT_LT (worst, 1.5e-6);
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 3.0e-3); // cents; the bar is 0.1
 
     // With a gain and a scale folded in: gain * 2^(scale x) wherever |scale x| <= 2.
     struct Scaled
@@ -76,7 +76,7 @@ TEST (FastMath, Exp2OverTwoOctavesIsWithinItsRelativeBound)
         const fast::ScaledExp2TwoOctaves scaled (c.gain, c.scale);
         const double reach = c.scale > 0.0f ? 2.0 / c.scale : 1.0;
         const double worstScaled = worstExp2Error (-reach, reach, 200000, scaled, c.gain, c.scale);
-        EXPECT_LT (worstScaled, 1.2e-5) << c.gain << " " << c.scale;
+        EXPECT_LT (worstScaled, 2.0e-6) << c.gain << " " << c.scale;
     }
 }
 
