@@ -112,6 +112,56 @@ inline float exp2 (float x) noexcept
     return detail::powerOfTwo (n) * (1.0f + detail::exp2MinusOneReduced (x - n));
 }
 
+namespace detail
+{
+// Near-minimax coefficients of 2^x on -2..2, degree 8 (relative error below 7.5e-7 before
+// rounding).
+constexpr float exp2TwoOctavesCoefficients[9] = { 1.0f,           0.693146228f,   0.240226441f,
+                                                  0.0555072803f,  0.00961834756f, 0.00133051138f,
+                                                  0.00015383927f, 1.61931452e-5f, 1.3864482e-6f };
+
+// c[0] + c[1] x + ... + c[8] x^8, in pairs (Estrin's scheme) for a short chain of dependent
+// operations.
+inline float polynomial8 (const float* c, float x) noexcept
+{
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    return ((c[0] + c[1] * x) + x2 * (c[2] + c[3] * x))
+           + x4 * (((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x4 * c[8]);
+}
+} // namespace detail
+
+// 2^x for |x| <= 2 (a pitch moved by up to two octaves either way): one polynomial with no range
+// reduction, so the chain of dependent operations is about half as long as exp2's, for feedback
+// loops where that chain sets the speed. Relative error below 1.5e-6 (a pitch error below 3e-3
+// cent); finite but inaccurate outside the domain.
+inline float exp2TwoOctaves (float x) noexcept
+{
+    return detail::polynomial8 (detail::exp2TwoOctavesCoefficients, x);
+}
+
+// gain * 2^(scale x) for |scale x| <= 2 as a polynomial in x: exp2TwoOctaves with both factors
+// folded into its coefficients, for a loop that evaluates it for several x with one gain and
+// scale (two multiplications fewer on its chain). Relative error below 2e-6.
+class ScaledExp2TwoOctaves
+{
+public:
+    ScaledExp2TwoOctaves (float gain, float scale) noexcept
+    {
+        float power = gain;
+        for (int k = 0; k < 9; ++k)
+        {
+            coefficients[k] = detail::exp2TwoOctavesCoefficients[k] * power;
+            power *= scale;
+        }
+    }
+
+    float operator() (float x) const noexcept { return detail::polynomial8 (coefficients, x); }
+
+private:
+    float coefficients[9];
+};
+
 // e^x - 1, precise relative to the result, so that 1 + it rounds as e^x would: for a factor
 // close to 1 applied again and again (a decay per sample). Domain: |x| <= 0.34. Relative error
 // below 2.5e-7.

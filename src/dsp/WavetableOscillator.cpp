@@ -1,11 +1,12 @@
 #include "dsp/WavetableOscillator.h"
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
-#include "dsp/InputGuard.h"
+#include "dsp/PeriodicTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace tulvex::dsp
 {
@@ -13,6 +14,19 @@ namespace tulvex::dsp
 namespace
 {
 constexpr float inputLimit = 100.0f; // volts; the oscillator scales its inputs itself
+
+// The input guard (non-finite reads 0 V, then the ±100 V limit) without a branch, so the
+// per-sample loops vectorise.
+inline float guarded (float volts) noexcept
+{
+    return std::clamp (fast::finiteOrZero (volts), -inputLimit, inputLimit);
+}
+
+// 2^(volts / 1.2), the octaves clamped to ±12: a pitch input's frequency factor.
+inline float octavesUp (float volts) noexcept
+{
+    return fast::exp2 (std::clamp (volts / pitchVoltsPerOctave, -12.0f, 12.0f));
+}
 
 // Integer hash of a Memory table's step index; all products modulo 2^32.
 inline uint32_t memoryHash (uint32_t h) noexcept
@@ -25,15 +39,18 @@ inline uint32_t memoryHash (uint32_t h) noexcept
     return h;
 }
 
-// The modulator's wave at phase p: sine, triangle (-1 at the ends, +1 mid-cycle) or a
-// tanh-squared sine.
-inline float modulatorWave (float wave, float p) noexcept
+// The modulator's sine and tanh-squared sine ("Square"), shared by every instance; built on
+// first use, which the constructor makes (so never on the audio thread).
+struct ModulatorWaves
 {
-    if (wave < 0.5f)
-        return std::sin (twoPiF * p);
-    if (wave < 1.5f)
-        return 1.0f - std::abs (p - 0.5f) * 4.0f;
-    return fast::tanh (8.0f * std::sin (twoPiF * p));
+    PeriodicTable sine { [] (double p) { return std::sin (2.0 * pi * p); } };
+    PeriodicTable square { [] (double p) { return std::tanh (8.0 * std::sin (2.0 * pi * p)); } };
+};
+
+const ModulatorWaves& modulatorWaves() noexcept
+{
+    static const ModulatorWaves waves;
+    return waves;
 }
 
 // floor (x) for |x| below 2^31, without a library call.
@@ -43,33 +60,31 @@ inline int floorToInt (float x) noexcept
     return whole - (int) ((float) whole > x); // no branch: the sign of x is unpredictable
 }
 
-// Linear read of one table at a position in samples, wrapped into [0, 1024). The fractional part
-// of a float is exact, so this equals wrapping first and reading after.
-inline float readTable (const WavetableOscillator::Table& table, float pos) noexcept
-{
-    constexpr int size = WavetableOscillator::tableSize;
-    const int whole = floorToInt (pos);
-    const float frac = pos - (float) whole;
-    const auto i0 = (size_t) (whole & (size - 1));
-    const auto i1 = (size_t) ((whole + 1) & (size - 1));
-    return table[i0] + (table[i1] - table[i0]) * frac;
-}
-
-// The soft sync's wrapped phase difference d - round (d) for |d| < 1, halves away from zero.
-inline float wrappedDifference (float d) noexcept
-{
-    return d >= 0.5f ? d - 1.0f : (d <= -0.5f ? d + 1.0f : d);
-}
-
-// p - floor (p) for p in (-1, 2).
+// p wrapped once into [0, one cycle of table steps) for p in (-1, 2) cycles: as branches, which
+// are rarely taken and so predicted, keeping the wrap off the phase loop's chain.
 inline float wrapOnce (float p) noexcept
 {
-    return p < 0.0f ? p + 1.0f : (p >= 1.0f ? p - 1.0f : p);
+    constexpr auto cycle = (float) PeriodicTable::size;
+    if (p < 0.0f)
+        return p + cycle;
+    if (p >= cycle)
+        return p - cycle;
+    return p;
 }
+
+// Linear read of one table between two neighbouring indices (0..1023, the second wrapped).
+inline float readTable (const WavetableOscillator::Table& table, int index, int next, float fraction) noexcept
+{
+    const float here = table[(size_t) index];
+    return here + (table[(size_t) next] - here) * fraction;
+}
+
 } // namespace
 
 WavetableOscillator::WavetableOscillator() noexcept
 {
+    modulatorWaves();
+
     // Samples per random step of Memory A, B and C.
     constexpr int memoryStepLengths[] = { 8, 3, 1 };
 
@@ -117,102 +132,226 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     const auto halfInvSr = (float) (0.5 / sampleRate);
     const auto maxF = (float) (0.4 * sampleRate);
     const float modFreqBase = settings.modFreqHz * (settings.lowRange ? 0.00925926f : 1.0f); // Low: 1/108
+    // Choices as factors (a 0 or the value), so the per-sample loop has no branch and vectorises.
+    const float trackingScale = settings.tracking ? modFreqBase / 440.0f : 0.0f;
+    const float freeModHz = settings.tracking ? 0.0f : modFreqBase;
+    const float fmGain = scanMode ? 0.0f : settings.fm;
+    const float modFmGain = scanMode ? 0.0f : settings.modFm;
+    const float scanGainA = scanA ? 1.0f : 0.0f;
+    const float scanGainB = scanB ? 1.0f : 0.0f;
+
+    // Inside the phase loop both phases count table steps instead of cycles: scaling by a power
+    // of two is exact, and the modulator's table then reads its phase as it is.
+    constexpr auto stepsPerCycle = (float) PeriodicTable::size;
+    const float halfStep = halfInvSr * stepsPerCycle; // table steps per Hz and half sample
+
+    const auto& waves = modulatorWaves();
+    const PeriodicTable* waveTable = settings.modWave < 0.5f   ? &waves.sine
+                                     : settings.modWave < 1.5f ? nullptr // the triangle, computed
+                                                               : &waves.square;
+    const auto modulatorAt = [waveTable] (float steps) {
+        return waveTable != nullptr ? waveTable->readSteps (steps)
+                                    : 1.0f - std::abs (steps - 0.5f * stepsPerCycle) * (4.0f / stepsPerCycle);
+    };
 
     const auto& tableOfA = tables[(size_t) tA];
     const auto& tableOfB = tables[(size_t) tB];
-
-    // The octave factors are recomputed only when their input changes, each clamped to ±12
-    // octaves.
-    PitchFollower carrierFrequency (baseFreq, 0.0f, 12.0f);
-    PitchFollower modulatorFactor (1.0f, 0.0f, 12.0f);
-
-    // The phases live in registers for the block; the sync and the wraps below are exact, so this
-    // is the same arithmetic as advancing core's phases in place.
-    float phase = core.phase, modPhase = core.modPhase;
     const bool hardSync = settings.syncMode == syncHard;
     const bool softSync = settings.syncMode == syncSoft;
-    const float trackingScale = settings.tracking ? modFreqBase / 440.0f : 0.0f;
+    const float warpModDepth = settings.warpMod ? 5.0f : 0.0f;
+    const float morphModDepth = settings.morphMod ? 5.0f : 0.0f;
+    constexpr float pull = 0.003f; // the soft sync's share of the phase difference per half step
+    const float lowestStep = lowestOscillatorHz * halfStep, highestStep = maxF * halfStep;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The running state in locals for the block: the output blocks cannot alias them.
+    float phase = core.phase * stepsPerCycle, modPhase = core.modPhase * stepsPerCycle;
+    HalfbandDecimator decimator = core.decimator;
+    DcBlocker dc = dcBlocker;
+
+    // Each stretch in four passes: the per-sample controls (vectorised), the two phases (the
+    // only part where one half step feeds the next), the waves and table positions
+    // (vectorised), then the reads, the decimator and the DC blocker.
+    constexpr int stretch = 64;
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float pitch = guardInput (in.pitch[i], inputLimit);
-        const float warpCv = guardInput (in.warp[i], inputLimit);
-        const float morphCv = guardInput (in.morph[i], inputLimit);
-        const float modPitch = guardInput (in.modPitch[i], inputLimit);
-        const float indexCv = guardInput (in.index[i], inputLimit);
-        const float fmAudio = guardInput (in.fm[i], inputLimit);
-        const float modFmAudio = guardInput (in.modFm[i], inputLimit);
-        const float syncVolts = guardInput (in.sync[i], inputLimit);
+        const int n = std::min (stretch, numSamples - start);
 
-        // Sync: a rising edge above 1 V restarts both oscillators.
-        const bool high = syncVolts > 1.0f;
-        if (high && ! syncHigh)
+        float carrierHz[stretch], modStep[stretch], fmHz[stretch], depth[stretch], twoDepth[stretch];
+        float warpSum[stretch], morphSum[stretch], scanOffsetA[stretch], scanOffsetB[stretch], syncVolts[stretch];
+
+        // Every input is read as 0 V when not finite; only the audio inputs need the ±100 V limit
+        // too, as the others are clamped further on (pitch to ±12 octaves, depth, warp and morph
+        // to their ranges) or only compared.
+        for (int i = 0; i < n; ++i)
         {
-            phase = 0.0f;
-            modPhase = 0.0f;
-        }
-        syncHigh = high;
+            const int at = start + i;
+            const float fmAudio = guarded (in.fm[at]);
+            const float modFmAudio = guarded (in.modFm[at]);
 
-        const float carrierHz = carrierFrequency (pitch);
-        const float modPitchFactor = modulatorFactor (modPitch);
+            carrierHz[i] = baseFreq * octavesUp (fast::finiteOrZero (in.pitch[at]));
+            float mf = trackingScale * carrierHz[i] + freeModHz;
+            mf *= octavesUp (fast::finiteOrZero (in.modPitch[at]));
+            mf += modFmGain * modFmAudio * 200.0f;
+            modStep[i] = clampOscillatorFrequency (mf, maxF) * halfStep;
+            fmHz[i] = fmGain * fmAudio * 200.0f; // 200 Hz per volt at fm 1
 
-        const float depth = std::clamp ((indexCv + settings.index) * 0.1f, 0.0f, 1.0f);
-        const float scanOffsetA = scanA ? (settings.fm + fmAudio) * 0.31f : 0.0f;
-        const float scanOffsetB = scanB ? (settings.modFm + modFmAudio) * 0.31f : 0.0f;
-
-        // The modulator's frequency and the carrier's FM offset are the same for both halves.
-        float mf = settings.tracking ? trackingScale * carrierHz : modFreqBase;
-        mf *= modPitchFactor;
-        if (! scanMode)
-            mf += settings.modFm * modFmAudio * 200.0f;
-        const float modIncrement = clampOscillatorFrequency (mf, maxF) * halfInvSr;
-        const float fmHz = scanMode ? 0.0f : settings.fm * fmAudio * 200.0f; // 200 Hz per volt at fm 1
-
-        const float warpSum = warpCv + settings.warp;
-        const float morphSum = morphCv + settings.morph;
-
-        float s = 0.0f, h = 0.0f;
-        float halves[2];
-
-        for (float& half : halves)
-        {
-            // Below 0.2 cycles a step: one wrap is the fractional part.
-            advanceRatePhase (modPhase, modIncrement);
-            h = modulatorWave (settings.modWave, modPhase);
-            const float mod = h * depth;
-
-            float u = carrierHz;
-            if (settings.pitchMod)
-                u *= std::exp2 (2.0f * mod); // two octaves each way at full depth
-            u = clampOscillatorFrequency (u + fmHz, maxF);
-
-            if (advanceRatePhase (phase, u * halfInvSr) && hardSync)
-                modPhase = 0.0f;
-
-            if (softSync) // pull the modulator 0.3 % of the wrapped phase difference towards the carrier
-                modPhase = wrapOnce (wrappedDifference (phase - modPhase) * 0.003f + modPhase);
-
-            s = std::sin (twoPiF * phase);
-
-            const float w = std::clamp (warpSum + (settings.warpMod ? 5.0f * mod : 0.0f), 0.0f, 10.0f);
-            const float mo = std::clamp ((morphSum + (settings.morphMod ? 5.0f * mod : 0.0f)) * 0.1f, 0.0f, 1.0f);
-
-            const float drive = (w * 0.65f + 1.0f) * s; // up to +-7.5 at warp 10
-
-            const float a = readTable (tableOfA, ((scanOffsetA + drive) * 0.5f + 0.5f) * (float) tableSize);
-            const float b = readTable (tableOfB, ((scanOffsetB + drive) * 0.5f + 0.5f) * (float) tableSize);
-            half = (b - a) * mo + a;
+            depth[i] = std::clamp ((fast::finiteOrZero (in.index[at]) + settings.index) * 0.1f, 0.0f, 1.0f);
+            twoDepth[i] = 2.0f * depth[i];
+            warpSum[i] = fast::finiteOrZero (in.warp[at]) + settings.warp;
+            morphSum[i] = fast::finiteOrZero (in.morph[at]) + settings.morph;
+            scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
+            scanOffsetB[i] = (settings.modFm + modFmAudio) * 0.31f * scanGainB;
+            syncVolts[i] = fast::finiteOrZero (in.sync[at]);
         }
 
-        const float y = dcBlocker.process (core.decimator.process (halves[0], halves[1]));
+        // Per half step: the carrier's phase and the modulator's phase at which its wave is read.
+        // With pitch modulation and soft sync each half step feeds the next through the wave and
+        // the exponential, so this loop is written for a short chain of dependent operations:
+        // wraps as branches (rarely taken, so predicted), and the soft sync's pull arranged so
+        // that the exponential enters it last.
+        float carrierPhase[2][stretch], modulator[2][stretch];
 
-        out.final[i] = std::clamp (settings.level * y * 0.5f, -5.0f, 5.0f);
-        out.sine[i] = 5.0f * s;
-        out.modulator[i] = 5.0f * h;
+        // One loop per combination of pitch modulation and soft sync, so none tests them per step.
+        const auto runPhases = [&] (auto pitchModOn, auto softSyncOn) {
+            for (int i = 0; i < n; ++i)
+            {
+                // Sync: a rising edge above 1 V restarts both oscillators.
+                const bool high = syncVolts[i] > 1.0f;
+                if (high && ! syncHigh)
+                {
+                    phase = 0.0f;
+                    modPhase = 0.0f;
+                }
+                syncHigh = high;
+
+                // The carrier's step in table steps at the modulator's value h, 2^(2 mod) for two
+                // octaves each way at full depth, as one polynomial in h; with pitch modulation
+                // and soft sync it is carried as the soft sync's share of it (pull times the
+                // step), which is what the modulator's phase waits for.
+                const float gain = softSyncOn ? pull : 1.0f;
+                const fast::ScaledExp2TwoOctaves modulatedStep (gain * carrierHz[i] * halfStep, twoDepth[i]);
+                const float fmStep = gain * fmHz[i] * halfStep;
+                const float lowest = gain * lowestStep, highest = gain * highestStep;
+
+                for (int half = 0; half < 2; ++half)
+                {
+                    // Below 0.2 cycles a step: one wrap is the fractional part.
+                    modPhase += modStep[i];
+                    if (modPhase >= stepsPerCycle)
+                        modPhase -= stepsPerCycle;
+                    const float h = modulatorAt (modPhase);
+                    modulator[half][i] = h;
+
+                    float step;
+                    if constexpr (pitchModOn && softSyncOn)
+                    {
+                        // modPhase + 0.003 (phase + step - modPhase, wrapped to within half a
+                        // cycle), then wrapped into the cycle, ordered so that the step (the end of
+                        // the long chain through the wave and the exponential) enters last.
+                        float pulledStep = modulatedStep (h) + fmStep;
+                        if (pulledStep < lowest) // rarely: predicted, off the chain
+                            pulledStep = lowest;
+                        else if (pulledStep > highest)
+                            pulledStep = highest;
+                        step = pulledStep * (1.0f / pull);
+                        float pulled = modPhase + pull * (phase - modPhase);
+                        const float difference = phase + step - modPhase;
+                        if (difference >= 0.5f * stepsPerCycle)
+                            pulled -= pull * stepsPerCycle;
+                        else if (difference <= -0.5f * stepsPerCycle)
+                            pulled += pull * stepsPerCycle;
+                        modPhase = wrapOnce (pulled + pulledStep);
+                    }
+                    else if constexpr (pitchModOn)
+                        step = std::min (std::max (modulatedStep (h) + fmStep, lowest), highest);
+                    else
+                        step = clampOscillatorFrequency (carrierHz[i] + fmHz[i], maxF) * halfStep;
+
+                    phase += step;
+                    if (phase >= stepsPerCycle)
+                    {
+                        phase -= stepsPerCycle;
+                        if (hardSync)
+                            modPhase = 0.0f;
+                    }
+
+                    if constexpr (softSyncOn && ! pitchModOn)
+                    {
+                        // The same pull in the order written: here nothing waits for it.
+                        float difference = phase - modPhase;
+                        if (difference >= 0.5f * stepsPerCycle)
+                            difference -= stepsPerCycle;
+                        else if (difference <= -0.5f * stepsPerCycle)
+                            difference += stepsPerCycle;
+                        modPhase = wrapOnce (difference * pull + modPhase);
+                    }
+                    carrierPhase[half][i] = phase;
+                }
+            }
+        };
+
+        using On = std::true_type;
+        using Off = std::false_type;
+        if (settings.pitchMod)
+            softSync ? runPhases (On {}, On {}) : runPhases (On {}, Off {});
+        else
+            softSync ? runPhases (Off {}, On {}) : runPhases (Off {}, Off {});
+
+        // The waves, then where each table is read: a whole index and the fraction past it.
+        float sine[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
+        int indexA[2][stretch], indexB[2][stretch], nextA[2][stretch], nextB[2][stretch];
+
+        for (int half = 0; half < 2; ++half)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = fast::sin2Pi (carrierPhase[half][i] * (1.0f / stepsPerCycle));
+                const float mod = modulator[half][i] * depth[i];
+                const float w = std::clamp (warpSum[i] + warpModDepth * mod, 0.0f, 10.0f);
+                const float drive = (w * 0.65f + 1.0f) * s; // up to +-7.5 at warp 10
+
+                sine[half][i] = s;
+                morph[half][i] = std::clamp ((morphSum[i] + morphModDepth * mod) * 0.1f, 0.0f, 1.0f);
+
+                const float positionA = ((scanOffsetA[i] + drive) * 0.5f + 0.5f) * (float) tableSize;
+                const float positionB = ((scanOffsetB[i] + drive) * 0.5f + 0.5f) * (float) tableSize;
+                const int wholeA = floorToInt (positionA), wholeB = floorToInt (positionB);
+                fractionA[half][i] = positionA - (float) wholeA; // exact
+                fractionB[half][i] = positionB - (float) wholeB;
+                indexA[half][i] = wholeA & (tableSize - 1); // wrapped into the table
+                indexB[half][i] = wholeB & (tableSize - 1);
+                nextA[half][i] = (wholeA + 1) & (tableSize - 1);
+                nextB[half][i] = (wholeB + 1) & (tableSize - 1);
+            }
+        }
+
+        // The reads ride along with the decimator's chain of dependent operations (and stay
+        // scalar: they do not vectorise without gathers).
+        float decimated[stretch];
+        for (int i = 0; i < n; ++i)
+        {
+            float values[2];
+            for (int half = 0; half < 2; ++half)
+            {
+                const float a = readTable (tableOfA, indexA[half][i], nextA[half][i], fractionA[half][i]);
+                const float b = readTable (tableOfB, indexB[half][i], nextB[half][i], fractionB[half][i]);
+                values[half] = (b - a) * morph[half][i] + a;
+            }
+            decimated[i] = dc.process (decimator.process (values[0], values[1]));
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            out.final[start + i] = std::clamp (settings.level * decimated[i] * 0.5f, -5.0f, 5.0f);
+            out.sine[start + i] = 5.0f * sine[1][i];
+            out.modulator[start + i] = 5.0f * modulator[1][i];
+        }
     }
 
-    core.phase = phase;
-    core.modPhase = modPhase;
+    core.decimator = decimator;
+    dcBlocker = dc;
+    core.phase = phase * (1.0f / stepsPerCycle);
+    core.modPhase = modPhase * (1.0f / stepsPerCycle);
 }
 
 } // namespace tulvex::dsp

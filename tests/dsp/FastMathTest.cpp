@@ -29,13 +29,23 @@ void sweep (double lo, double hi, int count, Check&& check)
         check ((float) uniform (random));
 }
 
-TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
+// The largest relative error of an approximation of gain * 2^(scale x) over lo..hi (sweep's
+// points).
+template <typename Approximation>
+double worstExp2Error (double lo, double hi, int count, Approximation&& approximation, double gain = 1.0,
+                       double scale = 1.0)
 {
     double worst = 0.0;
-    sweep (-126.0, 126.0, 2000000, [&] (float x) {
-        const double exact = std::exp2 ((double) x);
-        worst = std::max (worst, std::abs ((double) fast::exp2 (x) - exact) / exact);
+    sweep (lo, hi, count, [&] (float x) {
+        const double exact = gain * std::exp2 (scale * x);
+        worst = std::max (worst, std::abs ((double) approximation (x) - exact) / exact);
     });
+    return worst;
+}
+
+TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
+{
+    const double worst = worstExp2Error (-126.0, 126.0, 2000000, [] (float x) { return fast::exp2 (x); });
     EXPECT_LT (worst, 5.0e-7);
 
     // A pitch error in cents: 1200 log2 of the ratio; the bar is a tenth of a cent.
@@ -47,6 +57,27 @@ TEST (FastMath, Exp2IsWithinItsRelativeBoundOverItsDomain)
     EXPECT_EQ (fast::exp2 (1000.0f), std::exp2 (126.0f));
     EXPECT_EQ (fast::exp2 (-1000.0f), std::exp2 (-126.0f));
     EXPECT_TRUE (std::isfinite (fast::exp2 (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (FastMath, Exp2OverTwoOctavesIsWithinItsRelativeBound)
+{
+    const double worst = worstExp2Error (-2.0, 2.0, 2000000, [] (float x) { return fast::exp2TwoOctaves (x); });
+    EXPECT_LT (worst, 1.5e-6);
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 3.0e-3); // cents; the bar is 0.1
+
+    // With a gain and a scale folded in: gain * 2^(scale x) wherever |scale x| <= 2.
+    struct Scaled
+    {
+        float gain, scale;
+    };
+    for (const auto& c : { Scaled { 1.0f, 2.0f }, Scaled { 0.043f, 1.37f }, Scaled { 812.5f, 0.25f },
+                           Scaled { 3.0e-3f, 2.0f }, Scaled { 1.0f, 0.0f } })
+    {
+        const fast::ScaledExp2TwoOctaves scaled (c.gain, c.scale);
+        const double reach = c.scale > 0.0f ? 2.0 / c.scale : 1.0;
+        const double worstScaled = worstExp2Error (-reach, reach, 200000, scaled, c.gain, c.scale);
+        EXPECT_LT (worstScaled, 2.0e-6) << c.gain << " " << c.scale;
+    }
 }
 
 TEST (FastMath, SinesAreWithinTheirAbsoluteBoundOverTheirDomains)

@@ -1,7 +1,10 @@
+#include "dsp/DcBlocker.h"
+#include "dsp/HalfbandDecimator.h"
 #include "dsp/WavetableOscillator.h"
 #include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -107,6 +110,192 @@ TEST (WavetableOscillator, CarrierAndModulatorFrequencies)
         }
         EXPECT_NEAR (test::zeroCrossingFrequency (blocks.modulator, 48000.0, 0, blocks.n), c.modulatorHz,
                      c.modulatorHz * 5.0e-4);
+    }
+}
+
+// The oscillator as written, in double precision with the library's sin, tanh and exp2: one
+// output sample of the final signal per call, with the second half's carrier sine and modulator.
+// The tables, the decimator and the DC blocker are the shared, separately tested ones.
+class ReferenceOscillator
+{
+public:
+    ReferenceOscillator (const WavetableOscillator& source, const WavetableOscillator::Settings& knobs, double rate) :
+        tables (source.tables), s (knobs), sampleRate (rate)
+    {
+        decimator.reset();
+        dcBlocker.reset (rate);
+    }
+
+    // Inputs in volts, all 0 V but the sync.
+    void step (float syncVolts, float& finalOut, float& sineOut, float& modulatorOut)
+    {
+        const bool high = syncVolts > 1.0f;
+        if (high && ! syncHigh)
+            phase = modPhase = 0.0;
+        syncHigh = high;
+
+        const double carrierHz =
+            std::exp2 ((s.tuning.fineSemitones + s.tuning.transposeSemitones) / 12.0) * s.tuning.coarseHz;
+        const double maxF = 0.4 * sampleRate, halfInvSr = 0.5 / sampleRate;
+        double mf = s.modFreqHz * (s.lowRange ? 1.0 / 108.0 : 1.0);
+        if (s.tracking)
+            mf *= carrierHz / 440.0;
+        mf = std::clamp (mf, 0.01, maxF);
+        const int tA = s.tableA, tB = s.tableB;
+        const double depth = std::clamp (s.index * 0.1, 0.0, 1.0);
+
+        double x[2], sine = 0.0, h = 0.0;
+        for (double& value : x)
+        {
+            modPhase += mf * halfInvSr;
+            modPhase -= std::floor (modPhase);
+            const double p = 2.0 * pi * modPhase;
+            h = s.modWave < 0.5
+                    ? std::sin (p)
+                    : (s.modWave < 1.5 ? 1.0 - std::abs (modPhase - 0.5) * 4.0 : std::tanh (8.0 * std::sin (p)));
+            const double mod = h * depth;
+
+            double u = carrierHz * (s.pitchMod ? std::exp2 (2.0 * mod) : 1.0);
+            u = std::clamp (u, 0.01, maxF);
+            phase += u * halfInvSr;
+            if (phase >= 1.0)
+            {
+                phase -= 1.0;
+                if (s.syncMode == WavetableOscillator::syncHard)
+                    modPhase = 0.0;
+            }
+            if (s.syncMode == WavetableOscillator::syncSoft)
+            {
+                const double d = phase - modPhase;
+                const double pulled = (d - std::round (d)) * 0.003 + modPhase;
+                modPhase = pulled - std::floor (pulled);
+            }
+
+            sine = std::sin (2.0 * pi * phase);
+            const double w = std::clamp (s.warp + (s.warpMod ? 5.0 * mod : 0.0), 0.0, 10.0);
+            const double mo = std::clamp ((s.morph + (s.morphMod ? 5.0 * mod : 0.0)) * 0.1, 0.0, 1.0);
+            const double drive = (w * 0.65 + 1.0) * sine;
+            const double a = read (tA, drive), b = read (tB, drive);
+            value = (b - a) * mo + a;
+        }
+
+        const double y = dcBlocker.process (decimator.process ((float) x[0], (float) x[1]));
+        finalOut = (float) std::clamp (s.level * y * 0.5, -5.0, 5.0);
+        sineOut = (float) (5.0 * sine);
+        modulatorOut = (float) (5.0 * h);
+    }
+
+private:
+    double read (int table, double drive) const
+    {
+        double pos = (drive * 0.5 + 0.5) * WavetableOscillator::tableSize;
+        pos -= std::floor (pos / WavetableOscillator::tableSize) * WavetableOscillator::tableSize;
+        const int i0 = std::min ((int) pos, WavetableOscillator::tableSize - 1);
+        const auto& t = tables[(size_t) table];
+        const double here = t[(size_t) i0], next = t[(size_t) ((i0 + 1) % WavetableOscillator::tableSize)];
+        return here + (next - here) * (pos - i0);
+    }
+
+    const std::array<WavetableOscillator::Table, WavetableOscillator::numTables>& tables;
+    WavetableOscillator::Settings s;
+    double sampleRate, phase = 0.0, modPhase = 0.0;
+    bool syncHigh = false;
+    HalfbandDecimator decimator;
+    DcBlocker dcBlocker;
+};
+
+// The square root of the power spectrum's second moment, from the signal's slope: a measure of
+// brightness that needs no transform.
+double rmsFrequency (const std::vector<float>& x, double sampleRate, int from, int to)
+{
+    double slope = 0.0, level = 0.0;
+    for (int i = from + 1; i < to; ++i)
+    {
+        const double d = (double) x[(size_t) i] - x[(size_t) i - 1];
+        slope += d * d;
+        level += (double) x[(size_t) i] * x[(size_t) i];
+    }
+    return std::sqrt (slope / level) * sampleRate / (2.0 * pi);
+}
+
+// The oscillator uses fast approximations of the modulator's wave, the exponential and the sine;
+// with pitch modulation they feed back into the phases, whose samples then drift away from the
+// exact maths over seconds while the sound stays the same. Measured over two seconds against the
+// exact maths in double precision: level, brightness, the carrier's mean frequency and the
+// modulator's level.
+TEST (WavetableOscillator, BehavesAsTheExactMathsWithAndWithoutPitchModulation)
+{
+    struct Case
+    {
+        const char* what;
+        int tableA, tableB, wave, sync;
+        bool lowRange, tracking;
+        float modFreqHz, coarse, index, warp, morph;
+        bool pitchMod, warpMod, morphMod;
+    };
+
+    using Osc = WavetableOscillator;
+    const Case cases[] = {
+        { "vibrato: sine at 5 Hz", 0, 1, 0, Osc::syncOff, true, false, 540.0f, 220.0f, 3.0f, 1.0f, 3.0f, true, false,
+          false },
+        { "tracked sine at 2x: FM-like", 3, 1, 0, Osc::syncOff, false, true, 880.0f, 150.0f, 4.0f, 2.0f, 3.0f, true,
+          false, false },
+        { "square, hard sync, all destinations", 1, 4, 2, Osc::syncHard, false, false, 700.0f, 180.0f, 5.0f, 3.0f, 5.0f,
+          true, true, true },
+        { "triangle, soft sync", 0, 2, 1, Osc::syncSoft, false, false, 250.0f, 200.0f, 7.0f, 1.0f, 3.0f, true, false,
+          false },
+        { "square, soft sync, all destinations", 3, 4, 2, Osc::syncSoft, false, true, 440.0f, 261.6256f, 5.0f, 1.0f,
+          3.0f, true, true, true },
+        { "memory tables, square, soft sync, full depth", 5, 6, 2, Osc::syncSoft, false, true, 440.0f, 261.6256f, 10.0f,
+          1.0f, 3.0f, true, true, true },
+        { "no pitch modulation: soft sync, warp by a square", 0, 3, 2, Osc::syncSoft, false, false, 310.0f, 200.0f,
+          5.0f, 2.0f, 5.0f, false, true, false },
+        { "no pitch modulation: defaults", 0, 1, 0, Osc::syncOff, false, true, 440.0f, 261.6256f, 0.0f, 1.0f, 3.0f,
+          false, false, false },
+    };
+
+    const double sr = 48000.0;
+    const int n = 96000, from = 9600;
+
+    for (const auto& c : cases)
+    {
+        Osc::Settings settings;
+        settings.tableA = c.tableA;
+        settings.tableB = c.tableB;
+        settings.modWave = (float) c.wave;
+        settings.syncMode = c.sync;
+        settings.lowRange = c.lowRange;
+        settings.tracking = c.tracking;
+        settings.modFreqHz = c.modFreqHz;
+        settings.tuning.coarseHz = c.coarse;
+        settings.index = c.index;
+        settings.warp = c.warp;
+        settings.morph = c.morph;
+        settings.pitchMod = c.pitchMod;
+        settings.warpMod = c.warpMod;
+        settings.morphMod = c.morphMod;
+
+        Osc osc;
+        osc.reset (sr);
+        Blocks blocks (n);
+        blocks.process (osc, settings, sr);
+
+        ReferenceOscillator exact (osc, settings, sr);
+        std::vector<float> final ((size_t) n), sine ((size_t) n), modulator ((size_t) n);
+        for (size_t i = 0; i < (size_t) n; ++i)
+            exact.step (0.0f, final[i], sine[i], modulator[i]);
+
+        // Level and brightness of the final output (the stepped Memory tables make brightness
+        // the most sensitive), the carrier's mean frequency (within 0.2 cent) and the
+        // modulator's level.
+        EXPECT_NEAR (test::rms (blocks.final, from, n), test::rms (final, from, n), 0.01 * test::rms (final, from, n))
+            << c.what;
+        EXPECT_NEAR (rmsFrequency (blocks.final, sr, from, n), rmsFrequency (final, sr, from, n),
+                     0.02 * rmsFrequency (final, sr, from, n))
+            << c.what;
+        const double carrierHz = test::zeroCrossingFrequency (sine, sr, from, n);
+        EXPECT_NEAR (test::zeroCrossingFrequency (blocks.sine, sr, from, n), carrierHz, 1.0e-4 * carrierHz) << c.what;
+        EXPECT_NEAR (test::rms (blocks.modulator, from, n), test::rms (modulator, from, n), 5.0e-3) << c.what;
     }
 }
 
