@@ -127,6 +127,8 @@ TEST (RateBuffers, ModuleRackedAfterPrepareSoundsLikeOneRackedBefore)
     processor.placeModule ("revC", 0);
     processor.addCable (cableByKeys (processor, "osc20", 0, "dlyC", 0));
     processor.addCable (cableByKeys (processor, "osc20", 0, "revC", 0));
+    EXPECT_EQ (rateSamples (processor, "dlyC"), 2u * 262144u);
+    EXPECT_EQ (rateSamples (processor, "revC"), rateSamples (processor, "revB"));
 
     std::vector<float> delayBefore, delayAfter, reverbBefore, reverbAfter;
     render (processor, 94, { &delayBefore, &delayAfter, &reverbBefore, &reverbAfter },
