@@ -85,8 +85,9 @@ TEST (RateBuffers, PrepareSizesOnlyRunningModulesAtEveryRate)
     ASSERT_FALSE (processor.graph.isActive (processor.moduleIndexForKey ("dlyB")));
 
     // 3 s of echo per line: the smallest power of two at least 8 + 3 x rate.
-    const std::pair<double, size_t> rates[] { { 44100.0, 262144 }, { 48000.0, 262144 }, { 96000.0, 524288 },
-                                              { 192000.0, 1048576 }, { 48000.0, 262144 } };
+    const std::pair<double, size_t> rates[] {
+        { 44100.0, 262144 }, { 48000.0, 262144 }, { 96000.0, 524288 }, { 192000.0, 1048576 }, { 48000.0, 262144 }
+    };
     for (const auto& [rate, lineLength] : rates)
     {
         processor.prepareToPlay (rate, block);
