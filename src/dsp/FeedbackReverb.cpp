@@ -53,7 +53,10 @@ void FeedbackReverb::releaseBuffers()
     {
         diffuser.length = 1;
         diffuser.index = 0;
-        std::vector<float> (1, 0.0f).swap (diffuser.buffer);
+        if (diffuser.buffer.size() != 1)
+            std::vector<float> (1, 0.0f).swap (diffuser.buffer);
+        else
+            diffuser.buffer[0] = 0.0f;
     }
 }
 
