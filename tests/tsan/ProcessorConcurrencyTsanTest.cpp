@@ -164,6 +164,8 @@ TEST (ProcessorTsan, RackEntriesSizeAndFreeLinesDuringAudio)
             for (auto* key : keys)
                 processor.removeModule (key);
         }
+        // A module the full rack had no room for still runs on its cable until the rack is cleared.
+        processor.clearRack();
     }
 
     for (auto* key : keys)
