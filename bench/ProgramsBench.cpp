@@ -81,6 +81,7 @@ void BM_MemoryAfterPrepare (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MemoryAfterPrepare)
+    ->Arg (44100)
     ->Arg (48000)
     ->Arg (96000)
     ->Arg (192000)

@@ -30,11 +30,26 @@ int divisionIndex (float value) noexcept
 
 void DualDelay::prepare (double sampleRate, float timeA, float timeB)
 {
+    sizeLines (sampleRate);
+    reset (sampleRate, timeA, timeB);
+}
+
+void DualDelay::sizeLines (double sampleRate)
+{
     // 3 s of echo memory: 262144 samples at 44.1 and 48 kHz, 524288 at 96 kHz.
     const int minimumLength = 8 + (int) (3.0 * sampleRate);
     lineA.allocate (minimumLength);
     lineB.allocate (minimumLength);
+}
 
+void DualDelay::releaseLines()
+{
+    lineA.allocate (0);
+    lineB.allocate (0);
+}
+
+void DualDelay::reset (double sampleRate, float timeA, float timeB)
+{
     smoothedTimeA = timeA;
     smoothedTimeB = timeB;
     dampStateA = dcStateA = dampStateB = dcStateB = 0.0f;

@@ -29,6 +29,15 @@ public:
     // them; the glided times start at timeA and timeB seconds.
     void prepare (double sampleRate, float timeA, float timeB);
 
+    // Message thread, while nothing processes: the lines alone, sized for 3 s at the rate and
+    // cleared (allocates), or shrunk to their 8-sample minimum (frees the echo memory).
+    void sizeLines (double sampleRate);
+    void releaseLines();
+
+    // Glided times, feedback filters and modulation back to their start for the rate; the lines
+    // are left as they are.
+    void reset (double sampleRate, float timeA, float timeB);
+
     // Renders count samples of inA, inB (volts) with time CVs tcvA, tcvB (10 % per volt) into
     // outA, outB. peakA and peakB receive the largest |wet line output| of the block, about 0..1.
     void process (const float* inA, const float* inB, const float* tcvA, const float* tcvB, float* outA, float* outB,
@@ -39,7 +48,7 @@ public:
     static float targetTime (bool sync, double followedBpm, float tempoKnob, float division,
                              float knobSeconds) noexcept;
 
-    // Echo memories of lines A and B, sized in prepare only.
+    // Echo memories of lines A and B, sized and released on the message thread only.
     CubicDelayLine lineA;
     CubicDelayLine lineB;
 

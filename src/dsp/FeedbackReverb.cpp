@@ -20,6 +20,12 @@ constexpr int maxRun = 64;
 
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
+    sizeBuffers (sampleRate);
+    reset (size);
+}
+
+void FeedbackReverb::sizeBuffers (double sampleRate)
+{
     // Longest settings: pre-delay 0.25 s of 0.3 s, size 1.5 needs 0.125 s of the 0.25 s lines.
     preDelayLine.allocate (8 + (int) (0.3 * sampleRate));
     for (auto& line : lines)
@@ -35,7 +41,27 @@ void FeedbackReverb::prepare (double sampleRate, float size)
             std::fill (diffuser.buffer.begin(), diffuser.buffer.end(), 0.0f);
         diffuser.index = 0;
     }
+}
 
+void FeedbackReverb::releaseBuffers()
+{
+    preDelayLine.allocate (0);
+    for (auto& line : lines)
+        line.allocate (0);
+
+    for (auto& diffuser : diffusers)
+    {
+        diffuser.length = 1;
+        diffuser.index = 0;
+        if (diffuser.buffer.size() != 1)
+            std::vector<float> (1, 0.0f).swap (diffuser.buffer);
+        else
+            diffuser.buffer[0] = 0.0f;
+    }
+}
+
+void FeedbackReverb::reset (float size)
+{
     dampStates.fill (0.0f);
     modPhase = 0.0f;
     smoothedSize = size;

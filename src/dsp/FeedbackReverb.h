@@ -45,6 +45,14 @@ public:
     // size starts at `size`.
     void prepare (double sampleRate, float size);
 
+    // Message thread, while nothing processes: every buffer sized for the rate and cleared
+    // (allocates), or shrunk to its minimum (frees the memory; the network then must not run).
+    void sizeBuffers (double sampleRate);
+    void releaseBuffers();
+
+    // Damping, modulation and the smoothed size back to their start; buffers are left as they are.
+    void reset (float size);
+
     // Renders count samples of inL, inR (volts) into outL, outR; returns the block's largest
     // |wet output| before its 5 V scaling. The size glides 5 % of the way per call.
     float process (const float* inL, const float* inR, float* outL, float* outR, int count, const Settings& settings,

@@ -29,7 +29,23 @@ public:
     // every input holds 0 and need not be read. False outside a graph.
     bool inputsSilent = false;
 
+    // Buffers whose size follows the sample rate (delay lines, reverb networks) are held only
+    // while the module may run. The graph holds them just before a module becomes active and
+    // releases them once the audio thread can no longer reach it; a module outside a graph
+    // holds them. Message thread, never while the audio thread may process this module. A
+    // released buffer comes back cleared, sized for the last prepared rate (not before prepare).
+    void holdRateBuffers (bool shouldHold);
+    bool holdsRateBuffers() const noexcept { return rateBuffersHeld; }
+
+    // Samples the rate buffers take now (their minimum while released); 0 for types without.
+    virtual size_t rateBufferSamples() const noexcept { return 0; }
+
 protected:
+    // Sizes the rate buffers for sampleRate, cleared, when held, else shrinks them to their
+    // minimum; nothing else of the state changes. Types with such buffers override it and call
+    // it from their prepare. Allocates or frees: never on the audio thread.
+    virtual void sizeRateBuffers() {}
+
     explicit Module (juce::String instanceName) : name (std::move (instanceName)) {}
 
     // Builds the port lists from a type's tables; the tables' order is the order of the type's
@@ -53,6 +69,10 @@ protected:
 
     // Audio thread: zeroes the first numSamples of every output.
     void clearOutputs (int numSamples) noexcept;
+
+private:
+    bool rateBuffersHeld = true;
+    bool prepared = false; // rate buffers are sized only once a rate has been prepared
 };
 
 } // namespace tulvex

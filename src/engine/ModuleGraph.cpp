@@ -166,6 +166,12 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
         if (alwaysActive[m] != 0 || inRack[m] != 0)
             newActive[m] = 1;
 
+    // A module about to run gets its rate buffers now: it is still inactive, so the audio thread
+    // cannot touch it until the swap below.
+    for (size_t m = 0; m < count; ++m)
+        if (newActive[m] != 0)
+            modules[m]->holdRateBuffers (true);
+
     {
         const juce::SpinLock::ScopedLockType audio (audioLock);
 
@@ -179,6 +185,13 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
         std::swap (active, newActive);
         std::swap (incoming, newIncoming);
     }
+    // A module that stopped running gives its rate buffers back: the audio lock was taken for the
+    // swap, so no pass that still saw it active is running, and later passes skip it. editLock
+    // keeps prepare from sizing them meanwhile.
+    for (size_t m = 0; m < count; ++m)
+        if (active[m] == 0)
+            modules[m]->holdRateBuffers (false);
+
     // The previous list, order, flags and index are freed here, outside the audio lock.
 }
 

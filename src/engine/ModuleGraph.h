@@ -51,7 +51,9 @@ public:
     std::vector<int> computeOrder (const std::vector<Cable>& list) const;
 
     // Prepares every module in pool order under editLock and audioLock; the host is not
-    // processing then. Remembers the rate and size for resetIdleModules.
+    // processing then. Remembers the rate and size for resetIdleModules. Only active modules hold
+    // rate buffers (delay lines, reverbs): edits give them to a module just before it becomes
+    // active and take them back once it stops, so the pool's idle modules cost no such memory.
     void prepare (double sampleRate, int maxBlockSize);
 
     // Re-prepares every module that is not active, under editLock only: the audio thread never

@@ -36,10 +36,24 @@ void TimeRift::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);
 
-    delay.prepare (newSampleRate, params[timeA]->load(), params[timeB]->load());
+    sizeRateBuffers();
+    delay.reset (newSampleRate, params[timeA]->load(), params[timeB]->load());
 
     lightA.store (0.0f);
     lightB.store (0.0f);
+}
+
+void TimeRift::sizeRateBuffers()
+{
+    if (holdsRateBuffers())
+        delay.sizeLines (sampleRate);
+    else
+        delay.releaseLines();
+}
+
+size_t TimeRift::rateBufferSamples() const noexcept
+{
+    return (size_t) delay.lineA.getLength() + (size_t) delay.lineB.getLength();
 }
 
 void TimeRift::process (int numSamples)

@@ -63,9 +63,12 @@ public:
 
     TimeRift (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
-    // Sizes both lines for 3 s at the new rate (allocates) and clears them; glided times start
-    // at the "Time A" and "Time B" knobs.
+    // Sizes both lines for 3 s at the new rate (allocates) and clears them, or keeps them at
+    // their minimum while the rate buffers are released; glided times start at the "Time A" and
+    // "Time B" knobs.
     void prepare (double newSampleRate, int maxBlockSize) override;
+
+    size_t rateBufferSamples() const noexcept override;
 
     // Audio thread.
     void process (int numSamples) override;
@@ -79,9 +82,12 @@ public:
     std::atomic<float> lightA { 0.0f };
     std::atomic<float> lightB { 0.0f };
 
+protected:
+    void sizeRateBuffers() override;
+
 private:
-    // Both lines, the glided times, the modulation phase and the feedback filters; sized in
-    // prepare only, audio thread after that.
+    // Both lines, the glided times, the modulation phase and the feedback filters; the lines are
+    // sized on the message thread only (prepare, sizeRateBuffers), audio thread after that.
     dsp::DualDelay delay;
 
     std::array<std::atomic<float>*, numParamIds> params {};

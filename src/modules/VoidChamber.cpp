@@ -28,8 +28,27 @@ VoidChamber::VoidChamber (juce::AudioProcessorValueTreeState& state, const juce:
 void VoidChamber::prepare (double newSampleRate, int maxBlockSize)
 {
     Module::prepare (newSampleRate, maxBlockSize);
-    reverb.prepare (newSampleRate, params[size]->load());
+    sizeRateBuffers();
+    reverb.reset (params[size]->load());
     light.store (0.0f);
+}
+
+void VoidChamber::sizeRateBuffers()
+{
+    if (holdsRateBuffers())
+        reverb.sizeBuffers (sampleRate);
+    else
+        reverb.releaseBuffers();
+}
+
+size_t VoidChamber::rateBufferSamples() const noexcept
+{
+    auto samples = (size_t) reverb.preDelayLine.getLength();
+    for (const auto& line : reverb.lines)
+        samples += (size_t) line.getLength();
+    for (const auto& diffuser : reverb.diffusers)
+        samples += diffuser.buffer.size();
+    return samples;
 }
 
 void VoidChamber::process (int numSamples)

@@ -67,8 +67,11 @@ public:
 
     VoidChamber (juce::AudioProcessorValueTreeState& state, const juce::String& key);
 
-    // Sizes and clears every buffer for the new rate (allocates): pre-delay 0.3 s, lines 0.25 s.
+    // Sizes and clears every buffer for the new rate (allocates): pre-delay 0.3 s, lines 0.25 s;
+    // while the rate buffers are released they stay at their minimum.
     void prepare (double newSampleRate, int maxBlockSize) override;
+
+    size_t rateBufferSamples() const noexcept override;
 
     // Audio thread.
     void process (int numSamples) override;
@@ -76,9 +79,13 @@ public:
     // Wet-output light 0..1, written once per block; audio thread writes, editor reads.
     std::atomic<float> light { 0.0f };
 
+protected:
+    void sizeRateBuffers() override;
+
 private:
     // The pre-delay, the diffusers, the network lines and their damping, the modulation phase and
-    // the smoothed size; buffers are sized in prepare only, audio thread after that.
+    // the smoothed size; buffers are sized on the message thread only (prepare,
+    // sizeRateBuffers), audio thread after that.
     dsp::FeedbackReverb reverb;
 
     std::array<std::atomic<float>*, numParamIds> params {};

@@ -44,6 +44,8 @@ public:
     const float level;
 };
 
+// Holds a 10 ms echo ring sized by the rate, as a delay line does: the graph gives it the ring
+// when it starts running and frees it when it stops, while the audio thread processes others.
 class Bystander : public Module
 {
 public:
@@ -53,10 +55,43 @@ public:
         addOutput ("out", PortKind::audio);
     }
 
+    void prepare (double newSampleRate, int maxBlockSize) override
+    {
+        Module::prepare (newSampleRate, maxBlockSize);
+        sizeRateBuffers();
+    }
+
     void process (int n) override
     {
+        if (echo.empty())
+        {
+            ++runsWithoutRing; // the graph ran a module whose ring it had not sized
+            return;
+        }
+
         for (int k = 0; k < n; ++k)
-            outputs[0].buffer[(size_t) k] = juce::jlimit (-1.0f, 1.0f, inputs[0].buffer[(size_t) k]) * 0.5f + 0.25f;
+        {
+            const auto x = juce::jlimit (-1.0f, 1.0f, inputs[0].buffer[(size_t) k]);
+            outputs[0].buffer[(size_t) k] = (x + echo[position]) * 0.25f + 0.25f;
+            echo[position] = x;
+            position = (position + 1) % echo.size();
+        }
+    }
+
+    size_t rateBufferSamples() const noexcept override { return echo.size(); }
+
+    std::vector<float> echo;
+    size_t position = 0;
+    int64_t runsWithoutRing = 0; // audio thread; read after it has been joined
+
+protected:
+    void sizeRateBuffers() override
+    {
+        if (holdsRateBuffers())
+            echo.assign ((size_t) (sampleRate * 0.01), 0.0f);
+        else
+            std::vector<float>().swap (echo);
+        position = 0;
     }
 };
 
@@ -136,8 +171,13 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
     auto sinkModule = std::make_unique<Sink>();
     auto& sink = *sinkModule;
     graph.addModule (std::move (sinkModule));
+    std::vector<Bystander*> bystanders;
     for (int i = 0; i < numBystanders; ++i)
-        graph.addModule (std::make_unique<Bystander>());
+    {
+        auto bystander = std::make_unique<Bystander>();
+        bystanders.push_back (bystander.get());
+        graph.addModule (std::move (bystander));
+    }
     graph.setAlwaysActive (sinkIndex);
     graph.prepare (48000.0, blockSize);
 
@@ -329,6 +369,14 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
         const auto cabled = std::any_of (model.begin(), model.end(),
                                          [m] (const Cable& c) { return c.srcModule == m || c.dstModule == m; });
         EXPECT_EQ (graph.isActive (m), cabled || graph.isInRack (m) || graph.isAlwaysActive (m)) << m;
+        EXPECT_EQ (graph.getModule (m)->holdsRateBuffers(), graph.isActive (m)) << m;
+    }
+
+    // Rings came and went with the rack flags and the loops, and none was missing when it ran.
+    for (const auto* bystander : bystanders)
+    {
+        EXPECT_EQ (bystander->runsWithoutRing, 0);
+        EXPECT_EQ (bystander->rateBufferSamples(), bystander->holdsRateBuffers() ? (size_t) 480 : (size_t) 0);
     }
 }
 

@@ -1,7 +1,8 @@
 // The processor's cross-thread paths under ThreadSanitizer: a host thread preparing while the
 // message thread clears the rack, a host thread restoring states while the message thread runs
-// the Morpher's and Animator's timers and the audio thread renders, and factory loads on the
-// message thread during audio. Built with the whole core and JUCE instrumented (build-tsan).
+// the Morpher's and Animator's timers and the audio thread renders, factory loads and rack
+// entries on the message thread during audio. Built with the whole core and JUCE instrumented
+// (build-tsan).
 
 #include "engine/TulvexProcessor.h"
 #include "generation/Morpher.h"
@@ -141,6 +142,38 @@ TEST (ProcessorTsan, FactoryLoadsDuringAudio)
         }
     }
     EXPECT_EQ (processor.getCurrentProgram(), (processor.getNumPrograms() - 1) / 7 * 7);
+}
+
+// Delays and reverbs entering and leaving the rack while audio runs: their lines are sized and
+// freed on this thread while the audio thread processes the rest of the rack.
+TEST (ProcessorTsan, RackEntriesSizeAndFreeLinesDuringAudio)
+{
+    TulvexProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    const char* keys[] { "dlyB", "revB", "dlyC", "revC" };
+    {
+        AudioThread audio (processor, 128);
+        for (int round = 0; round < 40; ++round)
+        {
+            for (auto* key : keys)
+            {
+                processor.placeModule (key, 0);
+                processor.addCable (
+                    { processor.moduleIndexForKey ("osc1"), 0, processor.moduleIndexForKey (key), 0, -1 });
+            }
+            for (auto* key : keys)
+                processor.removeModule (key);
+        }
+        // A module the full rack had no room for still runs on its cable until the rack is cleared.
+        processor.clearRack();
+    }
+
+    for (auto* key : keys)
+    {
+        const auto* module = processor.graph.getModule (processor.moduleIndexForKey (key));
+        EXPECT_FALSE (module->holdsRateBuffers()) << key;
+        EXPECT_LT (module->rateBufferSamples(), 100u) << key;
+    }
 }
 
 } // namespace
