@@ -366,7 +366,9 @@ TEST_F (LibraryBrowser, LibraryButtonOpensTheBrowserOnTheCurrentCollection)
     ASSERT_TRUE (rig.editor->loadLibraryEntry (row));
 
     rig.editor->libraryButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The click is posted; a loaded machine can take a while to deliver it.
+    for (int i = 0; i < 250 && rig.editor->libraryBrowser == nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_NE (rig.editor->libraryBrowser, nullptr);
     auto& browser = *rig.editor->libraryBrowser;
     EXPECT_EQ (browser.collectionBox.getText(), "Saved / Live Set");
