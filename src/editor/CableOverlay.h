@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,6 +30,12 @@ struct CableView
     float sourceValue = 0.0f, sourcePeak = 0.0f, inputValue = 0.0f, inputPeak = 0.0f;
     Points sourceSnapshot {}, sourceTrend {}, inputSnapshot {}, inputTrend {};
     bool sourceMoving = false, inputMoving = false;
+    float roughness = 0.0f; // audio cables: movement relative to size, 0..1 (not drawn)
+
+    // Gate cables: the last gate-edge count seen, and the pulses travelling along the cable
+    // (0 at the source, 1 at the destination).
+    int32_t gateEdgesSeen = 0;
+    std::vector<float> pulses;
 };
 
 // A jack a dragged plug may land on.
@@ -163,6 +170,11 @@ public:
     std::function<void (const Cable&, int slot)> onColour;
     std::function<void (const Cable&)> onSelectionChanged;
     std::function<juce::Rectangle<float>()> visibleArea;
+    std::function<bool (juce::Point<float>)> isKnobAt; // a knob under this overlay point lets the mouse through
+
+    // While a knob is held, cables are drawn faint inside this circle (radius 0: none).
+    juce::Point<float> haloCentre;
+    float haloRadius = 0.0f;
 
     // A press on a plug waits for the mouse to move this far before it drags the plug.
     static constexpr float dragThreshold = 5.0f;
@@ -179,14 +191,18 @@ private:
     std::vector<CableView> layerViews;   // what the layer shows
     juce::RectangleList<int> layerValid; // where it is up to date
     float layerScale = 0.0f;
-    bool layerHints = true;
+    bool layerTags = true; // plug tags go into the layer only while no flow marks are drawn over the cables
     Cable layerSelected { -1, -1, -1, -1, -1 };
     juce::Colour layerAccent;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);
     bool listPressed (juce::Point<float> position);
+    void paintAll (juce::Graphics& g);
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
+    bool tagsInLayer() const { return showHints && flowMode == 0; }
+    void paintFlow (juce::Graphics& g, juce::Rectangle<float> area);
+    void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, bool tags, bool rings);
     void paintDrag (juce::Graphics& g);
     void paintModuleDrag (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);

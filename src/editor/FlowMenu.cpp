@@ -1,6 +1,7 @@
 // The FLOW toolbar menu, the flow mode in the state and the overlay's share of the editor tick:
 // hint pulse, inspector, flow mode and the meter copies the flow display and inspector draw from.
 
+#include "editor/FlowDrawing.h"
 #include "editor/TulvexEditor.h"
 
 #include <cmath>
@@ -73,8 +74,16 @@ void TulvexEditor::refreshFlow()
         return;
     cableOverlay.flowPhase = std::fmod (cableOverlay.flowPhase + 1.0f / 60.0f, 1.0f);
     for (auto& view : cableOverlay.views)
-        if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
-            tulvex::copyMeter (view, processor.graph.getMeter (view.cableIndex));
+    {
+        if (! juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
+            continue;
+        const auto& meter = processor.graph.getMeter (view.cableIndex);
+        tulvex::copyMeter (view, meter);
+        if (const auto roughness = meter.roughness.load (std::memory_order_relaxed); view.isAudio)
+            view.roughness = std::isfinite (roughness) ? roughness : 0.0f;
+        if (view.isGate)
+            tulvex::advanceGatePulses (view, meter.gateEdges.load (std::memory_order_relaxed));
+    }
     if (! cableOverlay.views.empty())
         cableOverlay.repaint();
 }
