@@ -9,7 +9,7 @@ bool TulvexEditor::knobAt (juce::Point<float> overlayPoint)
     for (auto& record : modules)
     {
         auto* panel = record.panel.get();
-        if (panel == nullptr || ! panel->isShowing())
+        if (panel == nullptr || ! isJackShown (*panel))
             continue;
         const auto local = panel->getLocalPoint (&cableOverlay, overlayPoint).roundToInt();
         if (! panel->getLocalBounds().contains (local))
