@@ -422,18 +422,16 @@ void CableOverlay::paintAll (juce::Graphics& g)
     // move every tick and are drawn over it, with the tags and rings that lie above them.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto area = g.getClipBounds().toFloat();
-    if (getWidth() > 0 && getHeight() > 0)
-    {
-        updateCableLayer (scale, area);
-        if (scale == 1.0f)
-            g.drawImageAt (cableLayer, 0, 0);
-        else
-            g.drawImageTransformed (cableLayer, juce::AffineTransform::scale (1.0f / scale));
-    }
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    updateCableLayer (scale, area);
+    drawLayer (g, cableLayer, scale);
     if (flowMode != 0)
     {
         paintFlow (g, area);
-        paintJackMarks (g, area, showHints, true);
+        updateMarksLayer (scale);
+        drawLayer (g, marksLayer, scale);
+        paintJackMarks (g, area, ringArcs);
     }
     if (dragging)
         paintDrag (g);
@@ -476,7 +474,38 @@ void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
     }
 
     if (tagsInLayer())
-        paintJackMarks (g, area, true, false);
+        paintJackMarks (g, area, tagMarks);
+}
+
+void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float scale)
+{
+    if (scale == 1.0f)
+        g.drawImageAt (image, 0, 0);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void CableOverlay::updateMarksLayer (float scale)
+{
+    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
+    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto same = marksLayer.isValid() && marksLayer.getWidth() == width && marksLayer.getHeight() == height
+                      && marksScale == scale && marksHints == showHints && marksSelected.sameEnds (selected)
+                      && std::equal (marksViews.begin(), marksViews.end(), views.begin(), views.end(), sameView);
+    if (same)
+        return;
+    if (marksLayer.getWidth() != width || marksLayer.getHeight() != height)
+        marksLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    else
+        marksLayer.clear (marksLayer.getBounds());
+    marksViews = views;
+    marksScale = scale;
+    marksHints = showHints;
+    marksSelected = selected;
+
+    juce::Graphics layer (marksLayer);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    paintJackMarks (layer, getLocalBounds().toFloat(), (showHints ? tagMarks : 0) | ringBackgrounds);
 }
 
 void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
@@ -487,7 +516,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
             drawCableFlow (g, view, cableCurve (view.start, view.end, height), flowMode, flowPhase);
 }
 
-void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, bool tags, bool rings)
+void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
 {
     // Once per jack, at the first cable that uses it (of all cables, drawn or not).
     const auto anySelected = hasSelection();
@@ -499,14 +528,16 @@ void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> are
         const auto mark = [&] (juce::Point<float> p, bool atSource) {
             if (! area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f)))
                 return;
-            if (tags)
+            if ((marks & tagMarks) != 0)
             {
                 const auto usesJack = atSource ? selected.srcModule == c.srcModule && selected.srcPort == c.srcPort
                                                : selected.dstModule == c.dstModule && selected.dstPort == c.dstPort;
                 drawCablePlug (g, p, atSource, anySelected && ! usesJack ? 0.3f : 1.0f);
             }
-            if (rings)
-                drawJackRing (g, jackRingFor (views, i, atSource, selected));
+            if ((marks & ringBackgrounds) != 0)
+                drawJackRingBackground (g, jackRingFor (views, i, atSource, selected));
+            if ((marks & ringArcs) != 0)
+                drawJackRingArcs (g, jackRingFor (views, i, atSource, selected));
         };
         if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
             mark (view.start, true);

@@ -202,7 +202,23 @@ private:
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
     bool tagsInLayer() const { return showHints && flowMode == 0; }
     void paintFlow (juce::Graphics& g, juce::Rectangle<float> area);
-    void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, bool tags, bool rings);
+    // What paintJackMarks draws at each jack.
+    enum JackMarks : int
+    {
+        tagMarks = 1,
+        ringBackgrounds = 2,
+        ringArcs = 4
+    };
+    void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks);
+    // With flow on, the tags and ring backgrounds lie above the moving flow marks but change only
+    // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
+    void updateMarksLayer (float scale);
+    void drawLayer (juce::Graphics& g, const juce::Image& image, float scale);
+    juce::Image marksLayer;
+    std::vector<CableView> marksViews;
+    float marksScale = 0.0f;
+    bool marksHints = true;
+    Cable marksSelected { -1, -1, -1, -1, -1 };
     void paintDrag (juce::Graphics& g);
     void paintModuleDrag (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);

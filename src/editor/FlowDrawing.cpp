@@ -49,6 +49,34 @@ void advanceGatePulses (CableView& view, int32_t edges)
                        view.pulses.end());
 }
 
+bool FlowLook::operator== (const FlowLook& other) const
+{
+    return sourcePeak == other.sourcePeak && sourceValue == other.sourceValue && inputPeak == other.inputPeak
+           && inputValue == other.inputValue && sourceMoving == other.sourceMoving
+           && sourceSnapshot == other.sourceSnapshot && sourceTrend == other.sourceTrend;
+}
+
+FlowLook flowLookOf (const CableView& view, int flowMode)
+{
+    FlowLook look;
+    look.sourcePeak = view.sourcePeak;
+    look.sourceValue = view.sourceValue;
+    look.inputPeak = view.inputPeak;
+    look.inputValue = view.inputValue;
+    look.sourceMoving = view.sourceMoving;
+    if (flowMode == 2 && ! view.isGate)
+    {
+        look.sourceSnapshot = view.sourceSnapshot;
+        look.sourceTrend = view.sourceTrend;
+    }
+    return look;
+}
+
+bool flowMovesEveryTick (const CableView& view)
+{
+    return ! view.pulses.empty() || (! view.isGate && flowStrength (view) > 0.015f);
+}
+
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t)
 {
     const auto p = curve.at (t);
@@ -157,24 +185,37 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
     return ring;
 }
 
-void drawJackRing (juce::Graphics& g, const JackRing& ring)
+namespace
 {
-    const auto arc = [&] (float from, float to, float alpha, float width) {
-        juce::Path path;
-        path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
-        g.setColour (ring.colour.withAlpha (alpha));
-        g.strokePath (path, juce::PathStrokeType (width));
-    };
-    const auto f = ring.opacity;
-    arc (-0.5f * pi, 0.5f * pi, 0.16f * f, 1.4f);
-    arc (0.5f * pi, 1.5f * pi, 0.16f * f, 1.4f);
+void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float to, float alpha, float width)
+{
+    juce::Path path;
+    path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
+    g.setColour (ring.colour.withAlpha (alpha));
+    g.strokePath (path, juce::PathStrokeType (width));
+}
+} // namespace
 
+void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
+{
+    strokeRingArc (g, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
+    strokeRingArc (g, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
+}
+
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+{
     const auto positive = ring.isAudio ? ring.level : juce::jmax (ring.value, 0.0f);
     const auto negative = ring.isAudio ? ring.level : juce::jmax (-ring.value, 0.0f);
     if (positive > 0.001f)
-        arc (-0.5f * pi, -0.5f * pi + positive * pi, 0.95f * f, 2.6f);
+        strokeRingArc (g, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
     if (negative > 0.001f)
-        arc (0.5f * pi, 0.5f * pi + negative * pi, 0.95f * f, 2.6f);
+        strokeRingArc (g, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+}
+
+void drawJackRing (juce::Graphics& g, const JackRing& ring)
+{
+    drawJackRingBackground (g, ring);
+    drawJackRingArcs (g, ring);
 }
 
 } // namespace tulvex

@@ -21,6 +21,20 @@ float flowStrength (const CableView& view);
 // those past its end are dropped. `edges` is the meter's counter, which may wrap.
 void advanceGatePulses (CableView& view, int32_t edges);
 
+// The meter copies the flow display draws from (the traces only in detailed mode), so a tick can
+// repaint only the cables whose look it changed.
+struct FlowLook
+{
+    float sourcePeak = 0.0f, sourceValue = 0.0f, inputPeak = 0.0f, inputValue = 0.0f;
+    bool sourceMoving = false;
+    CableView::Points sourceSnapshot {}, sourceTrend {};
+    bool operator== (const FlowLook& other) const;
+    bool operator!= (const FlowLook& other) const { return ! (*this == other); }
+};
+FlowLook flowLookOf (const CableView& view, int flowMode);
+// Moving chevrons or travelling pulses: the cable's marks move every tick.
+bool flowMovesEveryTick (const CableView& view);
+
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
 void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha);
@@ -49,7 +63,10 @@ struct JackRing
 JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected);
 
 // Halves in the background, then the positive arc clockwise from 9 o'clock over the top and the
-// negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level.
+// negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level. The
+// background changes only with the cables, the arcs every tick, so they can be drawn apart.
 void drawJackRing (juce::Graphics& g, const JackRing& ring);
+void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
 
 } // namespace tulvex
