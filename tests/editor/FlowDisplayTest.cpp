@@ -311,7 +311,8 @@ struct GateRig
         gate = { p.translatorIndex, Translator::pulseOut, p.moduleIndexForKey ("envA"), ThrusterArray::trig1, -1 };
         p.addCable (gate);
         p.prepareToPlay (48000.0, 128);
-        rig.editor->refreshCables();
+        editor.refreshCables();
+        editor.setFlowMode (1);
     }
 
     void run (juce::MidiBuffer midi = {})
@@ -329,15 +330,16 @@ struct GateRig
     }
 
     EditorRig rig;
+    TulvexEditor& editor = *rig.editor;
+    std::vector<CableView>& views = editor.cableOverlay.views;
     Cable gate;
 };
 
 TEST (FlowDisplay, TheTickTurnsRealGateEdgesIntoPulses)
 {
     GateRig g;
-    auto& editor = *g.rig.editor;
-    auto& views = editor.cableOverlay.views;
-    editor.setFlowMode (1);
+    auto& editor = g.editor;
+    auto& views = g.views;
     ASSERT_EQ (views.size(), 1u);
     ASSERT_TRUE (views[0].isGate);
 
@@ -375,9 +377,8 @@ TEST (FlowDisplay, TheTickTurnsRealGateEdgesIntoPulses)
 TEST (FlowDisplay, CablesPastTheMeteredOnesStayAtZero)
 {
     GateRig g;
-    auto& editor = *g.rig.editor;
-    auto& views = editor.cableOverlay.views;
-    editor.setFlowMode (1);
+    auto& editor = g.editor;
+    auto& views = g.views;
     ASSERT_EQ (views.size(), 1u);
     // The same cable shown again as if it were the 193rd in the list: it has no meter.
     views.push_back (views[0]);
