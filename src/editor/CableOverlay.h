@@ -183,6 +183,8 @@ public:
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
+    // What the last tick's flow update repainted (empty when no flow mark or ring changed).
+    juce::Rectangle<int> lastFlowRepaint;
 
 private:
     void updateCableLayer (float scale, juce::Rectangle<float> needed);

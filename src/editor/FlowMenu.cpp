@@ -93,6 +93,7 @@ void TulvexEditor::refreshFlow()
             changed = changed.getUnion (tulvex::cableBounds (view.start, view.end));
     }
     changed = changed.getUnion (cableOverlay.openPopup());
+    cableOverlay.lastFlowRepaint = changed.getSmallestIntegerContainer();
     if (! changed.isEmpty())
-        cableOverlay.repaint (changed.getSmallestIntegerContainer());
+        cableOverlay.repaint (cableOverlay.lastFlowRepaint);
 }

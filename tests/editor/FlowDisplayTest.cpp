@@ -374,6 +374,31 @@ TEST (FlowDisplay, TheTickTurnsRealGateEdgesIntoPulses)
     EXPECT_EQ (views[0].pulses.size(), 1u);
 }
 
+TEST (FlowDisplay, TicksRepaintOnlyCablesWhoseFlowChanged)
+{
+    GateRig g;
+    ASSERT_EQ (g.views.size(), 1u);
+    const auto bounds = cableBounds (g.views[0].start, g.views[0].end).getSmallestIntegerContainer();
+
+    // No signal yet: nothing to repaint.
+    g.run();
+    g.editor.refreshFlow();
+    EXPECT_TRUE (g.editor.cableOverlay.lastFlowRepaint.isEmpty());
+
+    // A note: the gate's strength, ring and a pulse change this cable only.
+    g.run (g.note (true));
+    g.editor.refreshFlow();
+    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint, bounds);
+
+    // An open readout repaints with the meters too.
+    g.editor.setFlowMode (2);
+    g.editor.refreshFlow();
+    g.editor.cableOverlay.selectCable (g.gate);
+    g.editor.refreshFlow();
+    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint,
+               bounds.getUnion (g.editor.cableOverlay.readoutRect().getSmallestIntegerContainer()));
+}
+
 TEST (FlowDisplay, CablesPastTheMeteredOnesStayAtZero)
 {
     GateRig g;
