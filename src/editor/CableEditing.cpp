@@ -35,6 +35,7 @@ void TulvexEditor::collectJacks()
             gather (*child);
         }
     };
+    // The rack chrome is a child of the content, so the COMPUTER drawer's jacks come in too.
     gather (content);
 }
 

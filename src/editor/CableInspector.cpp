@@ -58,6 +58,97 @@ juce::String readoutLine (const CableView& view)
            + (view.sourceMoving ? "block snapshot" : "recent trend");
 }
 
+juce::String detailLine (const CableView& view)
+{
+    const auto snapshot = view.isAudio || view.sourceMoving;
+    return (view.isAudio ? "Audio peak: " + juce::String (view.sourcePeak, 2)
+                         : "CV: " + juce::String (view.sourceValue, 2))
+           + " V | " + (snapshot ? "block snapshot" : "recent trend");
+}
+
+juce::String combinedInputLine (const CableView& view)
+{
+    return juce::String::fromUTF8 ("Combined input \xc2\xb7 ") + juce::String (view.inputValue, 2) + " V";
+}
+
+const TraceValues& sourceTraceValues (const CableView& view)
+{
+    return view.isAudio || view.sourceMoving ? view.sourceSnapshot : view.sourceTrend;
+}
+
+const TraceValues& inputTraceValues (const CableView& view)
+{
+    return view.isAudio || view.inputMoving ? view.inputSnapshot : view.inputTrend;
+}
+
+float traceFullScale (const CableView& view)
+{
+    return view.isAudio ? 5.0f : 10.0f;
+}
+
+//==============================================================================================
+namespace
+{
+float fullScaleOf (const CableView* view)
+{
+    return view != nullptr ? traceFullScale (*view) : 10.0f;
+}
+} // namespace
+
+TraceFrame CableOverlay::readoutScope() const
+{
+    const auto box = readoutRect();
+    const auto height = juce::jmax (0.0f, juce::jmax (box.getHeight() - 86.0f, 0.0f) - 28.0f);
+    return { box.getX() + 10.0f, box.getWidth() - 20.0f, box.getY() + 76.0f + height / 2.0f, height * 0.5f,
+             fullScaleOf (viewOf (selected)) };
+}
+
+TraceFrame CableOverlay::rowTrace (int k) const
+{
+    const auto box = listRect();
+    const auto rowWidth = box.getWidth() - 12.0f;
+    const auto m = juce::jmin (rowWidth, 86.0f);
+    const auto index = (size_t) (k + rowsPerPage() * page);
+    const auto* view = index < rows.size() ? viewOf (rows[index]) : nullptr;
+    return { box.getX() + 9.0f + rowWidth - m, m - 6.0f, box.getY() + 34.0f + 38.0f * (float) k + 16.0f, 12.0f,
+             fullScaleOf (view) };
+}
+
+TraceFrame CableOverlay::combinedTrace() const
+{
+    const auto box = listRect();
+    const auto textTop = box.getY() + 35.0f + 38.0f * (float) rowsOnPage();
+    return { box.getX() + 10.0f, box.getWidth() - 20.0f, textTop + 18.0f + 17.0f, 14.0f,
+             fullScaleOf (rows.empty() ? nullptr : viewOf (rows.front())) };
+}
+
+juce::Rectangle<float> CableOverlay::detailBlock() const
+{
+    // A detail height of at least 1 px means a usable height of at least 185 px.
+    const auto detail = listBlocks().detail;
+    if (rows.empty() || detail <= 0.0f)
+        return {};
+    const auto box = listRect();
+    return { box.getX(), box.getBottom() - detail - 52.0f, box.getWidth(), detail };
+}
+
+namespace
+{
+float detailStripHeight (float detail)
+{
+    return juce::jmax (0.0f, juce::jmin (detail - 8.0f, 22.0f));
+}
+} // namespace
+
+TraceFrame CableOverlay::detailScope() const
+{
+    const auto block = detailBlock();
+    const auto strip = detailStripHeight (block.getHeight());
+    const auto height = juce::jmax (0.0f, block.getHeight() - 8.0f - strip - 8.0f);
+    return { block.getX() + 12.0f, block.getWidth() - 24.0f, block.getY() + strip + 8.0f + height / 2.0f,
+             0.45f * height, fullScaleOf (viewOf (selected)) };
+}
+
 //==============================================================================================
 juce::Rectangle<float> CableOverlay::readoutRect() const
 {
@@ -100,7 +191,45 @@ void CableOverlay::paintReadout (juce::Graphics& g)
                       juce::Justification::centredLeft, 1);
     g.drawText (readoutLine (*view), box.getX() + 8.0f, box.getY() + 50.0f, box.getWidth() - 16.0f, 18.0f,
                 juce::Justification::centredLeft);
+    const auto scope = readoutScope();
+    drawMidline (g, scope, lookColours.ink.withAlpha (0.2f));
+    drawTrace (g, sourceTraceValues (*view), scope, view->colour.brighter (0.6f), 1.5f);
     paintSwatches (g, box, false);
+}
+
+void CableOverlay::paintListSignals (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    if (flowMode != 2 || chooserMode)
+        return;
+    g.setFont (juce::Font (12.0f));
+    const auto* first = viewOf (rows.front());
+    if (listBlocks().combined > 0.0f && first != nullptr)
+    {
+        const auto top = box.getY() + 35.0f + 38.0f * (float) rowsOnPage();
+        g.setColour (juce::Colours::white);
+        g.drawText (combinedInputLine (*first),
+                    juce::Rectangle<float> (box.getX() + 10.0f, top, box.getWidth() - 20.0f, 18.0f),
+                    juce::Justification::centredLeft, true);
+        drawTrace (g, inputTraceValues (*first), combinedTrace(), juce::Colours::white, 1.5f);
+    }
+
+    const auto block = detailBlock();
+    if (block.isEmpty())
+        return;
+    g.setColour (lookColours.ink);
+    const auto* view = viewOf (selected);
+    if (view == nullptr)
+    {
+        g.drawText ("Select a cable to see its detailed signal", block, juce::Justification::centred, true);
+        return;
+    }
+    g.drawText (detailLine (*view),
+                juce::Rectangle<float> (box.getX() + 10.0f, block.getY(), box.getWidth() - 20.0f,
+                                        detailStripHeight (block.getHeight())),
+                juce::Justification::centredLeft, true);
+    const auto scope = detailScope();
+    drawMidline (g, scope, lookColours.ink.withAlpha (0.2f));
+    drawTrace (g, sourceTraceValues (*view), scope, view->colour.brighter (0.4f), 1.8f);
 }
 
 } // namespace tulvex

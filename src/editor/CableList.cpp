@@ -35,24 +35,16 @@ juce::Rectangle<float> CableOverlay::placePopup (juce::Point<float> anchor, floa
     return { x, y, w, h };
 }
 
-namespace
+CableOverlay::ListBlocks CableOverlay::listBlocks() const
 {
-struct ListBlocks
-{
-    float detail, combined, footer;
-};
-
-ListBlocks listBlocks (const CableOverlay& o)
-{
-    const auto detailed = o.flowMode == 2 && ! o.chooserMode;
-    return { detailed ? juce::jlimit (0.0f, 110.0f, o.usableArea().getHeight() - 184.0f) : 0.0f,
-             detailed && ! o.listAtSource ? 58.0f : 0.0f, o.chooserMode ? 0.0f : 28.0f };
+    const auto detailed = flowMode == 2 && ! chooserMode;
+    return { detailed ? juce::jlimit (0.0f, 110.0f, usableArea().getHeight() - 184.0f) : 0.0f,
+             detailed && ! listAtSource ? 58.0f : 0.0f, chooserMode ? 0.0f : 28.0f };
 }
-} // namespace
 
 int CableOverlay::rowsPerPage() const
 {
-    const auto blocks = listBlocks (*this);
+    const auto blocks = listBlocks();
     const auto room = usableArea().getHeight() - blocks.combined - blocks.detail - blocks.footer - 60.0f;
     return juce::jlimit (1, 6, (int) std::floor (room / 38.0f));
 }
@@ -69,7 +61,7 @@ int CableOverlay::pageCount() const
 
 juce::Rectangle<float> CableOverlay::listRect() const
 {
-    const auto blocks = listBlocks (*this);
+    const auto blocks = listBlocks();
     return placePopup (listAnchor, 430.0f,
                        60.0f + blocks.combined + 38.0f * (float) rowsOnPage() + blocks.footer + blocks.detail);
 }
@@ -302,8 +294,11 @@ void CableOverlay::paintCableList (juce::Graphics& g)
         g.drawFittedText (label,
                           juce::Rectangle<float> (box.getX() + 26.0f, top, rowWidth - 116.0f, 32.0f).toNearestInt(),
                           juce::Justification::centredLeft, 2);
+        if (flowMode != 0 && view != nullptr)
+            drawTrace (g, sourceTraceValues (*view), rowTrace (k), colour.brighter (0.4f), 1.5f);
     }
 
+    paintListSignals (g, box);
     if (withSelection)
         paintSwatches (g, box, true);
 

@@ -2,6 +2,7 @@
 
 #include "engine/Cable.h"
 #include "engine/CableMeter.h"
+#include "editor/SignalTrace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -63,6 +64,19 @@ void copyMeter (CableView& view, const CableMeter& meter);
 // "CV  |  2.50 V  |  recent trend".
 juce::String readoutLine (const CableView& view);
 
+// The detail block's line of the inspect list: "Audio peak: 1.23 V | block snapshot" or
+// "CV: 2.50 V | recent trend".
+juce::String detailLine (const CableView& view);
+// The list's combined-input line on an input jack: "Combined input · 1.25 V".
+juce::String combinedInputLine (const CableView& view);
+
+// What the inspector's traces show of a cable: the last block's snapshot for audio or a moving
+// signal, else the trend of recent ticks; the source side or the destination input's sum.
+const TraceValues& sourceTraceValues (const CableView& view);
+const TraceValues& inputTraceValues (const CableView& view);
+// Volts drawn at full height: 5 for audio, 10 otherwise.
+float traceFullScale (const CableView& view);
+
 // A transparent layer over the rack surface that draws every cable and the cable being dragged,
 // and takes the mouse only over cables and plugs. It never edits cables itself: it reports
 // through the callbacks the editor sets. Message thread only.
@@ -107,6 +121,21 @@ public:
     int rowsOnPage() const;
     int pageCount() const;
     static juce::Rectangle<float> swatchBox (juce::Rectangle<float> popup, int index, bool inList);
+    // Heights of the list's optional blocks: the detail block (detailed flow, inspect mode), the
+    // combined input (the same on an input jack) and the footer (inspect mode).
+    struct ListBlocks
+    {
+        float detail = 0.0f, combined = 0.0f, footer = 0.0f;
+    };
+    ListBlocks listBlocks() const;
+
+    // Where the inspector's traces lie: the readout's scope, the mini trace of row k of the page,
+    // the list's combined-input trace and the scope of its detail block.
+    TraceFrame readoutScope() const;
+    TraceFrame rowTrace (int k) const;
+    TraceFrame combinedTrace() const;
+    TraceFrame detailScope() const;
+    juce::Rectangle<float> detailBlock() const; // empty when the list has none
     const CableView* viewOf (const Cable& cable) const;
 
     std::vector<CableView> views; // in processor list order
@@ -227,6 +256,7 @@ private:
     void paintReadout (juce::Graphics& g);
     void drawHintCard (juce::Graphics& g);
     void paintSwatches (juce::Graphics& g, juce::Rectangle<float> popup, bool inList);
+    void paintListSignals (juce::Graphics& g, juce::Rectangle<float> box);
     void paintEndHeader (juce::Graphics& g, juce::Rectangle<float> popup);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableOverlay)

@@ -63,8 +63,10 @@ void TulvexEditor::rebuildRack()
 
     content.setBounds (0, 0, baseWidth, baseHeight);
     cableOverlay.setBounds (content.getLocalBounds());
-    cableOverlay.toFront (false);
+    // The overlay lies over the rack chrome so cables reach the COMPUTER drawer's jacks; the
+    // toolbar chrome and the module drawer stay on top of both.
     rackChrome.toFront (false);
+    cableOverlay.toFront (false);
     toolbarChrome.toFront (false);
 
     applyZoom();

@@ -272,7 +272,7 @@ public:
     int rackHeight = 0;
     double zoom = 1.0;
     tulvex::CableOverlay cableOverlay;
-    std::vector<tulvex::Jack*> jacks;   // every jack of the rack's panels, depth first
+    std::vector<tulvex::Jack*> jacks;   // every jack of the panels and drawers, depth first
     tulvex::Jack* dragOrigin = nullptr; // the jack whose plug follows the mouse
     tulvex::Jack* dragFixed = nullptr;  // the other end while an existing cable moves
     tulvex::Cable movedCable;

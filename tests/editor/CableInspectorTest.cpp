@@ -3,6 +3,7 @@
 #include "modules/Translator.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tulvex::test
 {
@@ -51,32 +52,55 @@ TEST (FlowMenu, ItemsTickTheModeAndChoicesReachTheState)
     EXPECT_EQ (editor.flowModeFromState(), 2);
 }
 
+// A running processor at 48 kHz in blocks of 128 whose Translator drives two cables into an
+// envelope's triggers: cable 0 from its first OSC jack (volts set through the bus), cable 1 from
+// its note gate.
+struct MeterRig
+{
+    MeterRig()
+    {
+        {
+            const juce::ScopedLock edit (processor.graph.editLock);
+            processor.graph.setCables ({});
+        }
+        const auto envA = processor.moduleIndexForKey ("envA");
+        processor.addCable ({ processor.translatorIndex, Translator::oscOut1, envA, ThrusterArray::trig1, -1 });
+        processor.addCable ({ processor.translatorIndex, Translator::pulseOut, envA, ThrusterArray::trig2, -1 });
+        processor.prepareToPlay (48000.0, 128);
+    }
+
+    // Three blocks with the OSC jack at `oscVolts`; with `oscPulse` an OSC gate message arrives
+    // before the last one, which then starts with half a block at 10 V.
+    void run (float oscVolts, juce::MidiBuffer midi = {}, bool oscPulse = false)
+    {
+        processor.ioBus.oscValues[0].store (oscVolts);
+        juce::AudioBuffer<float> buffer (2, 128);
+        for (int i = 0; i < 3; ++i)
+        {
+            if (oscPulse && i == 2)
+                processor.ioBus.oscGateCounts[0].fetch_add (1);
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    // One editor tick's meter copy.
+    void copy (CableView& view) { copyMeter (view, processor.graph.getMeter (view.cableIndex)); }
+
+    TulvexProcessor processor;
+};
+
 // Readouts from the meters of a running processor: the Translator's first OSC jack, set through
 // the bus, drives a cable into an envelope's trigger.
 TEST (CableInspector, ReadoutsComeFromTheRunningProcessorsMeters)
 {
-    TulvexProcessor processor;
-    {
-        const juce::ScopedLock edit (processor.graph.editLock);
-        processor.graph.setCables ({});
-    }
-    const auto envA = processor.moduleIndexForKey ("envA");
-    processor.addCable ({ processor.translatorIndex, Translator::oscOut1, envA, ThrusterArray::trig1, -1 });
-    processor.addCable ({ processor.translatorIndex, Translator::pulseOut, envA, ThrusterArray::trig2, -1 });
-    ASSERT_EQ (processor.copyCables().size(), 2u);
-    processor.prepareToPlay (48000.0, 128);
-
-    const auto run = [&] (float oscVolts, juce::MidiBuffer midi = {}) {
-        processor.ioBus.oscValues[0].store (oscVolts);
-        juce::AudioBuffer<float> buffer (2, 128);
-        for (int i = 0; i < 3; ++i)
-            processor.processBlock (buffer, midi);
-    };
+    MeterRig meters;
+    ASSERT_EQ (meters.processor.copyCables().size(), 2u);
+    const auto run = [&] (float oscVolts, juce::MidiBuffer midi = {}) { meters.run (oscVolts, midi); };
     const auto viewOf = [&] (int cableIndex, bool gate) {
         CableView view;
         view.cableIndex = cableIndex;
         view.isGate = gate;
-        copyMeter (view, processor.graph.getMeter (cableIndex));
+        meters.copy (view);
         return view;
     };
 
@@ -100,6 +124,138 @@ TEST (CableInspector, ReadoutsComeFromTheRunningProcessorsMeters)
     audio.isAudio = true;
     audio.sourcePeak = 1.234f;
     EXPECT_EQ (readoutLine (audio), "AUDIO  |  block peak 1.23 V");
+}
+
+// The OSC jack's block snapshots from the running processor: a gate message puts 10 V in the first
+// half of the block, so the block spans 10 V less the set value. The inspector shows the snapshot
+// once the span passes 0.35 V and the trend again once it falls below 0.15 V.
+TEST (CableInspector, ScopeChoosesSnapshotOrTrendWithHysteresis)
+{
+    MeterRig meters;
+    CableView view; // cable 0, a CV cable
+    struct Step
+    {
+        float volts;
+        bool pulse, moving;
+    };
+    const Step steps[] = {
+        { 5.0f, false, false }, // steady
+        { 9.0f, true, true },   // span 1.0
+        { 9.8f, true, true },   // span 0.2: stays on
+        { 9.9f, true, false },  // span 0.1: off
+        { 9.7f, true, false },  // span 0.3: stays off
+        { 9.5f, true, true },   // span 0.5
+        { 9.5f, false, false }, // steady again
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.volts) + (step.pulse ? " with pulse" : ""));
+        meters.run (step.volts, {}, step.pulse);
+        meters.copy (view);
+        EXPECT_EQ (view.sourceMoving, step.moving);
+        EXPECT_EQ (&sourceTraceValues (view), step.moving ? &view.sourceSnapshot : &view.sourceTrend);
+        EXPECT_TRUE (readoutLine (view).endsWith (step.moving ? "block snapshot" : "recent trend"));
+        EXPECT_TRUE (detailLine (view).endsWith (step.moving ? "| block snapshot" : "| recent trend"));
+        // The trend's newest point is the block's last value.
+        EXPECT_NEAR (view.sourceTrend.back(), step.volts, 1e-5);
+    }
+
+    // Audio always shows its snapshot; its input side follows its own flag.
+    CableView audio;
+    audio.isAudio = true;
+    EXPECT_EQ (&sourceTraceValues (audio), &audio.sourceSnapshot);
+    EXPECT_EQ (&inputTraceValues (audio), &audio.inputSnapshot);
+    view.inputMoving = false;
+    EXPECT_EQ (&inputTraceValues (view), &view.inputTrend);
+    view.inputMoving = true;
+    EXPECT_EQ (&inputTraceValues (view), &view.inputSnapshot);
+}
+
+// One cable from (100, 100) to (600, 300) for a 900 x 420 overlay; the test adds the view.
+struct ReadoutRig
+{
+    ReadoutRig()
+    {
+        overlay.setBounds (0, 0, 900, 420);
+        view.start = { 100.0f, 100.0f };
+        view.end = { 600.0f, 300.0f };
+        view.cable = { 1, 0, 2, 0, -1 };
+    }
+
+    CableOverlay overlay;
+    CableView view;
+};
+
+// The readout's scope of a pulsed OSC block: 370 x 152 at (116, 116), so the scope runs from
+// x = 126 across 350 px, is 152 - 86 - 28 = 38 px high with its midline at 116 + 76 + 19 = 211, and
+// 10 V (CV full scale) moves a point 19 px. Snapshot points 0..31 hold the pulse's 10 V, 32..63 the
+// 4 V after it (64 points over 128 samples).
+TEST (CableInspector, ReadoutScopeDrawsTheBlockSnapshot)
+{
+    MeterRig meters;
+    meters.run (4.0f, {}, true);
+
+    ReadoutRig rig;
+    auto& o = rig.overlay;
+    auto& view = rig.view;
+    view.colour = juce::Colour (0xff2080e0);
+    meters.copy (view);
+    ASSERT_TRUE (view.sourceMoving);
+    o.views.push_back (view);
+    o.flowMode = 2;
+    o.selectCable (view.cable);
+    ASSERT_EQ (o.readoutRect(), juce::Rectangle<float> (116.0f, 116.0f, 370.0f, 152.0f));
+
+    const auto points = tracePoints (sourceTraceValues (o.views[0]), o.readoutScope());
+    for (const auto i : { 0, 9, 31, 32, 45, 63 })
+    {
+        SCOPED_TRACE (i);
+        EXPECT_NEAR (points[(size_t) i].x, 126.0f + (float) i * 350.0f / 63.0f, 1e-3);
+        EXPECT_NEAR (points[(size_t) i].y, i < 32 ? 211.0f - 19.0f : 211.0f - 19.0f * 0.4f, 1e-3);
+    }
+
+    // Painted: the 4 V stretch at y = 203.4, 1.5 px wide, fills pixel row 203 in the cable colour
+    // brightened; 8 px above it is the box's face.
+    const auto image = o.createComponentSnapshot (o.getLocalBounds(), true, 1.0f);
+    const auto trace = view.colour.brighter (0.6f);
+    EXPECT_TRUE (coloursClose (image.getPixelAt (376, 203), trace, 8)) << image.getPixelAt (376, 203).toString();
+    EXPECT_FALSE (coloursClose (image.getPixelAt (376, 195), trace, 40));
+    // Samples beyond full scale are clipped to the scope's edge; a NaN reads as the midline.
+    auto wild = view.sourceSnapshot;
+    wild[0] = 25.0f;
+    wild[1] = -25.0f;
+    wild[2] = std::numeric_limits<float>::quiet_NaN();
+    const auto clipped = tracePoints (wild, o.readoutScope());
+    EXPECT_FLOAT_EQ (clipped[0].y, 192.0f);
+    EXPECT_FLOAT_EQ (clipped[1].y, 230.0f);
+    EXPECT_FLOAT_EQ (clipped[2].y, 211.0f);
+}
+
+TEST (CableInspector, DetailAndCombinedInputTexts)
+{
+    const auto make = [] (bool audio, bool gate, bool moving, float value, float peak) {
+        CableView view;
+        view.isAudio = audio;
+        view.isGate = gate;
+        view.sourceMoving = moving;
+        view.sourceValue = value;
+        view.sourcePeak = peak;
+        return view;
+    };
+    const std::vector<std::pair<CableView, const char*>> cases {
+        { make (true, false, false, 0.3f, 1.234f), "Audio peak: 1.23 V | block snapshot" },
+        { make (false, false, false, -2.5f, 9.0f), "CV: -2.50 V | recent trend" },
+        { make (false, false, true, 3.456f, 9.0f), "CV: 3.46 V | block snapshot" },
+        { make (false, true, false, 10.0f, 10.0f), "CV: 10.00 V | recent trend" },
+    };
+    for (const auto& [view, text] : cases)
+        EXPECT_EQ (detailLine (view), text);
+
+    CableView input;
+    input.inputValue = 1.254f;
+    EXPECT_EQ (combinedInputLine (input), juce::String::fromUTF8 ("Combined input \xc2\xb7 1.25 V"));
+    input.inputValue = -0.5f;
+    EXPECT_EQ (combinedInputLine (input), juce::String::fromUTF8 ("Combined input \xc2\xb7 -0.50 V"));
 }
 
 TEST (CableInspector, MovingSwitchesWithHysteresis)
@@ -138,29 +294,160 @@ TEST (CableInspector, MovingSwitchesWithHysteresis)
     }
 }
 
+// Cables stacked on one jack 40 px left of and 20 px above the bottom right corner of a 900 px
+// wide overlay, all from that output jack (atSource) or all into that input jack; the list open on it.
 struct ListRig
 {
-    explicit ListRig (int cables)
+    explicit ListRig (int cables, bool atSource = true, int height = 420, bool chooser = false) :
+        jack (860.0f, (float) height - 20.0f)
     {
-        overlay.setBounds (0, 0, 900, 420);
+        overlay.setBounds (0, 0, 900, height);
         for (int i = 0; i < cables; ++i)
         {
             CableView view;
-            view.start = jack;
-            view.end = { 100.0f + 40.0f * (float) i, 60.0f };
-            view.cable = { 1, 0, 10 + i, 0, -1 };
+            const juce::Point<float> other (100.0f + 40.0f * (float) i, 60.0f);
+            view.start = atSource ? jack : other;
+            view.end = atSource ? other : jack;
+            view.cable = atSource ? Cable { 1, 0, 10 + i, 0, -1 } : Cable { 10 + i, 0, 1, 0, -1 };
             view.cableIndex = i;
             view.label = "cable " + juce::String (i);
             overlay.views.push_back (view);
         }
-        overlay.openCableList (overlay.views, jack, false);
+        overlay.openCableList (overlay.views, jack, chooser);
     }
 
     void press (juce::Point<float> point) { overlay.mouseDown (mouseEventAt (overlay, point.toInt(), leftButton)); }
 
-    juce::Point<float> jack { 860.0f, 400.0f }; // bottom right of the view
+    juce::Point<float> jack; // bottom right of the view
     CableOverlay overlay;
 };
+
+// The list's blocks and rows for several view heights, worked by hand. The usable height is the
+// overlay's less 8 px a side; D = clamp(usable - 184, 0, 110) in detailed inspect lists, E = 58 on
+// an input jack's detailed inspect list, F = 28 unless choosing; rows = (usable - E - D - F - 60) / 38
+// in whole rows, 1..6; the box is 60 + E + 38 x rows on the page + F + D, cut to the usable height.
+TEST (CableInspector, ListBlocksAndRowsFollowTheUsableHeight)
+{
+    struct Case
+    {
+        int height, cables, flow;
+        bool atSource, chooser;
+        float detail, combined, footer;
+        int rowsPerPage, rowsOnPage;
+        float boxHeight;
+    };
+    const Case cases[] = {
+        // usable 404: D 110, rows (404 - 58 - 110 - 28 - 60) / 38 = 3.9
+        { 420, 7, 2, false, false, 110, 58, 28, 3, 3, 60 + 58 + 114 + 28 + 110 },
+        { 420, 2, 2, false, false, 110, 58, 28, 3, 2, 60 + 58 + 76 + 28 + 110 },
+        // on an output jack no combined block: (404 - 110 - 28 - 60) / 38 = 5.4
+        { 420, 7, 2, true, false, 110, 0, 28, 5, 5, 60 + 190 + 28 + 110 },
+        // choosing: no blocks, (404 - 60) / 38 = 9.05 -> six
+        { 420, 7, 2, false, true, 0, 0, 0, 6, 6, 60 + 228 },
+        // simple flow: footer only, (404 - 88) / 38 = 8.3 -> six
+        { 420, 7, 1, false, false, 0, 0, 28, 6, 6, 60 + 228 + 28 },
+        { 420, 7, 0, true, false, 0, 0, 28, 6, 6, 60 + 228 + 28 },
+        // usable 484: D stops at 110, (484 - 110 - 28 - 60) / 38 = 7.5 -> six
+        { 500, 7, 2, true, false, 110, 0, 28, 6, 6, 60 + 228 + 28 + 110 },
+        // usable 284: D 100, (284 - 58 - 100 - 28 - 60) / 38 = 1, filling the usable height exactly
+        { 300, 3, 2, false, false, 100, 58, 28, 1, 1, 284 },
+        // usable 185: D 1, one row, 185 high; usable 184: no detail block
+        { 201, 3, 2, false, false, 1, 58, 28, 1, 1, 185 },
+        { 200, 3, 2, false, false, 0, 58, 28, 1, 1, 184 },
+        // usable 134: still one row; the box (184) is cut to the usable height
+        { 150, 3, 2, false, false, 0, 58, 28, 1, 1, 134 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.height) + " flow " + juce::String (c.flow) + (c.atSource ? " source" : " input")
+                      + (c.chooser ? " chooser" : ""));
+        ListRig rig (c.cables, c.atSource, c.height, c.chooser);
+        auto& o = rig.overlay;
+        o.flowMode = c.flow;
+        ASSERT_EQ (o.listAtSource, c.atSource);
+        const auto blocks = o.listBlocks();
+        EXPECT_FLOAT_EQ (blocks.detail, c.detail);
+        EXPECT_FLOAT_EQ (blocks.combined, c.combined);
+        EXPECT_FLOAT_EQ (blocks.footer, c.footer);
+        EXPECT_EQ (o.rowsPerPage(), c.rowsPerPage);
+        EXPECT_EQ (o.rowsOnPage(), c.rowsOnPage);
+        const auto box = o.listRect();
+        EXPECT_FLOAT_EQ (box.getHeight(), c.boxHeight);
+        EXPECT_FLOAT_EQ (box.getWidth(), 430.0f);
+        // Left of the plug, inside the usable area.
+        EXPECT_FLOAT_EQ (box.getRight(), 844.0f);
+        EXPECT_TRUE (o.usableArea().contains (box));
+        // The detail block ends 52 px above the box's bottom, only with a usable height of 185 or more.
+        const auto block = o.detailBlock();
+        EXPECT_EQ (block.isEmpty(), c.detail == 0.0f);
+        if (! block.isEmpty())
+        {
+            EXPECT_FLOAT_EQ (block.getHeight(), c.detail);
+            EXPECT_FLOAT_EQ (block.getBottom(), box.getBottom() - 52.0f);
+        }
+    }
+}
+
+// Two cables into one input jack at (860, 400) of a 900 x 420 overlay, detailed flow: usable
+// height 404, so D = 110, E = 58, F = 28 and the box is 430 x (60 + 58 + 2 x 38 + 28 + 110) = 332,
+// left of the plug at x = 860 - 16 - 430 = 414, pushed up to end at 412: y = 80. Values are chosen
+// so that each flat trace lies centred on a pixel row.
+TEST (CableInspector, ListTracesCombinedInputAndDetailScope)
+{
+    ListRig rig (2, false);
+    auto& o = rig.overlay;
+    auto& cv = o.views[0];
+    cv.colour = juce::Colour (0xff2080e0);
+    cv.sourceTrend.fill (6.25f);
+    cv.inputTrend.fill (-7.5f);
+    auto& audio = o.views[1];
+    audio.colour = juce::Colour (0xffe04020);
+    audio.isAudio = true;
+    audio.sourceSnapshot.fill (-3.125f);
+    o.flowMode = 2;
+    ASSERT_EQ (o.listRect(), juce::Rectangle<float> (414.0f, 80.0f, 430.0f, 332.0f));
+
+    const auto sameFrame = [] (const TraceFrame& f, std::array<float, 5> expected) {
+        EXPECT_FLOAT_EQ (f.left, expected[0]);
+        EXPECT_FLOAT_EQ (f.width, expected[1]);
+        EXPECT_FLOAT_EQ (f.midY, expected[2]);
+        EXPECT_FLOAT_EQ (f.reach, expected[3]);
+        EXPECT_FLOAT_EQ (f.fullScale, expected[4]);
+    };
+    // Rows: B = 418, m = 86, from 414 + 9 + 418 - 86 = 755 across 80 px, around row top + 16.
+    sameFrame (o.rowTrace (0), { 755.0f, 80.0f, 80.0f + 34.0f + 16.0f, 12.0f, 10.0f });
+    sameFrame (o.rowTrace (1), { 755.0f, 80.0f, 80.0f + 72.0f + 16.0f, 12.0f, 5.0f });
+    // Combined input: text at 80 + 35 + 76 = 191, trace 18 + 17 px below it.
+    sameFrame (o.combinedTrace(), { 424.0f, 410.0f, 226.0f, 14.0f, 10.0f });
+    // Detail block from 412 - 52 - 110 = 250; strip 22, scope from 280, 110 - 8 - 22 - 8 = 72 high.
+    EXPECT_EQ (o.detailBlock(), juce::Rectangle<float> (414.0f, 250.0f, 430.0f, 110.0f));
+
+    const auto pixel = [&] (int x, int y) {
+        return o.createComponentSnapshot (o.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
+    };
+    const auto rowColour = cv.colour.brighter (0.4f);
+    // Row 0: 6.25 V of 10 lifts it 7.5 px to 122.5; row 1: -3.125 V of 5 lowers it to 175.5;
+    // combined: -7.5 V of 10 lowers it 10.5 px to 236.5.
+    EXPECT_TRUE (coloursClose (pixel (795, 122), rowColour, 8)) << pixel (795, 122).toString();
+    EXPECT_TRUE (coloursClose (pixel (795, 175), audio.colour.brighter (0.4f), 8)) << pixel (795, 175).toString();
+    EXPECT_TRUE (coloursClose (pixel (600, 236), juce::Colours::white, 8)) << pixel (600, 236).toString();
+    // Nothing selected: no detail scope (6.25 V would lie 0.45 x 72 x 0.625 = 20.25 px above 316).
+    EXPECT_FALSE (coloursClose (pixel (440, 295), rowColour, 40));
+
+    o.selectRow (0);
+    ASSERT_TRUE (o.selected.sameEnds (cv.cable));
+    sameFrame (o.detailScope(), { 426.0f, 406.0f, 316.0f, 32.4f, 10.0f });
+    EXPECT_TRUE (coloursClose (pixel (440, 295), rowColour, 8)) << pixel (440, 295).toString();
+
+    // Simple flow: no blocks, so the box is 164 high from y = 248 and row 0's trace lies at
+    // 248 + 50 - 7.5; with flow off the rows have no traces.
+    o.flowMode = 1;
+    sameFrame (o.rowTrace (0), { 755.0f, 80.0f, 298.0f, 12.0f, 10.0f });
+    EXPECT_TRUE (o.detailBlock().isEmpty());
+    EXPECT_TRUE (coloursClose (pixel (795, 290), rowColour, 8)) << pixel (795, 290).toString();
+    o.flowMode = 0;
+    EXPECT_FALSE (coloursClose (pixel (795, 290), rowColour, 40));
+}
 
 TEST (CableInspector, SevenCablesOnOneJackTakeTwoPages)
 {
@@ -233,12 +520,9 @@ TEST (CableInspector, CyclingStepsEveryTwoSecondsAndStopsWhenACableGoes)
 
 TEST (CableInspector, ReadoutTakesSwatchAndHeaderPressesInDetailedFlow)
 {
-    CableOverlay o;
-    o.setBounds (0, 0, 900, 420);
-    CableView view;
-    view.start = { 100.0f, 100.0f };
-    view.end = { 600.0f, 300.0f };
-    view.cable = { 1, 0, 2, 0, -1 };
+    ReadoutRig rig;
+    auto& o = rig.overlay;
+    const auto& view = rig.view;
     o.views.push_back (view);
     int colourSlot = -1;
     o.onColour = [&] (const Cable&, int slot) { colourSlot = slot; };

@@ -287,3 +287,46 @@ TEST (CableList, PressElsewhereInTheEditorClosesTheList)
     EXPECT_FALSE (r.overlay().hasSelection());
     EXPECT_FALSE (r.overlay().cycling);
 }
+
+TEST (CableList, FlowOffStopsCyclingAndTheFooterCannotStartIt)
+{
+    StackRig r;
+    auto& editor = *r.rig.editor;
+    auto& overlay = r.overlay();
+    const auto footer = [&] {
+        const auto box = overlay.listRect();
+        r.click (juce::Point<float> (box.getX() + 40.0f, box.getBottom() - 10.0f).roundToInt());
+    };
+    editor.setFlowMode (1);
+    r.click (r.stackedPlug());
+    ASSERT_EQ (overlay.rows.size(), 2u);
+    EXPECT_EQ (overlay.footerText(), "Cycle signals (2 seconds each)");
+    footer();
+    ASSERT_TRUE (overlay.cycling);
+    EXPECT_TRUE (overlay.selected.sameEnds (r.cable (0, 0))); // the first row, as nothing was selected
+    EXPECT_EQ (overlay.footerText(), "Stop cycling");
+
+    // Off from the FLOW menu: the next tick stops the cycle; the footer then says so and refuses.
+    editor.setFlowMode (3);
+    editor.refreshFlow();
+    EXPECT_FALSE (overlay.cycling);
+    EXPECT_EQ (overlay.footerText(), "Flow is off");
+    footer();
+    EXPECT_FALSE (overlay.cycling);
+    EXPECT_EQ (overlay.rows.size(), 2u);
+
+    // Detailed again: cycling steps to the next row after two seconds of ticks; removing the
+    // selected cable while it cycles closes the list.
+    editor.setFlowMode (2);
+    footer();
+    ASSERT_TRUE (overlay.cycling);
+    for (int tick = 0; tick < 61; ++tick)
+        editor.refreshFlow();
+    EXPECT_TRUE (overlay.selected.sameEnds (r.cable (0, 1)));
+    r.rig.processor->removeCable (r.cable (0, 1));
+    editor.refreshCables();
+    editor.refreshFlow();
+    EXPECT_TRUE (overlay.rows.empty());
+    EXPECT_FALSE (overlay.cycling);
+    EXPECT_FALSE (overlay.hasSelection());
+}

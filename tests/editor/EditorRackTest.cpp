@@ -97,10 +97,11 @@ TEST (EditorRack, PanelsAndBlankPanelsTileTheRackExactlyOnce)
     EXPECT_EQ (visibleModulePanels (editor).size(), rig.processor->getRackEntries().size());
     EXPECT_GT (blanks, 0);
 
-    // The panels sit below the chrome layers.
+    // The panels sit below the rack chrome, the cable overlay over it, the toolbar chrome on top.
     const auto& children = editor.content.getChildren();
     EXPECT_EQ (children.getLast(), &editor.toolbarChrome);
-    EXPECT_EQ (children[children.size() - 2], &editor.rackChrome);
+    EXPECT_EQ (children[children.size() - 2], &editor.cableOverlay);
+    EXPECT_EQ (children[children.size() - 3], &editor.rackChrome);
 }
 
 TEST (EditorRack, ModuleThatDoesNotFitIsLeftOutAndPanelsAreReused)
