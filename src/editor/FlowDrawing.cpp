@@ -98,7 +98,7 @@ void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce:
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
 {
-    const auto& values = view.isAudio || view.sourceMoving ? view.sourceSnapshot : view.sourceTrend;
+    const auto& values = sourceTraceValues (view);
     const auto pixelsPerVolt = view.isAudio ? 2.0f : 1.1f;
     std::array<juce::Point<float>, 64> points;
     for (size_t j = 0; j < points.size(); ++j)
