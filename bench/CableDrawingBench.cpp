@@ -8,6 +8,7 @@
 #include "engine/TulvexProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -71,7 +72,7 @@ struct OverlayBench
     const juce::Rectangle<int> visible { 0, 0, rackWidth, viewHeight };
 };
 
-// A repaint of the visible part of the overlay while the cables stand still (the 30 Hz case).
+// A repaint of the visible part of the overlay while the cables stand still and carry no signal.
 void BM_OverlayRepaintStill (benchmark::State& state)
 {
     OverlayBench bench ((int) state.range (0));
@@ -84,6 +85,30 @@ void BM_OverlayRepaintStill (benchmark::State& state)
     state.counters["layerDraws"] = bench.overlay.cableLayerDraws;
 }
 BENCHMARK (BM_OverlayRepaintStill)->Arg (190)->Unit (benchmark::kMillisecond);
+
+// The same repaint with detailed flow on every cable: strokes, chevrons moving each tick, traces
+// and rings over the still layers.
+void BM_OverlayRepaintFlowing (benchmark::State& state)
+{
+    OverlayBench bench ((int) state.range (0));
+    auto& overlay = bench.overlay;
+    overlay.flowMode = 2;
+    for (auto& view : overlay.views)
+    {
+        view.sourcePeak = view.inputPeak = 5.0f;
+        view.sourceValue = view.inputValue = 3.0f;
+        for (size_t j = 0; j < view.sourceTrend.size(); ++j)
+            view.sourceTrend[j] = std::sin ((float) j * 0.2f) * 4.0f;
+    }
+    bench.paint (bench.visible);
+    for (auto _ : state)
+    {
+        overlay.flowPhase = std::fmod (overlay.flowPhase + 1.0f / 60.0f, 1.0f);
+        bench.paint (bench.visible);
+        benchmark::DoNotOptimize (bench.image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_OverlayRepaintFlowing)->Arg (190)->Unit (benchmark::kMillisecond);
 
 // The first repaint after an edit that moved one plug: the layer is redrawn where it changed.
 void BM_OverlayRepaintAfterEdit (benchmark::State& state)

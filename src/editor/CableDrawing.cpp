@@ -14,13 +14,25 @@ float cableSag (juce::Point<float> a, juce::Point<float> b, float overlayHeight)
     return juce::jmin (0.16f * a.getDistanceFrom (b) + 26.0f, room);
 }
 
-juce::Path cablePath (juce::Point<float> a, juce::Point<float> b, float overlayHeight)
+juce::Point<float> CableCurve::at (float t) const
+{
+    const auto s = 1.0f - t;
+    return start * (s * s * s) + control1 * (3.0f * s * s * t) + control2 * (3.0f * s * t * t) + end * (t * t * t);
+}
+
+CableCurve cableCurve (juce::Point<float> a, juce::Point<float> b, float overlayHeight)
 {
     const auto controlY = juce::jmax (a.y, b.y) + cableSag (a, b, overlayHeight);
     const auto dx = b.x - a.x;
+    return { a, { a.x + 0.25f * dx, controlY }, { a.x + 0.75f * dx, controlY }, b };
+}
+
+juce::Path cablePath (juce::Point<float> a, juce::Point<float> b, float overlayHeight)
+{
+    const auto curve = cableCurve (a, b, overlayHeight);
     juce::Path path;
-    path.startNewSubPath (a);
-    path.cubicTo (a.x + 0.25f * dx, controlY, a.x + 0.75f * dx, controlY, b.x, b.y);
+    path.startNewSubPath (curve.start);
+    path.cubicTo (curve.control1, curve.control2, curve.end);
     return path;
 }
 

@@ -12,8 +12,16 @@ namespace tulvex
 // overlay's bottom edge, never less than 8 px.
 float cableSag (juce::Point<float> a, juce::Point<float> b, float overlayHeight);
 
+// The cubic a cable follows: its ends and two control points.
+struct CableCurve
+{
+    juce::Point<float> start, control1, control2, end;
+    juce::Point<float> at (float t) const; // t = 0 at the start, 1 at the end
+};
+
 // One cubic from a to b whose control points sit at a quarter and three quarters of the way
 // across, both `cableSag` below the lower end.
+CableCurve cableCurve (juce::Point<float> a, juce::Point<float> b, float overlayHeight);
 juce::Path cablePath (juce::Point<float> a, juce::Point<float> b, float overlayHeight);
 
 // The area to repaint for a cable between a and b, generous enough for the sag and the plugs.

@@ -80,6 +80,9 @@ void TulvexEditor::refreshCables()
         view.cableIndex = i;
         view.isAudio = source->kind == 1;
         view.isGate = source->kind == 2;
+        // Pulses count only edges from now on.
+        if (view.isGate && i < tulvex::ModuleGraph::maxMeteredCables)
+            view.gateEdgesSeen = processor.graph.getMeter (i).gateEdges.load (std::memory_order_relaxed);
         view.start = stacker.place (source, plugPointOf (*source));
         view.end = stacker.place (destination, plugPointOf (*destination));
         view.cable = cable;
@@ -261,6 +264,7 @@ void TulvexEditor::connectCableOverlay()
         rackViewport.setViewPosition (
             point - juce::Point<int> (rackViewport.getViewWidth() / 2, rackViewport.getViewHeight() / 2));
     };
+    cableOverlay.isKnobAt = [this] (juce::Point<float> point) { return knobAt (point); };
     cableOverlay.visibleArea = [this] {
         return cableOverlay.getLocalArea (&rackHolder, rackViewport.getViewArea()).toFloat();
     };

@@ -1,6 +1,7 @@
 #include "editor/CableOverlay.h"
 
 #include "editor/CableDrawing.h"
+#include "editor/FlowDrawing.h"
 #include "panels/LookColours.h"
 #include "panels/widgets/CablePlug.h"
 
@@ -101,9 +102,12 @@ void CableOverlay::clearSelection()
 bool CableOverlay::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
-    if (openPopup().contains (p) || carrying)
+    if (openPopup().contains (p) || carrying || plugAt (p).has_value())
         return true;
-    return plugAt (p).has_value() || cableAt (p) >= 0;
+    // A knob under a cable stays reachable; plugs and popups above still win.
+    if (isKnobAt != nullptr && isKnobAt (p))
+        return false;
+    return cableAt (p) >= 0;
 }
 
 bool CableOverlay::showsReadout() const
@@ -346,7 +350,7 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
     const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
     const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
-                           && layerScale == scale && layerHints == showHints && layerSelected.sameEnds (selected)
+                           && layerScale == scale && layerTags == tagsInLayer() && layerSelected.sameEnds (selected)
                            && layerAccent == lookColours.accent;
     if (! sameFrame)
     {
@@ -360,7 +364,7 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     }
     layerViews = views;
     layerScale = scale;
-    layerHints = showHints;
+    layerTags = tagsInLayer();
     layerSelected = selected;
     layerAccent = lookColours.accent;
 
@@ -383,16 +387,51 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
 
 void CableOverlay::paint (juce::Graphics& g)
 {
-    // The cables themselves change only with an edit or a selection, so they are drawn into a
-    // layer at the device's pixel scale; a repaint only composites the part it needs.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (getWidth() > 0 && getHeight() > 0)
+    if (haloRadius <= 0.0f)
     {
-        updateCableLayer (scale, g.getClipBounds().toFloat());
-        if (scale == 1.0f)
-            g.drawImageAt (cableLayer, 0, 0);
-        else
-            g.drawImageTransformed (cableLayer, juce::AffineTransform::scale (1.0f / scale));
+        paintAll (g);
+        return;
+    }
+    // A held knob: everything is drawn as usual outside its halo and faint inside it.
+    const juce::Rectangle<float> halo (haloCentre.x - haloRadius, haloCentre.y - haloRadius, 2.0f * haloRadius,
+                                       2.0f * haloRadius);
+    {
+        juce::Graphics::ScopedSaveState outside (g);
+        juce::Path clip;
+        clip.addRectangle (getLocalBounds().toFloat());
+        clip.addEllipse (halo);
+        clip.setUsingNonZeroWinding (false);
+        g.reduceClipRegion (clip);
+        paintAll (g);
+    }
+    {
+        juce::Graphics::ScopedSaveState inside (g);
+        juce::Path clip;
+        clip.addEllipse (halo);
+        g.reduceClipRegion (clip);
+        g.beginTransparencyLayer (0.12f);
+        paintAll (g);
+        g.endTransparencyLayer();
+    }
+}
+
+void CableOverlay::paintAll (juce::Graphics& g)
+{
+    // The cables themselves change only with an edit or a selection, so they are drawn into a
+    // layer at the device's pixel scale; a repaint only composites the part it needs. Flow marks
+    // move every tick and are drawn over it, with the tags and rings that lie above them.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = g.getClipBounds().toFloat();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    updateCableLayer (scale, area);
+    drawLayer (g, cableLayer, scale);
+    if (flowMode != 0)
+    {
+        paintFlow (g, area);
+        updateMarksLayer (scale);
+        drawLayer (g, marksLayer, scale);
+        paintJackMarks (g, area, ringArcs);
     }
     if (dragging)
         paintDrag (g);
@@ -434,25 +473,76 @@ void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
         drawCable (g, view->start, view->end, view->colour, 1.0f, height);
     }
 
-    if (! showHints)
+    if (tagsInLayer())
+        paintJackMarks (g, area, tagMarks);
+}
+
+void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float scale)
+{
+    if (scale == 1.0f)
+        g.drawImageAt (image, 0, 0);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void CableOverlay::updateMarksLayer (float scale)
+{
+    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
+    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto same = marksLayer.isValid() && marksLayer.getWidth() == width && marksLayer.getHeight() == height
+                      && marksScale == scale && marksHints == showHints && marksSelected.sameEnds (selected)
+                      && std::equal (marksViews.begin(), marksViews.end(), views.begin(), views.end(), sameView);
+    if (same)
         return;
-    // One tag per jack, at the first cable that uses it (of all cables, drawn or not).
-    std::set<std::tuple<int, int, bool>> tagged;
+    if (marksLayer.getWidth() != width || marksLayer.getHeight() != height)
+        marksLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    else
+        marksLayer.clear (marksLayer.getBounds());
+    marksViews = views;
+    marksScale = scale;
+    marksHints = showHints;
+    marksSelected = selected;
+
+    juce::Graphics layer (marksLayer);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    paintJackMarks (layer, getLocalBounds().toFloat(), (showHints ? tagMarks : 0) | ringBackgrounds);
+}
+
+void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto height = (float) getHeight();
     for (const auto& view : views)
+        if ((! hasSelection() || sameCable (view.cable, selected)) && paintedArea (view).intersects (area))
+            drawCableFlow (g, view, cableCurve (view.start, view.end, height), flowMode, flowPhase);
+}
+
+void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
+{
+    // Once per jack, at the first cable that uses it (of all cables, drawn or not).
+    const auto anySelected = hasSelection();
+    std::set<std::tuple<int, int, bool>> marked;
+    for (size_t i = 0; i < views.size(); ++i)
     {
+        const auto& view = views[i];
         const auto& c = view.cable;
-        const auto dim = [&] (bool atSource) {
-            const auto usesJack = atSource ? (selected.srcModule == c.srcModule && selected.srcPort == c.srcPort)
-                                           : (selected.dstModule == c.dstModule && selected.dstPort == c.dstPort);
-            return anySelected && ! usesJack ? 0.3f : 1.0f;
+        const auto mark = [&] (juce::Point<float> p, bool atSource) {
+            if (! area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f)))
+                return;
+            if ((marks & tagMarks) != 0)
+            {
+                const auto usesJack = atSource ? selected.srcModule == c.srcModule && selected.srcPort == c.srcPort
+                                               : selected.dstModule == c.dstModule && selected.dstPort == c.dstPort;
+                drawCablePlug (g, p, atSource, anySelected && ! usesJack ? 0.3f : 1.0f);
+            }
+            if ((marks & ringBackgrounds) != 0)
+                drawJackRingBackground (g, jackRingFor (views, i, atSource, selected));
+            if ((marks & ringArcs) != 0)
+                drawJackRingArcs (g, jackRingFor (views, i, atSource, selected));
         };
-        const auto inArea = [&] (juce::Point<float> p) {
-            return area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f));
-        };
-        if (tagged.insert ({ c.srcModule, c.srcPort, true }).second && inArea (view.start))
-            drawCablePlug (g, view.start, true, dim (true));
-        if (tagged.insert ({ c.dstModule, c.dstPort, false }).second && inArea (view.end))
-            drawCablePlug (g, view.end, false, dim (false));
+        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
+            mark (view.start, true);
+        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
+            mark (view.end, false);
     }
 }
 

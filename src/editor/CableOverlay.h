@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,6 +31,12 @@ struct CableView
     float sourceValue = 0.0f, sourcePeak = 0.0f, inputValue = 0.0f, inputPeak = 0.0f;
     Points sourceSnapshot {}, sourceTrend {}, inputSnapshot {}, inputTrend {};
     bool sourceMoving = false, inputMoving = false;
+    float roughness = 0.0f; // audio cables: movement relative to size, 0..1 (not drawn)
+
+    // Gate cables: the last gate-edge count seen, and the pulses travelling along the cable
+    // (0 at the source, 1 at the destination).
+    int32_t gateEdgesSeen = 0;
+    std::vector<float> pulses;
 };
 
 // A jack a dragged plug may land on.
@@ -192,6 +199,11 @@ public:
     std::function<void (const Cable&, int slot)> onColour;
     std::function<void (const Cable&)> onSelectionChanged;
     std::function<juce::Rectangle<float>()> visibleArea;
+    std::function<bool (juce::Point<float>)> isKnobAt; // a knob under this overlay point lets the mouse through
+
+    // While a knob is held, cables are drawn faint inside this circle (radius 0: none).
+    juce::Point<float> haloCentre;
+    float haloRadius = 0.0f;
 
     // A press on a plug waits for the mouse to move this far before it drags the plug.
     static constexpr float dragThreshold = 5.0f;
@@ -200,6 +212,8 @@ public:
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
+    // What the last tick's flow update repainted (empty when no flow mark or ring changed).
+    juce::Rectangle<int> lastFlowRepaint;
 
 private:
     void updateCableLayer (float scale, juce::Rectangle<float> needed);
@@ -208,14 +222,34 @@ private:
     std::vector<CableView> layerViews;   // what the layer shows
     juce::RectangleList<int> layerValid; // where it is up to date
     float layerScale = 0.0f;
-    bool layerHints = true;
+    bool layerTags = true; // plug tags go into the layer only while no flow marks are drawn over the cables
     Cable layerSelected { -1, -1, -1, -1, -1 };
     juce::Colour layerAccent;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);
     bool listPressed (juce::Point<float> position);
+    void paintAll (juce::Graphics& g);
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
+    bool tagsInLayer() const { return showHints && flowMode == 0; }
+    void paintFlow (juce::Graphics& g, juce::Rectangle<float> area);
+    // What paintJackMarks draws at each jack.
+    enum JackMarks : int
+    {
+        tagMarks = 1,
+        ringBackgrounds = 2,
+        ringArcs = 4
+    };
+    void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks);
+    // With flow on, the tags and ring backgrounds lie above the moving flow marks but change only
+    // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
+    void updateMarksLayer (float scale);
+    void drawLayer (juce::Graphics& g, const juce::Image& image, float scale);
+    juce::Image marksLayer;
+    std::vector<CableView> marksViews;
+    float marksScale = 0.0f;
+    bool marksHints = true;
+    Cable marksSelected { -1, -1, -1, -1, -1 };
     void paintDrag (juce::Graphics& g);
     void paintModuleDrag (juce::Graphics& g);
     void paintCableList (juce::Graphics& g);

@@ -126,6 +126,7 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
     if (auto* loopPanel = dynamic_cast<tulvex::MemoryCorePanel*> (&panel); loopPanel != nullptr && loopPanel->loop)
         loopPanel->onClear = [this, loop = loopPanel->loop] { runUndoable ([loop] { loop->clearLoop(); }); };
 
+    connectKnobHalos (panel);
     content.addAndMakeVisible (panel);
     panel.toBack();
     return &panel;

@@ -13,6 +13,10 @@
 
 void TulvexEditor::timerCallback()
 {
+    // A knob's release can be missed (the press ended outside the editor): no button, no halo.
+    if (cableOverlay.haloRadius > 0.0f && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        releaseKnobHalo();
+
     refreshHistoryButtons();
 
     if (quickSaveResetTime > 0.0 && juce::Time::getMillisecondCounterHiRes() >= quickSaveResetTime)

@@ -1,6 +1,8 @@
 // The FLOW toolbar menu, the flow mode in the state and the overlay's share of the editor tick:
 // hint pulse, inspector, flow mode and the meter copies the flow display and inspector draw from.
 
+#include "editor/CableDrawing.h"
+#include "editor/FlowDrawing.h"
 #include "editor/TulvexEditor.h"
 
 #include <cmath>
@@ -72,9 +74,26 @@ void TulvexEditor::refreshFlow()
     if (cableOverlay.flowMode == 0)
         return;
     cableOverlay.flowPhase = std::fmod (cableOverlay.flowPhase + 1.0f / 60.0f, 1.0f);
+    // Only cables whose flow marks or rings look different after this tick are repainted, and an
+    // open readout or list, whose traces move with the meters.
+    juce::Rectangle<float> changed;
     for (auto& view : cableOverlay.views)
-        if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
-            tulvex::copyMeter (view, processor.graph.getMeter (view.cableIndex));
-    if (! cableOverlay.views.empty())
-        cableOverlay.repaint();
+    {
+        if (! juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
+            continue;
+        const auto before = tulvex::flowLookOf (view, cableOverlay.flowMode);
+        const auto moved = tulvex::flowMovesEveryTick (view);
+        const auto& meter = processor.graph.getMeter (view.cableIndex);
+        tulvex::copyMeter (view, meter);
+        if (const auto roughness = meter.roughness.load (std::memory_order_relaxed); view.isAudio)
+            view.roughness = std::isfinite (roughness) ? roughness : 0.0f;
+        if (view.isGate)
+            tulvex::advanceGatePulses (view, meter.gateEdges.load (std::memory_order_relaxed));
+        if (moved || tulvex::flowMovesEveryTick (view) || before != tulvex::flowLookOf (view, cableOverlay.flowMode))
+            changed = changed.getUnion (tulvex::cableBounds (view.start, view.end));
+    }
+    changed = changed.getUnion (cableOverlay.openPopup());
+    cableOverlay.lastFlowRepaint = changed.getSmallestIntegerContainer();
+    if (! changed.isEmpty())
+        cableOverlay.repaint (cableOverlay.lastFlowRepaint);
 }

@@ -188,6 +188,11 @@ public:
     void finishCableDrag (juce::Point<int> screenPosition);
     void cancelCableDrag();
     void connectCableOverlay();
+    // Knobs under the cables: whether a showing panel has one at an overlay point (the overlay then
+    // lets the mouse through), and the faint halo the overlay draws around a held knob.
+    bool knobAt (juce::Point<float> overlayPoint);
+    void connectKnobHalos (juce::Component& panel);
+    void releaseKnobHalo();
     void refreshHistoryButtons();
     void refreshToolbar();
     // One step through the patch history (-1 back, +1 forward); nothing when the processor refuses.

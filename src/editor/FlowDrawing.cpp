@@ -1,0 +1,221 @@
+#include "editor/FlowDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tulvex
+{
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float ringRadius = 12.5f;
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+// Direction of the curve around t, measured over t - half .. t + half (clamped to the cable).
+juce::Point<float> unitDirection (const CableCurve& curve, float from, float to)
+{
+    const auto d = curve.at (to) - curve.at (from);
+    return d / juce::jmax (d.getDistanceFromOrigin(), 0.001f);
+}
+
+bool sameJack (const Cable& a, const Cable& b, bool atSource)
+{
+    return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
+                    : a.dstModule == b.dstModule && a.dstPort == b.dstPort;
+}
+} // namespace
+
+float flowStrength (const CableView& view)
+{
+    return juce::jlimit (0.0f, 1.0f, view.sourcePeak / (view.isAudio ? 5.0f : 10.0f));
+}
+
+void advanceGatePulses (CableView& view, int32_t edges)
+{
+    // The counter wraps: the difference is taken modulo 2^32.
+    const auto fresh = (int32_t) ((uint32_t) edges - (uint32_t) view.gateEdgesSeen);
+    const auto added = juce::jlimit (0, 4, fresh);
+    for (int j = 0; j < added && view.pulses.size() < 6; ++j)
+        view.pulses.push_back (-0.02f * (float) j);
+    view.gateEdgesSeen = edges;
+
+    for (auto& p : view.pulses)
+        p += 1.0f / 13.5f;
+    view.pulses.erase (std::remove_if (view.pulses.begin(), view.pulses.end(), [] (float p) { return p > 1.02f; }),
+                       view.pulses.end());
+}
+
+bool FlowLook::operator== (const FlowLook& other) const
+{
+    return sourcePeak == other.sourcePeak && sourceValue == other.sourceValue && inputPeak == other.inputPeak
+           && inputValue == other.inputValue && sourceMoving == other.sourceMoving
+           && sourceSnapshot == other.sourceSnapshot && sourceTrend == other.sourceTrend;
+}
+
+FlowLook flowLookOf (const CableView& view, int flowMode)
+{
+    FlowLook look;
+    look.sourcePeak = view.sourcePeak;
+    look.sourceValue = view.sourceValue;
+    look.inputPeak = view.inputPeak;
+    look.inputValue = view.inputValue;
+    look.sourceMoving = view.sourceMoving;
+    if (flowMode == 2 && ! view.isGate)
+    {
+        look.sourceSnapshot = view.sourceSnapshot;
+        look.sourceTrend = view.sourceTrend;
+    }
+    return look;
+}
+
+bool flowMovesEveryTick (const CableView& view)
+{
+    return ! view.pulses.empty() || (! view.isGate && flowStrength (view) > 0.015f);
+}
+
+std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t)
+{
+    const auto p = curve.at (t);
+    const auto u = unitDirection (curve, juce::jmax (t - 0.015f, 0.0f), juce::jmin (t + 0.015f, 1.0f));
+    const juce::Point<float> n (-u.y, u.x);
+    return { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
+}
+
+void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha)
+{
+    const auto points = flowChevronPoints (curve, t);
+    juce::Path chevron;
+    chevron.startNewSubPath (points[0]);
+    chevron.lineTo (points[1]);
+    chevron.lineTo (points[2]);
+    g.setColour (colour.withAlpha (alpha));
+    g.strokePath (chevron, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
+{
+    const auto& values = sourceTraceValues (view);
+    const auto pixelsPerVolt = view.isAudio ? 2.0f : 1.1f;
+    std::array<juce::Point<float>, 64> points;
+    for (size_t j = 0; j < points.size(); ++j)
+    {
+        const auto t = 0.06f + (float) j * 0.88f / 63.0f;
+        const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
+        const juce::Point<float> normal (-u.y, u.x);
+        points[j] = curve.at (t) + normal * juce::jlimit (-11.0f, 11.0f, pixelsPerVolt * values[j]);
+    }
+    return points;
+}
+
+void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase)
+{
+    const auto c = view.colour.brighter (0.65f);
+    const auto s = flowStrength (view);
+    const auto polyline = [&] (int count, auto pointAt) {
+        juce::Path path;
+        path.startNewSubPath (pointAt (0));
+        for (int i = 1; i < count; ++i)
+            path.lineTo (pointAt (i));
+        return path;
+    };
+
+    g.setColour (c.withAlpha (0.38f * s + 0.08f));
+    g.strokePath (polyline (25, [&] (int i) { return curve.at ((float) i / 24.0f); }), roundStroke (2.0f * s + 3.5f));
+    drawFlowChevron (g, curve, 0.12f, c, 0.95f);
+    drawFlowChevron (g, curve, 0.88f, c, 0.95f);
+
+    if (view.isGate)
+    {
+        g.setColour (c.withAlpha (0.95f));
+        for (const auto p : view.pulses)
+            g.strokePath (
+                polyline (
+                    5, [&] (int i) { return curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i)); }),
+                roundStroke (flowMode == 2 ? 7.0f : 5.5f));
+        return;
+    }
+    if (s > 0.015f)
+        for (int j = 0; j < 2; ++j)
+        {
+            const auto phase = 0.5f * (float) j + flowPhase;
+            drawFlowChevron (g, curve, (phase - std::floor (phase)) * 0.84f + 0.08f, c, 0.5f * s + 0.45f);
+        }
+    if (flowMode == 2)
+    {
+        const auto trace = flowTracePoints (curve, view);
+        g.setColour (c.withAlpha (0.85f));
+        g.strokePath (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }), roundStroke (1.35f));
+    }
+}
+
+JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected)
+{
+    const auto& view = views[index];
+    const auto anySelected = selected.srcModule >= 0;
+    const auto selectedUsesJack = anySelected && sameJack (selected, view.cable, atSource);
+    const auto selectedView =
+        std::find_if (views.begin(), views.end(), [&] (const CableView& v) { return v.cable.sameEnds (selected); });
+    const auto cablesOnJack = std::count_if (
+        views.begin(), views.end(), [&] (const CableView& v) { return sameJack (v.cable, view.cable, atSource); });
+
+    JackRing ring;
+    ring.centre = atSource ? view.start : view.end;
+    ring.opacity = anySelected && ! selectedUsesJack ? 0.25f : 1.0f;
+    float peak = 0.0f, value = 0.0f;
+    if (selectedUsesJack && selectedView != views.end())
+    {
+        ring.colour = selectedView->colour;
+        ring.isAudio = selectedView->isAudio;
+        peak = selectedView->sourcePeak;
+        value = selectedView->sourceValue;
+    }
+    else
+    {
+        ring.colour = cablesOnJack == 1 ? view.colour : juce::Colours::white;
+        ring.isAudio = view.isAudio;
+        peak = atSource ? view.sourcePeak : view.inputPeak;
+        value = atSource ? view.sourceValue : view.inputValue;
+    }
+    ring.level = juce::jlimit (0.0f, 1.0f, peak / 5.0f);
+    ring.value = juce::jlimit (-1.0f, 1.0f, value / 10.0f);
+    return ring;
+}
+
+namespace
+{
+void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float to, float alpha, float width)
+{
+    juce::Path path;
+    path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
+    g.setColour (ring.colour.withAlpha (alpha));
+    g.strokePath (path, juce::PathStrokeType (width));
+}
+} // namespace
+
+void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
+{
+    strokeRingArc (g, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
+    strokeRingArc (g, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
+}
+
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+{
+    const auto positive = ring.isAudio ? ring.level : juce::jmax (ring.value, 0.0f);
+    const auto negative = ring.isAudio ? ring.level : juce::jmax (-ring.value, 0.0f);
+    if (positive > 0.001f)
+        strokeRingArc (g, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
+    if (negative > 0.001f)
+        strokeRingArc (g, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+}
+
+void drawJackRing (juce::Graphics& g, const JackRing& ring)
+{
+    drawJackRingBackground (g, ring);
+    drawJackRingArcs (g, ring);
+}
+
+} // namespace tulvex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "editor/CableDrawing.h"
+#include "editor/CableOverlay.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tulvex
+{
+
+// The flow display: direction, strength and signal drawn along cables and around jacks, from the
+// meter copies in each view. Message thread only.
+
+// How strong a cable's signal is, 0..1: its held source peak against 5 V (audio) or 10 V.
+float flowStrength (const CableView& view);
+
+// One editor tick of a gate cable's pulses: up to four new pulses for the gate edges counted since
+// the last tick (never more than six listed), then every pulse travels 1/13.5 of the cable and
+// those past its end are dropped. `edges` is the meter's counter, which may wrap.
+void advanceGatePulses (CableView& view, int32_t edges);
+
+// The meter copies the flow display draws from (the traces only in detailed mode), so a tick can
+// repaint only the cables whose look it changed.
+struct FlowLook
+{
+    float sourcePeak = 0.0f, sourceValue = 0.0f, inputPeak = 0.0f, inputValue = 0.0f;
+    bool sourceMoving = false;
+    CableView::Points sourceSnapshot {}, sourceTrend {};
+    bool operator== (const FlowLook& other) const;
+    bool operator!= (const FlowLook& other) const { return ! (*this == other); }
+};
+FlowLook flowLookOf (const CableView& view, int flowMode);
+// Moving chevrons or travelling pulses: the cable's marks move every tick.
+bool flowMovesEveryTick (const CableView& view);
+
+// The chevron at t: from one tail through the tip (towards the destination) to the other tail.
+std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
+void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+
+// The detailed trace: 64 points along the middle of the cable, each moved off it along the normal
+// by the signal (2 px a volt for audio, 1.1 otherwise, at most 11 px).
+std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view);
+
+// Everything the flow display draws along one cable (mode 1 simple, 2 detailed).
+void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase);
+
+// The ring meter around one jack.
+struct JackRing
+{
+    juce::Point<float> centre;
+    juce::Colour colour;
+    float level = 0.0f; // peak against 5 V, 0..1
+    float value = 0.0f; // value against 10 V, -1..1
+    bool isAudio = false;
+    float opacity = 1.0f;
+};
+
+// The ring of the jack at one end of views[index]: the selected cable's colour and source values
+// when it uses the jack, else the only cable's colour (white for several) and that end's values;
+// faded when another cable is selected.
+JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected);
+
+// Halves in the background, then the positive arc clockwise from 9 o'clock over the top and the
+// negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level. The
+// background changes only with the cables, the arcs every tick, so they can be drawn apart.
+void drawJackRing (juce::Graphics& g, const JackRing& ring);
+void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
+
+} // namespace tulvex

@@ -1,0 +1,501 @@
+#include "editor/FlowDrawing.h"
+#include "editor/GuiTestSupport.h"
+#include "library/LibraryTestSupport.h"
+#include "modules/ThrusterArray.h"
+#include "modules/Translator.h"
+#include "panels/widgets/RClickSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tulvex::test
+{
+namespace
+{
+constexpr float step = 1.0f / 13.5f; // how far a pulse travels in one tick
+
+// An overlay of 400 x 300 with a CV cable from (40, 50) to (200, 50) and, optionally, a second
+// cable from the same output to (200, 150).
+struct FlowRig
+{
+    explicit FlowRig (int mode = 1, bool second = false)
+    {
+        overlay.setSize (400, 300);
+        overlay.flowMode = mode;
+        overlay.views.push_back (view ({ 200.0f, 50.0f }, colour, { 0, 0, 1, 0, 2 }));
+        if (second)
+            overlay.views.push_back (view ({ 200.0f, 150.0f }, juce::Colour (0xffe04020), { 0, 0, 1, 1, 3 }));
+    }
+
+    static CableView view (juce::Point<float> end, juce::Colour c, Cable cable)
+    {
+        CableView v;
+        v.start = { 40.0f, 50.0f };
+        v.end = end;
+        v.colour = c;
+        v.cable = cable;
+        return v;
+    }
+
+    juce::Image snapshot() { return overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f); }
+
+    const juce::Colour colour { 0xff2080e0 };
+    CableOverlay overlay;
+};
+
+// The pixel on a jack ring (radius 12.5 around `centre`) at an angle clockwise from 12 o'clock;
+// the pixel's centre lies 12.0 px from the jack, inside the 2.6 px wide arc.
+juce::Colour ringPixel (const juce::Image& image, juce::Point<float> centre, float degrees)
+{
+    const auto a = juce::degreesToRadians (degrees);
+    return image.getPixelAt ((int) std::floor (centre.x + 12.0f * std::sin (a)),
+                             (int) std::floor (centre.y - 12.0f * std::cos (a)));
+}
+
+//==============================================================================================
+TEST (FlowDisplay, GateEdgesBecomePulsesThatTravelAndLeave)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t seen, edges;
+        std::vector<float> before, after;
+    };
+    const auto big = std::numeric_limits<int32_t>::max();
+    const std::vector<Case> cases {
+        { "three edges", 10, 13, {}, { step, step - 0.02f, step - 0.04f } },
+        { "ten edges add four", 0, 10, {}, { step, step - 0.02f, step - 0.04f, step - 0.06f } },
+        { "never more than six",
+          0,
+          3,
+          { 0.5f, 0.4f, 0.3f, 0.2f, 0.1f },
+          { 0.5f + step, 0.4f + step, 0.3f + step, 0.2f + step, 0.1f + step, step } },
+        { "beyond 1.02 leaves, order kept", 5, 5, { 0.95f, 0.5f, 0.94f }, { 0.5f + step, 0.94f + step } },
+        { "counter wraps", big, std::numeric_limits<int32_t>::min(), {}, { step } },
+        { "counter going back adds none", 9, 4, { 0.2f }, { 0.2f + step } },
+    };
+    for (const auto& c : cases)
+    {
+        CableView view;
+        view.isGate = true;
+        view.gateEdgesSeen = c.seen;
+        view.pulses = c.before;
+        advanceGatePulses (view, c.edges);
+        EXPECT_EQ (view.gateEdgesSeen, c.edges) << c.what;
+        ASSERT_EQ (view.pulses.size(), c.after.size()) << c.what;
+        for (size_t i = 0; i < c.after.size(); ++i)
+            EXPECT_NEAR (view.pulses[i], c.after[i], 1e-6) << c.what << " " << i;
+    }
+}
+
+TEST (FlowDisplay, ChevronsPointTowardsTheDestination)
+{
+    // Control points evenly spaced on a line make the cubic a straight, evenly paced line, so the
+    // curve at t is the start plus t times the span.
+    const CableCurve across { { 0, 0 }, { 100, 0 }, { 200, 0 }, { 300, 0 } };
+    const CableCurve down { { 50, 0 }, { 50, 100 }, { 50, 200 }, { 50, 300 } };
+    struct Case
+    {
+        const CableCurve& curve;
+        float t;
+        std::array<juce::Point<float>, 3> expected;
+    };
+    const std::vector<Case> cases {
+        // At 36 px along a rightward line: direction (1, 0), normal (0, 1).
+        { across, 0.12f, { { { 32, 3 }, { 38, 0 }, { 32, -3 } } } },
+        // The end: the direction comes from 0.985 .. 1 only.
+        { across, 1.0f, { { { 296, 3 }, { 302, 0 }, { 296, -3 } } } },
+        // Downwards at y = 264: direction (0, 1), normal (-1, 0).
+        { down, 0.88f, { { { 47, 260 }, { 50, 266 }, { 53, 260 } } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto points = flowChevronPoints (c.curve, c.t);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR (points[i].x, c.expected[i].x, 1e-3) << c.t << " " << i;
+            EXPECT_NEAR (points[i].y, c.expected[i].y, 1e-3) << c.t << " " << i;
+        }
+    }
+
+    // A real cable's curve: the midpoint worked by hand (sag 0.16 x 160 + 26 = 51.6, control
+    // points at y = 101.6, so y = (50 + 6 x 101.6 + 50) / 8 = 88.7 at t = 0.5).
+    const auto cable = cableCurve ({ 40, 50 }, { 200, 50 }, 300.0f);
+    EXPECT_NEAR (cable.at (0.5f).x, 120.0f, 1e-3);
+    EXPECT_NEAR (cable.at (0.5f).y, 88.7f, 1e-3);
+    // There the cable runs level to the right: the tip is 2 px right of the midpoint.
+    EXPECT_NEAR (flowChevronPoints (cable, 0.5f)[1].x, 122.0f, 1e-3);
+    EXPECT_NEAR (flowChevronPoints (cable, 0.5f)[1].y, 88.7f, 1e-3);
+}
+
+TEST (FlowDisplay, DetailedTraceFollowsTheSignalAlongTheNormal)
+{
+    const CableCurve across { { 0, 0 }, { 100, 0 }, { 200, 0 }, { 300, 0 } };
+    CableView view;
+    for (size_t j = 0; j < view.sourceTrend.size(); ++j)
+        view.sourceTrend[j] = (float) j * 0.25f - 4.0f; // -4 .. 11.75 V
+    view.sourceSnapshot.fill (3.0f);
+
+    // CV with a steady value draws its trend at 1.1 px a volt, at most 11 px; the normal of a
+    // rightward line points down the screen.
+    auto points = flowTracePoints (across, view);
+    EXPECT_NEAR (points[0].x, 300.0f * 0.06f, 1e-3);
+    EXPECT_NEAR (points[0].y, -4.4f, 1e-3);
+    EXPECT_NEAR (points[63].x, 300.0f * 0.94f, 1e-3);
+    EXPECT_NEAR (points[63].y, 11.0f, 1e-3); // 12.9 clamped
+    EXPECT_NEAR (points[20].y, 1.1f * 1.0f, 1e-3);
+
+    // A moving CV and any audio draw the block snapshot; audio at 2 px a volt.
+    view.sourceMoving = true;
+    EXPECT_NEAR (flowTracePoints (across, view)[10].y, 3.3f, 1e-3);
+    view.sourceMoving = false;
+    view.isAudio = true;
+    EXPECT_NEAR (flowTracePoints (across, view)[10].y, 6.0f, 1e-3);
+}
+
+TEST (FlowDisplay, StrengthAgainstFullScale)
+{
+    CableView view;
+    view.sourcePeak = 2.5f;
+    EXPECT_FLOAT_EQ (flowStrength (view), 0.25f);
+    view.isAudio = true;
+    EXPECT_FLOAT_EQ (flowStrength (view), 0.5f);
+    view.sourcePeak = 12.0f;
+    EXPECT_FLOAT_EQ (flowStrength (view), 1.0f);
+}
+
+//==============================================================================================
+TEST (FlowDisplay, JackRingsShowValueAndLevelInTheirColours)
+{
+    const juce::Point<float> source { 40.0f, 50.0f }, destination { 200.0f, 50.0f };
+    const auto strong = [] (juce::Colour pixel, juce::Colour expected) {
+        return pixel.getAlpha() > 230 && coloursClose (pixel, expected, 20);
+    };
+    // The background half rings alone: 16 % opacity over the part of the pixel the thin ring covers.
+    const auto faint = [] (juce::Colour pixel) { return pixel.getAlpha() >= 10 && pixel.getAlpha() <= 0.16f * 255.0f; };
+
+    {
+        // A CV source at +5 V fills the upper left quarter (from 9 o'clock to 12); the input at
+        // -5 V fills the lower right quarter (from 3 o'clock to 6).
+        FlowRig rig;
+        auto& view = rig.overlay.views[0];
+        view.sourceValue = 5.0f;
+        view.inputValue = -5.0f;
+        view.inputPeak = 5.0f; // not drawn for CV
+        const auto image = rig.snapshot();
+        EXPECT_TRUE (strong (ringPixel (image, source, -45.0f), rig.colour));
+        EXPECT_TRUE (faint (ringPixel (image, source, 45.0f))) << ringPixel (image, source, 45.0f).toString();
+        EXPECT_TRUE (strong (ringPixel (image, destination, 135.0f), rig.colour));
+        EXPECT_TRUE (faint (ringPixel (image, destination, -45.0f)));
+    }
+    {
+        // Audio: both arcs by the level (peak against 5 V), here half of each.
+        FlowRig rig;
+        auto& view = rig.overlay.views[0];
+        view.isAudio = true;
+        view.inputPeak = 2.5f;
+        view.inputValue = -1.0f;
+        const auto image = rig.snapshot();
+        EXPECT_TRUE (strong (ringPixel (image, destination, -45.0f), rig.colour));
+        EXPECT_TRUE (strong (ringPixel (image, destination, 135.0f), rig.colour));
+        EXPECT_TRUE (faint (ringPixel (image, destination, 45.0f)));
+    }
+    {
+        // Two cables on one output: a white ring there, each input its own colour.
+        FlowRig rig (1, true);
+        rig.overlay.views[0].sourceValue = 10.0f;
+        rig.overlay.views[1].sourceValue = 10.0f;
+        const auto image = rig.snapshot();
+        EXPECT_TRUE (strong (ringPixel (image, source, -45.0f), juce::Colours::white));
+        EXPECT_TRUE (strong (ringPixel (image, source, 45.0f), juce::Colours::white)); // a full half
+
+        // Selecting the second cable gives the output its colour and values and fades the rings of
+        // the jacks it does not use to a quarter: 0.95 x 0.25 over the 0.16 x 0.25 background.
+        rig.overlay.views[0].inputValue = 10.0f;
+        rig.overlay.views[1].sourceValue = 5.0f;
+        rig.overlay.selectCable (rig.overlay.views[1].cable);
+        const auto selected = rig.snapshot();
+        EXPECT_TRUE (strong (ringPixel (selected, source, -45.0f), juce::Colour (0xffe04020)));
+        EXPECT_TRUE (faint (ringPixel (selected, source, 45.0f)));
+        const auto faded = ringPixel (selected, destination, -45.0f);
+        EXPECT_NEAR (faded.getAlpha(), (1.0f - (1.0f - 0.2375f) * (1.0f - 0.04f)) * 255.0f, 6.0f) << faded.toString();
+        EXPECT_TRUE (coloursClose (faded, rig.colour, 24)) << faded.toString();
+    }
+}
+
+TEST (FlowDisplay, FlowOffDrawsNothingExtra)
+{
+    // Busy meters, pulses and a moving phase: with flow off the image equals that of the same
+    // cables with no meter values at all.
+    const auto busy = [] (CableOverlay& overlay) {
+        for (auto& view : overlay.views)
+        {
+            view.isGate = &view == &overlay.views.back();
+            view.sourcePeak = view.inputPeak = 8.0f;
+            view.sourceValue = view.inputValue = -6.0f;
+            view.sourceTrend.fill (4.0f);
+            view.sourceSnapshot.fill (-3.0f);
+            view.pulses = { 0.3f, 0.6f };
+        }
+        overlay.flowPhase = 0.37f;
+    };
+    FlowRig plain (0, true), metered (0, true), flowing (2, true);
+    busy (metered.overlay);
+    busy (flowing.overlay);
+    const auto expected = plain.snapshot(), off = metered.snapshot(), on = flowing.snapshot();
+
+    int differing = 0, changedByFlow = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+        {
+            differing += off.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            changedByFlow += on.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0);
+    // The same cables with flow on do draw: strokes, chevrons, traces, pulses and rings.
+    EXPECT_GT (changedByFlow, 1000);
+
+    // Under the first cable's flow stroke at its middle, flow off leaves the cable as it was.
+    const auto mid = cableCurve ({ 40, 50 }, { 200, 50 }, 300.0f).at (0.5f).toInt();
+    EXPECT_EQ (off.getPixelAt (mid.x, mid.y), expected.getPixelAt (mid.x, mid.y));
+    EXPECT_NE (on.getPixelAt (mid.x, mid.y), expected.getPixelAt (mid.x, mid.y));
+}
+
+TEST (FlowDisplay, OnlyTheSelectedCableFlowsAndTheHaloFadesCablesAroundAKnob)
+{
+    FlowRig rig (1, true);
+    for (auto& view : rig.overlay.views)
+        view.sourcePeak = 10.0f;
+    // The flow stroke of the second cable at its middle (0.38 + 0.08 of brighter colour, width 5.5).
+    const auto mid2 = cableCurve ({ 40, 50 }, { 200, 150 }, 300.0f).at (0.5f).toInt();
+    const auto withFlow = rig.snapshot().getPixelAt (mid2.x, mid2.y);
+    rig.overlay.flowMode = 0;
+    const auto withoutFlow = rig.snapshot().getPixelAt (mid2.x, mid2.y);
+    EXPECT_NE (withFlow, withoutFlow);
+
+    // With the first cable selected, the second carries no flow marks.
+    rig.overlay.flowMode = 1;
+    rig.overlay.selectCable (rig.overlay.views[0].cable);
+    const auto selectedFlow = rig.snapshot().getPixelAt (mid2.x, mid2.y);
+    rig.overlay.flowMode = 0;
+    EXPECT_EQ (selectedFlow, rig.snapshot().getPixelAt (mid2.x, mid2.y));
+    rig.overlay.clearSelection();
+
+    // A halo around the first cable's middle: inside it the cable shows at 12 % opacity, outside
+    // as before.
+    const auto mid1 = cableCurve ({ 40, 50 }, { 200, 50 }, 300.0f).at (0.5f);
+    const auto inside = juce::Point<int> ((int) mid1.x, (int) (mid1.y + 0.6f));
+    const auto outside = cableCurve ({ 40, 50 }, { 200, 50 }, 300.0f).at (0.2f).toInt();
+    const auto before = rig.snapshot();
+    rig.overlay.haloCentre = mid1;
+    rig.overlay.haloRadius = 20.0f;
+    const auto faded = rig.snapshot();
+    EXPECT_EQ (before.getPixelAt (inside.x, inside.y).getAlpha(), 255);
+    EXPECT_NEAR (faded.getPixelAt (inside.x, inside.y).getAlpha(), 0.12f * 255.0f, 3.0f);
+    EXPECT_TRUE (coloursClose (faded.getPixelAt (inside.x, inside.y), before.getPixelAt (inside.x, inside.y), 16));
+    EXPECT_EQ (faded.getPixelAt (outside.x, outside.y), before.getPixelAt (outside.x, outside.y));
+}
+
+//==============================================================================================
+// An editor on the default rack with one cable from the Translator's note gate to an envelope's
+// first trigger, and a processor ready to run.
+struct GateRig
+{
+    GateRig()
+    {
+        auto& p = *rig.processor;
+        for (const auto& c : p.copyCables())
+            p.removeCable (c);
+        gate = { p.translatorIndex, Translator::pulseOut, p.moduleIndexForKey ("envA"), ThrusterArray::trig1, -1 };
+        p.addCable (gate);
+        p.prepareToPlay (48000.0, 128);
+        editor.refreshCables();
+        editor.setFlowMode (1);
+    }
+
+    void run (juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        rig.processor->processBlock (buffer, midi);
+    }
+
+    static juce::MidiBuffer note (bool on)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60),
+                       0);
+        return midi;
+    }
+
+    EditorRig rig;
+    TulvexEditor& editor = *rig.editor;
+    std::vector<CableView>& views = editor.cableOverlay.views;
+    Cable gate;
+};
+
+TEST (FlowDisplay, TheTickTurnsRealGateEdgesIntoPulses)
+{
+    GateRig g;
+    auto& editor = g.editor;
+    auto& views = g.views;
+    ASSERT_EQ (views.size(), 1u);
+    ASSERT_TRUE (views[0].isGate);
+
+    // Edges before the views were built never show: the rebuild takes the counter as seen.
+    g.run (g.note (true));
+    g.run (g.note (false));
+    editor.refreshCables();
+    editor.refreshFlow();
+    EXPECT_TRUE (views[0].pulses.empty());
+
+    // Three notes between two ticks: three pulses, 0.02 apart, moved once.
+    for (const auto on : { true, false, true, false, true })
+        g.run (g.note (on));
+    editor.refreshFlow();
+    ASSERT_EQ (views[0].pulses.size(), 3u);
+    EXPECT_NEAR (views[0].pulses[0], step, 1e-6);
+    EXPECT_NEAR (views[0].pulses[2], step - 0.04f, 1e-6);
+    EXPECT_GT (views[0].sourcePeak, 9.0f); // the gate's 10 V, held
+
+    // Fourteen quiet ticks carry them all past the end.
+    for (int i = 0; i < 14; ++i)
+        editor.refreshFlow();
+    EXPECT_TRUE (views[0].pulses.empty());
+
+    // Flow off: a retriggered note is not counted while off; the next tick with flow on shows it.
+    editor.setFlowMode (3);
+    g.run (g.note (true));
+    editor.refreshFlow();
+    EXPECT_TRUE (views[0].pulses.empty());
+    editor.setFlowMode (1);
+    editor.refreshFlow();
+    EXPECT_EQ (views[0].pulses.size(), 1u);
+}
+
+TEST (FlowDisplay, TicksRepaintOnlyCablesWhoseFlowChanged)
+{
+    GateRig g;
+    ASSERT_EQ (g.views.size(), 1u);
+    const auto bounds = cableBounds (g.views[0].start, g.views[0].end).getSmallestIntegerContainer();
+
+    // No signal yet: nothing to repaint.
+    g.run();
+    g.editor.refreshFlow();
+    EXPECT_TRUE (g.editor.cableOverlay.lastFlowRepaint.isEmpty());
+
+    // A note: the gate's strength, ring and a pulse change this cable only.
+    g.run (g.note (true));
+    g.editor.refreshFlow();
+    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint, bounds);
+
+    // An open readout repaints with the meters too.
+    g.editor.setFlowMode (2);
+    g.editor.refreshFlow();
+    g.editor.cableOverlay.selectCable (g.gate);
+    g.editor.refreshFlow();
+    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint,
+               bounds.getUnion (g.editor.cableOverlay.readoutRect().getSmallestIntegerContainer()));
+}
+
+TEST (FlowDisplay, CablesPastTheMeteredOnesStayAtZero)
+{
+    GateRig g;
+    auto& editor = g.editor;
+    auto& views = g.views;
+    ASSERT_EQ (views.size(), 1u);
+    // The same cable shown again as if it were the 193rd in the list: it has no meter.
+    views.push_back (views[0]);
+    views[1].cableIndex = ModuleGraph::maxMeteredCables;
+    for (int i = 0; i < 3; ++i)
+    {
+        g.run (g.note (i % 2 == 0));
+        editor.refreshFlow();
+    }
+    EXPECT_GT (flowStrength (views[0]), 0.9f);
+    EXPECT_FALSE (views[0].pulses.empty());
+    EXPECT_EQ (flowStrength (views[1]), 0.0f);
+    EXPECT_TRUE (views[1].pulses.empty());
+    const auto ring = jackRingFor (views, 1, false, editor.cableOverlay.selected);
+    EXPECT_EQ (ring.level, 0.0f);
+    EXPECT_EQ (ring.value, 0.0f);
+}
+
+//==============================================================================================
+class FlowEditor : public TemporaryHome
+{
+};
+
+TEST_F (FlowEditor, PressesOverAKnobUnderACablePassThroughAndHeldKnobsMakeAHalo)
+{
+    EditorRig rig ([] (TulvexProcessor& p) { p.parameters.state.setProperty ("zoom", 0.5, nullptr); });
+    auto& editor = *rig.editor;
+    auto& overlay = editor.cableOverlay;
+    for (const auto& c : rig.processor->copyCables())
+        rig.processor->removeCable (c);
+    editor.refreshCables();
+
+    // The first knob of the first shown panel, and its centre in overlay coordinates.
+    RClickSlider* knob = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (knob == nullptr && child->isVisible())
+                if ((knob = dynamic_cast<RClickSlider*> (child)) == nullptr)
+                    find (*child);
+        }
+    };
+    for (auto& record : editor.modules)
+        if (knob == nullptr && record.panel != nullptr && editor.isJackShown (*record.panel))
+            find (*record.panel);
+    ASSERT_NE (knob, nullptr);
+    const auto knobArea = overlay.getLocalArea (knob->getParentComponent(), knob->getBounds()).toFloat();
+    const auto centre = knobArea.getCentre();
+
+    // A cable whose middle crosses the knob's centre, and a second cable with a plug on it.
+    const auto height = (float) overlay.getHeight();
+    juce::Point<float> a { centre.x - 120.0f, centre.y - 80.0f }, b { centre.x + 120.0f, centre.y - 80.0f };
+    for (int i = 0; i < 3; ++i) // the sag may shrink near the bottom: settle the shift
+    {
+        const auto shift = centre - cableCurve (a, b, height).at (0.5f);
+        a += shift;
+        b += shift;
+    }
+    CableView crossing;
+    crossing.start = a;
+    crossing.end = b;
+    crossing.cable = { 1, 0, 2, 0, -1 };
+    CableView plugged = crossing;
+    plugged.start = centre;
+    plugged.end = centre + juce::Point<float> (0.0f, 200.0f);
+    plugged.cable = { 3, 0, 4, 0, -1 };
+    overlay.views = { crossing };
+    ASSERT_GE (overlay.cableAt (centre), 0);
+
+    const auto hits = [&] (juce::Point<float> p) { return overlay.hitTest ((int) p.x, (int) p.y); };
+    EXPECT_FALSE (hits (centre));
+    // Elsewhere on the cable, away from knobs, the overlay takes the press.
+    auto elsewhere = cableCurve (a, b, height).at (0.05f);
+    for (float t = 0.1f; t < 0.4f && editor.knobAt (elsewhere); t += 0.05f)
+        elsewhere = cableCurve (a, b, height).at (t);
+    ASSERT_FALSE (editor.knobAt (elsewhere));
+    EXPECT_TRUE (hits (elsewhere));
+    // A plug over the knob still takes it.
+    overlay.views.push_back (plugged);
+    EXPECT_TRUE (hits (centre));
+
+    // Holding the knob puts a halo around it; a tick with no button down takes it away.
+    ASSERT_NE (knob->onHeld, nullptr);
+    knob->onHeld (true);
+    EXPECT_EQ (overlay.haloCentre, centre);
+    EXPECT_FLOAT_EQ (overlay.haloRadius, juce::jmax (knobArea.getWidth(), knobArea.getHeight()) / 2.0f + 14.0f);
+    knob->onHeld (false);
+    EXPECT_EQ (overlay.haloRadius, 0.0f);
+    knob->onHeld (true);
+    editor.timerCallback();
+    EXPECT_EQ (overlay.haloRadius, 0.0f);
+}
+
+} // namespace
+} // namespace tulvex::test
