@@ -1,5 +1,7 @@
 #include "dsp/FeedbackReverb.h"
 
+#include "dsp/BlockChecks.h"
+
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
@@ -38,6 +40,7 @@ void FeedbackReverb::prepare (double sampleRate, float size)
 
     dampStates.fill (0.0f);
     modPhase = 0.0f;
+    quietWrites = longestLine();
     smoothedSize = size;
 }
 
@@ -58,6 +61,27 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     const float preSamples = std::max (settings.preDelaySeconds * srf, 2.0f);
 
     onePoleStep (smoothedSize, settings.size, 0.05f);
+    const float increment = (float) (1.0 / sampleRate) * 0.9f;
+
+    // An empty network fed silence reads, feeds back and writes exact zeros: only the
+    // modulation phase and the positions move.
+    const bool silentInput = isSilentBlock (inL, m) && isSilentBlock (inR, m);
+    if (silentInput && isEmpty() && std::isfinite (g) && std::isfinite (wet) && std::isfinite (cD)
+        && std::isfinite (smoothedSize))
+    {
+        for (int j = 0; j < m; ++j)
+            advanceRatePhase (modPhase, increment);
+
+        preDelayLine.skipSilentWrites (m);
+        for (auto& line : lines)
+            line.skipSilentWrites (m);
+        for (auto& diffuser : diffusers)
+            diffuser.index = (int) (((int64_t) diffuser.index + std::max (m, 0)) % diffuser.length);
+
+        std::fill_n (outL, std::max (m, 0), 0.0f);
+        std::fill_n (outR, std::max (m, 0), 0.0f);
+        return 0.0f;
+    }
 
     // Per-line delay in samples and the gain that gives -60 dB after decaySeconds.
     std::array<float, numLines> delays;
@@ -82,7 +106,6 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         shortest = 2.0f;
     const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
 
-    const float increment = (float) (1.0 / sampleRate) * 0.9f;
     float peak = 0.0f;
 
     for (int start = 0; start < m; start += run)
@@ -153,7 +176,39 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         }
     }
 
+    // Silent input that has written nothing but zeros for a whole line length leaves the lines
+    // and the pre-delay empty.
+    const int counted = std::min (m, longestLine());
+    bool silentWrites = silentInput && preDelayLine.newestSilent (std::min (counted, preDelayLine.getLength()));
+    for (const auto& line : lines)
+        silentWrites = silentWrites && line.newestSilent (std::min (counted, line.getLength()));
+    quietWrites = silentWrites ? std::min (quietWrites + counted, longestLine()) : 0;
+
     return peak;
+}
+
+int FeedbackReverb::longestLine() const noexcept
+{
+    int longest = preDelayLine.getLength();
+    for (const auto& line : lines)
+        longest = std::max (longest, line.getLength());
+    return longest;
+}
+
+bool FeedbackReverb::isEmpty() const noexcept
+{
+    if (quietWrites < longestLine())
+        return false;
+
+    for (const auto state : dampStates)
+        if (state != 0.0f)
+            return false;
+
+    for (const auto& diffuser : diffusers)
+        if (! isSilentBlock (diffuser.buffer.data(), (int) diffuser.buffer.size()))
+            return false;
+
+    return true;
 }
 
 } // namespace tulvex::dsp

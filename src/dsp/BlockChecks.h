@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tulvex::dsp
+{
+
+// True when count is 0 or less or every sample of x is exactly 0 (either sign); a NaN is not
+// silence. Lets a module skip work whose result for a silent block it can state exactly. Any
+// thread; vectorised.
+bool isSilentBlock (const float* x, int count) noexcept;
+
+} // namespace tulvex::dsp
