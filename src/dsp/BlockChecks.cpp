@@ -1,16 +1,30 @@
 #include "dsp/BlockChecks.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tulvex::dsp
 {
 
 bool isSilentBlock (const float* x, int count) noexcept
 {
-    bool silent = true;
+    // The bits of every sample but the sign, ORed together a stretch at a time: 0 only for
+    // zeros (a NaN has mantissa bits). A stretch that sounds ends the search.
+    constexpr int stretch = 32;
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = count - start < stretch ? count - start : stretch;
+        uint32_t bits[stretch];
+        std::memcpy (bits, x + start, sizeof (float) * (size_t) n);
 
-    for (int j = 0; j < count; ++j)
-        silent &= x[j] == 0.0f;
+        uint32_t any = 0;
+        for (int j = 0; j < n; ++j)
+            any |= bits[j] & 0x7fffffffu;
 
-    return silent;
+        if (any != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tulvex::dsp

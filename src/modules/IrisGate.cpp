@@ -70,7 +70,8 @@ void IrisGate::process (int numSamples)
         channelOf[(size_t) live++] = c;
     }
 
-    dsp::LowPassGate::processChannels (blocks.data(), live, coefficients, count, sampleRate);
+    if (live > 0)
+        dsp::LowPassGate::processChannels (blocks.data(), live, coefficients, count, sampleRate);
 
     for (size_t k = 0; k < (size_t) live; ++k)
         openness[(size_t) channelOf[k]].exchange (blocks[k].d);

@@ -69,7 +69,8 @@ void Prism::process (int numSamples)
         channelOf[(size_t) live++] = c;
     }
 
-    dsp::MorphingFilter::processChannels (blocks.data(), live, count, sampleRate);
+    if (live > 0)
+        dsp::MorphingFilter::processChannels (blocks.data(), live, count, sampleRate);
 
     for (size_t k = 0; k < (size_t) live; ++k)
         lights[(size_t) channelOf[k]].exchange (std::min (blocks[k].peak * 1.6f, 1.0f));
