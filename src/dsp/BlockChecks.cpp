@@ -6,25 +6,45 @@
 namespace tulvex::dsp
 {
 
+namespace
+{
+// The bits of n samples but their signs, ORed: 0 only for zeros (a NaN has mantissa bits).
+inline uint32_t soundingBits (const float* x, int n) noexcept
+{
+    uint32_t any = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + j, sizeof bits);
+        any |= bits << 1;
+    }
+    return any;
+}
+} // namespace
+
 bool isSilentBlock (const float* x, int count) noexcept
 {
-    // The bits of every sample but the sign, ORed together a stretch at a time: 0 only for
-    // zeros (a NaN has mantissa bits). A stretch that sounds ends the search.
-    constexpr int stretch = 32;
-    for (int start = 0; start < count; start += stretch)
-    {
-        const int n = count - start < stretch ? count - start : stretch;
-        uint32_t bits[stretch];
-        std::memcpy (bits, x + start, sizeof (float) * (size_t) n);
-
-        uint32_t any = 0;
-        for (int j = 0; j < n; ++j)
-            any |= bits[j] & 0x7fffffffu;
-
-        if (any != 0)
+    // A stretch at a time, so a block that sounds ends the search early.
+    constexpr int stretch = 64;
+    int start = 0;
+    for (; start + stretch <= count; start += stretch)
+        if (soundingBits (x + start, stretch) != 0)
             return false;
-    }
-    return true;
+
+    return start >= count || soundingBits (x + start, count - start) == 0;
+}
+
+bool isSteadyBlock (const float* x, int count) noexcept
+{
+    if (count <= 0)
+        return true;
+
+    const float first = x[0];
+    bool same = true;
+    for (int j = 0; j < count; ++j)
+        same &= x[j] == first;
+
+    return same;
 }
 
 } // namespace tulvex::dsp

@@ -8,4 +8,8 @@ namespace tulvex::dsp
 // thread; vectorised.
 bool isSilentBlock (const float* x, int count) noexcept;
 
+// True when count is 0 or less or every sample equals the first; a NaN never equals itself, so
+// a block holding one is not steady. Any thread; vectorised.
+bool isSteadyBlock (const float* x, int count) noexcept;
+
 } // namespace tulvex::dsp

@@ -101,6 +101,19 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
     // Unpatched control inputs hold 0 V all block: their values above stand for every sample.
     const bool steadyControls = isSilentBlock (in.symmetry, numSamples) && isSilentBlock (in.modIndex, numSamples)
                                 && isSilentBlock (in.modFreq, numSamples);
+    // With steady pitch and timbre inputs and no modulation destination, the step and the fold
+    // depth are the same for every sample: those of the first.
+    const bool steadyVoice = numSamples > 0 && dest == toNothing && isSteadyBlock (in.pitch, numSamples)
+                             && isSteadyBlock (in.timbre, numSamples);
+    float steadyHalfIncrement = 0.0f, steadyDepth = 0.0f;
+    if (steadyVoice)
+    {
+        const float f = pitchFrequency (finiteOrZero (in.pitch[0]));
+        steadyHalfIncrement = clampOscillatorFrequency (f, maxF) * invSr * 0.5f;
+        const float t = std::clamp (settings.timbre + finiteOrZero (in.timbre[0]), 0.0f, 10.0f);
+        steadyDepth = (t * 0.1f * foldScale + 0.35f) * piF;
+    }
+
     // The modulation wave is wanted only for its output, a destination or the LED's last value.
     const bool wholeModulation = out.modOsc != nullptr || dest != toNothing;
 
@@ -174,28 +187,35 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
 
         std::array<float, chunk> halfIncrements, depths, amps;
 
-        for (int j = 0; j < n; ++j)
+        if (steadyVoice)
         {
-            const auto k = (size_t) j;
-            const int i = start + j;
-
-            // Pitch in volts, unclamped (the frequency clamp below catches any finite value); a
-            // non-finite sample reads as 0 V so the phase stays finite.
-            float f = pitchFrequency (finiteOrZero (in.pitch[i]));
-            if (dest == toPitch)
-                f *= std::exp2 (0.2f * mods[k] * indices[k]);
-            halfIncrements[k] = clampOscillatorFrequency (f, maxF) * invSr * 0.5f;
-
-            // Fold depth: 0.35 pi .. 1.95 pi (First) or 3.35 pi (Higher). A non-finite timbre
-            // sample reads as 0 V so the decimator state stays finite.
-            float t = settings.timbre + finiteOrZero (in.timbre[i]);
-            if (dest == toTimbre)
-                t += mods[k] * indices[k];
-            t = std::clamp (t, 0.0f, 10.0f);
-            depths[k] = (t * 0.1f * foldScale + 0.35f) * piF;
-
-            amps[k] = dest == toAmp ? 1.0f - indices[k] * 0.05f * (1.0f - mods[k]) : 1.0f;
+            std::fill_n (halfIncrements.begin(), n, steadyHalfIncrement);
+            std::fill_n (depths.begin(), n, steadyDepth);
+            std::fill_n (amps.begin(), n, 1.0f);
         }
+        else
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = (size_t) j;
+                const int i = start + j;
+
+                // Pitch in volts, unclamped (the frequency clamp below catches any finite value); a
+                // non-finite sample reads as 0 V so the phase stays finite.
+                float f = pitchFrequency (finiteOrZero (in.pitch[i]));
+                if (dest == toPitch)
+                    f *= std::exp2 (0.2f * mods[k] * indices[k]);
+                halfIncrements[k] = clampOscillatorFrequency (f, maxF) * invSr * 0.5f;
+
+                // Fold depth: 0.35 pi .. 1.95 pi (First) or 3.35 pi (Higher). A non-finite timbre
+                // sample reads as 0 V so the decimator state stays finite.
+                float t = settings.timbre + finiteOrZero (in.timbre[i]);
+                if (dest == toTimbre)
+                    t += mods[k] * indices[k];
+                t = std::clamp (t, 0.0f, 10.0f);
+                depths[k] = (t * 0.1f * foldScale + 0.35f) * piF;
+
+                amps[k] = dest == toAmp ? 1.0f - indices[k] * 0.05f * (1.0f - mods[k]) : 1.0f;
+            }
 
         // Each sample is two half steps of the primary phase.
         std::array<float, chunk> firstPhases, secondPhases;

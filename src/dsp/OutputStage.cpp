@@ -12,18 +12,6 @@ namespace tulvex::dsp
 
 namespace
 {
-// True when every sample equals the first; a NaN never equals itself, so it takes the general path.
-bool isConstant (const float* x, int count) noexcept
-{
-    const float first = x[0];
-    bool same = true;
-
-    for (int j = 1; j < count; ++j)
-        same &= x[j] == first;
-
-    return same;
-}
-
 // addChannel with moving CVs: the pan law's sine and cosine per sample, as polynomials (within
 // 3e-7 of the library's) in a loop that vectorises. Out of line: inlined into addChannel, GCC 12
 // no longer vectorises the loop.
@@ -55,7 +43,7 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
     if (isSilentBlock (audio, count))
         return;
 
-    if (count > 0 && isConstant (levelCv, count) && isConstant (panCv, count))
+    if (count > 0 && isSteadyBlock (levelCv, count) && isSteadyBlock (panCv, count))
     {
         // Steady CVs (unpatched ones are all 0 V): one gain pair for the block, a loop that vectorises.
         const auto level = std::clamp (k + readCv (levelCv[0]) * 0.1f, 0.0f, 1.0f);
