@@ -40,11 +40,11 @@ bool isSteadyBlock (const float* x, int count) noexcept
         return true;
 
     const float first = x[0];
-    bool same = true;
+    uint32_t differ = 0;
     for (int j = 0; j < count; ++j)
-        same &= x[j] == first;
+        differ |= x[j] == first ? 0u : 1u;
 
-    return same;
+    return differ == 0;
 }
 
 } // namespace tulvex::dsp

@@ -107,6 +107,8 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
 
     float peak = 0.0f;
+    // The damping states in a local copy: stores to the outputs could otherwise alias them.
+    auto damp = dampStates;
 
     for (int start = 0; start < m; start += run)
     {
@@ -163,7 +165,7 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
 
             for (size_t k = 0; k < (size_t) numLines; ++k)
             {
-                const float z = onePoleStep (dampStates[k], y[k][i] - c, cD);
+                const float z = onePoleStep (damp[k], y[k][i] - c, cD);
                 lines[k].write (z * gains[k] + ((k & 1) == 0 ? 0.7f * t : -0.7f * t));
             }
 
@@ -175,6 +177,8 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
         }
     }
+
+    dampStates = damp;
 
     // Silent input that has written nothing but zeros for a whole line length leaves the lines
     // and the pre-delay empty.

@@ -98,6 +98,10 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
 
     float mod = 0.0f;
 
+    // Phases and decimator in a local copy: stores to the outputs could otherwise alias them and
+    // force every step of their chains through memory.
+    OscillatorCore state = core;
+
     // Unpatched control inputs hold 0 V all block: their values above stand for every sample.
     const bool steadyControls = isSilentBlock (in.symmetry, numSamples) && isSilentBlock (in.modIndex, numSamples)
                                 && isSilentBlock (in.modFreq, numSamples);
@@ -131,7 +135,7 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
             std::fill_n (indices.begin(), n, index);
             std::fill_n (modIncs.begin(), n, modInc);
             for (int j = 0; j < n; ++j)
-                modPhases[(size_t) j] = core.advanceModPhase (modInc);
+                modPhases[(size_t) j] = state.advanceModPhase (modInc);
         }
         else
             for (int j = 0; j < n; ++j)
@@ -161,7 +165,7 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
                 biases[(size_t) j] = bias;
                 indices[(size_t) j] = index;
                 modIncs[(size_t) j] = modInc;
-                modPhases[(size_t) j] = core.advanceModPhase (modInc);
+                modPhases[(size_t) j] = state.advanceModPhase (modInc);
             }
 
         // A sine that bends the pitch stays the library's: the primary phase sums its every
@@ -221,10 +225,10 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
         std::array<float, chunk> firstPhases, secondPhases;
         for (int j = 0; j < n; ++j)
         {
-            core.advancePhase (halfIncrements[(size_t) j]);
-            firstPhases[(size_t) j] = core.phase;
-            core.advancePhase (halfIncrements[(size_t) j]);
-            secondPhases[(size_t) j] = core.phase;
+            state.advancePhase (halfIncrements[(size_t) j]);
+            firstPhases[(size_t) j] = state.phase;
+            state.advancePhase (halfIncrements[(size_t) j]);
+            secondPhases[(size_t) j] = state.phase;
         }
 
         std::array<float, chunk> firstFolds, secondFolds, secondSines;
@@ -244,12 +248,13 @@ float FoldOscillator::process (const Settings& settings, const Inputs& in, const
         for (int j = 0; j < n; ++j)
         {
             const auto k = (size_t) j;
-            out.final[start + j] = 5.0f * core.decimator.process (firstFolds[k], secondFolds[k]);
+            out.final[start + j] = 5.0f * state.decimator.process (firstFolds[k], secondFolds[k]);
         }
 
         mod = mods[(size_t) (n - 1)];
     }
 
+    core = state;
     return modulationLedLevel (mod, numSamples);
 }
 
