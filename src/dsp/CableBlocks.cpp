@@ -1,5 +1,6 @@
 #include "dsp/CableBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tulvex::dsp
@@ -51,8 +52,8 @@ BlockMeasure measureBlock (const float* x, int count, float previous) noexcept
             const float a = x[k + w - 1], b = x[k + w];
             movement[w] += std::abs (b - a);
             size[w] += std::abs (b);
-            peak[w] = std::abs (b) > peak[w] ? std::abs (b) : peak[w];
-            crossings[w] += a < 5.0f && b >= 5.0f ? 1 : 0;
+            peak[w] = std::max (peak[w], std::abs (b)); // a NaN is never taken
+            crossings[w] += (int32_t) (a < 5.0f) & (int32_t) (b >= 5.0f);
         }
     for (; k < count; ++k)
     {

@@ -137,42 +137,68 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             y[3][(size_t) j] = lines[3].read (lines[3].tapFor (swings3[(size_t) j]), j);
         }
 
-        for (int j = 0; j < n; ++j)
+        // The feed (non-finite input reads as 0), a run at a time: the pre-delay written for the
+        // whole run, then read as each sample would have read it just after its own write.
+        std::array<float, maxRun> xL, xR, t;
+        for (size_t j = 0; j < (size_t) n; ++j)
         {
-            const auto i = (size_t) j;
-            const float xL = guardInput (inL[start + j], noClamp); // volts
-            const float xR = guardInput (inR[start + j], noClamp);
+            xL[j] = guardInput (inL[start + (int) j], noClamp); // volts
+            xR[j] = guardInput (inR[start + (int) j], noClamp);
+        }
+        for (size_t j = 0; j < (size_t) n; ++j)
+            preDelayLine.write ((xL[j] + xR[j]) * 0.1f);
+        for (int j = 0; j < n; ++j)
+            t[(size_t) j] = preDelayLine.read (preTap, j + 1 - n);
 
-            // Mono feed; written first, so the 2-sample floor is the shortest pre-delay.
-            preDelayLine.write ((xL + xR) * 0.1f);
-            float t = preDelayLine.read (preTap);
-
-            for (auto& diffuser : diffusers)
+        // Each diffuser over the run; a stretch that does not wrap touches every slot once.
+        for (auto& diffuser : diffusers)
+        {
+            for (int done = 0; done < n;)
             {
-                float& slot = diffuser.buffer[(size_t) diffuser.index];
-                const float u = slot - g * t;
-                slot = u * g + t;
-                if (++diffuser.index == diffuser.length)
+                const int length = std::min (n - done, diffuser.length - diffuser.index);
+                float* slots = diffuser.buffer.data() + diffuser.index;
+                float* feed = t.data() + done;
+                for (int j = 0; j < length; ++j)
+                {
+                    const float u = slots[j] - g * feed[j];
+                    slots[j] = u * g + feed[j];
+                    feed[j] = u;
+                }
+                done += length;
+                diffuser.index += length;
+                if (diffuser.index == diffuser.length)
                     diffuser.index = 0;
-                t = u;
             }
+        }
 
-            // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+        // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+        std::array<float, maxRun> quarterSums;
+        for (size_t j = 0; j < (size_t) n; ++j)
+        {
             float sum = 0.0f;
             for (size_t k = 0; k < (size_t) numLines; ++k)
-                sum += y[k][i];
-            const float c = sum * 0.25f;
+                sum += y[k][j];
+            quarterSums[j] = sum * 0.25f;
+        }
 
+        // The damping runs along each line, the lines side by side; the writes follow per line.
+        std::array<std::array<float, maxRun>, numLines> w;
+        for (size_t j = 0; j < (size_t) n; ++j)
             for (size_t k = 0; k < (size_t) numLines; ++k)
             {
-                const float z = onePoleStep (damp[k], y[k][i] - c, cD);
-                lines[k].write (z * gains[k] + ((k & 1) == 0 ? 0.7f * t : -0.7f * t));
+                const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
+                w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * t[j] : -0.7f * t[j]);
             }
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            for (size_t j = 0; j < (size_t) n; ++j)
+                lines[k].write (w[k][j]);
 
-            const float left = (y[0][i] - y[2][i] + y[4][i] - y[6][i]) * 0.35f;
-            const float right = (y[1][i] - y[3][i] + y[5][i] - y[7][i]) * 0.35f;
-            outL[start + j] = left * 5.0f * wet + (1.0f - wet) * xL;
-            outR[start + j] = right * 5.0f * wet + (1.0f - wet) * xR;
+        for (size_t j = 0; j < (size_t) n; ++j)
+        {
+            const float left = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
+            const float right = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
+            outL[start + (int) j] = left * 5.0f * wet + (1.0f - wet) * xL[j];
+            outR[start + (int) j] = right * 5.0f * wet + (1.0f - wet) * xR[j];
 
             peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
         }
