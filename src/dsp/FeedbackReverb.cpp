@@ -172,14 +172,13 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         }
 
         // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
-        std::array<float, maxRun> quarterSums;
+        // Each sample's sum in line order, the samples side by side.
+        std::array<float, maxRun> quarterSums {};
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            for (size_t j = 0; j < (size_t) n; ++j)
+                quarterSums[j] += y[k][j];
         for (size_t j = 0; j < (size_t) n; ++j)
-        {
-            float sum = 0.0f;
-            for (size_t k = 0; k < (size_t) numLines; ++k)
-                sum += y[k][j];
-            quarterSums[j] = sum * 0.25f;
-        }
+            quarterSums[j] *= 0.25f;
 
         // The damping runs along each line, the lines side by side; the writes follow per line.
         std::array<std::array<float, maxRun>, numLines> w;
