@@ -394,7 +394,7 @@ void ModuleGraph::process (int numSamples) noexcept
             if (first[i] != 0)
             {
                 dsp::copyFinite (dest.data(), source.data(), k);
-                std::fill (dest.begin() + k, dest.begin() + juce::jmin ((int) dest.size(), n), 0.0f);
+                std::fill (dest.begin() + k, dest.end(), 0.0f); // nothing stale past the block either
             }
             else
             {
