@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tulvex::dsp
 {
@@ -36,58 +37,56 @@ BlockMeasure measureBlock (const float* x, int count, float previous) noexcept
     if (count <= 0)
         return result;
 
-    float movement[ways] {}, size[ways] {}, peak[ways] {};
-    int32_t crossings[ways] {};
-
-    // The first sample against the previous block's last, the rest against their neighbours.
+    // The sums in partial sums that run side by side; the first sample is measured against the
+    // previous block's last.
+    float movement[ways] {}, size[ways] {};
     movement[0] = std::abs (x[0] - previous);
     size[0] = std::abs (x[0]);
-    peak[0] = std::abs (x[0]);
-    crossings[0] = previous < 5.0f && x[0] >= 5.0f ? 1 : 0;
-
     int k = 1;
     for (; k + ways <= count; k += ways)
         for (int w = 0; w < ways; ++w)
         {
-            const float a = x[k + w - 1], b = x[k + w];
-            movement[w] += std::abs (b - a);
-            size[w] += std::abs (b);
-            peak[w] = std::max (peak[w], std::abs (b)); // a NaN is never taken
-            crossings[w] += (int32_t) (a < 5.0f) & (int32_t) (b >= 5.0f);
+            movement[w] += std::abs (x[k + w] - x[k + w - 1]);
+            size[w] += std::abs (x[k + w]);
         }
     for (; k < count; ++k)
     {
-        const float a = x[k - 1], b = x[k];
-        movement[0] += std::abs (b - a);
-        size[0] += std::abs (b);
-        peak[0] = std::abs (b) > peak[0] ? std::abs (b) : peak[0];
-        crossings[0] += a < 5.0f && b >= 5.0f ? 1 : 0;
+        movement[0] += std::abs (x[k] - x[k - 1]);
+        size[0] += std::abs (x[k]);
     }
-
     for (int w = 0; w < ways; ++w)
     {
         result.movement += movement[w];
         result.size += size[w];
-        result.peak = peak[w] > result.peak ? peak[w] : result.peak;
-        result.crossings += crossings[w];
     }
+
+    int32_t crossings = previous < 5.0f && x[0] >= 5.0f ? 1 : 0;
+    for (int j = 1; j < count; ++j)
+        crossings += (int32_t) (x[j - 1] < 5.0f) & (int32_t) (x[j] >= 5.0f);
+
+    result.crossings = crossings;
+    result.peak = peakOf (x, count);
     result.last = x[count - 1];
     return result;
 }
 
 float peakOf (const float* x, int count) noexcept
 {
-    float peak[ways] {};
-    int k = 0;
-    for (; k + ways <= count; k += ways)
-        for (int w = 0; w < ways; ++w)
-            peak[w] = std::abs (x[k + w]) > peak[w] ? std::abs (x[k + w]) : peak[w];
-    for (; k < count; ++k)
-        peak[0] = std::abs (x[k]) > peak[0] ? std::abs (x[k]) : peak[0];
+    // Magnitudes compared as bit patterns: without the sign, finite and infinite values order
+    // like their bits; a NaN (above infinity's bits) counts as 0, so it is never the peak.
+    constexpr uint32_t infinityBits = 0x7f800000u;
+    uint32_t peak = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + j, sizeof bits);
+        bits &= 0x7fffffffu;
+        bits = bits > infinityBits ? 0u : bits;
+        peak = bits > peak ? bits : peak;
+    }
 
-    float result = 0.0f;
-    for (int w = 0; w < ways; ++w)
-        result = peak[w] > result ? peak[w] : result;
+    float result;
+    std::memcpy (&result, &peak, sizeof result);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/LowPassGate.h"
 
+#include "dsp/BlockChecks.h"
+
 #include "dsp/Constants.h"
 #include "dsp/OnePole.h"
 #include "dsp/FastMath.h"
@@ -100,12 +102,7 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
         // control) gives one cutoff and one level for all of it.
         bool steady[lanes];
         for (int c = 0; c < lanes; ++c)
-        {
-            bool same = true;
-            for (int j = 1; j < m; ++j)
-                same &= d[c][j] == d[c][0];
-            steady[c] = same;
-        }
+            steady[c] = c < n && isSteadyBlock (d[c], m);
 
         for (int c = 0; c < lanes; ++c)
         {
