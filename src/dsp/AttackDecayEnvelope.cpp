@@ -1,4 +1,5 @@
 #include "dsp/AttackDecayEnvelope.h"
+#include "dsp/BlockChecks.h"
 #include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
 
@@ -45,25 +46,59 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
     const float knobMult = std::exp (k / decayKnob);
     const bool smallExponents = std::abs (k) / minDecay <= 0.34f;
 
+    // Resting with the gate low all block: nothing moves, the level is held.
+    if (stage == idle && mode != cyclic && ! settings.manualGate && ! anyGateHigh (gateIn, n))
+    {
+        std::fill_n (out, std::max (n, 0), level * 10.0f);
+        if (n > 0)
+            gateWasHigh = false;
+        return;
+    }
+
+    const auto stepFor = [&] (float cv) {
+        const float a = modulatedTime (attackKnob, cv, minAttack, maxAttack);
+        return dsp::fast::select (a == attackKnob, knobStep, inc / a);
+    };
+    const auto multFor = [&] (float time) {
+        return smallExponents
+                   ? dsp::fast::select (time == decayKnob, knobMult, 1.0f + dsp::fast::expMinusOne (k / time))
+                   : std::exp (k / time);
+    };
+
+    // A silent time CV gives the same step or factor on every sample: worked out once.
+    const bool steadyAttack = dsp::isSilentBlock (attackCv, n);
+    const bool steadyDecay = dsp::isSilentBlock (decayCv, n);
+    const float restingStep = stepFor (0.0f);
+    const float restingMult = multFor (modulatedTime (decayKnob, 0.0f, minDecay, maxDecay));
+
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
         std::array<float, chunk> steps, mults;
 
-        for (size_t j = 0; j < (size_t) count; ++j)
-        {
-            const float a = modulatedTime (attackKnob, attackCv[(size_t) start + j], minAttack, maxAttack);
-            steps[j] = dsp::fast::select (a == attackKnob, knobStep, inc / a);
-            mults[j] = modulatedTime (decayKnob, decayCv[(size_t) start + j], minDecay, maxDecay);
-        }
-
-        if (smallExponents)
-            for (size_t j = 0; j < (size_t) count; ++j)
-                mults[j] =
-                    dsp::fast::select (mults[j] == decayKnob, knobMult, 1.0f + dsp::fast::expMinusOne (k / mults[j]));
+        if (steadyAttack)
+            std::fill_n (steps.begin(), count, restingStep);
         else
             for (size_t j = 0; j < (size_t) count; ++j)
-                mults[j] = std::exp (k / mults[j]);
+                steps[j] = stepFor (attackCv[(size_t) start + j]);
+
+        if (steadyDecay)
+        {
+            std::fill_n (mults.begin(), count, restingMult);
+        }
+        else
+        {
+            for (size_t j = 0; j < (size_t) count; ++j)
+                mults[j] = modulatedTime (decayKnob, decayCv[(size_t) start + j], minDecay, maxDecay);
+
+            if (smallExponents)
+                for (size_t j = 0; j < (size_t) count; ++j)
+                    mults[j] = dsp::fast::select (mults[j] == decayKnob, knobMult,
+                                                  1.0f + dsp::fast::expMinusOne (k / mults[j]));
+            else
+                for (size_t j = 0; j < (size_t) count; ++j)
+                    mults[j] = std::exp (k / mults[j]);
+        }
 
         for (int j = 0; j < count; ++j)
         {

@@ -109,6 +109,23 @@ public:
         }
     }
 
+    // True when the n newest writes (0 <= n <= length) were all exactly 0.
+    bool newestSilent (int n) const noexcept
+    {
+        const int end = writeIndex;              // one past the newest slot
+        const int start = std::max (0, end - n); // the newest slots before the wrap
+        const int wrapped = n - (end - start);   // the rest, at the ring's end
+        bool silent = true;
+        for (int i = start; i < end; ++i)
+            silent &= ring[(size_t) i] == 0.0f;
+        for (int i = mask + 1 - wrapped; i <= mask; ++i)
+            silent &= ring[(size_t) i] == 0.0f;
+        return silent;
+    }
+
+    // n writes of 0 into a ring that holds only zeros: nothing changes but the position.
+    void skipSilentWrites (int n) noexcept { writeIndex = (writeIndex + n) & mask; }
+
     // delaySamples behind the last written sample, clamped as tapFor says.
     float read (double delaySamples) const noexcept { return read (tapFor (delaySamples)); }
 

@@ -1,5 +1,7 @@
 #include "dsp/DualDelay.h"
 
+#include "dsp/BlockChecks.h"
+
 #include "dsp/Constants.h"
 #include "dsp/InputGuard.h"
 #include "dsp/ModuleRules.h"
@@ -40,12 +42,14 @@ void DualDelay::sizeLines (double sampleRate)
     const int minimumLength = 8 + (int) (3.0 * sampleRate);
     lineA.allocate (minimumLength);
     lineB.allocate (minimumLength);
+    silentWrites = lineA.getLength(); // fresh lines hold nothing but zeros
 }
 
 void DualDelay::releaseLines()
 {
     lineA.allocate (0);
     lineB.allocate (0);
+    silentWrites = lineA.getLength();
 }
 
 void DualDelay::reset (double sampleRate, float timeA, float timeB)
@@ -96,6 +100,30 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
 
     float xA[maxStretch], xB[maxStretch], yA[maxStretch], yB[maxStretch], wA[maxStretch], wB[maxStretch];
     double dA[maxStretch], dB[maxStretch];
+
+    // Empty lines and feedback filters with silent inputs read, feed back and write exact zeros:
+    // only the glides and the modulation phase move.
+    const bool silentInput = isSilentBlock (inA, m) && isSilentBlock (inB, m);
+    if (silentInput && linesEmpty() && dampStateA == 0.0f && dcStateA == 0.0f && dampStateB == 0.0f && dcStateB == 0.0f
+        && std::isfinite (fb) && std::isfinite (xfeed) && std::isfinite (wet) && std::isfinite (cD))
+    {
+        for (int j = 0; j < m; ++j)
+        {
+            const float gA = std::clamp ((guardInput (tcvA[j], noClamp) * 0.1f + 1.0f) * targetA, 0.005f, 2.6f);
+            const float gB = std::clamp ((guardInput (tcvB[j], noClamp) * 0.1f + 1.0f) * targetB, 0.005f, 2.6f);
+            smoothedTimeA += ((double) gA - smoothedTimeA) * glide;
+            smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
+            advanceRatePhase (modPhase, increment);
+        }
+
+        lineA.skipSilentWrites (m);
+        lineB.skipSilentWrites (m);
+        std::fill_n (outA, std::max (m, 0), 0.0f);
+        std::fill_n (outB, std::max (m, 0), 0.0f);
+        peakA = 0.0f;
+        peakB = 0.0f;
+        return;
+    }
 
     for (int first = 0; first < m; first += stretch)
     {
@@ -181,6 +209,14 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
 
     peakA = largestA;
     peakB = largestB;
+
+    // Once silent input has written nothing but zeros for a whole line length, the lines are empty.
+    const int length = std::max (lineA.getLength(), lineB.getLength());
+    const int counted = std::min (m, length);
+    if (silentInput && lineA.newestSilent (counted) && lineB.newestSilent (counted))
+        silentWrites = std::min (silentWrites + counted, length);
+    else
+        silentWrites = 0;
 }
 
 } // namespace tulvex::dsp

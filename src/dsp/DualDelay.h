@@ -60,6 +60,11 @@ public:
 
     float modPhase = 0.0f; // 0..1, sine to A and cosine to B
 
+    // How many of the newest writes of both lines were exact zeros, at most a line's length: a
+    // line whose every slot was last written with 0 holds only zeros.
+    int silentWrites = 8;
+    bool linesEmpty() const noexcept { return silentWrites >= lineA.getLength() && silentWrites >= lineB.getLength(); }
+
     // Feedback filters per line: the damping lowpass and the 55 Hz lowpass subtracted from it.
     float dampStateA = 0.0f;
     float dcStateA = 0.0f;

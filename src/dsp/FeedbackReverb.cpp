@@ -1,5 +1,7 @@
 #include "dsp/FeedbackReverb.h"
 
+#include "dsp/BlockChecks.h"
+
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
@@ -41,6 +43,7 @@ void FeedbackReverb::sizeBuffers (double sampleRate)
             std::fill (diffuser.buffer.begin(), diffuser.buffer.end(), 0.0f);
         diffuser.index = 0;
     }
+    quietWrites = longestLine(); // fresh lines hold nothing but zeros
 }
 
 void FeedbackReverb::releaseBuffers()
@@ -64,6 +67,7 @@ void FeedbackReverb::reset (float size)
 {
     dampStates.fill (0.0f);
     modPhase = 0.0f;
+    quietWrites = longestLine();
     smoothedSize = size;
 }
 
@@ -84,6 +88,27 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     const float preSamples = std::max (settings.preDelaySeconds * srf, 2.0f);
 
     onePoleStep (smoothedSize, settings.size, 0.05f);
+    const float increment = (float) (1.0 / sampleRate) * 0.9f;
+
+    // An empty network fed silence reads, feeds back and writes exact zeros: only the
+    // modulation phase and the positions move.
+    const bool silentInput = isSilentBlock (inL, m) && isSilentBlock (inR, m);
+    if (silentInput && isEmpty() && std::isfinite (g) && std::isfinite (wet) && std::isfinite (cD)
+        && std::isfinite (smoothedSize))
+    {
+        for (int j = 0; j < m; ++j)
+            advanceRatePhase (modPhase, increment);
+
+        preDelayLine.skipSilentWrites (m);
+        for (auto& line : lines)
+            line.skipSilentWrites (m);
+        for (auto& diffuser : diffusers)
+            diffuser.index = (int) (((int64_t) diffuser.index + std::max (m, 0)) % diffuser.length);
+
+        std::fill_n (outL, std::max (m, 0), 0.0f);
+        std::fill_n (outR, std::max (m, 0), 0.0f);
+        return 0.0f;
+    }
 
     // Per-line delay in samples and the gain that gives -60 dB after decaySeconds.
     std::array<float, numLines> delays;
@@ -108,8 +133,9 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         shortest = 2.0f;
     const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
 
-    const float increment = (float) (1.0 / sampleRate) * 0.9f;
     float peak = 0.0f;
+    // The damping states in a local copy: stores to the outputs could otherwise alias them.
+    auto damp = dampStates;
 
     for (int start = 0; start < m; start += run)
     {
@@ -138,48 +164,107 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             y[3][(size_t) j] = lines[3].read (lines[3].tapFor (swings3[(size_t) j]), j);
         }
 
-        for (int j = 0; j < n; ++j)
+        // The feed (non-finite input reads as 0), a run at a time: the pre-delay written for the
+        // whole run, then read as each sample would have read it just after its own write.
+        std::array<float, maxRun> xL, xR, t;
+        for (size_t j = 0; j < (size_t) n; ++j)
         {
-            const auto i = (size_t) j;
-            const float xL = guardInput (inL[start + j], noClamp); // volts
-            const float xR = guardInput (inR[start + j], noClamp);
+            xL[j] = guardInput (inL[start + (int) j], noClamp); // volts
+            xR[j] = guardInput (inR[start + (int) j], noClamp);
+        }
+        for (size_t j = 0; j < (size_t) n; ++j)
+            preDelayLine.write ((xL[j] + xR[j]) * 0.1f);
+        for (int j = 0; j < n; ++j)
+            t[(size_t) j] = preDelayLine.read (preTap, j + 1 - n);
 
-            // Mono feed; written first, so the 2-sample floor is the shortest pre-delay.
-            preDelayLine.write ((xL + xR) * 0.1f);
-            float t = preDelayLine.read (preTap);
-
-            for (auto& diffuser : diffusers)
+        // Each diffuser over the run; a stretch that does not wrap touches every slot once.
+        for (auto& diffuser : diffusers)
+        {
+            for (int done = 0; done < n;)
             {
-                float& slot = diffuser.buffer[(size_t) diffuser.index];
-                const float u = slot - g * t;
-                slot = u * g + t;
-                if (++diffuser.index == diffuser.length)
+                const int length = std::min (n - done, diffuser.length - diffuser.index);
+                float* slots = diffuser.buffer.data() + diffuser.index;
+                float* feed = t.data() + done;
+                for (int j = 0; j < length; ++j)
+                {
+                    const float u = slots[j] - g * feed[j];
+                    slots[j] = u * g + feed[j];
+                    feed[j] = u;
+                }
+                done += length;
+                diffuser.index += length;
+                if (diffuser.index == diffuser.length)
                     diffuser.index = 0;
-                t = u;
             }
+        }
 
-            // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
-            float sum = 0.0f;
-            for (size_t k = 0; k < (size_t) numLines; ++k)
-                sum += y[k][i];
-            const float c = sum * 0.25f;
+        // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+        // Each sample's sum in line order, the samples side by side.
+        std::array<float, maxRun> quarterSums {};
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            for (size_t j = 0; j < (size_t) n; ++j)
+                quarterSums[j] += y[k][j];
+        for (size_t j = 0; j < (size_t) n; ++j)
+            quarterSums[j] *= 0.25f;
 
+        // The damping runs along each line, the lines side by side; the writes follow per line.
+        std::array<std::array<float, maxRun>, numLines> w;
+        for (size_t j = 0; j < (size_t) n; ++j)
             for (size_t k = 0; k < (size_t) numLines; ++k)
             {
-                const float z = onePoleStep (dampStates[k], y[k][i] - c, cD);
-                lines[k].write (z * gains[k] + ((k & 1) == 0 ? 0.7f * t : -0.7f * t));
+                const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
+                w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * t[j] : -0.7f * t[j]);
             }
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            for (size_t j = 0; j < (size_t) n; ++j)
+                lines[k].write (w[k][j]);
 
-            const float left = (y[0][i] - y[2][i] + y[4][i] - y[6][i]) * 0.35f;
-            const float right = (y[1][i] - y[3][i] + y[5][i] - y[7][i]) * 0.35f;
-            outL[start + j] = left * 5.0f * wet + (1.0f - wet) * xL;
-            outR[start + j] = right * 5.0f * wet + (1.0f - wet) * xR;
+        for (size_t j = 0; j < (size_t) n; ++j)
+        {
+            const float left = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
+            const float right = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
+            outL[start + (int) j] = left * 5.0f * wet + (1.0f - wet) * xL[j];
+            outR[start + (int) j] = right * 5.0f * wet + (1.0f - wet) * xR[j];
 
             peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
         }
     }
 
+    dampStates = damp;
+
+    // Silent input that has written nothing but zeros for a whole line length leaves the lines
+    // and the pre-delay empty.
+    const int counted = std::min (m, longestLine());
+    bool silentWrites = silentInput && preDelayLine.newestSilent (std::min (counted, preDelayLine.getLength()));
+    for (const auto& line : lines)
+        silentWrites = silentWrites && line.newestSilent (std::min (counted, line.getLength()));
+    quietWrites = silentWrites ? std::min (quietWrites + counted, longestLine()) : 0;
+
     return peak;
+}
+
+int FeedbackReverb::longestLine() const noexcept
+{
+    int longest = preDelayLine.getLength();
+    for (const auto& line : lines)
+        longest = std::max (longest, line.getLength());
+    return longest;
+}
+
+bool FeedbackReverb::isEmpty() const noexcept
+{
+    if (quietWrites < longestLine())
+        return false;
+
+    for (const auto state : dampStates)
+        if (state != 0.0f)
+            return false;
+
+    for (const auto& diffuser : diffusers)
+        if (! isSilentBlock (diffuser.buffer.data(), (int) diffuser.buffer.size()))
+            return false;
+
+    return true;
 }
 
 } // namespace tulvex::dsp

@@ -65,6 +65,15 @@ public:
     std::array<float, numLines> dampStates {}; // per-line damping lowpass
     float modPhase = 0.0f;                     // 0..1, 0.9 Hz
     float smoothedSize = 1.0f;                 // glides 5 % of the way per block
+
+    // How many of the newest writes into the pre-delay and every line were exact zeros, at most
+    // the longest length: at that count they hold only zeros.
+    int quietWrites = 8;
+
+private:
+    int longestLine() const noexcept;
+    // Every buffer and damping state holds exact zeros.
+    bool isEmpty() const noexcept;
 };
 
 } // namespace tulvex::dsp

@@ -63,8 +63,8 @@ public:
     struct Outputs
     {
         float* final;  // the decimated fold, ±5 V
-        float* sine;   // the plain primary sine, ±5 V
-        float* modOsc; // the modulation oscillator, ±5 V
+        float* sine;   // the plain primary sine, ±5 V; nullptr when nobody reads it
+        float* modOsc; // the modulation oscillator, ±5 V; nullptr when nobody reads it
     };
 
     // Renders numSamples (0 or more) and returns the modulation LED level

@@ -1,5 +1,7 @@
 #include "dsp/LowPassGate.h"
 
+#include "dsp/BlockChecks.h"
+
 #include "dsp/Constants.h"
 #include "dsp/OnePole.h"
 #include "dsp/FastMath.h"
@@ -60,6 +62,11 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
     float x[lanes][stretch];
     float filtered[lanes][stretch];
 
+    const auto gainFor = [cutoffLimit, piOverSr] (float response) {
+        const float fc = std::min (18.0f * fast::exp2 (9.3f * response), cutoffLimit);
+        return fast::prewarpedOnePoleGain (fc * piOverSr);
+    };
+
     for (int start = 0; start < count; start += stretch)
     {
         const int m = std::min (stretch, count - start);
@@ -91,6 +98,12 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
             }
         }
 
+        // A response that holds still over the stretch (at rest, or settled on a steady
+        // control) gives one cutoff and one level for all of it.
+        bool steady[lanes];
+        for (int c = 0; c < lanes; ++c)
+            steady[c] = c < n && isSteadyBlock (d[c], m);
+
         for (int c = 0; c < lanes; ++c)
         {
             // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
@@ -99,13 +112,14 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
                 x[c][j] = std::isfinite (in[c][j]) ? in[c][j] : 0.0f;
 
             // 18 Hz closed, about 11.3 kHz open. G = 0 holds a lane's filter state exactly.
-            if (filtering[c])
+            if (filtering[c] && steady[c])
+            {
+                std::fill_n (G[c], m, gainFor (d[c][0]));
+            }
+            else if (filtering[c])
             {
                 for (int j = 0; j < m; ++j)
-                {
-                    const float fc = std::min (18.0f * fast::exp2 (9.3f * d[c][j]), cutoffLimit);
-                    G[c][j] = fast::prewarpedOnePoleGain (fc * piOverSr);
-                }
+                    G[c][j] = gainFor (d[c][j]);
             }
             else
             {
@@ -133,6 +147,14 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
             else if (channels[c].mode == filter)
                 for (int j = 0; j < m; ++j)
                     out[j] = 6.0f * fast::tanh (filtered[c][j] * 0.16666667f);
+            else if (steady[c] && fast::pow (d[c][0], 1.6f) == 0.0f)
+                std::fill_n (out, m, 0.0f); // closed: the level is exactly 0
+            else if (steady[c])
+            {
+                const float level = fast::pow (d[c][0], 1.6f);
+                for (int j = 0; j < m; ++j)
+                    out[j] = 6.0f * fast::tanh (filtered[c][j] * level * 0.16666667f);
+            }
             else
                 for (int j = 0; j < m; ++j)
                     out[j] = 6.0f * fast::tanh (filtered[c][j] * fast::pow (d[c][j], 1.6f) * 0.16666667f);

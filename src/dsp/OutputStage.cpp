@@ -1,5 +1,6 @@
 #include "dsp/OutputStage.h"
 
+#include "dsp/BlockChecks.h"
 #include "dsp/EqualPowerPan.h"
 #include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
@@ -11,18 +12,6 @@ namespace tulvex::dsp
 
 namespace
 {
-// True when every sample equals the first; a NaN never equals itself, so it takes the general path.
-bool isConstant (const float* x, int count) noexcept
-{
-    const float first = x[0];
-    bool same = true;
-
-    for (int j = 1; j < count; ++j)
-        same &= x[j] == first;
-
-    return same;
-}
-
 // addChannel with moving CVs: the pan law's sine and cosine per sample, as polynomials (within
 // 3e-7 of the library's) in a loop that vectorises. Out of line: inlined into addChannel, GCC 12
 // no longer vectorises the loop.
@@ -50,7 +39,11 @@ __attribute__ ((noinline)) void addMovingChannel (const float* audio, const floa
 void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
                               float* left, float* right, int count) noexcept
 {
-    if (count > 0 && isConstant (levelCv, count) && isConstant (panCv, count))
+    // Silent audio adds exactly 0 whatever the gains are.
+    if (isSilentBlock (audio, count))
+        return;
+
+    if (count > 0 && isSteadyBlock (levelCv, count) && isSteadyBlock (panCv, count))
     {
         // Steady CVs (unpatched ones are all 0 V): one gain pair for the block, a loop that vectorises.
         const auto level = std::clamp (k + readCv (levelCv[0]) * 0.1f, 0.0f, 1.0f);
@@ -75,20 +68,34 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
 OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
 {
     const auto g = master * master * 1.4f;
-    double sumL = 0.0;
-    double sumR = 0.0;
 
     for (int j = 0; j < count; ++j)
     {
         // Within 2e-7 of std::tanh and vectorised: the library call was most of an empty rack's cost.
         left[j] = fast::tanh (g * left[j]);
         right[j] = fast::tanh (g * right[j]);
-        sumL += (double) left[j] * left[j];
-        sumR += (double) right[j] * right[j];
     }
 
     if (count <= 0)
         return {};
+
+    // The power in interleaved partial sums, so the additions do not wait on each other.
+    constexpr int ways = 4;
+    double partL[ways] {}, partR[ways] {};
+    int j = 0;
+    for (; j + ways <= count; j += ways)
+        for (int w = 0; w < ways; ++w)
+        {
+            partL[w] += (double) left[j + w] * left[j + w];
+            partR[w] += (double) right[j + w] * right[j + w];
+        }
+    for (; j < count; ++j)
+    {
+        partL[0] += (double) left[j] * left[j];
+        partR[0] += (double) right[j] * right[j];
+    }
+    const double sumL = (partL[0] + partL[1]) + (partL[2] + partL[3]);
+    const double sumR = (partR[0] + partR[1]) + (partR[2] + partR[3]);
 
     return { std::min (3.0f * (float) std::sqrt (sumL / count), 1.0f),
              std::min (3.0f * (float) std::sqrt (sumR / count), 1.0f) };

@@ -61,25 +61,33 @@ void RandomSource::process (const Settings& settings, const Inputs& in, const Ou
     const int levelCount = 1 << levelsExponent;                        // "qrv" has 2^N levels
     const float skewPower = std::exp2 ((settings.skew - 5.0f) / 2.5f); // 0.25 .. 1 .. 4
 
-    const auto skewedDraw = [this, skewPower] { return std::pow (xorshiftStar (rngState), skewPower) * 10.0f; };
+    // The running state in locals: stores to the outputs could otherwise alias it and force
+    // every step through memory. Written back at the end.
+    uint64_t rng = rngState;
+    float p1 = pink1, p2 = pink2, p3 = pink3, r = red;
+    auto fl = flucts;
+    bool qrvHigh = qrvWasHigh, srv1High = srv1WasHigh, srv2High = srv2WasHigh;
+    float qrvHeld = qrvValue, srv1Held = srv1Value, srv2Held = srv2Value;
+
+    const auto skewedDraw = [&rng, skewPower] { return std::pow (xorshiftStar (rng), skewPower) * 10.0f; };
 
     for (int i = 0; i < numSamples; ++i)
     {
         // The draws come in a fixed order: noise, fluct 1 and 2 targets, qrv, srv1, srv2.
-        const float v = 2.0f * xorshiftStar (rngState) - 1.0f;
+        const float v = 2.0f * xorshiftStar (rng) - 1.0f;
 
-        pink1 = v * 0.0555179f + pink1 * 0.99886f;
-        pink2 = v * 0.0750759f + pink2 * 0.99332f;
-        red += (v - red) * 0.004f;
-        pink3 = v * 0.153852f + pink3 * 0.969f;
+        p1 = v * 0.0555179f + p1 * 0.99886f;
+        p2 = v * 0.0750759f + p2 * 0.99332f;
+        r += (v - r) * 0.004f;
+        p3 = v * 0.153852f + p3 * 0.969f;
 
         out.white[i] = 5.0f * v;
-        out.pink[i] = std::clamp ((pink1 + pink2 + pink3 + 0.1848f * v) * 0.11f * 5.0f, -5.0f, 5.0f);
-        out.red[i] = std::clamp (40.0f * red, -5.0f, 5.0f);
+        out.pink[i] = std::clamp ((p1 + p2 + p3 + 0.1848f * v) * 0.11f * 5.0f, -5.0f, 5.0f);
+        out.red[i] = std::clamp (40.0f * r, -5.0f, 5.0f);
 
         for (int k = 0; k < numFlucts; ++k)
         {
-            auto& fluct = flucts[(size_t) k];
+            auto& fluct = fl[(size_t) k];
 
             // Linear rate CV: +10 V doubles the rate, -10 V stops it at the floor. A non-finite
             // sample reads as 0 V so the phase stays finite.
@@ -91,20 +99,33 @@ void RandomSource::process (const Settings& settings, const Inputs& in, const Ou
             {
                 fluct.from = fluct.to;
                 fluct.phase -= 1.0f;
-                fluct.to = xorshiftStar (rngState);
+                fluct.to = xorshiftStar (rng);
             }
 
-            out.fluct[(size_t) k][i] = fluctLevel (k) * 10.0f;
+            out.fluct[(size_t) k][i] = (fluct.from + (fluct.to - fluct.from) * fluct.phase) * 10.0f;
         }
 
-        out.qrv[i] = sampleOnEdge (in.qrvPulse[i], qrvWasHigh, qrvValue, [&] {
-            const float r = xorshiftStar (rngState);
-            const int level = (int) (r * (float) levelCount) % levelCount;
+        out.qrv[i] = sampleOnEdge (in.qrvPulse[i], qrvHigh, qrvHeld, [&] {
+            const float x = xorshiftStar (rng);
+            const int level = (int) (x * (float) levelCount) % levelCount;
             return (float) level / (float) (levelCount - 1) * 10.0f; // evenly 0..10 V
         });
-        out.srv1[i] = sampleOnEdge (in.srvPulse1[i], srv1WasHigh, srv1Value, skewedDraw);
-        out.srv2[i] = sampleOnEdge (in.srvPulse2[i], srv2WasHigh, srv2Value, skewedDraw);
+        out.srv1[i] = sampleOnEdge (in.srvPulse1[i], srv1High, srv1Held, skewedDraw);
+        out.srv2[i] = sampleOnEdge (in.srvPulse2[i], srv2High, srv2Held, skewedDraw);
     }
+
+    rngState = rng;
+    pink1 = p1;
+    pink2 = p2;
+    pink3 = p3;
+    red = r;
+    flucts = fl;
+    qrvWasHigh = qrvHigh;
+    srv1WasHigh = srv1High;
+    srv2WasHigh = srv2High;
+    qrvValue = qrvHeld;
+    srv1Value = srv1Held;
+    srv2Value = srv2Held;
 }
 
 } // namespace tulvex::dsp

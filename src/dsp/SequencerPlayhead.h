@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/ModuleRules.h"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace tulvex
@@ -32,6 +35,7 @@ struct SequencerPlayhead
     // One sample: advances on an internal clock tick or a rising clock input, glides cv toward
     // the stage's target (a muted stage holds it) and returns whether the gate is high.
     // targets and plays hold numStages entries.
+    // Inline: it runs once per sample inside the sequencers' loops.
     bool advance (float clockVolts, const Step& step, const float* targets, const bool* plays, int numStages) noexcept;
 
     float phase = 0.0f; // internal clock, 0..1
@@ -43,5 +47,62 @@ struct SequencerPlayhead
     int32_t samplesSinceClock = 0; // at most longestClockInterval
     bool clockSeen = false;
 };
+
+inline bool SequencerPlayhead::advance (float clockVolts, const Step& s, const float* targets, const bool* plays,
+                                        int numStages) noexcept
+{
+    // With a gate length the running clock fires stage 1 on the first sample; a plain trigger
+    // sequence starts silently on stage 1 instead.
+    if (startPending)
+    {
+        if (s.running && s.gatePercent > 0.0f)
+        {
+            phase = 1.0f;
+            step = s.stageCount - 1;
+        }
+
+        startPending = false;
+    }
+
+    const bool tick = s.running && advanceRatePhase (phase, s.increment);
+    const bool high = isGateHigh (clockVolts);
+    const bool edge = high && ! clockWasHigh;
+    samplesSinceClock = std::min (samplesSinceClock + 1, s.longestClockInterval);
+
+    if (tick || edge)
+    {
+        double stepLength = s.internalStepLength;
+
+        // From the second edge on, external steps last the measured clock interval.
+        if (edge)
+        {
+            if (clockSeen)
+                stepLength = samplesSinceClock;
+
+            clockSeen = true;
+            samplesSinceClock = 0;
+        }
+
+        step = (step + 1) % s.stageCount;
+
+        // A muted stage also cuts a gate still open.
+        gateCountdown = plays[step] ? stageGateSamples (s.gatePercent, stepLength, s.triggerSamples) : 0;
+    }
+
+    clockWasHigh = high;
+
+    // A muted stage holds the cv where the last playing stage left it.
+    const int stage = std::min (step, numStages - 1);
+
+    if (plays[stage])
+        cv += (targets[stage] - cv) * s.glideCoefficient;
+
+    const bool gateOn = gateCountdown > 0;
+
+    if (gateCountdown > 0)
+        --gateCountdown;
+
+    return gateOn;
+}
 
 } // namespace tulvex

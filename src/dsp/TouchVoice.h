@@ -35,6 +35,23 @@ struct TouchVoice
         const int gap = n / 4 < 32 ? n / 4 : 32;
         const int half = n / 2;
 
+        // Pitch and pressure that one step no longer moves stay where that step leaves them.
+        const float nextPitch = pitch + (touch.targetPitch - pitch) * touch.glideCoefficient;
+        const float nextPress = pressOut + (touch.targetPressure - pressOut) * pressureFactor;
+        if (n > 0 && nextPitch == pitch && nextPress == pressOut)
+        {
+            pitch = nextPitch;
+            pressOut = nextPress;
+            for (int j = 0; j < n; ++j)
+            {
+                pitchOutput[j] = pitch;
+                pressureOutput[j] = pressOut;
+                const bool gateOn = touch.again ? j >= gap && (touch.held || j < half) : touch.held;
+                gateOutput[j] = gateOn ? gateHighVolts : 0.0f;
+            }
+            return;
+        }
+
         for (int j = 0; j < n; ++j)
         {
             pitch += (touch.targetPitch - pitch) * touch.glideCoefficient;

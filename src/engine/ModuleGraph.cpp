@@ -1,5 +1,8 @@
 #include "engine/ModuleGraph.h"
 
+#include "dsp/CableBlocks.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -21,11 +24,12 @@ ModuleGraph::~ModuleGraph()
 {
     // Flags, order and cables go first, then every module through its virtual destructor.
     active.clear();
-    inputsWritten.clear();
+    inputsStale.clear();
     inRack.clear();
     alwaysActive.clear();
     order.clear();
     incoming.clear();
+    firstIntoPort.clear();
     cables.clear();
     modules.clear();
 }
@@ -39,7 +43,7 @@ int ModuleGraph::addModule (std::unique_ptr<Module> module)
         alwaysActive.push_back (0);
         inRack.push_back (0);
         active.push_back (1);
-        inputsWritten.push_back (1);
+        inputsStale.push_back (1);
     }
     setCables (cables);
     return (int) modules.size() - 1;
@@ -155,12 +159,18 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
 
     std::vector<char> newActive (count, 0);
     std::vector<std::vector<int>> newIncoming (count);
+    std::vector<std::vector<char>> newFirst (count);
     for (size_t i = 0; i < newCables.size(); ++i)
     {
         const auto& c = newCables[i];
         newActive[(size_t) c.srcModule] = 1;
         newActive[(size_t) c.dstModule] = 1;
-        newIncoming[(size_t) c.dstModule].push_back ((int) i);
+
+        auto& into = newIncoming[(size_t) c.dstModule];
+        const bool portSeen = std::any_of (
+            into.begin(), into.end(), [&] (int earlier) { return newCables[(size_t) earlier].dstPort == c.dstPort; });
+        into.push_back ((int) i);
+        newFirst[(size_t) c.dstModule].push_back (portSeen ? 0 : 1);
     }
     for (size_t m = 0; m < count; ++m)
         if (alwaysActive[m] != 0 || inRack[m] != 0)
@@ -172,6 +182,16 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
         if (newActive[m] != 0)
             modules[m]->holdRateBuffers (true);
 
+    // Outputs that gain their first reader with this list.
+    std::vector<Cable> newlyRead;
+    for (const auto& c : newCables)
+    {
+        const auto sameSource = [&c] (const Cable& x) { return x.srcModule == c.srcModule && x.srcPort == c.srcPort; };
+        if (std::none_of (cables.begin(), cables.end(), sameSource)
+            && std::none_of (newlyRead.begin(), newlyRead.end(), sameSource))
+            newlyRead.push_back (c);
+    }
+
     {
         const juce::SpinLock::ScopedLockType audio (audioLock);
 
@@ -180,10 +200,13 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
                 for (auto& port : modules[m]->outputs)
                     std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
 
+        markPatchedPorts (newCables, newlyRead);
         std::swap (cables, newCables);
         std::swap (order, newOrder);
         std::swap (active, newActive);
         std::swap (incoming, newIncoming);
+        std::swap (firstIntoPort, newFirst);
+        std::fill (inputsStale.begin(), inputsStale.end(), (char) 1);
     }
     // A module that stopped running gives its rate buffers back: the audio lock was taken for the
     // swap, so no pass that still saw it active is running, and later passes skip it. editLock
@@ -193,6 +216,31 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
             modules[m]->holdRateBuffers (false);
 
     // The previous list, order, flags and index are freed here, outside the audio lock.
+}
+
+void ModuleGraph::markPatchedPorts (const std::vector<Cable>& list, const std::vector<Cable>& newlyRead) noexcept
+{
+    for (auto& module : modules)
+    {
+        for (auto& port : module->inputs)
+            port.patched = false;
+        for (auto& port : module->outputs)
+            port.patched = false;
+    }
+
+    for (const auto& c : list)
+    {
+        modules[(size_t) c.dstModule]->inputs[(size_t) c.dstPort].patched = true;
+        modules[(size_t) c.srcModule]->outputs[(size_t) c.srcPort].patched = true;
+    }
+
+    // A module may leave an output nobody reads unwritten: a new reader starts from silence,
+    // never from a block long gone.
+    for (const auto& c : newlyRead)
+    {
+        auto& buffer = modules[(size_t) c.srcModule]->outputs[(size_t) c.srcPort].buffer;
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    }
 }
 
 int ModuleGraph::replaceCables (const std::vector<Cable>& list)
@@ -323,26 +371,6 @@ bool ModuleGraph::isInRack (int index) const noexcept
     return juce::isPositiveAndBelow (index, (int) inRack.size()) && inRack[(size_t) index] != 0;
 }
 
-namespace
-{
-// Adds source into dest; non-finite samples become 0 so they never travel down a cable.
-void sumInto (float* dest, const float* source, int count) noexcept
-{
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto x = source[k + j];
-            dest[k + j] += std::isfinite (x) ? x : 0.0f;
-        }
-    for (; k < count; ++k)
-    {
-        const auto x = source[k];
-        dest[k] += std::isfinite (x) ? x : 0.0f;
-    }
-}
-} // namespace
-
 void ModuleGraph::process (int numSamples) noexcept
 {
     const juce::SpinLock::ScopedLockType audio (audioLock);
@@ -354,21 +382,37 @@ void ModuleGraph::process (int numSamples) noexcept
             continue;
 
         auto& module = *modules[(size_t) m];
-        auto& written = inputsWritten[(size_t) m];
-        if (written != 0)
+        const auto& into = incoming[(size_t) m];
+
+        // After an edit every input starts from 0 once; from then on an input without a cable
+        // stays 0 and one with cables is overwritten by its first cable each block.
+        auto& stale = inputsStale[(size_t) m];
+        if (stale != 0)
+        {
             for (auto& port : module.inputs)
                 std::fill (port.buffer.begin(), port.buffer.end(), 0.0f);
+            stale = 0;
+        }
 
-        written = incoming[(size_t) m].empty() ? 0 : 1;
-        module.inputsSilent = written == 0;
+        module.inputsSilent = into.empty();
 
-        for (auto position : incoming[(size_t) m])
+        const auto& first = firstIntoPort[(size_t) m];
+        for (size_t i = 0; i < into.size(); ++i)
         {
-            const auto& c = cables[(size_t) position];
+            const auto& c = cables[(size_t) into[i]];
             const auto& source = modules[(size_t) c.srcModule]->outputs[(size_t) c.srcPort].buffer;
             auto& dest = module.inputs[(size_t) c.dstPort].buffer;
             const auto k = juce::jmin ((int) source.size(), (int) dest.size(), n);
-            sumInto (dest.data(), source.data(), k);
+
+            if (first[i] != 0)
+            {
+                dsp::copyFinite (dest.data(), source.data(), k);
+                std::fill (dest.begin() + k, dest.end(), 0.0f); // nothing stale past the block either
+            }
+            else
+            {
+                dsp::addFinite (dest.data(), source.data(), k);
+            }
         }
 
         module.process (n);
@@ -393,31 +437,16 @@ void ModuleGraph::measureCables (int n) noexcept
             continue;
 
         auto& meter = meters[(size_t) i];
-        auto p = previousSourceSample[(size_t) i];
-        int32_t crossings = 0;
-        float movement = 0.0f, size = 0.0f, peak = 0.0f;
-
-        for (int k = 0; k < r; ++k)
-        {
-            const auto x = s[(size_t) k];
-            if (p < 5.0f && x >= 5.0f)
-                ++crossings;
-            movement += std::abs (x - p);
-            size += std::abs (x);
-            peak = juce::jmax (peak, std::abs (x));
-            p = x;
-        }
+        const auto measured = dsp::measureBlock (s.data(), r, previousSourceSample[(size_t) i]);
+        const auto p = measured.last;
 
         previousSourceSample[(size_t) i] = p;
         meter.sourceLast.store (p, relaxed);
-        meter.sourcePeak.store (peak, relaxed);
+        meter.sourcePeak.store (measured.peak, relaxed);
 
         const auto& d = modules[(size_t) c.dstModule]->inputs[(size_t) c.dstPort].buffer;
         const auto q = juce::jmin ((int) d.size(), n);
-        float destPeak = 0.0f;
-        for (int k = 0; k < q; ++k)
-            destPeak = juce::jmax (destPeak, std::abs (d[(size_t) k]));
-        meter.destPeak.store (destPeak, relaxed);
+        meter.destPeak.store (dsp::peakOf (d.data(), q), relaxed);
         meter.destLast.store (q > 0 ? d[(size_t) q - 1] : 0.0f, relaxed);
 
         for (int j = 0; j < CableMeter::snapshotPoints; ++j)
@@ -426,10 +455,11 @@ void ModuleGraph::measureCables (int n) noexcept
             meter.destSnapshot[(size_t) j].store (q > 0 ? d[(size_t) destIndex] : 0.0f, relaxed);
         }
 
-        meter.roughness.store (juce::jlimit (0.0f, 1.0f, movement * 1.5f / (size + 0.000001f)), relaxed);
+        meter.roughness.store (juce::jlimit (0.0f, 1.0f, measured.movement * 1.5f / (measured.size + 0.000001f)),
+                               relaxed);
 
-        if (crossings > 0 && sourcePort.kind == PortKind::gate)
-            meter.gateEdges.fetch_add (crossings, relaxed);
+        if (measured.crossings > 0 && sourcePort.kind == PortKind::gate)
+            meter.gateEdges.fetch_add (measured.crossings, relaxed);
 
         const auto step = (float) r * 0.015625f;
         for (int j = 0; j < CableMeter::snapshotPoints; ++j)

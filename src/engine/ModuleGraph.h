@@ -82,6 +82,9 @@ public:
 
 private:
     void measureCables (int numSamples) noexcept;
+    // Under audioLock: every port's `patched` flag for the list, and the outputs in newlyRead
+    // (sources of cables no earlier cable read) zeroed.
+    void markPatchedPorts (const std::vector<Cable>& list, const std::vector<Cable>& newlyRead) noexcept;
 
     std::array<CableMeter, maxMeteredCables> meters;
     std::vector<std::unique_ptr<Module>> modules;
@@ -91,10 +94,14 @@ private:
     // For each module, the positions in `cables` of the cables that end at it: built with the
     // list on the edit side so the audio thread never searches the whole list per module.
     std::vector<std::vector<int>> incoming;
+    // Parallel to `incoming`: 1 for the first cable of the list into its input port, which
+    // overwrites the port's block; later cables into the same port add to it.
+    std::vector<std::vector<char>> firstIntoPort;
     std::array<float, maxMeteredCables> previousSourceSample {};
-    // Audio thread: 1 while a module's input buffers may hold cable data from an earlier block.
-    // Only those are cleared, so an unpatched module costs no buffer clearing per block.
-    std::vector<char> inputsWritten;
+    // 1 while a module's inputs may hold data of a cable that is gone: set for every module by
+    // an edit, cleared by the audio thread once it has zeroed them. Otherwise inputs without a
+    // cable hold 0 and are never touched, so an unpatched input costs nothing per block.
+    std::vector<char> inputsStale;
 
     double preparedSampleRate = 0.0; // under editLock; 0 until the first prepare
     int preparedBlockSize = 0;       // under editLock

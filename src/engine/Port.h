@@ -28,6 +28,9 @@ struct Port
     juce::String name;
     PortKind kind = PortKind::cv;
     std::vector<float> buffer;
+    // Kept by the graph on every edit: false while no cable ends (input) or starts (output) at
+    // this jack. True outside a graph, so a module driven directly renders every output.
+    bool patched = true;
 };
 
 } // namespace tulvex

@@ -1,5 +1,7 @@
 #include "modules/IrisGate.h"
 
+#include "dsp/BlockChecks.h"
+
 #include <algorithm>
 
 namespace tulvex
@@ -36,24 +38,43 @@ void IrisGate::prepare (double newSampleRate, int maxBlockSize)
 void IrisGate::process (int numSamples)
 {
     std::array<dsp::LowPassGate::ChannelBlock, numChannels> blocks;
+    std::array<int, numChannels> channelOf {};
     int count = numSamples;
+    for (int c = 0; c < numChannels; ++c)
+        count = std::min (count, (int) outputs[(size_t) (out1 + c)].buffer.size());
 
+    // A channel at rest (closed, filter empty) with silent audio and control and its knob at 0
+    // stays at rest and gives exact silence, so it is left out of the pass.
+    int live = 0;
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = (size_t) c;
-        blocks[ch] = { &channels[ch],
-                       inputBuffer (in1 + c),
-                       inputBuffer (cv1 + c),
-                       outputBuffer (out1 + c),
-                       channelParams[ch][level]->load() * 0.1f,
-                       (int) channelParams[ch][mode]->load() };
-        count = std::min (count, (int) outputs[(size_t) (out1 + c)].buffer.size());
+        const float knob = channelParams[ch][level]->load() * 0.1f;
+        const auto& s = channels[ch];
+        const bool atRest = s.stage1 == 0.0f && s.stage2 == 0.0f && s.z1 == 0.0f && s.z2 == 0.0f;
+
+        if (atRest && knob == 0.0f && dsp::isSilentBlock (inputBuffer (in1 + c), count)
+            && dsp::isSilentBlock (inputBuffer (cv1 + c), count))
+        {
+            std::fill_n (outputBuffer (out1 + c), std::max (count, 0), 0.0f);
+            openness[ch].exchange (0.0f);
+            continue;
+        }
+
+        blocks[(size_t) live] = { &channels[ch],
+                                  inputBuffer (in1 + c),
+                                  inputBuffer (cv1 + c),
+                                  outputBuffer (out1 + c),
+                                  knob,
+                                  (int) channelParams[ch][mode]->load() };
+        channelOf[(size_t) live++] = c;
     }
 
-    dsp::LowPassGate::processChannels (blocks.data(), numChannels, coefficients, count, sampleRate);
+    if (live > 0)
+        dsp::LowPassGate::processChannels (blocks.data(), live, coefficients, count, sampleRate);
 
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        openness[ch].exchange (blocks[ch].d);
+    for (size_t k = 0; k < (size_t) live; ++k)
+        openness[(size_t) channelOf[k]].exchange (blocks[k].d);
 }
 
 } // namespace tulvex

@@ -1,5 +1,7 @@
 #include "modules/Orbit.h"
 
+#include "dsp/BlockChecks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,22 +88,31 @@ void Orbit::process (int numSamples)
     // The state is worked on in a copy: the output stores could otherwise alias it.
     SequencerPlayhead state = *this;
 
+    // Silent CV inputs (unpatched ones) leave the rate, stage count and glide of the first
+    // sample for every sample: worked out once, the loop then only steps the sequence.
+    const bool steadyCvs = count > 0 && dsp::isSilentBlock (rateVoltsIn, count)
+                           && dsp::isSilentBlock (glideVoltsIn, count) && dsp::isSilentBlock (stagesVoltsIn, count);
+
     for (int i = 0; i < count; ++i)
     {
-        if (const float x = readCv (rateVoltsIn[i]); x != rateVolts)
+        if (! steadyCvs || i == 0)
         {
-            rateVolts = x;
-            updateRate();
-        }
+            if (const float x = readCv (rateVoltsIn[i]); x != rateVolts)
+            {
+                rateVolts = x;
+                updateRate();
+            }
 
-        // One stage per volt, 0.05 s of glide per volt.
-        const float stagesVolts = juce::jlimit (1.0f, 12.0f, readCv (stagesVoltsIn[i]) + stepsValue);
-        s.stageCount = static_cast<int> (std::round (stagesVolts));
+            // One stage per volt, 0.05 s of glide per volt.
+            const float stagesVolts = juce::jlimit (1.0f, 12.0f, readCv (stagesVoltsIn[i]) + stepsValue);
+            s.stageCount = static_cast<int> (std::round (stagesVolts));
 
-        if (const float g = juce::jlimit (0.0f, 0.5f, readCv (glideVoltsIn[i]) * 0.05f + glideValue); g != glideSeconds)
-        {
-            glideSeconds = g;
-            s.glideCoefficient = glideCoefficient (g, sampleRate);
+            if (const float g = juce::jlimit (0.0f, 0.5f, readCv (glideVoltsIn[i]) * 0.05f + glideValue);
+                g != glideSeconds)
+            {
+                glideSeconds = g;
+                s.glideCoefficient = glideCoefficient (g, sampleRate);
+            }
         }
 
         // A lower stage count moves the running step into range at once, without a trigger.

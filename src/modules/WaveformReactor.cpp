@@ -50,8 +50,10 @@ void WaveformReactor::process (int numSamples)
 
     const dsp::FoldOscillator::Inputs in { inputBuffer (pitchIn), inputBuffer (timbreIn), inputBuffer (symmetryIn),
                                            inputBuffer (modfreqIn), inputBuffer (modindexIn) };
-    const dsp::FoldOscillator::Outputs out { outputBuffer (finalOut), outputBuffer (sineOut),
-                                             outputBuffer (modoscOut) };
+    // The fold always runs (its decimator carries on into the next block); the plain sine and
+    // the modulation wave are written only for a reader.
+    const auto readOrNull = [this] (int id) { return outputs[(size_t) id].patched ? outputBuffer (id) : nullptr; };
+    const dsp::FoldOscillator::Outputs out { outputBuffer (finalOut), readOrNull (sineOut), readOrNull (modoscOut) };
 
     modLevel.store (oscillator.process (settings, in, out, m, sampleRate), std::memory_order_relaxed);
 }

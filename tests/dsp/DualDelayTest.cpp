@@ -167,5 +167,60 @@ TEST (DualDelay, BlockSizeDoesNotChangeTheEchoesAtTheShortestDelays)
     EXPECT_GT (*std::max_element (wholeA.begin(), wholeA.end()), 1.0f); // the echoes are there
 }
 
+// Empty lines fed silence take a shortcut that moves only the glides, the modulation and the
+// positions: through an echo, a silence longer than the lines and a second input it must render
+// what the full path renders (the copy that never takes it is told before every block that
+// nothing was silent). A time CV keeps the glide moving during the silence.
+TEST (DualDelay, SilenceIntoEmptyLinesRendersAsTheFullPath)
+{
+    DualDelay::Settings settings;
+    settings.feedback = 0.0f;
+    settings.targetA = 0.05f;
+    settings.targetB = 0.08f;
+    settings.modDepthMs = 3.0f;
+    settings.wet = 0.7f;
+
+    DualDelay shortcut, full;
+    shortcut.prepare (sampleRate, 0.3f, 0.3f);
+    full.prepare (sampleRate, 0.3f, 0.3f);
+
+    const int block = 480;
+    const int count = (int) (8.0 * sampleRate) / block * block;
+    std::vector<float> in ((size_t) count, 0.0f), cv ((size_t) count, 0.0f);
+    for (int i = 0; i < 4800; ++i)
+    {
+        in[(size_t) i] = std::sin (0.05f * (float) i);
+        in[(size_t) (count - 4800 + i)] = std::sin (0.07f * (float) i);
+    }
+    for (int i = 0; i < count; ++i)
+        cv[(size_t) i] = 2.0f * std::sin (0.0001f * (float) i);
+    const std::vector<float> silence ((size_t) count, 0.0f);
+
+    std::vector<float> aA (block), aB (block), bA (block), bB (block);
+    bool wentQuiet = false;
+    for (int start = 0; start < count; start += block)
+    {
+        full.silentWrites = 0;
+        float pa = 0.0f, pb = 0.0f, qa = 0.0f, qb = 0.0f;
+        const auto at = (size_t) start;
+        shortcut.process (in.data() + at, silence.data() + at, cv.data() + at, silence.data() + at, aA.data(),
+                          aB.data(), block, settings, sampleRate, pa, pb);
+        full.process (in.data() + at, silence.data() + at, cv.data() + at, silence.data() + at, bA.data(), bB.data(),
+                      block, settings, sampleRate, qa, qb);
+        ASSERT_EQ (pa, qa);
+        ASSERT_EQ (pb, qb);
+        for (size_t j = 0; j < (size_t) block; ++j)
+        {
+            ASSERT_NEAR (aA[j], bA[j], 1e-7f) << "at " << start + (int) j;
+            ASSERT_NEAR (aB[j], bB[j], 1e-7f) << "at " << start + (int) j;
+        }
+        wentQuiet = wentQuiet || shortcut.linesEmpty();
+    }
+
+    EXPECT_TRUE (wentQuiet) << "the lines never emptied, so the shortcut went untested";
+    EXPECT_EQ (shortcut.modPhase, full.modPhase);
+    EXPECT_EQ (shortcut.smoothedTimeA, full.smoothedTimeA);
+}
+
 } // namespace
 } // namespace tulvex::dsp

@@ -1,6 +1,9 @@
 #include "dsp/FeedbackReverb.h"
 
 #include <gtest/gtest.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -110,6 +113,62 @@ TEST (FeedbackReverb, DryMixPassesTheInputAndNonFiniteInputStaysOut)
     for (size_t i = 0; i < wild.size(); ++i)
         ASSERT_TRUE (std::isfinite (s.left[i]) && std::isfinite (s.right[i])) << i;
     EXPECT_TRUE (std::isfinite (s.peak));
+}
+
+// A burst, a silence long enough for the short tail to die to exact zeros, and a second burst:
+// the shortcut an empty network takes for silence must render what the full path renders (the
+// copy that never takes it is told before every block that nothing was quiet).
+TEST (FeedbackReverb, SilenceIntoAnEmptyNetworkRendersAsTheFullPath)
+{
+#if defined(__SSE__)
+    // Denormals flushed to zero as on the audio thread, so the tail reaches exact zeros in time.
+    const auto savedCsr = _mm_getcsr();
+    _mm_setcsr (savedCsr | 0x8040);
+#endif
+
+    FeedbackReverb::Settings settings;
+    settings.decaySeconds = 0.2f;
+    settings.modulation = 0.8f;
+    settings.preDelaySeconds = 0.01f;
+
+    for (const int block : { 64, 512 })
+    {
+        FeedbackReverb shortcut, full;
+        shortcut.prepare (sampleRate, settings.size);
+        full.prepare (sampleRate, settings.size);
+
+        const int count = (int) (6.0 * sampleRate) / 512 * 512;
+        const int burst = (int) (0.05 * sampleRate);
+        std::vector<float> in ((size_t) count, 0.0f);
+        for (int i = 0; i < burst; ++i)
+        {
+            in[(size_t) i] = std::sin (0.031f * (float) i) * 3.0f;
+            in[(size_t) (count - burst + i)] = std::sin (0.047f * (float) i) * 3.0f;
+        }
+
+        std::vector<float> aL ((size_t) block), aR ((size_t) block), bL ((size_t) block), bR ((size_t) block);
+        bool wentQuiet = false;
+        for (int start = 0; start + block <= count; start += block)
+        {
+            full.quietWrites = 0;
+            const float* x = in.data() + start;
+            const float peakA = shortcut.process (x, x, aL.data(), aR.data(), block, settings, sampleRate);
+            const float peakB = full.process (x, x, bL.data(), bR.data(), block, settings, sampleRate);
+            ASSERT_EQ (peakA, peakB) << "block " << block << " at " << start;
+            for (size_t j = 0; j < (size_t) block; ++j)
+            {
+                ASSERT_NEAR (aL[j], bL[j], 1e-7f) << "block " << block << " at " << start + (int) j;
+                ASSERT_NEAR (aR[j], bR[j], 1e-7f) << "block " << block << " at " << start + (int) j;
+            }
+            wentQuiet = wentQuiet || shortcut.quietWrites >= shortcut.preDelayLine.getLength();
+        }
+
+        EXPECT_TRUE (wentQuiet) << "the tail never reached exact zeros, so the shortcut went untested";
+        EXPECT_EQ (shortcut.modPhase, full.modPhase);
+    }
+#if defined(__SSE__)
+    _mm_setcsr (savedCsr);
+#endif
 }
 
 } // namespace

@@ -504,6 +504,48 @@ TEST_F (ModuleGraphProcess, InputsAreMarkedSilentOnlyWhileNoCableFeedsThem)
     EXPECT_EQ (step(), std::make_pair (true, true));
 }
 
+// Every jack knows whether a cable is on it; an input whose cable moved away reads 0 from the
+// next block on; an output that gains its first reader starts from silence (a module may leave
+// an unread output unwritten), while one already read is left alone.
+TEST_F (ModuleGraphProcess, JacksFollowTheirCablesAndAMovedCableLeavesNoTrace)
+{
+    add ({}, { cv, cv }, Behaviour::pattern, { 3.0f }); // 0
+    add ({ cv, cv }, { cv });                           // 1
+    rackEverything();
+    graph.prepare (48000.0, 8);
+    const std::vector<float> zeros (8, 0.0f), threes (8, 3.0f);
+    auto& source = *probes[0];
+    auto& sink = *probes[1];
+
+    ASSERT_TRUE (graph.addCable ({ 0, 0, 1, 0, -1 }));
+    EXPECT_TRUE (source.outputs[0].patched);
+    EXPECT_FALSE (source.outputs[1].patched);
+    EXPECT_TRUE (sink.inputs[0].patched);
+    EXPECT_FALSE (sink.inputs[1].patched);
+    EXPECT_FALSE (sink.outputs[0].patched);
+    graph.process (8);
+    EXPECT_EQ (sink.inputs[0].buffer, threes);
+    EXPECT_EQ (sink.inputs[1].buffer, zeros);
+
+    ASSERT_TRUE (graph.replaceCable ({ 0, 0, 1, 0, -1 }, { 0, 0, 1, 1, -1 }));
+    EXPECT_FALSE (sink.inputs[0].patched);
+    EXPECT_TRUE (sink.inputs[1].patched);
+    for (int block = 0; block < 2; ++block)
+    {
+        graph.process (8);
+        EXPECT_EQ (sink.inputs[0].buffer, zeros) << block;
+        EXPECT_EQ (sink.inputs[1].buffer, threes) << block;
+    }
+
+    std::fill (source.outputs[1].buffer.begin(), source.outputs[1].buffer.end(), 42.0f);
+    std::fill (source.outputs[0].buffer.begin(), source.outputs[0].buffer.end(), 5.0f);
+    ASSERT_TRUE (graph.addCable ({ 0, 1, 1, 0, -1 }));
+    ASSERT_TRUE (graph.addCable ({ 0, 0, 1, 0, -1 }));
+    EXPECT_EQ (source.outputs[1].buffer, zeros);
+    EXPECT_EQ (source.outputs[0].buffer, std::vector<float> (8, 5.0f));
+    EXPECT_TRUE (source.outputs[1].patched);
+}
+
 TEST_F (ModuleGraphProcess, ActivityFollowsCablesRackAndAlwaysActive)
 {
     add ({}, { cv, gate }, Behaviour::pattern, { 7.0f }); // 0

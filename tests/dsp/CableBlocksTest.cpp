@@ -1,0 +1,67 @@
+#include "dsp/CableBlocks.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tulvex::dsp
+{
+namespace
+{
+
+TEST (CableBlocks, CopyAndAddDropNonFiniteSamples)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> first { 1.0f, nan, -2.0f, inf, -inf, 0.5f, 3.0f };
+    const std::vector<float> second { 0.25f, 1.0f, nan, 1.0f, 2.0f, -inf, 1.0f };
+    const std::vector<float> expected { 1.25f, 1.0f, -2.0f, 1.0f, 2.0f, 0.5f, 4.0f };
+
+    std::vector<float> sum (first.size(), 99.0f);
+    copyFinite (sum.data(), first.data(), (int) first.size());
+    addFinite (sum.data(), second.data(), (int) second.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        EXPECT_EQ (sum[i], expected[i]) << i;
+}
+
+// Against a plain sample-by-sample reading in double: a gate-like signal crossing 5 V, with odd
+// lengths so the stretch remainder is covered.
+TEST (CableBlocks, MeasureMatchesASampleBySampleReading)
+{
+    for (const int length : { 1, 9, 100, 512 })
+        for (const float previous : { 0.0f, 7.0f })
+        {
+            std::vector<float> x ((size_t) length);
+            for (int i = 0; i < length; ++i)
+                x[(size_t) i] = (i / 3) % 2 == 0 ? 10.0f - 0.01f * (float) i : -1.0f + 0.02f * (float) i;
+
+            int crossings = 0;
+            double movement = 0.0, size = 0.0;
+            float peak = 0.0f, p = previous;
+            for (const float v : x)
+            {
+                crossings += p < 5.0f && v >= 5.0f ? 1 : 0;
+                movement += std::abs ((double) v - p);
+                size += std::abs ((double) v);
+                peak = std::max (peak, std::abs (v));
+                p = v;
+            }
+
+            const auto m = measureBlock (x.data(), length, previous);
+            EXPECT_EQ (m.crossings, crossings) << length;
+            EXPECT_NEAR (m.movement, movement, 1e-5 * movement + 1e-6) << length;
+            EXPECT_NEAR (m.size, size, 1e-5 * size) << length;
+            EXPECT_EQ (m.peak, peak) << length;
+            EXPECT_EQ (m.last, x.back()) << length;
+            EXPECT_EQ (peakOf (x.data(), length), peak) << length;
+        }
+
+    const auto empty = measureBlock (nullptr, 0, 3.0f);
+    EXPECT_EQ (empty.last, 3.0f);
+    EXPECT_EQ (empty.crossings, 0);
+    EXPECT_EQ (peakOf (nullptr, 0), 0.0f);
+}
+
+} // namespace
+} // namespace tulvex::dsp
