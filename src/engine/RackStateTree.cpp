@@ -3,6 +3,7 @@
 
 #include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
+#include "engine/StateTextReader.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Animator.h"
 #include "modules/MemoryCore.h"
@@ -86,6 +87,20 @@ void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (! tulvex::stateBlockText (data, sizeInBytes, text, length))
+        return;
+
+    // Our own states are read by our own reader; anything it does not take (a hand-edited or
+    // foreign state) goes through JUCE's parser as before.
+    tulvex::StateTextDocument document;
+    if (tulvex::readStateText (text, length, document, tulvex::maxStateNesting))
+    {
+        restoreStateDocument (document);
+        return;
+    }
+
     if (auto xml = tulvex::readStateBlock (data, sizeInBytes))
         restoreStateXml (*xml);
 }
@@ -101,6 +116,27 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     if (! root.isValid())
         return false;
 
+    restoreStateTree (root);
+    return true;
+}
+
+bool TulvexProcessor::restoreStateDocument (const tulvex::StateTextDocument& document)
+{
+    const auto& name = document.root().name;
+    if (! juce::String::fromUTF8 (name.data(), (int) name.size()).equalsIgnoreCase ("PARAMS"))
+        return false;
+
+    // On the message thread a state of the live tree's shape is laid over it in place; the
+    // restore from a host thread swaps the whole tree, under the parameter state's own lock.
+    if (onMessageThread() && restoreStateInPlace (document))
+        return true;
+
+    restoreStateTree (tulvex::stateTreeFromDocument (document, parameters.state.getType()));
+    return true;
+}
+
+void TulvexProcessor::restoreStateTree (juce::ValueTree root)
+{
     // A host may restore from its own thread: the message thread's readers wait or skip a tick
     // until the whole state is in place.
     const juce::ScopedLock state (stateLock);
@@ -112,7 +148,13 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
 
     parameters.replaceState (root);
     settleParameterValues (values);
+    finishStateRestore();
+}
 
+// The steps after the parameters: tempo, Animator, program, cables, rack, loops. Called with
+// stateLock held.
+void TulvexProcessor::finishStateRestore()
+{
     if (const auto tempo = tulvex::readFiniteNumber (parameters.state.getProperty ("generationTempo", 0.0)))
         ioBus.generationTempo.store ((float) *tempo);
 
@@ -129,7 +171,6 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     readLoopsFromState();
     resetAnimationTargets();
     notifyRackChanged();
-    return true;
 }
 
 // Stops the Animator at once and deletes it. Off the message thread the deletion is posted

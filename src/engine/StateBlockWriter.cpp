@@ -96,9 +96,9 @@ void appendEscaped (BlockAppender& out, const char* utf8)
     }
 }
 
-// The text JUCE writes for a number is costly to make and repeats across saves: each thread
-// remembers it for the values it has seen (a bounded table, cleared when full).
-const std::string& doubleText (double value)
+} // namespace
+
+const std::string& stateNumberText (double value)
 {
     thread_local std::unordered_map<uint64_t, std::string> texts;
     uint64_t bits;
@@ -111,6 +111,9 @@ const std::string& doubleText (double value)
         texts.clear();
     return texts.emplace (bits, juce::var (value).toString().toStdString()).first->second;
 }
+
+namespace
+{
 
 void appendAttribute (BlockAppender& out, const juce::Identifier& name, const juce::var& value)
 {
@@ -127,7 +130,7 @@ void appendAttribute (BlockAppender& out, const juce::Identifier& name, const ju
         out.append (name.toString());
         out.append ("=\"");
         if (value.isDouble())
-            appendEscaped (out, doubleText ((double) value).c_str());
+            appendEscaped (out, stateNumberText ((double) value).c_str());
         else
             appendEscaped (out, value.toString().toRawUTF8());
     }

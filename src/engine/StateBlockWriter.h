@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string>
+
 namespace tulvex
 {
 
@@ -10,5 +12,9 @@ namespace tulvex
 // byte), byte for byte, without building the XML elements. Any thread; the block is replaced
 // (left alone for an invalid tree).
 void writeStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData);
+
+// The text the writer (and JUCE's var) gives a double property. Any thread; each thread keeps
+// the texts it made in a bounded table, as they repeat from save to save.
+const std::string& stateNumberText (double value);
 
 } // namespace tulvex

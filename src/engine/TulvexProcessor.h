@@ -13,10 +13,13 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace tulvex
 {
 struct FactoryPatch;
+struct StateTextDocument;
 struct PatchIdea;
 } // namespace tulvex
 
@@ -222,6 +225,10 @@ private:
     void writeLoopsTo (juce::ValueTree root) const;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
     void settleParameterValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& values);
+    bool restoreStateDocument (const tulvex::StateTextDocument& document);
+    bool restoreStateInPlace (const tulvex::StateTextDocument& document);
+    void restoreStateTree (juce::ValueTree root);
+    void finishStateRestore();
     void installCables (const std::vector<tulvex::Cable>& cables);
     void resetModulesAfterClear();
     void releaseAnimator();
@@ -265,6 +272,11 @@ private:
     // Each instance key's own parameters in host order, filled once with the key tables.
     std::map<juce::String, std::vector<juce::RangedAudioParameter*>> parametersByModule;
     void indexModuleParameters();
+
+    // Host order of each parameter ID and each parameter's plain-value atomic in host order,
+    // for restores laid over the live tree; filled on first use (message thread).
+    std::unordered_map<std::string, int> parameterOrderById;
+    std::vector<std::atomic<float>*> plainValueByOrder;
 
 private:
     //==========================================================================================
