@@ -82,6 +82,21 @@ juce::ValueTree TulvexProcessor::copyStateTree()
 
 void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // On the message thread the live tree, brought up to date, is written as it is: copying the
+    // whole tree first would cost more than writing it.
+    if (onMessageThread())
+    {
+        const juce::ScopedLock state (stateLock);
+        writeCablesTo (parameters.state);
+        writeLoopsTo (parameters.state);
+        parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
+        if (flushParametersToLiveTree())
+        {
+            tulvex::writeStateBlock (parameters.state, destData);
+            return;
+        }
+    }
+
     tulvex::writeStateBlock (copyStateTree(), destData);
 }
 

@@ -62,20 +62,106 @@ void takeRootAttributes (juce::ValueTree& live, const tulvex::StateTextDocument&
 }
 } // namespace
 
+void TulvexProcessor::indexParameterOrder()
+{
+    if (! parameterOrderById.empty())
+        return;
+
+    for (auto* parameter : getParameters())
+    {
+        const auto& id = static_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        parameterOrderById.emplace (id.toStdString(), (int) plainValueByOrder.size());
+        plainValueByOrder.push_back (parameters.getRawParameterValue (id));
+    }
+    valueTextByOrder.resize (plainValueByOrder.size());
+}
+
+// What the parameter state's own flush does before a copy: every PARAM whose value differs from
+// its parameter's takes the parameter's. Done only on a tree where each parameter has exactly
+// one PARAM child, with a value, and no other child has an "id" (the only kind the parameter
+// state connects one to one); false, with nothing changed, on any other tree.
+bool TulvexProcessor::flushParametersToLiveTree()
+{
+    static const juce::Identifier paramType ("PARAM"), idName ("id"), valueName ("value");
+
+    const auto& all = getParameters();
+    indexParameterOrder();
+
+    auto live = parameters.state;
+    std::vector<char> named ((size_t) all.size(), 0);
+    std::vector<int> stale;
+    int next = 0, count = 0;
+
+    for (int i = 0; i < live.getNumChildren(); ++i)
+    {
+        const auto child = live.getChild (i);
+        const auto* id = child.getPropertyPointer (idName);
+        if (id == nullptr)
+            continue;
+        if (! child.hasType (paramType) || ! id->isString())
+            return false;
+
+        const auto idText = id->toString();
+        const auto previous = (size_t) i < parameterOrderByChild.size() ? parameterOrderByChild[(size_t) i] : -1;
+        auto order = -1;
+        if (previous >= 0 && static_cast<juce::RangedAudioParameter*> (all[previous])->paramID == idText)
+            order = previous;
+        else if (next < all.size() && static_cast<juce::RangedAudioParameter*> (all[next])->paramID == idText)
+            order = next++;
+        else if (const auto found = parameterOrderById.find (idText.toStdString()); found != parameterOrderById.end())
+            order = found->second;
+        if (order < 0)
+            continue;
+
+        const auto* value = child.getPropertyPointer (valueName);
+        if (value == nullptr || named[(size_t) order] != 0)
+            return false;
+        named[(size_t) order] = 1;
+        ++count;
+        if ((size_t) i >= parameterOrderByChild.size())
+            parameterOrderByChild.resize ((size_t) i + 1, -1);
+        parameterOrderByChild[(size_t) i] = order;
+
+        // Text from a restored state is read once, not at every save.
+        auto number = 0.0f;
+        if (value->isString())
+        {
+            auto& [text, read] = valueTextByOrder[(size_t) order];
+            const auto current = value->toString();
+            if (current.getCharPointer().getAddress() != text.getCharPointer().getAddress())
+            {
+                text = current;
+                read = (float) *value;
+            }
+            number = read;
+        }
+        else
+        {
+            number = (float) *value;
+        }
+
+        if (number != plainValueByOrder[(size_t) order]->load())
+        {
+            stale.push_back (i);
+            stale.push_back (order);
+        }
+    }
+
+    if (count != all.size())
+        return false;
+
+    for (size_t k = 0; k < stale.size(); k += 2)
+        live.getChild (stale[k]).setProperty (valueName, plainValueByOrder[(size_t) stale[k + 1]]->load(), nullptr);
+    return true;
+}
+
 bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& document)
 {
     static const juce::Identifier paramType ("PARAM"), idName ("id"), valueName ("value");
 
     const auto& all = getParameters();
     const auto rangedAt = [&] (int index) { return static_cast<juce::RangedAudioParameter*> (all[index]); };
-    if (parameterOrderById.empty())
-    {
-        for (int i = 0; i < all.size(); ++i)
-        {
-            parameterOrderById.emplace (rangedAt (i)->paramID.toStdString(), i);
-            plainValueByOrder.push_back (parameters.getRawParameterValue (rangedAt (i)->paramID));
-        }
-    }
+    indexParameterOrder();
 
     auto live = parameters.state;
     const auto& root = document.root();
@@ -121,9 +207,16 @@ bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& docu
         if (id.name != "id" || value.name != "value" || ! sameText (liveChild[idName], id.value))
             return false;
 
-        // A state we wrote lists its PARAMs in host order, which is matched without a lookup.
+        // The PARAMs usually come in the order of the last state (or in host order), which is
+        // matched without a lookup.
         auto order = -1;
-        if (next < all.size() && sameText (rangedAt (next)->paramID, id.value))
+        const auto previous =
+            (size_t) position < parameterOrderByChild.size() ? parameterOrderByChild[(size_t) position] : -1;
+        if (previous >= 0 && sameText (rangedAt (previous)->paramID, id.value))
+        {
+            order = previous;
+        }
+        else if (next < all.size() && sameText (rangedAt (next)->paramID, id.value))
         {
             order = next++;
         }
@@ -161,6 +254,9 @@ bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& docu
             return false;
 
         rows.push_back (row);
+        if ((size_t) position >= parameterOrderByChild.size())
+            parameterOrderByChild.resize ((size_t) position + 1, -1);
+        parameterOrderByChild[(size_t) position] = order;
     }
 
     if ((int) rows.size() != all.size())

@@ -314,6 +314,10 @@ bool readStateText (const char* text, size_t length, StateTextDocument& document
     document.clear();
     if (text == nullptr || length == 0)
         return false;
+
+    // About one element per 40 bytes and two attributes each in our own states.
+    document.elements.reserve (length / 40 + 16);
+    document.attributes.reserve (length / 20 + 16);
     return Reader (text, length, document, maxNesting).read();
 }
 

@@ -229,6 +229,8 @@ private:
     bool restoreStateInPlace (const tulvex::StateTextDocument& document);
     void restoreStateTree (juce::ValueTree root);
     void finishStateRestore();
+    void indexParameterOrder();
+    bool flushParametersToLiveTree();
     void installCables (const std::vector<tulvex::Cable>& cables);
     void resetModulesAfterClear();
     void releaseAnimator();
@@ -277,6 +279,11 @@ private:
     // for restores laid over the live tree; filled on first use (message thread).
     std::unordered_map<std::string, int> parameterOrderById;
     std::vector<std::atomic<float>*> plainValueByOrder;
+    // Each parameter's last value text seen in the live tree and the number it reads as.
+    std::vector<std::pair<juce::String, float>> valueTextByOrder;
+    // The host order of the parameter each child of the live tree named when last seen (a hint,
+    // checked before use; -1 = none).
+    std::vector<int> parameterOrderByChild;
 
 private:
     //==========================================================================================

@@ -132,7 +132,13 @@ void expectSameProcessorState (TulvexProcessor& ours, TulvexProcessor& juces, co
     EXPECT_EQ (ours.getCurrentProgram(), juces.getCurrentProgram()) << what;
     EXPECT_EQ (engineCables (ours), engineCables (juces)) << what;
     EXPECT_EQ (placedRack (ours), placedRack (juces)) << what;
-    EXPECT_TRUE (stateBlock (ours) == stateBlock (juces)) << what;
+    // The block written straight from the live tree is the one JUCE makes of a copy flushed by
+    // the parameter state itself.
+    const auto saved = stateBlock (ours);
+    juce::MemoryBlock viaJuce;
+    juce::AudioProcessor::copyXmlToBinary (*juces.createStateXml(), viaJuce);
+    EXPECT_TRUE (saved == viaJuce) << what;
+    EXPECT_TRUE (saved == stateBlock (juces)) << what;
 }
 
 // The same block restored through setStateInformation and through JUCE's parser.
