@@ -9,6 +9,7 @@
 #include "engine/RackEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -308,6 +309,7 @@ private:
     // The state the last recorded step ended on, plain and compressed: the next step usually
     // starts from it, so its compression is reused.
     juce::MemoryBlock lastRecordedState, lastRecordedCompressed;
+    std::array<juce::MemoryBlock, 2> undoSpareBlocks; // buffers kept for the next snapshots
 
 public:
     //==========================================================================================
