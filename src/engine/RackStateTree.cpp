@@ -217,24 +217,58 @@ void TulvexProcessor::writeCablesTo (juce::ValueTree root) const
     static const juce::Identifier cablesType ("CABLES"), cableType ("CABLE"), sk ("sk"), sp ("sp"), dk ("dk"),
         dp ("dp"), colourSlot ("colourSlot");
 
-    std::vector<juce::ValueTree> rows;
+    struct Row
+    {
+        juce::String sourceKey;
+        int sourcePort;
+        juce::String destKey;
+        int destPort, colour;
+    };
+    std::vector<Row> rows;
     for (const auto& cable : graph.getCables())
     {
-        const auto sourceKey = moduleKeyForIndex (cable.srcModule);
-        const auto destKey = moduleKeyForIndex (cable.dstModule);
-        if (sourceKey.isEmpty() || destKey.isEmpty())
-            continue;
-
-        juce::ValueTree child (cableType);
-        child.setProperty (sk, sourceKey, nullptr);
-        child.setProperty (sp, cable.srcPort, nullptr);
-        child.setProperty (dk, destKey, nullptr);
-        child.setProperty (dp, cable.dstPort, nullptr);
-        child.setProperty (colourSlot, tulvex::cableColourSlot (cable), nullptr);
-        rows.push_back (child);
+        auto sourceKey = moduleKeyForIndex (cable.srcModule);
+        auto destKey = moduleKeyForIndex (cable.dstModule);
+        if (sourceKey.isNotEmpty() && destKey.isNotEmpty())
+            rows.push_back ({ std::move (sourceKey), cable.srcPort, std::move (destKey), cable.dstPort,
+                              tulvex::cableColourSlot (cable) });
     }
 
-    replaceChildrenUnlessSame (root.getOrCreateChildWithName (cablesType, nullptr), rows);
+    // The rows are compared with the children in place: building them as trees only to find
+    // them unchanged cost more than the comparison.
+    auto cables = root.getOrCreateChildWithName (cablesType, nullptr);
+    const auto sameAs = [&] (const juce::ValueTree& child, const Row& row) {
+        const auto sameInt = [&] (int i, const juce::Identifier& name, int value) {
+            const auto& v = child.getProperty (name);
+            return child.getPropertyName (i) == name && v.isInt() && (int) v == value;
+        };
+        const auto sameString = [&] (int i, const juce::Identifier& name, const juce::String& value) {
+            const auto& v = child.getProperty (name);
+            return child.getPropertyName (i) == name && v.isString() && v.toString() == value;
+        };
+        return child.hasType (cableType) && child.getNumProperties() == 5 && child.getNumChildren() == 0
+               && sameString (0, sk, row.sourceKey) && sameInt (1, sp, row.sourcePort)
+               && sameString (2, dk, row.destKey) && sameInt (3, dp, row.destPort)
+               && sameInt (4, colourSlot, row.colour);
+    };
+
+    auto same = cables.getNumChildren() == (int) rows.size();
+    for (int i = 0; same && i < (int) rows.size(); ++i)
+        same = sameAs (cables.getChild (i), rows[(size_t) i]);
+    if (same)
+        return;
+
+    cables.removeAllChildren (nullptr);
+    for (const auto& row : rows)
+    {
+        juce::ValueTree child (cableType);
+        child.setProperty (sk, row.sourceKey, nullptr);
+        child.setProperty (sp, row.sourcePort, nullptr);
+        child.setProperty (dk, row.destKey, nullptr);
+        child.setProperty (dp, row.destPort, nullptr);
+        child.setProperty (colourSlot, row.colour, nullptr);
+        cables.appendChild (child, nullptr);
+    }
 }
 
 void TulvexProcessor::readCablesFromState()
