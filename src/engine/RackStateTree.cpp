@@ -109,7 +109,9 @@ void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Our own states are read by our own reader; anything it does not take (a hand-edited or
     // foreign state) goes through JUCE's parser as before.
-    tulvex::StateTextDocument document;
+    // Each thread keeps its document, whose buffers then stay allocated from one restore to the
+    // next.
+    thread_local tulvex::StateTextDocument document;
     if (tulvex::readStateText (text, length, document, tulvex::maxStateNesting))
     {
         restoreStateDocument (document);
@@ -283,20 +285,21 @@ void TulvexProcessor::readCablesFromState()
 
     // Unknown keys are dropped here; the graph skips mismatched jacks and repeats and installs
     // the rest in one swap.
+    static const juce::Identifier sk ("sk"), sp ("sp"), dk ("dk"), dp ("dp"), colourSlot ("colourSlot");
     std::vector<tulvex::Cable> list;
+    list.reserve ((size_t) cables.getNumChildren());
     for (const auto& child : cables)
     {
-        if (! child.hasProperty ("sk"))
+        if (! child.hasProperty (sk))
             continue;
 
-        const auto source = moduleIndexForKey (child["sk"].toString());
-        const auto dest = moduleIndexForKey (child["dk"].toString());
+        const auto source = moduleIndexForKey (child[sk].toString());
+        const auto dest = moduleIndexForKey (child[dk].toString());
         if (source < 0 || dest < 0)
             continue;
 
-        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest,
-                          tulvex::readWholeNumber (child["dp"], 0),
-                          child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 });
+        list.push_back ({ source, tulvex::readWholeNumber (child[sp], 0), dest, tulvex::readWholeNumber (child[dp], 0),
+                          child.hasProperty (colourSlot) ? tulvex::readWholeNumber (child[colourSlot], 0) : -1 });
     }
 
     const auto installed = graph.replaceCables (list);

@@ -88,8 +88,10 @@ bool TulvexProcessor::flushParametersToLiveTree()
     indexParameterOrder();
 
     auto live = parameters.state;
-    std::vector<char> named ((size_t) all.size(), 0);
-    std::vector<int> stale;
+    thread_local std::vector<char> named;
+    thread_local std::vector<int> stale;
+    named.assign ((size_t) all.size(), 0);
+    stale.clear();
     int next = 0, count = 0;
 
     for (int i = 0; i < live.getNumChildren(); ++i)
@@ -176,9 +178,11 @@ bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& docu
         float value;
         bool asNumber;
     };
-    std::vector<Row> rows;
+    thread_local std::vector<Row> rows;
+    thread_local std::vector<char> named;
+    rows.clear();
     rows.reserve ((size_t) all.size());
-    std::vector<char> named ((size_t) all.size(), 0);
+    named.assign ((size_t) all.size(), 0);
     int next = 0, position = 0;
 
     for (auto index = root.firstChild; index >= 0; index = document.elements[(size_t) index].nextSibling, ++position)

@@ -247,9 +247,10 @@ std::optional<double> readFiniteNumber (const juce::var& value)
 
 void clampCabinetInput (juce::ValueTree& root)
 {
+    static const juce::Identifier cabinetType ("CABINET");
     for (auto cabinet : root)
     {
-        if (! cabinet.hasType ("CABINET"))
+        if (! cabinet.hasType (cabinetType))
             continue;
 
         auto size = defaultRackSize;
