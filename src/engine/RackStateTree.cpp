@@ -90,9 +90,10 @@ void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
         writeCablesTo (parameters.state);
         writeLoopsTo (parameters.state);
         parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
-        if (flushParametersToLiveTree())
+        thread_local std::vector<std::pair<int, float>> values;
+        if (parameterValuesToWrite (values))
         {
-            tulvex::writeStateBlock (parameters.state, destData);
+            tulvex::writeStateBlock (parameters.state, destData, values);
             return;
         }
     }

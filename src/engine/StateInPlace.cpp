@@ -76,11 +76,12 @@ void TulvexProcessor::indexParameterOrder()
     valueTextByOrder.resize (plainValueByOrder.size());
 }
 
-// What the parameter state's own flush does before a copy: every PARAM whose value differs from
-// its parameter's takes the parameter's. Done only on a tree where each parameter has exactly
-// one PARAM child, with a value, and no other child has an "id" (the only kind the parameter
-// state connects one to one); false, with nothing changed, on any other tree.
-bool TulvexProcessor::flushParametersToLiveTree()
+// The values the parameter state's own flush would write before a copy: every PARAM whose value
+// differs from its parameter's, as (child index, parameter value). The live tree itself is left
+// to the parameter state's flush, which guards against a parameter moving meanwhile. Only for a
+// tree where each parameter has exactly one PARAM child, with a value, and no other child has an
+// "id" (the only kind the parameter state connects one to one); false on any other tree.
+bool TulvexProcessor::parameterValuesToWrite (std::vector<std::pair<int, float>>& stale)
 {
     static const juce::Identifier paramType ("PARAM"), idName ("id"), valueName ("value");
 
@@ -89,7 +90,6 @@ bool TulvexProcessor::flushParametersToLiveTree()
 
     auto live = parameters.state;
     thread_local std::vector<char> named;
-    thread_local std::vector<int> stale;
     named.assign ((size_t) all.size(), 0);
     stale.clear();
     int next = 0, count = 0;
@@ -142,19 +142,11 @@ bool TulvexProcessor::flushParametersToLiveTree()
             number = (float) *value;
         }
 
-        if (number != plainValueByOrder[(size_t) order]->load())
-        {
-            stale.push_back (i);
-            stale.push_back (order);
-        }
+        if (const auto plain = plainValueByOrder[(size_t) order]->load(); number != plain)
+            stale.emplace_back (i, plain);
     }
 
-    if (count != all.size())
-        return false;
-
-    for (size_t k = 0; k < stale.size(); k += 2)
-        live.getChild (stale[k]).setProperty (valueName, plainValueByOrder[(size_t) stale[k + 1]]->load(), nullptr);
-    return true;
+    return count == all.size();
 }
 
 bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& document)

@@ -231,7 +231,7 @@ private:
     void restoreStateTree (juce::ValueTree root);
     void finishStateRestore();
     void indexParameterOrder();
-    bool flushParametersToLiveTree();
+    bool parameterValuesToWrite (std::vector<std::pair<int, float>>& values);
     void installCables (const std::vector<tulvex::Cable>& cables);
     void resetModulesAfterClear();
     void releaseAnimator();

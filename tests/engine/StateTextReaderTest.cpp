@@ -201,6 +201,7 @@ TEST (StateTextReader, ProcessorsEndAsAfterJucesParser)
         processor->getParameters()[700]->setValueNotifyingHost (0.9f);
         setPlainValue (*processor, "osc1.coarse", 220.0f);
     }
+    expectSameProcessorState (ours, juces, "host moves saved");
     restoreBoth (ours, juces, full);
     expectSameProcessorState (ours, juces, "host moves undone");
 
