@@ -45,11 +45,18 @@ struct FullRack
     {
         fillRack (processor);
         processor.getStateInformation (state);
+
+        // A second state of the same rack with every knob elsewhere.
+        juce::Random random (29);
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        processor.getStateInformation (otherState);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     TulvexProcessor processor;
-    juce::MemoryBlock state;
+    juce::MemoryBlock state, otherState;
 };
 
 FullRack& fullRack()
@@ -81,6 +88,20 @@ void BM_SetStateInformation (benchmark::State& state)
     state.counters["bytes"] = (double) rack.state.getSize();
 }
 BENCHMARK (BM_SetStateInformation)->Unit (benchmark::kMillisecond);
+
+// Two states of the same rack in turn, every knob moving at each restore.
+void BM_SetStateInformationAlternating (benchmark::State& state)
+{
+    auto& rack = fullRack();
+    auto flip = false;
+    for (auto _ : state)
+    {
+        const auto& block = (flip = ! flip) ? rack.otherState : rack.state;
+        rack.processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+    rack.processor.setStateInformation (rack.state.getData(), (int) rack.state.getSize());
+}
+BENCHMARK (BM_SetStateInformationAlternating)->Unit (benchmark::kMillisecond);
 
 // One outermost transaction around an edit: the state taken before and after, compared, and
 // both compressed into the history.

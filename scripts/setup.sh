@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libsecret-1-dev gnome-keyring dbus libsecret-tools
+    zlib1g-dev
     locales
     xvfb xauth fonts-dejavu-core
 )

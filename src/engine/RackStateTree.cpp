@@ -3,6 +3,7 @@
 
 #include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
+#include "engine/StateTextReader.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Animator.h"
 #include "modules/MemoryCore.h"
@@ -81,11 +82,43 @@ juce::ValueTree TulvexProcessor::copyStateTree()
 
 void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // On the message thread the live tree, brought up to date, is written as it is: copying the
+    // whole tree first would cost more than writing it.
+    if (onMessageThread())
+    {
+        const juce::ScopedLock state (stateLock);
+        writeCablesTo (parameters.state);
+        writeLoopsTo (parameters.state);
+        parameters.state.setProperty ("preset", currentProgram.load(), nullptr);
+        thread_local std::vector<std::pair<int, float>> values;
+        if (parameterValuesToWrite (values))
+        {
+            tulvex::writeStateBlock (parameters.state, destData, values);
+            return;
+        }
+    }
+
     tulvex::writeStateBlock (copyStateTree(), destData);
 }
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (! tulvex::stateBlockText (data, sizeInBytes, text, length))
+        return;
+
+    // Our own states are read by our own reader; anything it does not take (a hand-edited or
+    // foreign state) goes through JUCE's parser as before.
+    // Each thread keeps its document, whose buffers then stay allocated from one restore to the
+    // next.
+    thread_local tulvex::StateTextDocument document;
+    if (tulvex::readStateText (text, length, document, tulvex::maxStateNesting))
+    {
+        restoreStateDocument (document);
+        return;
+    }
+
     if (auto xml = tulvex::readStateBlock (data, sizeInBytes))
         restoreStateXml (*xml);
 }
@@ -101,6 +134,27 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     if (! root.isValid())
         return false;
 
+    restoreStateTree (root);
+    return true;
+}
+
+bool TulvexProcessor::restoreStateDocument (const tulvex::StateTextDocument& document)
+{
+    const auto& name = document.root().name;
+    if (! juce::String::fromUTF8 (name.data(), (int) name.size()).equalsIgnoreCase ("PARAMS"))
+        return false;
+
+    // On the message thread a state of the live tree's shape is laid over it in place; the
+    // restore from a host thread swaps the whole tree, under the parameter state's own lock.
+    if (onMessageThread() && restoreStateInPlace (document))
+        return true;
+
+    restoreStateTree (tulvex::stateTreeFromDocument (document, parameters.state.getType()));
+    return true;
+}
+
+void TulvexProcessor::restoreStateTree (juce::ValueTree root)
+{
     // A host may restore from its own thread: the message thread's readers wait or skip a tick
     // until the whole state is in place.
     const juce::ScopedLock state (stateLock);
@@ -112,7 +166,13 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
 
     parameters.replaceState (root);
     settleParameterValues (values);
+    finishStateRestore();
+}
 
+// The steps after the parameters: tempo, Animator, program, cables, rack, loops. Called with
+// stateLock held.
+void TulvexProcessor::finishStateRestore()
+{
     if (const auto tempo = tulvex::readFiniteNumber (parameters.state.getProperty ("generationTempo", 0.0)))
         ioBus.generationTempo.store ((float) *tempo);
 
@@ -129,7 +189,6 @@ bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)
     readLoopsFromState();
     resetAnimationTargets();
     notifyRackChanged();
-    return true;
 }
 
 // Stops the Animator at once and deletes it. Off the message thread the deletion is posted
@@ -161,24 +220,58 @@ void TulvexProcessor::writeCablesTo (juce::ValueTree root) const
     static const juce::Identifier cablesType ("CABLES"), cableType ("CABLE"), sk ("sk"), sp ("sp"), dk ("dk"),
         dp ("dp"), colourSlot ("colourSlot");
 
-    std::vector<juce::ValueTree> rows;
+    struct Row
+    {
+        juce::String sourceKey;
+        int sourcePort;
+        juce::String destKey;
+        int destPort, colour;
+    };
+    std::vector<Row> rows;
     for (const auto& cable : graph.getCables())
     {
-        const auto sourceKey = moduleKeyForIndex (cable.srcModule);
-        const auto destKey = moduleKeyForIndex (cable.dstModule);
-        if (sourceKey.isEmpty() || destKey.isEmpty())
-            continue;
-
-        juce::ValueTree child (cableType);
-        child.setProperty (sk, sourceKey, nullptr);
-        child.setProperty (sp, cable.srcPort, nullptr);
-        child.setProperty (dk, destKey, nullptr);
-        child.setProperty (dp, cable.dstPort, nullptr);
-        child.setProperty (colourSlot, tulvex::cableColourSlot (cable), nullptr);
-        rows.push_back (child);
+        auto sourceKey = moduleKeyForIndex (cable.srcModule);
+        auto destKey = moduleKeyForIndex (cable.dstModule);
+        if (sourceKey.isNotEmpty() && destKey.isNotEmpty())
+            rows.push_back ({ std::move (sourceKey), cable.srcPort, std::move (destKey), cable.dstPort,
+                              tulvex::cableColourSlot (cable) });
     }
 
-    replaceChildrenUnlessSame (root.getOrCreateChildWithName (cablesType, nullptr), rows);
+    // The rows are compared with the children in place: building them as trees only to find
+    // them unchanged cost more than the comparison.
+    auto cables = root.getOrCreateChildWithName (cablesType, nullptr);
+    const auto sameAs = [&] (const juce::ValueTree& child, const Row& row) {
+        const auto sameInt = [&] (int i, const juce::Identifier& name, int value) {
+            const auto& v = child.getProperty (name);
+            return child.getPropertyName (i) == name && v.isInt() && (int) v == value;
+        };
+        const auto sameString = [&] (int i, const juce::Identifier& name, const juce::String& value) {
+            const auto& v = child.getProperty (name);
+            return child.getPropertyName (i) == name && v.isString() && v.toString() == value;
+        };
+        return child.hasType (cableType) && child.getNumProperties() == 5 && child.getNumChildren() == 0
+               && sameString (0, sk, row.sourceKey) && sameInt (1, sp, row.sourcePort)
+               && sameString (2, dk, row.destKey) && sameInt (3, dp, row.destPort)
+               && sameInt (4, colourSlot, row.colour);
+    };
+
+    auto same = cables.getNumChildren() == (int) rows.size();
+    for (int i = 0; same && i < (int) rows.size(); ++i)
+        same = sameAs (cables.getChild (i), rows[(size_t) i]);
+    if (same)
+        return;
+
+    cables.removeAllChildren (nullptr);
+    for (const auto& row : rows)
+    {
+        juce::ValueTree child (cableType);
+        child.setProperty (sk, row.sourceKey, nullptr);
+        child.setProperty (sp, row.sourcePort, nullptr);
+        child.setProperty (dk, row.destKey, nullptr);
+        child.setProperty (dp, row.destPort, nullptr);
+        child.setProperty (colourSlot, row.colour, nullptr);
+        cables.appendChild (child, nullptr);
+    }
 }
 
 void TulvexProcessor::readCablesFromState()
@@ -193,20 +286,21 @@ void TulvexProcessor::readCablesFromState()
 
     // Unknown keys are dropped here; the graph skips mismatched jacks and repeats and installs
     // the rest in one swap.
+    static const juce::Identifier sk ("sk"), sp ("sp"), dk ("dk"), dp ("dp"), colourSlot ("colourSlot");
     std::vector<tulvex::Cable> list;
+    list.reserve ((size_t) cables.getNumChildren());
     for (const auto& child : cables)
     {
-        if (! child.hasProperty ("sk"))
+        if (! child.hasProperty (sk))
             continue;
 
-        const auto source = moduleIndexForKey (child["sk"].toString());
-        const auto dest = moduleIndexForKey (child["dk"].toString());
+        const auto source = moduleIndexForKey (child[sk].toString());
+        const auto dest = moduleIndexForKey (child[dk].toString());
         if (source < 0 || dest < 0)
             continue;
 
-        list.push_back ({ source, tulvex::readWholeNumber (child["sp"], 0), dest,
-                          tulvex::readWholeNumber (child["dp"], 0),
-                          child.hasProperty ("colourSlot") ? tulvex::readWholeNumber (child["colourSlot"], 0) : -1 });
+        list.push_back ({ source, tulvex::readWholeNumber (child[sp], 0), dest, tulvex::readWholeNumber (child[dp], 0),
+                          child.hasProperty (colourSlot) ? tulvex::readWholeNumber (child[colourSlot], 0) : -1 });
     }
 
     const auto installed = graph.replaceCables (list);

@@ -11,7 +11,7 @@ namespace tulvex
 // functions over the caller's deque. Any thread, on data the caller owns.
 using SnapshotDeque = std::deque<juce::MemoryBlock>;
 
-// zlib stream (not gzip) at level 1: cheap enough for two snapshots per edit.
+// zlib stream (not gzip) at level 1: cheap enough for two snapshots per edit. Any thread.
 juce::MemoryBlock compressSnapshotBlock (const juce::MemoryBlock& block);
 
 // The block compressSnapshotBlock was given; empty when `block` is not a zlib stream.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tulvex
 {
@@ -96,9 +97,9 @@ void appendEscaped (BlockAppender& out, const char* utf8)
     }
 }
 
-// The text JUCE writes for a number is costly to make and repeats across saves: each thread
-// remembers it for the values it has seen (a bounded table, cleared when full).
-const std::string& doubleText (double value)
+} // namespace
+
+const std::string& stateNumberText (double value)
 {
     thread_local std::unordered_map<uint64_t, std::string> texts;
     uint64_t bits;
@@ -111,6 +112,9 @@ const std::string& doubleText (double value)
         texts.clear();
     return texts.emplace (bits, juce::var (value).toString().toStdString()).first->second;
 }
+
+namespace
+{
 
 void appendAttribute (BlockAppender& out, const juce::Identifier& name, const juce::var& value)
 {
@@ -127,15 +131,19 @@ void appendAttribute (BlockAppender& out, const juce::Identifier& name, const ju
         out.append (name.toString());
         out.append ("=\"");
         if (value.isDouble())
-            appendEscaped (out, doubleText ((double) value).c_str());
+            appendEscaped (out, stateNumberText ((double) value).c_str());
         else
             appendEscaped (out, value.toString().toRawUTF8());
     }
     out.append ('"');
 }
 
-void appendElement (BlockAppender& out, const juce::ValueTree& tree)
+// `values`, when given, replaces the "value" property of the listed root children (sorted by
+// child index).
+void appendElement (BlockAppender& out, const juce::ValueTree& tree,
+                    const std::vector<std::pair<int, float>>* values = nullptr, const juce::var* value = nullptr)
 {
+    static const juce::Identifier valueName ("value");
     const auto type = tree.getType();
     out.append ('<');
     out.append (type.toString());
@@ -143,7 +151,7 @@ void appendElement (BlockAppender& out, const juce::ValueTree& tree)
     for (int i = 0; i < tree.getNumProperties(); ++i)
     {
         const auto name = tree.getPropertyName (i);
-        appendAttribute (out, name, tree.getProperty (name));
+        appendAttribute (out, name, value != nullptr && name == valueName ? *value : tree.getProperty (name));
     }
 
     if (tree.getNumChildren() == 0)
@@ -153,15 +161,27 @@ void appendElement (BlockAppender& out, const juce::ValueTree& tree)
     }
 
     out.append ('>');
-    for (const auto& child : tree)
-        appendElement (out, child);
+    size_t next = 0;
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        if (values != nullptr && next < values->size() && (*values)[next].first == i)
+        {
+            const juce::var replaced ((*values)[next++].second);
+            appendElement (out, tree.getChild (i), nullptr, &replaced);
+        }
+        else
+        {
+            appendElement (out, tree.getChild (i));
+        }
+    }
     out.append ("</");
     out.append (type.toString());
     out.append ('>');
 }
 } // namespace
 
-void writeStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData)
+void writeStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData,
+                      const std::vector<std::pair<int, float>>& childValues)
 {
     if (! tree.isValid())
         return;
@@ -172,7 +192,7 @@ void writeStateBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData)
 
     out.append ("\0\0\0\0\0\0\0\0", 8);
     out.append ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
-    appendElement (out, tree);
+    appendElement (out, tree, &childValues);
     out.append ('\0');
 
     const auto header = juce::ByteOrder::swapIfBigEndian (stateBlockMagic);

@@ -125,6 +125,25 @@ void removeTextElements (juce::XmlElement& xml)
 }
 } // namespace
 
+bool stateBlockText (const void* data, int sizeInBytes, const char*& text, size_t& length)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+
+    if (juce::ByteOrder::littleEndianInt (data) != stateBlockMagic)
+        return false;
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (textLength <= 0)
+        return false;
+
+    text = static_cast<const char*> (data) + 8;
+    const auto* end =
+        static_cast<const char*> (std::memchr (text, 0, (size_t) juce::jmin (sizeInBytes - 8, textLength)));
+    length = end != nullptr ? (size_t) (end - text) : (size_t) juce::jmin (sizeInBytes - 8, textLength);
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -228,9 +247,10 @@ std::optional<double> readFiniteNumber (const juce::var& value)
 
 void clampCabinetInput (juce::ValueTree& root)
 {
+    static const juce::Identifier cabinetType ("CABINET");
     for (auto cabinet : root)
     {
-        if (! cabinet.hasType ("CABINET"))
+        if (! cabinet.hasType (cabinetType))
             continue;
 
         auto size = defaultRackSize;

@@ -23,6 +23,10 @@ constexpr int largestWholeNumber = 1000000000;
 // text is refused by parseStateText or when it does not parse.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
+// The text of such a block, as readStateBlock reads it (up to the stated length or the first
+// zero byte, whichever comes first); false when the block is not one.
+bool stateBlockText (const void* data, int sizeInBytes, const char*& text, size_t& length);
+
 // Parses state text (up to its first zero character). Refuses (null) text that is not valid
 // UTF-8, a document type declaration, whose entities the parser would expand, and element
 // nesting deeper than maxStateNesting.

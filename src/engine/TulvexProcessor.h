@@ -9,14 +9,18 @@
 #include "engine/RackEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace tulvex
 {
 struct FactoryPatch;
+struct StateTextDocument;
 struct PatchIdea;
 } // namespace tulvex
 
@@ -222,6 +226,12 @@ private:
     void writeLoopsTo (juce::ValueTree root) const;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> prepareParameterInput (juce::ValueTree& root);
     void settleParameterValues (const std::vector<std::pair<juce::RangedAudioParameter*, float>>& values);
+    bool restoreStateDocument (const tulvex::StateTextDocument& document);
+    bool restoreStateInPlace (const tulvex::StateTextDocument& document);
+    void restoreStateTree (juce::ValueTree root);
+    void finishStateRestore();
+    void indexParameterOrder();
+    bool parameterValuesToWrite (std::vector<std::pair<int, float>>& values);
     void installCables (const std::vector<tulvex::Cable>& cables);
     void resetModulesAfterClear();
     void releaseAnimator();
@@ -266,6 +276,16 @@ private:
     std::map<juce::String, std::vector<juce::RangedAudioParameter*>> parametersByModule;
     void indexModuleParameters();
 
+    // Host order of each parameter ID and each parameter's plain-value atomic in host order,
+    // for restores laid over the live tree; filled on first use (message thread).
+    std::unordered_map<std::string, int> parameterOrderById;
+    std::vector<std::atomic<float>*> plainValueByOrder;
+    // Each parameter's last value text seen in the live tree and the number it reads as.
+    std::vector<std::pair<juce::String, float>> valueTextByOrder;
+    // The host order of the parameter each child of the live tree named when last seen (a hint,
+    // checked before use; -1 = none).
+    std::vector<int> parameterOrderByChild;
+
 private:
     //==========================================================================================
     // Host settings: 0 until the host's first prepareToPlay.
@@ -289,6 +309,7 @@ private:
     // The state the last recorded step ended on, plain and compressed: the next step usually
     // starts from it, so its compression is reused.
     juce::MemoryBlock lastRecordedState, lastRecordedCompressed;
+    std::array<juce::MemoryBlock, 2> undoSpareBlocks; // buffers kept for the next snapshots
 
 public:
     //==========================================================================================

@@ -22,7 +22,8 @@ void TulvexProcessor::beginUndoTransaction()
 
     stopPreview();
     cancelMorph();
-    undoSnapshot.reset();
+    // The snapshot blocks are reused: fresh 300 kB blocks cost their page faults at every edit.
+    undoSnapshot.swapWith (undoSpareBlocks[0]);
     getStateInformation (undoSnapshot);
 }
 
@@ -33,7 +34,7 @@ void TulvexProcessor::endUndoTransaction()
     if (--undoDepth > 0)
         return;
 
-    juce::MemoryBlock current;
+    auto& current = undoSpareBlocks[1];
     getStateInformation (current);
 
     if (current != undoSnapshot)
@@ -43,13 +44,14 @@ void TulvexProcessor::endUndoTransaction()
         auto before = undoSnapshot == lastRecordedState ? lastRecordedCompressed : compressSnapshot (undoSnapshot);
         auto after = compressSnapshot (current);
         lastRecordedCompressed = after;
-        lastRecordedState = std::move (current);
+        lastRecordedState.swapWith (current);
 
         undoCursor = tulvex::recordSnapshotChange (undoHistory, undoCursor, std::move (before), std::move (after),
                                                    maxUndoEntries);
         ++undoRevision;
     }
 
+    undoSpareBlocks[0].swapWith (undoSnapshot);
     undoSnapshot.reset();
 }
 
@@ -69,7 +71,7 @@ bool TulvexProcessor::stepUndoHistory (int direction)
         return false;
 
     // The position being left keeps exactly the live state, for the way back.
-    juce::MemoryBlock live;
+    auto& live = undoSpareBlocks[1];
     getStateInformation (live);
     undoHistory[(size_t) undoCursor] = compressSnapshot (live);
 

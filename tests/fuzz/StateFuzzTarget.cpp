@@ -1,13 +1,18 @@
 // libFuzzer target for the host state restore. Every input is handed to setStateInformation
 // twice: as it is (the block layer: header, length, text) and wrapped in a valid header (so the
 // fuzzer reaches the XML and the tree directly). Whatever was accepted must restore to itself
-// and render finite audio; anything else aborts, which libFuzzer reports with the input.
+// and render finite audio; text our own state reader takes must give the tree JUCE's parser
+// gives; anything else aborts, which libFuzzer reports with the input.
 
+#include "engine/StateBlockWriter.h"
+#include "engine/StateInput.h"
+#include "engine/StateTextReader.h"
 #include "engine/TulvexProcessor.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -82,10 +87,29 @@ void restoreAndCheck (Harness& h, const void* data, int size)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
+// Text our reader takes is text JUCE's parser reads to the same tree.
+void compareReaders (const uint8_t* data, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*> (data);
+    const auto length = strnlen (text, size);
+    tulvex::StateTextDocument document;
+    if (! tulvex::readStateText (text, length, document, tulvex::maxStateNesting))
+        return;
+
+    const auto xml = tulvex::parseStateText (juce::String::fromUTF8 (text, (int) length));
+    check (xml != nullptr);
+    juce::MemoryBlock ours, juces;
+    tulvex::writeStateBlock (tulvex::stateTreeFromDocument (document, "PARAMS"), ours);
+    tulvex::writeStateBlock (tulvex::stateTreeFromXml (*xml, "PARAMS"), juces);
+    check (ours == juces);
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+
+    compareReaders (data, size);
 
     auto& h = harness();
     restoreAndCheck (h, data, (int) size);
