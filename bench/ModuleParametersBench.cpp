@@ -8,12 +8,13 @@
 namespace
 {
 
-TulvexProcessor& processor()
+// JUCE and a processor for one case; built outside the timed loop. Kept out of static storage:
+// tearing both down at exit after JUCE's own shutdown objects crashed.
+struct Rig
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static TulvexProcessor instance;
-    return instance;
-}
+    juce::ScopedJuceInitialiser_GUI juce;
+    TulvexProcessor processor;
+};
 
 // A small module, a wide one and one whose key prefixes others' ("osc1" / "osc12").
 void moduleKeys (benchmark::internal::Benchmark* benchmark)
@@ -31,7 +32,8 @@ juce::String keyFor (benchmark::State& state)
 
 void BM_GetModuleParameters (benchmark::State& state)
 {
-    auto& p = processor();
+    Rig rig;
+    auto& p = rig.processor;
     const auto key = keyFor (state);
     size_t count = 0;
     for (auto _ : state)
@@ -46,7 +48,8 @@ BENCHMARK (BM_GetModuleParameters)->Apply (moduleKeys)->Unit (benchmark::kMicros
 
 void BM_ResetModuleParameters (benchmark::State& state)
 {
-    auto& p = processor();
+    Rig rig;
+    auto& p = rig.processor;
     const auto key = keyFor (state);
     for (auto _ : state)
         p.resetModuleParameters (key);
@@ -55,7 +58,8 @@ BENCHMARK (BM_ResetModuleParameters)->Apply (moduleKeys)->Unit (benchmark::kMicr
 
 void BM_ModuleKeyForParameter (benchmark::State& state)
 {
-    auto& p = processor();
+    Rig rig;
+    auto& p = rig.processor;
     const juce::String id ("osc12.coarse");
     for (auto _ : state)
         benchmark::DoNotOptimize (p.moduleKeyForParameter (id));

@@ -3,35 +3,18 @@
 
 #include "engine/TulvexProcessor.h"
 #include "modules/MemoryCore.h"
+#include "support/FullRack.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 
-// Every space of a 24-space rack taken, a cable into every free input of the racked modules
-// that accepts one, every knob off its default and two recorded loops.
+// A full rack (every knob moved) with two recorded loops.
 void fillRack (TulvexProcessor& processor)
 {
-    processor.setRackSize (24);
-    processor.setStarterRack (6);
-    processor.initStarterCables (6);
-    for (const auto* key : { "loopA", "rotA", "kbd", "spcA", "atlA", "pdxA", "mixA", "shfA", "fltB", "envB" })
-        processor.placeModule (key, 0);
-
-    std::vector<int> racked;
-    for (const auto& key : processor.getRackModuleKeys())
-        racked.push_back (processor.moduleIndexForKey (key));
-
-    for (const auto source : racked)
-        for (const auto dest : racked)
-            for (int port = 0; port < 4; ++port)
-                processor.addCable ({ source, port % 2, dest, port, -1 });
-
+    tulvex::test::fillFullRack (processor, 17);
     juce::Random random (17);
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost (random.nextFloat());
-
     juce::String events;
     for (int i = 0; i < 256; ++i)
         events << i * 480 << ":" << juce::String (random.nextFloat() * 4.0f - 2.0f, 4) << ":" << (i % 2) << ",";

@@ -6,6 +6,7 @@
 #include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
 #include "engine/StateTextReader.h"
+#include "support/FullRack.h"
 #include "library/FactoryPatch.h"
 #include "modules/MemoryCore.h"
 
@@ -149,26 +150,10 @@ void restoreBoth (TulvexProcessor& ours, TulvexProcessor& juces, const juce::Mem
         juces.restoreStateXml (*xml);
 }
 
-// Every space of the rack taken, many cables, every knob moved, two loops.
+// A full rack with one loop and a name that needs escaping.
 void fillRack (TulvexProcessor& processor)
 {
-    processor.setRackSize (24);
-    processor.setStarterRack (6);
-    processor.initStarterCables (6);
-    for (const auto* key : { "loopA", "rotA", "kbd", "spcA", "atlA", "pdxA", "mixA", "shfA", "fltB", "envB" })
-        processor.placeModule (key, 0);
-
-    std::vector<int> racked;
-    for (const auto& key : processor.getRackModuleKeys())
-        racked.push_back (processor.moduleIndexForKey (key));
-    for (const auto source : racked)
-        for (const auto dest : racked)
-            for (int port = 0; port < 4; ++port)
-                processor.addCable ({ source, port % 2, dest, port, -1 });
-
-    juce::Random random (23);
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost (random.nextFloat());
+    tulvex::test::fillFullRack (processor, 23);
     processor.modulePointers.loop[0]->setEventsFromText ("0:1.0000:1,480:-0.5000:0,");
     processor.parameters.state.setProperty ("patchName", "Full & \"quoted\" <rack>\nline two \xc3\xa9", nullptr);
 }
