@@ -45,7 +45,8 @@ for target in "${targets[@]}"; do
                 times = "-"; other = ""
                 for (i = 7; i <= NF; ++i) {
                     split ($i, kv, "=")
-                    if (kv[1] == "realtime_x") times = sprintf ("%.0f", kv[2])
+                    # Counters print with k and M suffixes.
+                    if (kv[1] == "realtime_x") times = sprintf ("%.0f", kv[2] * (kv[2] ~ /k$/ ? 1000 : kv[2] ~ /M$/ ? 1e6 : 1))
                     else other = other " " $i
                 }
                 if (times == "-" && isBlock(name) && us > 0) times = sprintf ("%.0f", 512 / 48000 * 1e6 / us)
