@@ -72,22 +72,27 @@ BlockMeasure measureBlock (const float* x, int count, float previous) noexcept
 
 float peakOf (const float* x, int count) noexcept
 {
-    // Magnitudes compared as bit patterns: without the sign, finite and infinite values order
-    // like their bits; a NaN (above infinity's bits) counts as 0, so it is never the peak.
-    constexpr uint32_t infinityBits = 0x7f800000u;
-    uint32_t peak = 0;
-    for (int j = 0; j < count; ++j)
+    // A NaN compares false, so it is never the peak; infinity is. Lanes kept side by side so the
+    // compare and select become vector maximums (a single running maximum does not vectorise).
+    constexpr int lanes = 8;
+    float peaks[lanes] {};
+    int k = 0;
+    for (; k + lanes <= count; k += lanes)
+        for (int w = 0; w < lanes; ++w)
+        {
+            const float v = std::abs (x[k + w]);
+            peaks[w] = v > peaks[w] ? v : peaks[w];
+        }
+    for (; k < count; ++k)
     {
-        uint32_t bits;
-        std::memcpy (&bits, x + j, sizeof bits);
-        bits &= 0x7fffffffu;
-        bits = bits > infinityBits ? 0u : bits;
-        peak = bits > peak ? bits : peak;
+        const float v = std::abs (x[k]);
+        peaks[0] = v > peaks[0] ? v : peaks[0];
     }
 
-    float result;
-    std::memcpy (&result, &peak, sizeof result);
-    return result;
+    float peak = 0.0f;
+    for (const float p : peaks)
+        peak = p > peak ? p : peak;
+    return peak;
 }
 
 } // namespace tulvex::dsp

@@ -63,5 +63,24 @@ TEST (CableBlocks, MeasureMatchesASampleBySampleReading)
     EXPECT_EQ (peakOf (nullptr, 0), 0.0f);
 }
 
+TEST (CableBlocks, PeakSkipsNaNAndKeepsInfinity)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::vector<float> x;
+        float peak;
+    };
+    const Case cases[] {
+        { { 1.0f, nan, -3.0f, 2.0f }, 3.0f },
+        { { nan, nan }, 0.0f },
+        { { -0.0f, 0.5f, -inf, 7.0f }, inf },
+        { std::vector<float> (37, -2.5f), 2.5f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (peakOf (c.x.data(), (int) c.x.size()), c.peak);
+}
+
 } // namespace
 } // namespace tulvex::dsp
