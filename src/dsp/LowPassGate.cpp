@@ -7,6 +7,8 @@
 #include "dsp/FastMath.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tulvex::dsp
 {
@@ -29,38 +31,76 @@ float LowPassGate::process (Channel& state, const Coefficients& k, const float* 
     return channel.d;
 }
 
+namespace
+{
+// The four channels' values at one sample, side by side (GCC and Clang vector extension).
+using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
+using LaneMask = int32_t __attribute__ ((vector_size (4 * sizeof (int32_t))));
+
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+inline Lanes splat (float value) noexcept
+{
+    return Lanes { value, value, value, value };
+}
+} // namespace
+
 void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, const Coefficients& k, int count,
                                    double sampleRate) noexcept
 {
     constexpr int stretch = 64; // samples per pass
     constexpr int lanes = maxChannels;
+    static_assert (lanes == 4, "one Lanes vector holds every channel");
     const int n = std::clamp (numChannels, 0, maxChannels);
     const auto sr = (float) sampleRate;
     const auto cutoffLimit = (float) (0.45 * sampleRate); // Hz
     const float piOverSr = piF / sr;
 
-    // The serial passes always run four lanes, so they unroll into independent chains held in
-    // registers; a lane without a channel reads silence and its results are dropped.
+    // Every pass runs four lanes, the samples interleaved (sample j of lane c at j * 4 + c), so the
+    // serial steps are one vector operation per sample and the maths between them runs over the
+    // whole stretch at once. A lane without a channel reads silence and its results are dropped.
     static constexpr float silence[stretch] {};
-    Channel state[lanes];
+    Lanes stage1 {}, stage2 {}, z1 {}, z2 {}, knob {};
+    LaneMask isGate {}, isCombo {};
+    Lanes filtering {}; // 1 or 0: a gate's filter state stays as it is
     const float* cv[lanes];
     const float* in[lanes];
-    float knob[lanes];
-    bool filtering[lanes]; // a gate's filter state stays as it is
 
-    for (int c = 0; c < lanes; ++c)
+    for (int c = 0; c < n; ++c)
     {
-        state[c] = c < n ? *channels[c].state : Channel {};
-        knob[c] = c < n ? channels[c].knob : 0.0f;
-        filtering[c] = c < n && channels[c].mode != gate;
-        if (c < n)
-            channels[c].d = 0.0f;
+        const auto& s = *channels[c].state;
+        stage1[c] = s.stage1;
+        stage2[c] = s.stage2;
+        z1[c] = s.z1;
+        z2[c] = s.z2;
+        knob[c] = channels[c].knob;
+        const int mode = channels[c].mode;
+        isGate[c] = mode == gate ? -1 : 0;
+        isCombo[c] = mode != gate && mode != filter ? -1 : 0;
+        filtering[c] = mode != gate ? 1.0f : 0.0f;
+        channels[c].d = 0.0f;
     }
 
-    float d[lanes][stretch];
-    float G[lanes][stretch];
-    float x[lanes][stretch];
-    float filtered[lanes][stretch];
+    bool anyCombo = false;
+    for (int c = 0; c < n; ++c)
+        anyCombo = anyCombo || isCombo[c] != 0;
+
+    alignas (16) float cvs[stretch * lanes];
+    alignas (16) float x[stretch * lanes];
+    alignas (16) float d[stretch * lanes];
+    alignas (16) float G[stretch * lanes];
+    alignas (16) float level[stretch * lanes];
+    alignas (16) float shaped[stretch * lanes];
 
     const auto gainFor = [cutoffLimit, piOverSr] (float response) {
         const float fc = std::min (18.0f * fast::exp2 (9.3f * response), cutoffLimit);
@@ -70,6 +110,7 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
     for (int start = 0; start < count; start += stretch)
     {
         const int m = std::min (stretch, count - start);
+        const int size = m * lanes;
 
         for (int c = 0; c < lanes; ++c)
         {
@@ -77,94 +118,103 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
             in[c] = c < n ? channels[c].in + start : silence;
         }
 
-        // The two response stages: a short chain per channel, the channels side by side.
+        // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
+        // state for good, so it reads as 0 V.
         for (int j = 0; j < m; ++j)
-        {
             for (int c = 0; c < lanes; ++c)
             {
-                // Only the sum is clamped, not the CV; a NaN CV (never from a cable) counts as 0 V.
-                const float cvVolts = cv[c][j];
-                const float u = std::clamp ((std::isnan (cvVolts) ? 0.0f : cvVolts * 0.1f) + knob[c], 0.0f, 1.0f);
-
-                // Each stage closes more slowly the darker it already is: fall x2.0 open .. x0.3 closed.
-                auto& s = state[c];
-                const float rate1 = u > s.stage1 ? k.stage1Rise : (s.stage1 * 1.7f + 0.3f) * k.stage1Fall;
-                onePoleStep (s.stage1, u, rate1);
-
-                const float rate2 = s.stage1 > s.stage2 ? k.stage2Rise : (s.stage2 * 1.7f + 0.3f) * k.stage2Fall;
-                onePoleStep (s.stage2, s.stage1, rate2);
-
-                d[c][j] = 0.35f * s.stage2 + 0.65f * s.stage1;
+                cvs[j * lanes + c] = cv[c][j];
+                x[j * lanes + c] = std::isfinite (in[c][j]) ? in[c][j] : 0.0f;
             }
+
+        // The two response stages.
+        for (int j = 0; j < m; ++j)
+        {
+            // Only the sum is clamped, not the CV; a NaN CV (never from a cable) counts as 0 V.
+            const Lanes cvVolts = loadLanes (cvs + j * lanes);
+            const Lanes sum = (cvVolts == cvVolts ? cvVolts * 0.1f : splat (0.0f)) + knob;
+            const Lanes u = sum < 0.0f ? splat (0.0f) : (sum > 1.0f ? splat (1.0f) : sum);
+
+            // Each stage closes more slowly the darker it already is: fall x2.0 open .. x0.3 closed.
+            const Lanes rate1 = u > stage1 ? splat (k.stage1Rise) : (stage1 * 1.7f + 0.3f) * k.stage1Fall;
+            stage1 += (u - stage1) * rate1;
+
+            const Lanes rate2 = stage1 > stage2 ? splat (k.stage2Rise) : (stage2 * 1.7f + 0.3f) * k.stage2Fall;
+            stage2 += (stage1 - stage2) * rate2;
+
+            storeLanes (d + j * lanes, 0.35f * stage2 + 0.65f * stage1);
         }
 
-        // A response that holds still over the stretch (at rest, or settled on a steady
-        // control) gives one cutoff and one level for all of it.
-        bool steady[lanes];
-        for (int c = 0; c < lanes; ++c)
-            steady[c] = c < n && isSteadyBlock (d[c], m);
+        // A response that holds still over the stretch in every lane (at rest, or settled on
+        // steady controls) gives one cutoff and one level per lane for all of it.
+        const Lanes first = loadLanes (d);
+        LaneMask same = first == first;
+        for (int j = 1; j < m; ++j)
+            same &= loadLanes (d + j * lanes) == first;
+        const bool steady = (same[0] & same[1] & same[2] & same[3]) != 0;
 
-        for (int c = 0; c < lanes; ++c)
+        // 18 Hz closed, about 11.3 kHz open. G = 0 holds a gate lane's filter state exactly.
+        if (steady)
         {
-            // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
-            // state for good, so it reads as 0 V.
+            Lanes gain {}, levelOnce {};
+            for (int c = 0; c < lanes; ++c)
+            {
+                gain[c] = gainFor (first[c]);
+                levelOnce[c] = fast::pow (first[c], 1.6f);
+            }
+            gain *= filtering;
             for (int j = 0; j < m; ++j)
-                x[c][j] = std::isfinite (in[c][j]) ? in[c][j] : 0.0f;
-
-            // 18 Hz closed, about 11.3 kHz open. G = 0 holds a lane's filter state exactly.
-            if (filtering[c] && steady[c])
             {
-                std::fill_n (G[c], m, gainFor (d[c][0]));
-            }
-            else if (filtering[c])
-            {
-                for (int j = 0; j < m; ++j)
-                    G[c][j] = gainFor (d[c][j]);
-            }
-            else
-            {
-                std::fill_n (G[c], m, 0.0f);
+                storeLanes (G + j * lanes, gain);
+                storeLanes (level + j * lanes, levelOnce);
             }
         }
+        else
+        {
+            for (int i = 0; i < size; ++i)
+                G[i] = gainFor (d[i]);
+            for (int j = 0; j < m; ++j)
+                storeLanes (G + j * lanes, loadLanes (G + j * lanes) * filtering);
+            if (anyCombo)
+                for (int i = 0; i < size; ++i)
+                    level[i] = fast::pow (d[i], 1.6f);
+            else
+                std::fill_n (level, size, 0.0f);
+        }
 
-        // Two zero-delay one-pole lowpasses in series, the channels side by side.
+        // Two zero-delay one-pole lowpasses in series, then each lane's mode picks what the
+        // soft clip sees.
         for (int j = 0; j < m; ++j)
         {
-            for (int c = 0; c < lanes; ++c)
-            {
-                const float y1 = zdfLowpassStep (state[c].z1, x[c][j], G[c][j]);
-                filtered[c][j] = zdfLowpassStep (state[c].z2, y1, G[c][j]);
-            }
+            const Lanes g = loadLanes (G + j * lanes);
+            const Lanes input = loadLanes (x + j * lanes);
+            const Lanes t1 = (input - z1) * g;
+            const Lanes y1 = z1 + t1;
+            z1 = y1 + t1;
+            const Lanes t2 = (y1 - z2) * g;
+            const Lanes filtered = z2 + t2;
+            z2 = filtered + t2;
+
+            const Lanes response = loadLanes (d + j * lanes);
+            const Lanes gated = input * response * response;
+            const Lanes combined = isCombo ? filtered * loadLanes (level + j * lanes) : filtered;
+            storeLanes (shaped + j * lanes, (isGate ? gated : combined) * 0.16666667f);
         }
+
+        for (int i = 0; i < size; ++i)
+            shaped[i] = 6.0f * fast::tanh (shaped[i]);
 
         for (int c = 0; c < n; ++c)
         {
             float* out = channels[c].out + start;
-
-            if (channels[c].mode == gate)
-                for (int j = 0; j < m; ++j)
-                    out[j] = 6.0f * fast::tanh (x[c][j] * d[c][j] * d[c][j] * 0.16666667f);
-            else if (channels[c].mode == filter)
-                for (int j = 0; j < m; ++j)
-                    out[j] = 6.0f * fast::tanh (filtered[c][j] * 0.16666667f);
-            else if (steady[c] && fast::pow (d[c][0], 1.6f) == 0.0f)
-                std::fill_n (out, m, 0.0f); // closed: the level is exactly 0
-            else if (steady[c])
-            {
-                const float level = fast::pow (d[c][0], 1.6f);
-                for (int j = 0; j < m; ++j)
-                    out[j] = 6.0f * fast::tanh (filtered[c][j] * level * 0.16666667f);
-            }
-            else
-                for (int j = 0; j < m; ++j)
-                    out[j] = 6.0f * fast::tanh (filtered[c][j] * fast::pow (d[c][j], 1.6f) * 0.16666667f);
-
-            channels[c].d = d[c][m - 1];
+            for (int j = 0; j < m; ++j)
+                out[j] = shaped[j * lanes + c];
+            channels[c].d = d[(m - 1) * lanes + c];
         }
     }
 
     for (int c = 0; c < n; ++c)
-        *channels[c].state = state[c];
+        *channels[c].state = { stage1[c], stage2[c], z1[c], z2[c] };
 }
 
 } // namespace tulvex::dsp
