@@ -33,35 +33,64 @@ float LowPassGate::process (Channel& state, const Coefficients& k, const float* 
 
 namespace
 {
+#define TULVEX_LPG_INLINE inline __attribute__ ((always_inline))
+
 // The four channels' values at one sample, side by side (GCC and Clang vector extension).
 using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
 using LaneMask = int32_t __attribute__ ((vector_size (4 * sizeof (int32_t))));
 
-inline Lanes loadLanes (const float* p) noexcept
+TULVEX_LPG_INLINE Lanes loadLanes (const float* p) noexcept
 {
     Lanes v;
     std::memcpy (&v, p, sizeof v);
     return v;
 }
 
-inline void storeLanes (float* p, Lanes v) noexcept
+TULVEX_LPG_INLINE void storeLanes (float* p, Lanes v) noexcept
 {
     std::memcpy (p, &v, sizeof v);
 }
 
-inline Lanes splat (float value) noexcept
+TULVEX_LPG_INLINE Lanes splat (float value) noexcept
 {
     return Lanes { value, value, value, value };
 }
-} // namespace
 
-void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, const Coefficients& k, int count,
-                                   double sampleRate) noexcept
+// Rows a, b, c, d become columns: four samples of four lanes turn into four lanes of four
+// samples, and back.
+TULVEX_LPG_INLINE void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+{
+    const Lanes ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+    const Lanes ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Lanes cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Lanes cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
+// Four samples from j of each lane's buffer, stored interleaved at to + j * 4.
+TULVEX_LPG_INLINE void interleave (const float* const* from, int j, float* to) noexcept
+{
+    Lanes a = loadLanes (from[0] + j), b = loadLanes (from[1] + j), c = loadLanes (from[2] + j),
+          d = loadLanes (from[3] + j);
+    transpose (a, b, c, d);
+    storeLanes (to + j * 4, a);
+    storeLanes (to + j * 4 + 4, b);
+    storeLanes (to + j * 4 + 8, c);
+    storeLanes (to + j * 4 + 12, d);
+}
+
+// The block is compiled twice, for plain SSE2 and for AVX2 (chosen at run time): the same
+// operations in the same order, so both give the same samples; the wider vectors speed up the
+// loops over a stretch.
+TULVEX_LPG_INLINE void processBlock (LowPassGate::ChannelBlock* channels, int n, const LowPassGate::Coefficients& k,
+                                     int count, double sampleRate) noexcept
 {
     constexpr int stretch = 64; // samples per pass
-    constexpr int lanes = maxChannels;
+    constexpr int lanes = LowPassGate::maxChannels;
     static_assert (lanes == 4, "one Lanes vector holds every channel");
-    const int n = std::clamp (numChannels, 0, maxChannels);
     const auto sr = (float) sampleRate;
     const auto cutoffLimit = (float) (0.45 * sampleRate); // Hz
     const float piOverSr = piF / sr;
@@ -85,9 +114,9 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
         z2[c] = s.z2;
         knob[c] = channels[c].knob;
         const int mode = channels[c].mode;
-        isGate[c] = mode == gate ? -1 : 0;
-        isCombo[c] = mode != gate && mode != filter ? -1 : 0;
-        filtering[c] = mode != gate ? 1.0f : 0.0f;
+        isGate[c] = mode == LowPassGate::gate ? -1 : 0;
+        isCombo[c] = mode != LowPassGate::gate && mode != LowPassGate::filter ? -1 : 0;
+        filtering[c] = mode != LowPassGate::gate ? 1.0f : 0.0f;
         channels[c].d = 0.0f;
     }
 
@@ -120,12 +149,23 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
 
         // Volts, unscaled. A non-finite sample (never from a cable) would stick in the filter
         // state for good, so it reads as 0 V.
-        for (int j = 0; j < m; ++j)
+        int j4 = 0;
+        for (; j4 + 4 <= m; j4 += 4)
+        {
+            interleave (cv, j4, cvs);
+            interleave (in, j4, x);
+        }
+        for (int j = j4; j < m; ++j)
             for (int c = 0; c < lanes; ++c)
             {
                 cvs[j * lanes + c] = cv[c][j];
-                x[j * lanes + c] = std::isfinite (in[c][j]) ? in[c][j] : 0.0f;
+                x[j * lanes + c] = in[c][j];
             }
+        for (int j = 0; j < m; ++j)
+        {
+            const Lanes v = loadLanes (x + j * lanes);
+            storeLanes (x + j * lanes, v - v == 0.0f ? v : splat (0.0f)); // false for inf and NaN
+        }
 
         // The two response stages.
         for (int j = 0; j < m; ++j)
@@ -204,10 +244,19 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
         for (int i = 0; i < size; ++i)
             shaped[i] = 6.0f * fast::tanh (shaped[i]);
 
+        for (int j = 0; j + 4 <= m; j += 4)
+        {
+            Lanes a = loadLanes (shaped + j * lanes), b = loadLanes (shaped + j * lanes + 4),
+                  c = loadLanes (shaped + j * lanes + 8), e = loadLanes (shaped + j * lanes + 12);
+            transpose (a, b, c, e);
+            const Lanes rows[lanes] { a, b, c, e };
+            for (int lane = 0; lane < n; ++lane)
+                storeLanes (channels[lane].out + start + j, rows[lane]);
+        }
         for (int c = 0; c < n; ++c)
         {
             float* out = channels[c].out + start;
-            for (int j = 0; j < m; ++j)
+            for (int j = j4; j < m; ++j)
                 out[j] = shaped[j * lanes + c];
             channels[c].d = d[(m - 1) * lanes + c];
         }
@@ -215,6 +264,38 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
 
     for (int c = 0; c < n; ++c)
         *channels[c].state = { stage1[c], stage2[c], z1[c], z2[c] };
+}
+
+__attribute__ ((target ("avx2"))) void processBlockAvx2 (LowPassGate::ChannelBlock* channels, int n,
+                                                         const LowPassGate::Coefficients& k, int count,
+                                                         double sampleRate) noexcept
+{
+    processBlock (channels, n, k, count, sampleRate);
+}
+
+void processBlockSse2 (LowPassGate::ChannelBlock* channels, int n, const LowPassGate::Coefficients& k, int count,
+                       double sampleRate) noexcept
+{
+    processBlock (channels, n, k, count, sampleRate);
+}
+
+// Read once when the library loads, so the audio thread never waits on a first-use guard.
+const bool processorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+#undef TULVEX_LPG_INLINE
+} // namespace
+
+void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, const Coefficients& k, int count,
+                                   double sampleRate, bool wideVectors) noexcept
+{
+    const int n = std::clamp (numChannels, 0, maxChannels);
+    if (processorHasAvx2 && wideVectors)
+        processBlockAvx2 (channels, n, k, count, sampleRate);
+    else
+        processBlockSse2 (channels, n, k, count, sampleRate);
 }
 
 } // namespace tulvex::dsp

@@ -59,9 +59,10 @@ struct LowPassGate
 
     // process for up to maxChannels channels side by side (more are ignored), each exactly as
     // process alone would render it: their chains of dependent steps overlap, and the maths
-    // between them runs over whole stretches of samples.
+    // between them runs over whole stretches of samples. wideVectors false keeps to SSE2 even
+    // where the processor has AVX2 (both give the same samples; for tests).
     static void processChannels (ChannelBlock* channels, int numChannels, const Coefficients& coefficients, int count,
-                                 double sampleRate) noexcept;
+                                 double sampleRate, bool wideVectors = true) noexcept;
 };
 
 } // namespace tulvex::dsp

@@ -137,5 +137,56 @@ TEST (LowPassGate, ChannelsSideBySideRenderAsEachAlone)
     EXPECT_EQ (sideBySide[0].z1, 0.0f); // the gate channel's filter state stayed as it was
 }
 
+// The AVX2 compilation does the SSE2 one's operations in the same order, so the samples agree to
+// the last bit (on a processor without AVX2 both calls run SSE2). Moving and held controls in
+// every mode, a block with a partial stretch and a partial group of four.
+TEST (LowPassGate, BothVectorWidthsRenderTheSameSamples)
+{
+    constexpr int count = 203;
+    struct Case
+    {
+        int modes[4];
+        float knob;
+    };
+    const Case cases[] = {
+        { { LowPassGate::combo, LowPassGate::combo, LowPassGate::combo, LowPassGate::combo }, 0.0f },
+        { { LowPassGate::gate, LowPassGate::filter, LowPassGate::combo, LowPassGate::gate }, 0.3f },
+        { { LowPassGate::filter, LowPassGate::filter, LowPassGate::gate, LowPassGate::combo }, 1.0f },
+    };
+    const auto coefficients = LowPassGate::Coefficients::make (96000.0);
+
+    for (const auto& testCase : cases)
+    {
+        std::vector<float> in[4], cv[4], out[2][4];
+        LowPassGate::Channel state[2][4];
+        LowPassGate::ChannelBlock blocks[2][4];
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                in[c].push_back ((float) (5.0 * std::sin (0.07 * (c + 1) * j)));
+                cv[c].push_back (c == 3 ? 2.0f : (float) (8.0 * std::sin (0.03 * j + c)));
+            }
+            for (int w = 0; w < 2; ++w)
+            {
+                out[w][c].assign (count, 0.0f);
+                blocks[w][c] = { &state[w][c],     in[c].data(),  cv[c].data(),
+                                 out[w][c].data(), testCase.knob, testCase.modes[c] };
+            }
+        }
+        LowPassGate::processChannels (blocks[0], 4, coefficients, count, 96000.0, false);
+        LowPassGate::processChannels (blocks[1], 4, coefficients, count, 96000.0, true);
+
+        for (int c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE (c);
+            EXPECT_EQ (out[0][c], out[1][c]);
+            EXPECT_EQ (blocks[0][c].d, blocks[1][c].d);
+            EXPECT_EQ (state[0][c].z2, state[1][c].z2);
+            EXPECT_EQ (state[0][c].stage2, state[1][c].stage2);
+        }
+    }
+}
+
 } // namespace
 } // namespace tulvex::dsp
