@@ -1,6 +1,7 @@
 #include "dsp/WavetableOscillator.h"
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
+#include "dsp/LadderFilter.h"
 #include "dsp/PeriodicTable.h"
 
 #include <algorithm>
@@ -120,9 +121,22 @@ void WavetableOscillator::reset (double sampleRate) noexcept
     core.decimator.reset();
 }
 
-void WavetableOscillator::process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples,
-                                   double sampleRate) noexcept
+namespace
 {
+#define TULVEX_WAVETABLE_INLINE inline __attribute__ ((always_inline))
+
+// The block is compiled twice, for plain SSE2 and for AVX2 (chosen at run time): the same
+// operations in the same order, so both give the same samples; the wider vectors speed up the
+// passes over a stretch. Every helper is inlined into both.
+TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const WavetableOscillator::Settings& settings,
+                                           const WavetableOscillator::Inputs& in,
+                                           const WavetableOscillator::Outputs& out, int numSamples,
+                                           double sampleRate) noexcept
+{
+    using W = WavetableOscillator;
+    constexpr int numTables = W::numTables, firstMemoryTable = W::firstMemoryTable, tableSize = W::tableSize;
+    auto& core = osc.core;
+    auto& syncHigh = osc.syncHigh;
     const int tA = std::clamp (settings.tableA, 0, numTables - 1);
     const int tB = std::clamp (settings.tableB, 0, numTables - 1);
     const bool scanA = tA >= firstMemoryTable;
@@ -149,15 +163,16 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     const PeriodicTable* waveTable = settings.modWave < 0.5f   ? &waves.sine
                                      : settings.modWave < 1.5f ? nullptr // the triangle, computed
                                                                : &waves.square;
-    const auto modulatorAt = [waveTable] (float steps) {
+    const auto modulatorAt = [waveTable](float steps) __attribute__ ((always_inline))
+    {
         return waveTable != nullptr ? waveTable->readSteps (steps)
                                     : 1.0f - std::abs (steps - 0.5f * stepsPerCycle) * (4.0f / stepsPerCycle);
     };
 
-    const auto& tableOfA = tables[(size_t) tA];
-    const auto& tableOfB = tables[(size_t) tB];
-    const bool hardSync = settings.syncMode == syncHard;
-    const bool softSync = settings.syncMode == syncSoft;
+    const auto& tableOfA = osc.tables[(size_t) tA];
+    const auto& tableOfB = osc.tables[(size_t) tB];
+    const bool hardSync = settings.syncMode == W::syncHard;
+    const bool softSync = settings.syncMode == W::syncSoft;
     const float warpModDepth = settings.warpMod ? 5.0f : 0.0f;
     const float morphModDepth = settings.morphMod ? 5.0f : 0.0f;
     constexpr float pull = 0.003f; // the soft sync's share of the phase difference per half step
@@ -166,7 +181,7 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     // The running state in locals for the block: the output blocks cannot alias them.
     float phase = core.phase * stepsPerCycle, modPhase = core.modPhase * stepsPerCycle;
     HalfbandDecimator decimator = core.decimator;
-    DcBlocker dc = dcBlocker;
+    DcBlocker dc = osc.dcBlocker;
 
     // Each stretch in four passes: the per-sample controls (vectorised), the two phases (the
     // only part where one half step feeds the next), the waves and table positions
@@ -212,7 +227,8 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
         float carrierPhase[2][stretch], modulator[2][stretch];
 
         // One loop per combination of pitch modulation and soft sync, so none tests them per step.
-        const auto runPhases = [&] (auto pitchModOn, auto softSyncOn) {
+        const auto runPhases = [&](auto pitchModOn, auto softSyncOn) __attribute__ ((always_inline))
+        {
             for (int i = 0; i < n; ++i)
             {
                 // Sync: a rising edge above 1 V restarts both oscillators.
@@ -349,9 +365,37 @@ void WavetableOscillator::process (const Settings& settings, const Inputs& in, c
     }
 
     core.decimator = decimator;
-    dcBlocker = dc;
+    osc.dcBlocker = dc;
     core.phase = phase * (1.0f / stepsPerCycle);
     core.modPhase = modPhase * (1.0f / stepsPerCycle);
+}
+
+__attribute__ ((target ("avx2"))) void processBlockAvx2 (WavetableOscillator& osc,
+                                                         const WavetableOscillator::Settings& settings,
+                                                         const WavetableOscillator::Inputs& in,
+                                                         const WavetableOscillator::Outputs& out, int numSamples,
+                                                         double sampleRate) noexcept
+{
+    processBlock (osc, settings, in, out, numSamples, sampleRate);
+}
+
+void processBlockSse2 (WavetableOscillator& osc, const WavetableOscillator::Settings& settings,
+                       const WavetableOscillator::Inputs& in, const WavetableOscillator::Outputs& out, int numSamples,
+                       double sampleRate) noexcept
+{
+    processBlock (osc, settings, in, out, numSamples, sampleRate);
+}
+
+#undef TULVEX_WAVETABLE_INLINE
+} // namespace
+
+void WavetableOscillator::process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples,
+                                   double sampleRate, bool wideVectors) noexcept
+{
+    if (wideVectors && LadderFilter::hasAvx2())
+        processBlockAvx2 (*this, settings, in, out, numSamples, sampleRate);
+    else
+        processBlockSse2 (*this, settings, in, out, numSamples, sampleRate);
 }
 
 } // namespace tulvex::dsp

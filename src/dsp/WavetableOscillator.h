@@ -78,9 +78,10 @@ public:
     // decimator.
     void reset (double sampleRate) noexcept;
 
-    // Renders numSamples (0 or more). Audio thread; no allocation.
-    void process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples,
-                  double sampleRate) noexcept;
+    // Renders numSamples (0 or more). Audio thread; no allocation. wideVectors false keeps to SSE2
+    // even where the processor has AVX2 (both give the same samples; for tests).
+    void process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples, double sampleRate,
+                  bool wideVectors = true) noexcept;
 
     // One cycle per table, -1..1 - 2/1024 across the cycle; read-only after construction (any
     // thread may read).

@@ -349,5 +349,78 @@ TEST (WavetableOscillator, SyncEdgeRestartsAndOutputStaysWithinFiveVolts)
     EXPECT_EQ (synced.core.decimator.delayB, 0.0f);
 }
 
+// The AVX2 compilation does the SSE2 one's operations in the same order, so the samples agree to
+// the last bit (on a processor without AVX2 both calls run SSE2). Every phase loop (pitch
+// modulation and soft sync on and off), hard sync, each modulator wave and a scanning Memory
+// table, with every input moving, a non-finite reading and blocks ending in a partial stretch.
+TEST (WavetableOscillator, BothVectorWidthsRenderTheSameSamples)
+{
+    struct Case
+    {
+        bool pitchMod;
+        int syncMode;
+        float modWave;
+        int tableA, tableB;
+    };
+    const Case cases[] = {
+        { false, WavetableOscillator::syncOff, 0.0f, 0, 3 },  { true, WavetableOscillator::syncOff, 1.0f, 1, 4 },
+        { false, WavetableOscillator::syncSoft, 2.0f, 2, 0 }, { true, WavetableOscillator::syncSoft, 0.0f, 3, 1 },
+        { true, WavetableOscillator::syncHard, 2.0f, 4, 2 },  { false, WavetableOscillator::syncOff, 1.0f, 6, 7 },
+    };
+    constexpr int count = 203;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (&c - cases);
+        WavetableOscillator::Settings settings;
+        settings.pitchMod = c.pitchMod;
+        settings.syncMode = c.syncMode;
+        settings.modWave = c.modWave;
+        settings.tableA = c.tableA;
+        settings.tableB = c.tableB;
+        settings.index = 6.0f;
+        settings.warpMod = settings.morphMod = true;
+        settings.fm = 0.4f;
+        settings.modFm = -0.3f;
+
+        Blocks blocks[2] { Blocks (count), Blocks (count) };
+        WavetableOscillator osc[2];
+        for (int w = 0; w < 2; ++w)
+        {
+            osc[w].reset (48000.0);
+            Blocks& b = blocks[w];
+            for (int i = 0; i < count; ++i)
+            {
+                b.pitch[(size_t) i] = (float) std::sin (0.011 * i);
+                b.warp[(size_t) i] = (float) (5.0 * std::sin (0.02 * i));
+                b.morph[(size_t) i] = (float) (4.0 * std::sin (0.013 * i + 1.0));
+                b.modPitch[(size_t) i] = (float) (1.5 * std::sin (0.017 * i));
+                b.index[(size_t) i] = (float) (3.0 * std::sin (0.007 * i));
+                b.fm[(size_t) i] = (float) (5.0 * std::sin (0.3 * i));
+                b.modFm[(size_t) i] = (float) (5.0 * std::sin (0.21 * i));
+                b.sync[(size_t) i] = (i / 37) % 2 == 0 ? 5.0f : 0.0f;
+            }
+            b.fm[100] = std::numeric_limits<float>::quiet_NaN();
+        }
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int w = 0; w < 2; ++w)
+            {
+                Blocks& b = blocks[w];
+                osc[w].process (settings,
+                                { b.pitch.data(), b.warp.data(), b.morph.data(), b.modPitch.data(), b.index.data(),
+                                  b.fm.data(), b.modFm.data(), b.sync.data() },
+                                { b.final.data(), b.sine.data(), b.modulator.data() }, count, 48000.0, w == 1);
+            }
+            EXPECT_EQ (blocks[0].final, blocks[1].final);
+            EXPECT_EQ (blocks[0].sine, blocks[1].sine);
+            EXPECT_EQ (blocks[0].modulator, blocks[1].modulator);
+        }
+        EXPECT_EQ (osc[0].core.phase, osc[1].core.phase);
+        EXPECT_EQ (osc[0].core.modPhase, osc[1].core.modPhase);
+    }
+}
+
 } // namespace
 } // namespace tulvex::dsp
