@@ -1,4 +1,6 @@
 #include "dsp/LadderFilter.h"
+
+#include "dsp/CpuFeatures.h"
 #include "dsp/Constants.h"
 
 #include <cmath>
@@ -360,25 +362,14 @@ void processBlockSse2 (const LadderFilter::ChannelBlock* channels, int count, in
     processBlock (channels, count, numSamples, sampleRate);
 }
 
-// Read once when the library loads, so the audio thread never waits on a first-use guard.
-const bool processorHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
 #undef TULVEX_LADDER_INLINE
 } // namespace
-
-bool LadderFilter::hasAvx2() noexcept
-{
-    return processorHasAvx2;
-}
 
 void LadderFilter::processChannels (const ChannelBlock* channels, int numChannels, int numSamples, double sampleRate,
                                     VectorWidth width) noexcept
 {
     const int count = std::clamp (numChannels, 0, maxChannels);
-    if (processorHasAvx2 && width != VectorWidth::sse2)
+    if (cpuHasAvx2() && width != VectorWidth::sse2)
         processBlockAvx2 (channels, count, numSamples, sampleRate);
     else
         processBlockSse2 (channels, count, numSamples, sampleRate);

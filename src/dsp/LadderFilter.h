@@ -70,7 +70,6 @@ public:
         sse2,
         avx2
     };
-    static bool hasAvx2() noexcept;
 
     // process for up to maxChannels ladders side by side (more are ignored), each as process
     // alone would render it: their chains of dependent steps overlap.

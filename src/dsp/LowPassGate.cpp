@@ -1,5 +1,7 @@
 #include "dsp/LowPassGate.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include "dsp/BlockChecks.h"
 
 #include "dsp/Constants.h"
@@ -279,12 +281,6 @@ void processBlockSse2 (LowPassGate::ChannelBlock* channels, int n, const LowPass
     processBlock (channels, n, k, count, sampleRate);
 }
 
-// Read once when the library loads, so the audio thread never waits on a first-use guard.
-const bool processorHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
-
 #undef TULVEX_LPG_INLINE
 } // namespace
 
@@ -292,7 +288,7 @@ void LowPassGate::processChannels (ChannelBlock* channels, int numChannels, cons
                                    double sampleRate, bool wideVectors) noexcept
 {
     const int n = std::clamp (numChannels, 0, maxChannels);
-    if (processorHasAvx2 && wideVectors)
+    if (cpuHasAvx2() && wideVectors)
         processBlockAvx2 (channels, n, k, count, sampleRate);
     else
         processBlockSse2 (channels, n, k, count, sampleRate);

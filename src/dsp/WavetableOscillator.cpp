@@ -1,7 +1,7 @@
 #include "dsp/WavetableOscillator.h"
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
-#include "dsp/LadderFilter.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/PeriodicTable.h"
 
 #include <algorithm>
@@ -392,7 +392,7 @@ void processBlockSse2 (WavetableOscillator& osc, const WavetableOscillator::Sett
 void WavetableOscillator::process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples,
                                    double sampleRate, bool wideVectors) noexcept
 {
-    if (wideVectors && LadderFilter::hasAvx2())
+    if (wideVectors && cpuHasAvx2())
         processBlockAvx2 (*this, settings, in, out, numSamples, sampleRate);
     else
         processBlockSse2 (*this, settings, in, out, numSamples, sampleRate);

@@ -1,4 +1,5 @@
 #include "dsp/LadderFilter.h"
+#include "dsp/CpuFeatures.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST (LadderFilter, LaddersSideBySideRenderAsEachAlone)
 // samples agree to the last bit; a machine without AVX2 runs only the SSE2 one.
 TEST (LadderFilter, BothVectorWidthsRenderTheSameSamples)
 {
-    if (! LadderFilter::hasAvx2())
+    if (! cpuHasAvx2())
         GTEST_SKIP() << "no AVX2 on this processor";
 
     TwoLadderRig narrow, wide;
