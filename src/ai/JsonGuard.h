@@ -18,7 +18,9 @@ inline bool isJsonObject (const juce::var& value)
     return value.getDynamicObject() != nullptr && ! value.isArray();
 }
 
-// Parses text no deeper than deepestJsonNesting; false for deeper or unreadable text.
+// Parses one complete object or array, no deeper than deepestJsonNesting, with only white space
+// around it; false for anything else. An integer wider than 64 bits reads as the 64-bit limit of
+// its sign (never wrapped), and an escaped surrogate pair as its one character.
 bool parseGuardedJson (const juce::String& text, juce::var& result);
 
 } // namespace tulvex::ai

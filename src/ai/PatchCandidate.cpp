@@ -11,11 +11,17 @@ namespace tulvex::ai
 {
 namespace
 {
+// A JSON integer of any size; the reader holds one wider than 64 bits at the 64-bit limit, so
+// it stays outside every setting's range instead of wrapping into it.
 bool isJsonInteger (const juce::var& value)
 {
-    if (value.isInt())
-        return true;
-    if (! value.isInt64())
+    return value.isInt() || value.isInt64();
+}
+
+// A JSON integer that an int holds: row fields are stored as ints.
+bool isIntSized (const juce::var& value)
+{
+    if (! isJsonInteger (value))
         return false;
     const auto wide = (juce::int64) value;
     return wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max();
@@ -32,9 +38,10 @@ class SlotMap
 public:
     explicit SlotMap (int size) : taken ((size_t) juce::jmax (0, size), 0) {}
 
+    // The slot is compared with the rack before any sum: a slot near the int limit would wrap.
     bool fits (int slot, int width) const
     {
-        return slot >= 0 && slot + width <= (int) taken.size() && fitsInRow (slot, width);
+        return slot >= 0 && width >= 0 && slot <= (int) taken.size() - width && fitsInRow (slot, width);
     }
 
     bool isFree (int slot, int width) const
@@ -123,7 +130,7 @@ juce::String applyModuleRows (TulvexProcessor& scratch, const juce::var& rows, s
     {
         const auto& keyValue = row["key"];
         const auto& slotValue = row["slot"];
-        if (! keyValue.isString() || ! isJsonInteger (slotValue))
+        if (! keyValue.isString() || ! isIntSized (slotValue))
             return "Invalid module placement.";
 
         const auto key = keyValue.toString();
@@ -170,8 +177,8 @@ juce::String applyParameterRows (TulvexProcessor& scratch, const juce::var& rows
 // Reads one cable row; an empty result means `cable` holds it.
 juce::String readCableRow (TulvexProcessor& scratch, const juce::var& row, Cable& cable)
 {
-    if (! row["source"].isString() || ! row["target"].isString() || ! isJsonInteger (row["output"])
-        || ! isJsonInteger (row["input"]) || ! isJsonInteger (row["colour"]))
+    if (! row["source"].isString() || ! row["target"].isString() || ! isIntSized (row["output"])
+        || ! isIntSized (row["input"]) || ! isIntSized (row["colour"]))
         return "Invalid cable data.";
 
     cable.srcModule = scratch.moduleIndexForKey (row["source"].toString());
@@ -261,7 +268,8 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
         return "Missing patch name or description.";
 
     const auto currentRack = fresh && keepRack;
-    const auto basePreset = (int) reply["basePreset"];
+    // The settings are compared as 64-bit integers, so one beyond an int's range is out of range.
+    const auto basePreset = (juce::int64) reply["basePreset"];
     if (basePreset != (fresh && ! currentRack ? -2 : -1))
         return "The response selected an invalid starting patch.";
 
@@ -273,7 +281,7 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
         scratch.morpher.reset();
     }
 
-    const auto caseSize = (int) reply["caseSize"];
+    const auto caseSize = (juce::int64) reply["caseSize"];
     if (currentRack)
     {
         if (! reply["modules"].getArray()->isEmpty() || (caseSize != 0 && caseSize != scratch.getRackSize()))
@@ -290,14 +298,14 @@ juce::String applyPatchCandidate (TulvexProcessor& scratch, const juce::XmlEleme
         scratch.setRackModules ({});
     }
 
-    const auto theme = (int) reply["theme"];
-    const auto cableTheme = (int) reply["cableTheme"];
+    const auto theme = (juce::int64) reply["theme"];
+    const auto cableTheme = (juce::int64) reply["cableTheme"];
     const auto sizeOk =
         caseSize == 0 || (caseSize % 2 == 0 && caseSize >= smallestRackSize && caseSize <= largestRackSize);
     if (! sizeOk || theme < -1 || theme > 16 || cableTheme < -1 || cableTheme > 6)
         return "Case size or appearance is outside supported values.";
     if (caseSize != 0)
-        scratch.setRackSize (caseSize);
+        scratch.setRackSize ((int) caseSize);
 
     auto layout = scratch.getRackEntries();
     if (auto error = applyModuleRows (scratch, reply["modules"], layout); error.isNotEmpty())

@@ -18,11 +18,16 @@ using tulvex::test::LoopbackHttpServer;
 namespace
 {
 // A new rack of one noise source into both output channels at the given master level.
-juce::String noisePatch (float master, const juce::String& modules = R"([["souA",-2],["out",-2]])")
+juce::String noisePatchText (const juce::String& master, const juce::String& modules)
 {
     return R"({"name":"Sea Spray","summary":"Noise surf.","basePreset":-2,"caseSize":0,"modules":)" + modules
-           + R"(,"parameters":[["out.master",)" + juce::String (master)
+           + R"(,"parameters":[["out.master",)" + master
            + R"(]],"removeCables":[],"addCables":[["souA",0,"out",0,0],["souA",0,"out",1,0]],"theme":-1,"cableTheme":-1,"midiRequired":false})";
+}
+
+juce::String noisePatch (float master, const juce::String& modules = R"([["souA",-2],["out",-2]])")
+{
+    return noisePatchText (juce::String (master), modules);
 }
 
 // Waits until the job has reached `stage` (the request is out once it waits for the reply).
@@ -271,6 +276,45 @@ TEST_F (AiRequests, AnotherAppsPastedReplyTakesThePastePath)
     EXPECT_EQ (assistant->job->message, "");
     ASSERT_TRUE (assistant->applyCandidate());
     EXPECT_EQ (listAiVersions (archive()).size(), 1u);
+}
+
+TEST_F (AiRequests, PastedRepliesAtTheIntegerAndTextEdgesNeverReachTheLivePatch)
+{
+    // Each of these passed once: the slot sum overflowed, the wide number wrapped to 3, the words
+    // after the object were ignored.
+    struct Case
+    {
+        const char* label;
+        juce::String reply;
+        juce::String message;
+    };
+    const Case cases[] {
+        { "output at the last int slot", noisePatchText ("3", R"([["souA",-2],["out",2147483647]])"),
+          "Candidate needs another try: A module does not fit in the case: out" },
+        { "master 2^64+3", noisePatchText ("18446744073709551619", R"([["souA",-2],["out",-2]])"),
+          "Candidate needs another try: Control value is out of range: out.master" },
+        { "words after the reply", noisePatch (3.0f) + "\nLet me know if you want changes.",
+          "The response is not a complete JSON patch. Copy the full JSON response or try generating again." },
+    };
+
+    const auto digestBefore = liveDigest();
+    AiAssistant::Request r;
+    r.text = "surf noise";
+    r.fresh = true;
+    r.connection.kind = otherAppKind;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_TRUE (assistant->generate (r));
+        ASSERT_TRUE (assistant->pasteResponse (c.reply));
+        ASSERT_TRUE (waitUntilDone (*assistant->job));
+        EXPECT_EQ (assistant->job->message, c.message);
+        EXPECT_EQ (assistant->job->after, nullptr);
+        EXPECT_FALSE (assistant->applyCandidate());
+        EXPECT_EQ (liveDigest(), digestBefore);
+    }
+    EXPECT_TRUE (listAiVersions (archive()).empty());
+    EXPECT_EQ (live.getUndoEntryCount(), 0);
 }
 
 TEST_F (AiRequests, ConnectionChecksListModelsWithoutStages)

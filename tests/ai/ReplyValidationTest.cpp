@@ -241,6 +241,97 @@ TEST_F (ReplyValidation, EveryRuleHasItsText)
         EXPECT_EQ (run (c.text, c.mode), c.expected) << c.label;
 }
 
+TEST_F (ReplyValidation, IntegerEdgesTrailingTextAndSurrogatePairs)
+{
+    const auto rangeText = juce::String ("Case size or appearance is outside supported values.");
+    const auto notComplete = juce::String (
+        "The response is not a complete JSON patch. Copy the full JSON response or try generating again.");
+    const auto emoji = juce::String::charToString ((juce::juce_wchar) 0x1F600);
+    const auto escapedEmoji = juce::String ("\\ud83d\\ude00");
+    const auto quoted = [] (const juce::String& s) { return "\"" + s + "\""; };
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        Mode mode;
+        juce::String expected;
+        juce::String storedName; // checked when the reply passes
+    };
+    // 2^64 + n is taken as n by a parser that wraps, so each wide number below lands on a value
+    // that would pass.
+    const Case cases[] {
+        // Slots at the integer limit: slot + width would overflow.
+        { "width-1 slot at the int limit", replyText ({ { "modules", R"([["atlA",2147483647]])" } }), edit,
+          "A module does not fit in the case: atlA" },
+        { "width-2 slot at the int limit, new rack",
+          replyText ({ { "basePreset", "-2" }, { "modules", R"([["out",0],["seq",2147483646]])" } }), fresh,
+          "A module does not fit in the case: seq" },
+        { "width-1 slot at the int limit, new rack",
+          replyText ({ { "basePreset", "-2" }, { "modules", R"([["out",0],["atlA",2147483647]])" } }), fresh,
+          "A module does not fit in the case: atlA" },
+        { "last slot of a full rack still fits",
+          replyText ({ { "basePreset", "-2" }, { "caseSize", "24" }, { "modules", R"([["out",0],["seq",22]])" } }),
+          fresh, "" },
+
+        // Integers wider than 64 bits, or wider than the setting's type.
+        { "theme 2^64+3", replyText ({ { "theme", "18446744073709551619" } }), edit, rangeText },
+        { "cableTheme 2^64+1", replyText ({ { "cableTheme", "18446744073709551617" } }), edit, rangeText },
+        { "theme 2^32+3", replyText ({ { "theme", "4294967299" } }), edit, rangeText },
+        { "caseSize 2^64+12", replyText ({ { "caseSize", "18446744073709551628" } }), edit, rangeText },
+        { "caseSize 2^63", replyText ({ { "caseSize", "9223372036854775808" } }), edit, rangeText },
+        { "basePreset -(2^64+1)", replyText ({ { "basePreset", "-18446744073709551617" } }), edit,
+          "The response selected an invalid starting patch." },
+        { "control value 2^64+4", replyText ({ { "parameters", R"([["out.master",18446744073709551620]])" } }), edit,
+          "Control value is out of range: out.master" },
+        { "slot 2^64+1", replyText ({ { "modules", R"([["atlA",18446744073709551617]])" } }), edit,
+          "Invalid integer in patch row." },
+        { "cable input 2^64+3", replyText ({ { "addCables", R"([["osc1",0,"out",18446744073709551619,1]])" } }), edit,
+          "Invalid integer in patch row." },
+        { "leading zeros are still small", replyText ({ { "theme", "00000000000000000000003" } }), edit, "" },
+
+        // Text around the object.
+        { "words after the object", replyText() + " Hope this helps!", edit, notComplete },
+        { "a second object after it", replyText() + "{}", edit, notComplete },
+        { "words before the object", "Here it is: " + replyText(), edit, notComplete },
+        { "white space around it", " \n\t" + replyText() + " \r\n ", edit, "" },
+        { "a closing bracket in a string", replyText ({ { "summary", R"("ends with } and ]")" } }), edit, "" },
+        { "deep nesting after a single-quoted quote",
+          replyText ({ { "aaa", R"('"')" },
+                       { "deep", juce::String::repeatedString ("[", 65) + juce::String::repeatedString ("]", 65) } }),
+          edit, notComplete },
+
+        // Escaped surrogate pairs are one character each.
+        { "100 escaped emoji fit the name",
+          replyText ({ { "name", quoted (juce::String::repeatedString (escapedEmoji, 100)) } }), edit, "",
+          juce::String::repeatedString (emoji, 100) },
+        { "101 escaped emoji do not",
+          replyText ({ { "name", quoted (juce::String::repeatedString (escapedEmoji, 101)) } }), edit,
+          "Missing patch name or description." },
+        { "pair beside plain text", replyText ({ { "name", R"("A\uD83D\uDE00B")" } }), edit, "", "A" + emoji + "B" },
+        { "a lone high surrogate", replyText ({ { "name", R"("A\ud83dB")" } }), edit, "",
+          "A" + juce::String::charToString ((juce::juce_wchar) 0xFFFD) + "B" },
+        { "a lone low surrogate", replyText ({ { "name", R"("\ude00")" } }), edit, "",
+          juce::String::charToString ((juce::juce_wchar) 0xFFFD) },
+        { "an escaped backslash before u", replyText ({ { "name", R"("a\\ud83d")" } }), edit, "", "a\\ud83d" },
+    };
+
+    const auto liveBefore = live.createStateXml()->toString();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        EXPECT_EQ (run (c.text, c.mode), c.expected);
+        if (c.expected.isEmpty())
+        {
+            if (c.storedName.isNotEmpty())
+                EXPECT_EQ (scratch.parameters.state["patchName"].toString(), c.storedName);
+            for (const auto& entry : scratch.getRackEntries())
+                EXPECT_LE (entry.slot + TulvexProcessor::moduleWidth (entry.key), scratch.getRackSize()) << entry.key;
+        }
+    }
+    EXPECT_EQ (live.createStateXml()->toString(), liveBefore) << "the live processor saw none of it";
+}
+
 TEST_F (ReplyValidation, ShapesThatRowExpansionNeverProduces)
 {
     struct Case
