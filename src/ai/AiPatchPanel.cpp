@@ -317,7 +317,9 @@ void AiPatchPanel::saveConnection()
     connection = currentConnection();
     auto stored = connection;
     stored.apiKey = {};
-    ai::saveConnectionFile (assistant.promptFolder, stored);
+    // A failed write keeps the connection in memory in force.
+    if (! ai::saveConnectionFile (assistant.promptFolder, stored))
+        showMessage ("Could not save connection settings.");
     applyKindRules();
 }
 
@@ -362,7 +364,10 @@ void AiPatchPanel::saveDraft()
     record.fresh = patchModeBox.getSelectedId() == 2;
     record.keepRack = rackBox.getSelectedId() == 2;
     record.applyWhenReady = applyToggle.getToggleState();
-    ai::writePromptDraft (assistant.promptFolder, record);
+    record.model = selectedModel();
+    record.provider = ai::connectionKindName (currentConnection().kind);
+    if (! ai::writePromptDraft (assistant.promptFolder, record))
+        showMessage ("Could not save prompt history. Check the local archive is writable.");
     draftDirty = false;
 }
 

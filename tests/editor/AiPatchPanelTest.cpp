@@ -309,6 +309,48 @@ TEST_F (AiPanel, ToolbarPreferencesAndTheDraftTimer)
     EXPECT_EQ (loadPromptDraft (promptFolder()).prompt, "warm drone");
 }
 
+TEST_F (AiPanel, FailedConnectionAndDraftWritesAreReportedAndTheDraftFollowsTheControls)
+{
+    makePanel();
+    panel->connectionTypeBox.setSelectedId (aiApiKind + 1, juce::sendNotificationSync);
+    panel->endpointEditor.setText ("https://api.example.test/v1/chat/completions");
+    panel->modelEditor.setText ("test-model");
+    pump();
+
+    // The draft carries the model and provider the controls show.
+    panel->promptEditor.setText ("glass bells");
+    pump();
+    nowMs += 700.0;
+    panel->timerCallback();
+    auto draft = loadPromptDraft (promptFolder());
+    EXPECT_EQ (draft.prompt, "glass bells");
+    EXPECT_EQ (draft.model, "test-model");
+    EXPECT_EQ (draft.provider, "AI API");
+
+    // A directory where each file goes makes its write fail for real (even as root).
+    for (const auto* name : { "Connection.xml", "Draft.xml" })
+    {
+        const auto file = promptFolder().getChildFile (name);
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.createDirectory().wasOk());
+        tulvex::test::writeText (file.getChildFile ("keep"), "a directory in the way");
+    }
+
+    panel->modelEditor.setText ("other-model");
+    pump();
+    EXPECT_EQ (panel->messageLabel.getText(), "Could not save connection settings.");
+    EXPECT_EQ (panel->currentConnection().model, "other-model");
+    EXPECT_TRUE (panel->connectionReady) << "the connection in memory stays in force";
+    EXPECT_EQ (panel->statusLabel.getText(), "AI API / configured; Check connection to test");
+
+    panel->promptEditor.setText ("glass bells, slower");
+    pump();
+    nowMs += 700.0;
+    panel->timerCallback();
+    EXPECT_EQ (panel->messageLabel.getText(), "Could not save prompt history. Check the local archive is writable.");
+    EXPECT_FALSE (panel->draftDirty);
+}
+
 TEST_F (AiPanel, NarrowLayoutAndTheWindow)
 {
     makePanel();
