@@ -4,6 +4,7 @@
 #include "engine/TulvexProcessor.h"
 #include "generation/Reknob.h"
 #include "generation/SoundDirection.h"
+#include "panels/LookColours.h"
 
 namespace tulvex::ai
 {
@@ -64,9 +65,11 @@ AiRollRequest buildRollRequest (TulvexProcessor& processor, bool repatch, int se
     if (! repatch)
     {
         if ((bool) property (root, "randTheme", true))
-            roll.theme = (rng.nextInt (16) + juce::jlimit (0, 16, (int) property (root, "theme", 0)) + 1) % 17;
+            roll.theme =
+                (rng.nextInt (16) + juce::jlimit (0, 16, (int) property (root, "theme", defaultFinish)) + 1) % 17;
         if ((bool) property (root, "randCableWay", true))
-            roll.cableTheme = (rng.nextInt (6) + juce::jlimit (0, 6, (int) property (root, "cableway", 0)) + 1) % 7;
+            roll.cableTheme =
+                (rng.nextInt (6) + juce::jlimit (0, 6, (int) property (root, "cableway", defaultCableStyle)) + 1) % 7;
     }
 
     int style = (int) property (root, "soundPalette", -1);

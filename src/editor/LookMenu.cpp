@@ -79,8 +79,8 @@ void TulvexEditor::randomizeLook()
 void TulvexEditor::applyLookFromState()
 {
     const auto& state = processor.parameters.state;
-    tulvex::applyPanelFinish (state.getProperty ("theme", 4));
-    tulvex::applyCableStyle (state.getProperty ("cableway", 5));
+    tulvex::applyPanelFinish (state.getProperty ("theme", tulvex::defaultFinish));
+    tulvex::applyCableStyle (state.getProperty ("cableway", tulvex::defaultCableStyle));
     lookAndFeel.applyColours (&content);
     refreshCables();
     repaint();

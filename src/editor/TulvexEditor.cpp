@@ -13,8 +13,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     buildModuleCatalogue();
 
     auto& state = processor.parameters.state;
-    tulvex::applyCableStyle (state.getProperty ("cableway", 5));
-    tulvex::applyPanelFinish (state.getProperty ("theme", 4));
+    tulvex::applyCableStyle (state.getProperty ("cableway", tulvex::defaultCableStyle));
+    tulvex::applyPanelFinish (state.getProperty ("theme", tulvex::defaultFinish));
     lookAndFeel.applyColours();
     content.setLookAndFeel (&lookAndFeel);
 

@@ -42,6 +42,11 @@ struct LookColours
     juce::Colour warmCap, knobCapMuted, knobCapDark;
 };
 
+// The look of a patch that names none: the "theme" and "cableway" state properties default to
+// these wherever they are read.
+constexpr int defaultFinish = 4;
+constexpr int defaultCableStyle = 5;
+
 extern LookColours lookColours;
 extern int currentFinish;     // 0..16
 extern int currentCableStyle; // 0..6

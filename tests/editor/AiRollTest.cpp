@@ -3,8 +3,10 @@
 #include "engine/TulvexProcessor.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PatchDigest.h"
+#include "panels/LookColours.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace tulvex;
 using namespace tulvex::ai;
@@ -95,6 +97,37 @@ TEST (AiRoll, CapacityFollowsTheRackSizeSettings)
     }
     state.setProperty ("randCaseSize", false, nullptr);
     EXPECT_EQ (buildRollRequest (processor, false, 5).rackCapacity, processor.getRackSize());
+}
+
+TEST (AiRoll, ANewInstanceIsNeverForcedToTheLookItAlreadyShows)
+{
+    // The editor of a new instance shows its default finish and cable style; an AI Random roll
+    // always picks another of each, and over many seeds every other one.
+    tulvex::test::EditorRig rig;
+    const int shownFinish = tulvex::currentFinish, shownCableStyle = tulvex::currentCableStyle;
+    ASSERT_EQ (shownFinish, 4);
+    ASSERT_EQ (shownCableStyle, 5);
+    ASSERT_FALSE (rig.state().hasProperty ("theme"));
+    ASSERT_FALSE (rig.state().hasProperty ("cableway"));
+
+    std::set<int> finishes, cableStyles;
+    for (int seed = -300; seed < 300; ++seed)
+    {
+        const auto roll = buildRollRequest (*rig.processor, false, seed * 7919);
+        EXPECT_NE (roll.theme, shownFinish) << seed;
+        EXPECT_NE (roll.cableTheme, shownCableStyle) << seed;
+        finishes.insert (roll.theme);
+        cableStyles.insert (roll.cableTheme);
+    }
+    std::set<int> otherFinishes, otherCableStyles;
+    for (int i = 0; i <= 16; ++i)
+        if (i != shownFinish)
+            otherFinishes.insert (i);
+    for (int i = 0; i <= 6; ++i)
+        if (i != shownCableStyle)
+            otherCableStyles.insert (i);
+    EXPECT_EQ (finishes, otherFinishes);
+    EXPECT_EQ (cableStyles, otherCableStyles);
 }
 
 TEST (AiRoll, OverridesForceTheLooksAndDropLockedRows)
