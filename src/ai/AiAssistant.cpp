@@ -7,6 +7,18 @@
 
 namespace tulvex::ai
 {
+namespace
+{
+// The parameter state copies parameter values into its tree on a message-thread timer, which
+// would race the job thread that owns the scratch tree. The timer is stopped on the message
+// thread before it first fires; the job's state copies flush the values themselves, under the
+// state's lock. The timer is a private base of the parameter state, reachable only by this cast.
+void stopStateFlushTimer (TulvexProcessor& scratch)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    ((juce::Timer&) scratch.parameters).stopTimer();
+}
+} // namespace
 
 AiAssistant::AiAssistant (TulvexProcessor& liveProcessor, const juce::File& archive) :
     live (liveProcessor), archiveFolder (archive), promptFolder (archive.getChildFile ("AI Prompts"))
@@ -61,8 +73,10 @@ bool AiAssistant::generate (const Request& request)
     job->requestOptions = requestOptions;
     job->roll = request.roll;
 
-    // The scratch processor never morphs or animates: nothing but the job thread drives it.
+    // The scratch processor never morphs, animates or flushes on a timer: nothing but the job
+    // thread drives it.
     job->scratch = std::make_unique<TulvexProcessor>();
+    stopStateFlushTimer (*job->scratch);
     job->scratch->morpher.reset();
     job->scratch->restoreStateXml (*job->before);
     job->scratch->setAnimating (false);
