@@ -4,15 +4,12 @@
 
 #include "editor/GuiTestSupport.h"
 #include "editor/ModuleCatalogue.h"
-#include "panels/PanelDrawing.h"
 #include "panels/TablePanel.h"
 #include "panels/widgets/FormatKnobValue.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/LabeledKnob.h"
 #include "panels/widgets/Led.h"
-#include "panels/widgets/MiniKnob.h"
 #include "panels/widgets/ModeBox.h"
-#include "panels/widgets/SemitoneStepper.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -58,7 +55,8 @@ struct Label
     const juce::Component* owner = nullptr;
 };
 
-// A control and the parts of it a person sees or presses, in panel coordinates.
+// A control and the parts of it a person sees or presses, in panel coordinates; the first part
+// is the one that takes presses.
 struct Control
 {
     juce::String what;
@@ -171,7 +169,8 @@ std::vector<Label> labelsOf (const tulvex::TablePanel& panel)
     return labels;
 }
 
-// The four edges of each section frame, as thin strips the width of their 1.2 px line.
+// The four edges of each section frame, as thin strips the width of their 1.2 px line (kept as
+// labels: a name and an area).
 std::vector<Label> frameEdgesOf (const tulvex::TablePanel& panel)
 {
     std::vector<Label> edges;
@@ -250,6 +249,19 @@ void expectReadableLayout (const tulvex::TablePanel& panel)
                 for (const auto& b : controls[j].areas)
                     EXPECT_FALSE (overlap (a, b)) << controls[i].what << " " << describe (a) << " overlaps "
                                                   << controls[j].what << " " << describe (b);
+
+    // Clicks go to the topmost child whose box holds the point: no control's pressable part (a
+    // knob's dial, any other control's whole box) may lie under the box of a control above it.
+    for (const auto& lower : controls)
+        for (const auto& upper : controls)
+        {
+            if (panel.getIndexOfChildComponent (upper.component) <= panel.getIndexOfChildComponent (lower.component))
+                continue;
+            const auto pressable = lower.areas.front();
+            EXPECT_FALSE (overlap (pressable, upper.component->getBounds().toFloat()))
+                << lower.what << " " << describe (pressable) << " lies under the box of " << upper.what << " "
+                << describe (upper.component->getBounds().toFloat());
+        }
 
     for (const auto& label : labels)
     {
