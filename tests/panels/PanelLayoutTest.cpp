@@ -268,15 +268,24 @@ void expectReadableLayout (const tulvex::TablePanel& panel)
         EXPECT_TRUE (face.contains (label.area)) << label.what << " " << describe (label.area) << " leaves the panel";
         // A control's own texts are among its areas, checked against the other controls above.
         if (label.owner == nullptr)
+        {
             for (const auto& control : controls)
                 for (const auto& area : control.areas)
+                {
                     EXPECT_FALSE (overlap (label.area, area))
                         << label.what << " " << describe (label.area) << " is covered by " << control.what << " "
                         << describe (area);
+                }
+        }
+        // A section's own tab cuts its frame on purpose.
         if (! label.what.startsWith ("section tab"))
+        {
             for (const auto& edge : edges)
+            {
                 EXPECT_FALSE (overlap (label.area, edge.area))
                     << label.what << " " << describe (label.area) << " is crossed by the " << edge.what;
+            }
+        }
     }
 }
 } // namespace
