@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the editor at zoom 1 for the default patch and three factory programs, and each module
-# panel alone (panel-<type>.png), into PNG files under build/screenshots/, inside a private Xvfb
+# Renders the editor at zoom 1 for the default patch and three factory programs, each module
+# panel alone (panel-<type>.png, the Flight Computer's as panel-prg.png) and every type racked
+# together (all-types-N.png), into PNG files under build/screenshots/, inside a private Xvfb
 # screen large enough for a full rack. Extra arguments replace the factory program indices.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,12 +1,13 @@
 // Renders the editor off-screen into PNG files for people to look at: the default patch and a
-// few factory programs at zoom 1, and each module panel alone (panel-<type>.png). Needs an X
-// display large enough for the whole rack (the screenshot script starts one).
+// few factory programs at zoom 1, each module panel alone (panel-<type>.png, the Flight
+// Computer's drawer panel as panel-prg.png) and every type racked together. Needs an X display
+// large enough for the whole rack (the screenshot script starts one).
 //
 //   vantorix-screenshot <output folder> [factory program index ...]
 
 #include "editor/ModuleCatalogue.h"
 #include "editor/TulvexEditor.h"
-#include "panels/TablePanel.h"
+#include "panels/PanelBase.h"
 #include "engine/RackEntry.h"
 #include "library/FactoryPatch.h"
 
@@ -14,6 +15,22 @@
 
 namespace
 {
+constexpr const char* usage = "usage: vantorix-screenshot <output folder> [factory program index ...]\n";
+
+// An editor opened on a state not yet marked opened rolls a first-open Random patch over the
+// rack; every snapshot here is of the rack it prepared.
+void markOpened (TulvexProcessor& processor)
+{
+    processor.parameters.state.setProperty ("opened", true, nullptr);
+}
+
+// The modules the editor really shows, as the rack state lists them.
+void reportRack (TulvexProcessor& processor, const juce::File& file)
+{
+    std::cout << "rack " << file.getFileName() << ": "
+              << processor.parameters.state.getChildWithName ("CABINET").getProperty ("modules").toString() << "\n";
+}
+
 bool writeImage (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -27,32 +44,50 @@ bool writeImage (const juce::Image& image, const juce::File& file)
 
 bool writeSnapshot (TulvexProcessor& processor, const juce::File& file)
 {
+    markOpened (processor);
     processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
     TulvexEditor editor (processor);
+    reportRack (processor, file);
     return writeImage (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file);
 }
 
-// Each module type that has a panel of its own, racked alone at zoom 1, its panel cut out of
-// the editor so it wears the editor's look.
+// Each module type racked alone at zoom 1, its panel cut out of the editor so it wears the
+// editor's look; then the Flight Computer's panel from the editor's drawer.
 bool writePanelSnapshots (const juce::File& folder)
 {
     bool ok = true;
     for (const auto& row : tulvex::moduleCatalogue)
     {
         TulvexProcessor processor;
+        markOpened (processor);
         const auto key = tulvex::catalogueInstanceKey (row, 0);
         auto cabinet = processor.parameters.state.getOrCreateChildWithName ("CABINET", nullptr);
         cabinet.setProperty ("size", 4, nullptr);
         cabinet.setProperty ("modules", key + "@0", nullptr);
         processor.parameters.state.setProperty ("zoom", 1.0, nullptr);
         TulvexEditor editor (processor);
+        const auto file = folder.getChildFile ("panel-" + juce::String (row.type) + ".png");
         auto* record = editor.findRecord (key);
-        auto* panel = record != nullptr ? dynamic_cast<tulvex::TablePanel*> (record->panel.get()) : nullptr;
-        if (panel == nullptr)
+        auto* panel = record != nullptr ? record->panel.get() : nullptr;
+        if (panel == nullptr || ! panel->isVisible())
+        {
+            std::cerr << "the rack did not show " << key << ", so " << file.getFileName() << " was not written\n";
+            ok = false;
             continue;
-        ok = writeImage (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f),
-                         folder.getChildFile ("panel-" + juce::String (row.type) + ".png"))
-             && ok;
+        }
+        ok = writeImage (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), file) && ok;
+    }
+
+    TulvexProcessor processor;
+    markOpened (processor);
+    TulvexEditor editor (processor);
+    const auto file = folder.getChildFile ("panel-prg.png");
+    if (auto* panel = editor.computerPanel.get())
+        ok = writeImage (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), file) && ok;
+    else
+    {
+        std::cerr << "the editor has no Flight Computer panel, so " << file.getFileName() << " was not written\n";
+        ok = false;
     }
     return ok;
 }
@@ -92,7 +127,18 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: vantorix-screenshot <output folder> [factory program index ...]\n";
+        std::cerr << usage;
+        return 2;
+    }
+    const juce::String first (argv[1]);
+    if (first == "--help" || first == "-h")
+    {
+        std::cout << usage;
+        return 0;
+    }
+    if (first.startsWith ("-"))
+    {
+        std::cerr << "unknown option " << first << "\n" << usage;
         return 2;
     }
 

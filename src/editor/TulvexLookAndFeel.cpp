@@ -31,6 +31,41 @@ void TulvexLookAndFeel::applyColours (juce::Component* target)
         target->sendLookAndFeelChange();
 }
 
+juce::Font TulvexLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return juce::Font (selectorFontHeight);
+}
+
+void TulvexLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The default look keeps 30 px for the arrow and 10 px of label border, which leaves a 52 px
+    // selector 12 px of text.
+    label.setBounds (1, 1, juce::jmax (0, box.getWidth() - selectorArrowWidth - 1),
+                     juce::jmax (0, box.getHeight() - 2));
+    label.setBorderSize ({ 1, 3, 1, 1 });
+    label.setFont (getComboBoxFont (box));
+}
+
+void TulvexLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 3.0f);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 3.0f, 1.0f);
+
+    // A small chevron centred in the arrow zone.
+    const auto cx = (float) width - (float) selectorArrowWidth / 2.0f - 1.0f;
+    const auto cy = (float) height / 2.0f;
+    juce::Path arrow;
+    arrow.startNewSubPath (cx - 3.5f, cy - 1.75f);
+    arrow.lineTo (cx, cy + 1.75f);
+    arrow.lineTo (cx + 3.5f, cy - 1.75f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (arrow, juce::PathStrokeType (1.5f));
+}
+
 juce::Colour TulvexLookAndFeel::capColourForRole (const juce::var& role)
 {
     if (role.isVoid())

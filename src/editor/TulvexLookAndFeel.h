@@ -17,6 +17,16 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
+    // Selectors: every panel's mode boxes share one font, small enough with the narrow arrow zone
+    // that every item of every selector fits its box.
+    static constexpr float selectorFontHeight = 11.0f;
+    static constexpr int selectorArrowWidth = 14; // px at the right of a selector
+
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+
     // The cap colour of a knob's "caprole" property (0 or absent knobCap, 1 warmCap,
     // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).
     static juce::Colour capColourForRole (const juce::var& role);

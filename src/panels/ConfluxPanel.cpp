@@ -19,12 +19,14 @@ PanelTable makeLayout()
     } };
     for (int n = 0; n < M::numChannels; ++n)
     {
-        // Input lights are displays 0..5, the output lights 6 and 7.
+        // Input lights are displays 0..5, the output lights 6 and 7. The level knobs are 4 px
+        // taller than the row pitch: each sits n px below its row so its top scale number clears
+        // the caption of the knob above.
         const auto y = 46 + 52 * n;
         const auto p = juce::String (n + 1);
         appendRows (table.rows, {
             jackIn (M::in1 + n, p,           12, y + 8),
-            knob (p + ".level", "LEVEL",     { 52, y, 52, 56 }),
+            knob (p + ".level", "LEVEL",     { 52, y + n, 52, 56 }),
             knob (p + ".pan", "PAN",         { 108, y + 2, 48, 52 }),
             led (n,                          { 162, y + 10, 20, 20 }),
         });
@@ -34,7 +36,7 @@ PanelTable makeLayout()
         jackIn (M::panCv2, "PAN 2",          190, 100),
         knob (".gain", "PREAMP",             { 232, 48, 52, 60 }),
         jackOut (M::env, "ENV",              238, 118),
-        knob (".master", "MASTER",           { 190, 370, 56, 60 }),
+        knob (".master", "MASTER",           { 190, 367, 56, 60 }), // 3 px up: its scale clears the frame
         jackOut (M::outL, "L",               20, 384),
         jackOut (M::outR, "R",               60, 384),
         led (M::numChannels,                 { 104, 388, 20, 20 }),

@@ -20,8 +20,10 @@ void addRow (std::vector<PanelRow>& rows, int r)
     appendRows (rows, {
         section ("SEQUENCE " + p,                   { 8, t + 5, 584, 184 }),
         caption ("GATE LENGTH",                     { 218, t + 167, 78, 12 }, 7.0f, juce::Justification::centredRight),
-        caption ("ROOT",                            { 368, t + 25, 52, 9 }, 7.0f),
-        caption ("SCALE",                           { 424, t + 25, 108, 9 }, 7.0f),
+        // Root, scale and quant sit 12, 8 and 4 px right of their written places so the root
+        // selector and its caption clear the PULSE jack.
+        caption ("ROOT",                            { 380, t + 25, 52, 9 }, 7.0f),
+        caption ("SCALE",                           { 432, t + 25, 108, 9 }, 7.0f),
         knob (p + ".rate", "RATE",                  { 14, y - 20, 58, 64 }),
         knob (p + ".glide", "GLIDE",                { 76, y - 20, 58, 64 }),
         knob (p + ".steps", "STAGES",               { 138, y - 20, 58, 64 }),
@@ -29,9 +31,9 @@ void addRow (std::vector<PanelRow>& rows, int r)
         jackIn (M::clkA + r, "CLK",                 266, y - 10),
         jackOut (M::cvA + 2 * r, "CV",              306, y - 10),
         jackOut (M::pulseA + 2 * r, "PULSE",        346, y - 10),
-        modeBox (p + ".root", rootNames(),          { 368, y, 52, 22 }),
-        modeBox (p + ".scale", scaleNames(),        { 424, y, 108, 22 }),
-        toggle (p + ".quant", "QUANT",              { 536, y, 48, 22 }),
+        modeBox (p + ".root", rootNames(),          { 380, y, 52, 22 }),
+        modeBox (p + ".scale", scaleNames(),        { 432, y, 108, 22 }),
+        toggle (p + ".quant", "QUANT",              { 540, y, 48, 22 }),
         fader (p + ".gate",                         { 300, y + 126, 280, 20 }),
     });
     for (int i = 0; i < M::numStages; ++i)

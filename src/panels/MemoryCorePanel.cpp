@@ -15,8 +15,9 @@ const PanelTable& MemoryCorePanel::layout()
         section ("TAKE",                                                             { 8, 132, 570, 74 }),
         section ("TRANSPORT",                                                        { 8, 208, 570, 38 }),
         section ("IN / OUT",                                                         { 8, 282, 570, 60 }),
-        caption ("LOOP OUT / TRIGGERS",                                              { 180, 280, 200, 8 }),
-        knob (".tempo", "TEMPO",                                                     { 244, 46, 62, 66 }),
+        // The caption and the tempo knob sit 2 px and 1 px lower than written, clear of the frames.
+        caption ("LOOP OUT / TRIGGERS",                                              { 180, 282, 200, 8 }),
+        knob (".tempo", "TEMPO",                                                     { 244, 47, 62, 66 }),
         modeBox (".bars", { "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" },      { 14, 58, 120, 22 }),
         modeBox (".quant", { "FREE", "1/4", "1/8", "1/16", "1/32" },                 { 142, 58, 96, 22 }),
         toggle (".rec", "REC",                                                       { 14, 214, 68, 26 }),

@@ -13,7 +13,7 @@ const PanelTable& TimeRiftPanel::layout()
         section ("DELAY",                            { 8, 46, 284, 158 }),
         section ("CHARACTER",                        { 8, 204, 284, 110 }),
         section ("SIGNAL",                           { 8, 322, 284, 104 }),
-        caption ("TIME CV",                          { 84, 368, 72, 9 }),
+        caption ("TIME CV",                          { 84, 371, 72, 9 }), // 3 px down, clear of IN A
         knob (".timeA", "TIME A",                    { 14, 58, 86, 96 }),
         knob (".timeB", "TIME B",                    { 104, 58, 86, 96 }),
         knob (".divA", "DIV A",                      { 14, 58, 86, 96 }),

@@ -14,7 +14,7 @@ const PanelTable& UncertaintyDrivePanel::layout()
         section ("SMOOTH RANDOM",            { 8, 116, 284, 140 }),
         section ("STEPPED RANDOM",           { 8, 262, 284, 80 }),
         section ("HELD RANDOM",              { 8, 348, 284, 80 }),
-        caption ("2^N STATES",               { 152, 296, 66, 9 }),
+        caption ("2^N STATES",               { 158, 296, 66, 9 }), // 6 px right, clear of the OUT jack
         knob (".rate1", "RATE 1",            { 12, 124, 56, 62 }),
         knob (".rate2", "RATE 2",            { 12, 188, 56, 62 }),
         knob (".n", "N",                     { 12, 270, 56, 64 }),

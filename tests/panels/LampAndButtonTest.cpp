@@ -33,6 +33,39 @@ TEST (Led, LevelMixesTheFaceAndAddsAGlow)
     }
 }
 
+// Large lights keep a 5 px glow margin around the lamp; small ones give the margin up first
+// (down to 1 px for the rim) so the lamp keeps the size the bounds give it.
+TEST (Led, LampTakesTheSizeItsBoundsGive)
+{
+    struct Case
+    {
+        int width, height;
+        int lamp; // lamp diameter in px
+    };
+    const Case cases[] = { { 30, 30, 20 }, { 22, 22, 12 }, { 20, 20, 10 }, { 16, 16, 10 },
+                           { 12, 12, 10 }, { 8, 8, 6 },    { 40, 12, 10 } };
+    for (const auto& c : cases)
+    {
+        tulvex::Led led;
+        led.setSize (c.width, c.height);
+        const auto image = led.createComponentSnapshot (led.getLocalBounds());
+        const auto opaque = [&image] (int x, int y) { return image.getPixelAt (x, y).getAlpha() > 128; };
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int x = 0; x < c.width; ++x)
+            if (opaque (x, c.height / 2))
+                right = (left < 0 ? (left = x) : x);
+        for (int y = 0; y < c.height; ++y)
+            if (opaque (c.width / 2, y))
+                bottom = (top < 0 ? (top = y) : y);
+        ASSERT_GE (left, 0) << c.width << " x " << c.height;
+        EXPECT_NEAR (right - left + 1, c.lamp, 1) << c.width << " x " << c.height;
+        EXPECT_NEAR (bottom - top + 1, c.lamp, 1) << c.width << " x " << c.height;
+        // Centred in its bounds.
+        EXPECT_NEAR (left + right, c.width - 1, 1) << c.width << " x " << c.height;
+        EXPECT_NEAR (top + bottom, c.height - 1, 1) << c.width << " x " << c.height;
+    }
+}
+
 TEST (Led, RepaintsOnlyForChangesAboveTwoHundredths)
 {
     tulvex::Led led;

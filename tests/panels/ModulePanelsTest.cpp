@@ -203,7 +203,9 @@ std::vector<Expected> bayStrip (int n)
 std::vector<Expected> mixerInput (int n)
 {
     const auto y = 46 + 52 * (n - 1);
-    return { in (("in" + std::to_string (n)).c_str(), 12, y + 8), k ((num (n) + ".level").toRawUTF8(), 52, y, 52, 56),
+    // Each level knob sits n - 1 px below its row (4 px taller than the row pitch).
+    return { in (("in" + std::to_string (n)).c_str(), 12, y + 8),
+             k ((num (n) + ".level").toRawUTF8(), 52, y + n - 1, 52, 56),
              k ((num (n) + ".pan").toRawUTF8(), 108, y + 2, 48, 52), lamp (162, y + 10, 20, 20) };
 }
 
@@ -227,11 +229,17 @@ std::vector<Expected> sequencerRow (int r) // 0 A, 1 B
     const juce::String p = r == 0 ? "A" : "B";
     const auto c = [&p] (const char* suffix) { return (p + suffix).toStdString(); };
     std::vector<Expected> row {
-        k (c (".rate").c_str(), 14, y - 20, 58, 64),   k (c (".glide").c_str(), 76, y - 20, 58, 64),
-        k (c (".steps").c_str(), 138, y - 20, 58, 64), sw (c (".run").c_str(), 206, y, 46, 22),
-        in (("clk" + p).toRawUTF8(), 266, y - 10),     out (("cv" + p).toRawUTF8(), 306, y - 10),
-        out (("pulse" + p).toRawUTF8(), 346, y - 10),  box (c (".root").c_str(), 368, y, 52, 22),
-        box (c (".scale").c_str(), 424, y, 108, 22),   sw (c (".quant").c_str(), 536, y, 48, 22),
+        k (c (".rate").c_str(), 14, y - 20, 58, 64),
+        k (c (".glide").c_str(), 76, y - 20, 58, 64),
+        k (c (".steps").c_str(), 138, y - 20, 58, 64),
+        sw (c (".run").c_str(), 206, y, 46, 22),
+        in (("clk" + p).toRawUTF8(), 266, y - 10),
+        out (("cv" + p).toRawUTF8(), 306, y - 10),
+        // Root, scale and quant 12, 8 and 4 px right, clear of the PULSE jack.
+        out (("pulse" + p).toRawUTF8(), 346, y - 10),
+        box (c (".root").c_str(), 380, y, 52, 22),
+        box (c (".scale").c_str(), 432, y, 108, 22),
+        sw (c (".quant").c_str(), 540, y, 48, 22),
         fad (p + ".gate", 300, y + 126, 280, 20),
     };
     for (int i = 1; i <= 16; ++i)
@@ -303,7 +311,7 @@ std::vector<PanelCase> secondPartCases()
             in ("clock", 160, 315), in ("run", 224, 315), lamp (252, 20, 16, 16) }, false },
         { "mix", 1, false, joined ({ mixerInput (1), mixerInput (2), mixerInput (3), mixerInput (4), mixerInput (5), mixerInput (6), {
             in ("panCv1", 190, 54), in ("panCv2", 190, 100), k (".gain", 232, 48, 52, 60), out ("env", 238, 118),
-            k (".master", 190, 370, 56, 60), out ("outL", 20, 384), out ("outR", 60, 384), lamp (104, 388, 20, 20),
+            k (".master", 190, 367, 56, 60) /* 3 px up */, out ("outL", 20, 384), out ("outR", 60, 384), lamp (104, 388, 20, 20),
             lamp (128, 388, 20, 20) } }) },
         { "spc", 1, false, joined ({ bandStrip(), {
             k (".q", 18, 268, 58, 76), k (".response", 84, 268, 66, 76), k (".tilt", 158, 268, 58, 76),
@@ -325,7 +333,7 @@ std::vector<PanelCase> secondPartCases()
             step (".transpose", 24, 66, 96, 20), k (".glide", 140, 48, 64, 88), out ("pitch", 440, 58),
             out ("pulse", 480, 58), out ("press", 520, 58), lamp (404, 56, 24, 24) } },
         { "loop", 1, false, {
-            k (".tempo", 244, 46, 62, 66), box (".bars", 14, 58, 120, 22), box (".quant", 142, 58, 96, 22),
+            k (".tempo", 244, 47, 62, 66) /* 1 px down */, box (".bars", 14, 58, 120, 22), box (".quant", 142, 58, 96, 22),
             sw (".rec", 14, 214, 68, 26), sw (".play", 88, 214, 68, 26), sw (".overdub", 162, 214, 84, 26),
             btn (252, 214, 54, 26), in ("pitchIn", 20, 290), in ("gateIn", 64, 290), in ("clkIn", 108, 290),
             out ("pitch", 180, 290), out ("gate", 224, 290), out ("bar", 268, 290) } },

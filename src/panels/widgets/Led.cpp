@@ -25,8 +25,11 @@ void Led::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto d = juce::jmin (w, h);
-    const auto s = juce::jmax (d - 10.0f, 0.0f);
-    const juce::Rectangle<float> lamp ((w - d) / 2.0f + 5.0f, (h - d) / 2.0f + 5.0f, s, s);
+    // A 5 px margin leaves room for the glow; a light too small for it gives the margin up
+    // (keeping 1 px for the rim) before its lamp shrinks, so a 12 px light is not a 2 px dot.
+    const auto margin = juce::jlimit (1.0f, 5.0f, (d - 10.0f) / 2.0f);
+    const auto s = juce::jmax (d - 2.0f * margin, 0.0f);
+    const juce::Rectangle<float> lamp ((w - d) / 2.0f + margin, (h - d) / 2.0f + margin, s, s);
 
     if (level > 0.04f)
     {
