@@ -171,3 +171,38 @@ TEST (LookChange, EveryFinishReachesBuiltPanelsAsItDoesFreshOnes)
 
 } // namespace
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+namespace
+{
+TEST (LookChange, RandomAndHistoryStepsRecolourTheCaptionsToo)
+{
+    EditorRig rig (rackInFinish (0));
+    auto& editor = *rig.editor;
+    buildEveryPanel (editor);
+    const auto captionsInk = [&] (int finish) {
+        const auto ink = juce::Colour (tulvex::panelFinishes[(size_t) finish].ink);
+        int wrong = 0, seen = 0;
+        for (auto& record : editor.modules)
+            if (record.panel != nullptr)
+                for (auto* child : record.panel->getChildren())
+                    if (auto* knob = dynamic_cast<tulvex::LabeledKnob*> (child))
+                    {
+                        ++seen;
+                        wrong += knob->caption.findColour (juce::Label::textColourId) != ink ? 1 : 0;
+                    }
+        EXPECT_GT (seen, 50);
+        return wrong;
+    };
+
+    editor.rollRandom(); // the default settings let RANDOM change the finish
+    ASSERT_NE (tulvex::currentFinish, 0);
+    EXPECT_EQ (captionsInk (tulvex::currentFinish), 0) << "after RANDOM";
+
+    editor.stepHistory (-1);
+    ASSERT_EQ (tulvex::currentFinish, 0);
+    EXPECT_EQ (captionsInk (0), 0) << "after a step back";
+}
+} // namespace
+} // namespace tulvex::test
