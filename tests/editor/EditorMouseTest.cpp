@@ -136,6 +136,37 @@ TEST (EditorMouse, DraggingFromJackToJackPatchesACable)
     EXPECT_FALSE (editor.cableOverlay.dragging);
 }
 
+TEST (EditorMouse, ATileDraggedOutOfTheDrawerLandsOnTheSpaceUnderTheMouse)
+{
+    EditorRig rig (twoModuleRack (false));
+    auto& editor = *rig.editor;
+    auto& p = *rig.processor;
+    EditorMouse mouse (editor);
+    tulvex::ShelfTile* tile = nullptr;
+    for (auto& t : editor.shelfTiles)
+        if (t->description == "type:env")
+            tile = t.get();
+    ASSERT_NE (tile, nullptr);
+    const auto entries = p.getUndoEntryCount();
+
+    // Space 9 is the second row's fourth: its centre on the rack surface, drawer open.
+    const auto from = mouse.editorPoint (*tile, { 75.0f, 50.0f });
+    const auto to = mouse.editorPoint (editor.content, { 198.0f + 3 * 300.0f + 150.0f, 40.0f + 444.0f + 216.0f });
+    EXPECT_EQ (mouse.dragFromTo (from, to), tile);
+
+    int slot = -1;
+    for (const auto& entry : p.getRackEntries())
+        if (entry.key == "envA")
+            slot = entry.slot;
+    EXPECT_EQ (slot, 9);
+    EXPECT_EQ (p.getUndoEntryCount(), entries == 0 ? 2 : entries + 1);
+    auto* panel = editor.findRecord ("envA")->panel.get();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+    // The new panel now takes presses at the drop point.
+    EXPECT_TRUE (mouse.componentAt (to) == panel || panel->isParentOf (mouse.componentAt (to)));
+}
+
 TEST (EditorMouse, ACableOverAKnobLetsTheKnobTakeThePressButNotElsewhere)
 {
     // An oscillator and an Iris Gate with a filter between them: some cable from the one to the
