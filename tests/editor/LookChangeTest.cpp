@@ -203,6 +203,19 @@ TEST (LookChange, RandomAndHistoryStepsRecolourTheCaptionsToo)
     editor.stepHistory (-1);
     ASSERT_EQ (tulvex::currentFinish, 0);
     EXPECT_EQ (captionsInk (0), 0) << "after a step back";
+
+    // A patch file that carries its own look (loaded with it, the default).
+    auto xml = rig.processor->createStateXml();
+    xml->setAttribute ("theme", 9);
+    const juce::TemporaryFile file (".q480q");
+    ASSERT_TRUE (xml->writeTo (file.getFile()));
+    vorn::PatchEntry entry;
+    entry.name = "Carbon patch";
+    entry.collection = "Saved / My Patches";
+    entry.file = file.getFile().getFullPathName();
+    ASSERT_TRUE (editor.loadLibraryEntry (entry));
+    ASSERT_EQ (tulvex::currentFinish, 9);
+    EXPECT_EQ (captionsInk (9), 0) << "after loading a patch with its look";
 }
 } // namespace
 } // namespace tulvex::test
