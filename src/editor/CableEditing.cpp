@@ -265,7 +265,12 @@ void TulvexEditor::connectCableOverlay()
             point - juce::Point<int> (rackViewport.getViewWidth() / 2, rackViewport.getViewHeight() / 2));
     };
     cableOverlay.isKnobAt = [this] (juce::Point<float> point) { return knobAt (point); };
+    // Popups go where nothing covers the rack: below the toolbar band, between the drawers.
     cableOverlay.visibleArea = [this] {
-        return cableOverlay.getLocalArea (&rackHolder, rackViewport.getViewArea()).toFloat();
+        auto area = cableOverlay.getLocalArea (&rackHolder, rackViewport.getViewArea()).toFloat();
+        area.removeFromTop (juce::jmin (40.0f, area.getHeight()));
+        area.removeFromLeft (juce::jmin (shelfOpen ? 186.0f : 26.0f, area.getWidth()));
+        area.removeFromRight (juce::jmin (sysOpen ? 318.0f : 26.0f, area.getWidth()));
+        return area;
     };
 }

@@ -98,6 +98,16 @@ void CableOverlay::closeCableList()
     repaint();
 }
 
+void CableOverlay::cancelGesture()
+{
+    stopTimer();
+    pendingChooser = carrying = pressArmed = false;
+    if (chooserMode)
+        closeCableList();
+    if (onCancel != nullptr)
+        onCancel();
+}
+
 void CableOverlay::selectRow (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) rows.size()))

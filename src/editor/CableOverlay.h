@@ -108,6 +108,8 @@ public:
     // inspect them and set their colour.
     void openCableList (const std::vector<CableView>& stacked, juce::Point<float> anchor, bool chooser);
     void closeCableList();
+    // Ends a press, drag or carry of a plug and closes the chooser; the editor's cancel runs.
+    void cancelGesture();
     void selectRow (int index);
     void showEnd (bool atSource);
     // Once per editor tick: drops a list or selection whose cable has gone, steps the cycling.

@@ -128,6 +128,8 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
 
     connectKnobHalos (panel);
     content.addAndMakeVisible (panel);
+    // Built apart from the rack, its selectors and captions first see the editor's look here.
+    panel.sendLookAndFeelChange();
     panel.toBack();
     return &panel;
 }

@@ -56,7 +56,7 @@ void TulvexEditor::buildDropTargets()
             const auto key = processor.moduleKeyForIndex (jack.moduleIndex);
             const auto* record = findRecord (key);
             const auto panelTitle = record != nullptr ? record->title : key;
-            overlay.suggestions.push_back ({ position, panelTitle + " " + jackLabel (jack), result.text });
+            overlay.suggestions.push_back ({ position, panelTitle + " " + jack.label, result.text });
             for (auto& target : overlay.dropTargets)
                 if (target.position.getDistanceFrom (position) <= 0.5f)
                     target.suggested = true;

@@ -87,6 +87,8 @@ void TulvexEditor::buildComputerPanel()
     panel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
     panel->setBounds (0, 0, 300, 440);
     computerDrawerContent.addAndMakeVisible (*panel);
+    // Built apart from the rack, its selectors first see the editor's look here.
+    panel->sendLookAndFeelChange();
     computerPanel = std::move (panel);
 }
 

@@ -38,7 +38,10 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
         if (safeThis != nullptr)
             safeThis->processor.parameters.state.setProperty ("randomMidi", ! randomMidi, nullptr);
     });
-    menu.addItem ("Randomize system  (rack + patch)", false, false, nullptr);
+    menu.addItem ("Randomize system  (rack + patch)", true, false, [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->rollRandom();
+    });
     menu.addItem ("Clear system  (silence + init)", true, false, [safeThis] {
         if (safeThis == nullptr)
             return;

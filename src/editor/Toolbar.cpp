@@ -56,15 +56,7 @@ void TulvexEditor::buildToolbar()
     historyForwardButton.onClick = [this] { stepHistory (+1); };
     refreshHistoryButtons();
 
-    randomButton.onClick = [this] {
-        if (startAiRollIfChosen (false))
-            return;
-        const auto seed = juce::Random::getSystemRandom().nextInt();
-        runUndoable ([this, seed] {
-            randomizeLook();
-            processor.repatch (seed, false);
-        });
-    };
+    randomButton.onClick = [this] { rollRandom(); };
     repatchButton.onClick = [this] {
         if (startAiRollIfChosen (true))
             return;
@@ -81,10 +73,14 @@ void TulvexEditor::buildToolbar()
 
     systemButton.onClick = [this] { showSystemMenu(); };
     aiButton.onClick = [this] { openAiPatchWindow(); };
+    // The toggle shows the stored flow mode from the start, not only after the first tick.
+    cableOverlay.flowMode = flowModeFromState();
+    flowButton.setToggleState (cableOverlay.flowMode != 0, juce::dontSendNotification);
     flowButton.onClick = [this] { showFlowMenu(); };
     hintsButton.setClickingTogglesState (true);
     hintsButton.setToggleState (processor.parameters.state.getProperty ("patchHints", true),
                                 juce::dontSendNotification);
+    cableOverlay.showHints = hintsButton.getToggleState();
     // A plain setting of the patch, not an edit: no undo step.
     hintsButton.onClick = [this] {
         processor.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
@@ -140,6 +136,17 @@ void TulvexEditor::refreshToolbar()
                                         : "Rewire this rack instantly with the offline generator.");
 }
 
+void TulvexEditor::rollRandom()
+{
+    if (startAiRollIfChosen (false))
+        return;
+    const auto seed = juce::Random::getSystemRandom().nextInt();
+    runUndoable ([this, seed] {
+        randomizeLook();
+        processor.repatch (seed, false);
+    });
+}
+
 void TulvexEditor::runUndoable (const std::function<void()>& action)
 {
     processor.performUndoable (action);
@@ -149,6 +156,8 @@ void TulvexEditor::runUndoable (const std::function<void()>& action)
 
 void TulvexEditor::stepHistory (int direction)
 {
+    // A gesture on cables that may not exist after the step ends first.
+    cableOverlay.cancelGesture();
     if (processor.stepUndoHistory (direction))
         refreshAfterPatchChange();
 }

@@ -1,5 +1,6 @@
 #include "editor/TulvexEditor.h"
 
+#include "generation/GenerationSettings.h"
 #include "generation/KnobLocks.h"
 #include "panels/LookColours.h"
 
@@ -13,6 +14,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     buildModuleCatalogue();
 
     auto& state = processor.parameters.state;
+    // A state saved before the Random defaults changed gets the new ones once.
+    tulvex::settings::migrateRandomDefaults (state);
     tulvex::applyCableStyle (state.getProperty ("cableway", tulvex::defaultCableStyle));
     tulvex::applyPanelFinish (state.getProperty ("theme", tulvex::defaultFinish));
     lookAndFeel.applyColours();
@@ -81,11 +84,21 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
         refreshCables();
         syncAnimateButton();
     };
-    processor.onRackChanged = [this] { rebuildRack(); };
-    // A knob's right click changes the process-wide lock set; this instance records it.
-    tulvex::onKnobLocksChanged = [this] { tulvex::storeKnobLocks (processor); };
+    processor.onRackChanged = [this] {
+        rebuildRack();
+        processor.retargetAnimation();
+        refreshAnimBadges();
+    };
+    // A knob's right click changes the process-wide lock set; this instance records it as one
+    // step of the history and retargets its Animator, which may leave a module without motion.
+    tulvex::onKnobLocksChanged = [this] {
+        tulvex::storeKnobLocks (processor);
+        refreshAnimBadges();
+        refreshHistoryButtons();
+    };
 
     rebuildRack();
+    refreshAnimBadges(); // the panels exist only now
 
     if (! state.hasProperty ("zoom"))
         setZoom (juce::jmin (fitZoom(), 1.0));

@@ -195,6 +195,9 @@ public:
     void releaseKnobHalo();
     void refreshHistoryButtons();
     void refreshToolbar();
+    // RANDOM's click (also SYSTEM's "Randomize system"): the assistant's roll when the AI choice
+    // is on, else a new look and patch as one undo step.
+    void rollRandom();
     // One step through the patch history (-1 back, +1 forward); nothing when the processor refuses.
     void stepHistory (int direction);
     // After the whole patch changed (a history step, a library load): look, captions, animation

@@ -12,14 +12,16 @@ namespace
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float touchTolerance = 0.002f; // a larger difference from the last write is the user's
 
-// The longest rack key that prefixes the ID; empty when no racked module owns it.
-juce::String owningRackKey (const juce::String& id, const std::vector<tulvex::RackEntry>& entries)
+// The module that owns the ID when it is racked, else empty. The pool decides the owner, since a
+// racked key may merely begin another module's IDs ("osc1" and "osc10.coarse").
+juce::String owningRackKey (const TulvexProcessor& processor, const juce::String& id,
+                            const std::vector<tulvex::RackEntry>& entries)
 {
-    juce::String owner;
+    const auto owner = processor.moduleKeyForParameter (id);
     for (const auto& entry : entries)
-        if (entry.key.length() > owner.length() && id.startsWith (entry.key))
-            owner = entry.key;
-    return owner;
+        if (entry.key == owner)
+            return owner;
+    return {};
 }
 } // namespace
 
@@ -85,7 +87,7 @@ void TulvexProcessor::Animator::buildTargets (bool keepRunning)
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
         const auto id = parameter->getParameterID();
 
-        const auto owner = owningRackKey (id, entries);
+        const auto owner = owningRackKey (processor, id, entries);
         if (owner.isEmpty() || locked.count (id) > 0)
             continue;
 

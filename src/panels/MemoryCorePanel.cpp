@@ -38,11 +38,16 @@ const PanelTable& MemoryCorePanel::layout()
 MemoryCorePanel::MemoryCorePanel (const PanelContext& context) :
     TablePanel (context, layout()), loop (dynamic_cast<MemoryCore*> (context.module))
 {
-    if (auto* rec = childFor (".rec"))
-        static_cast<juce::Button&> (*rec).setColour (juce::TextButton::buttonOnColourId, lookColours.warmCap);
+    lookAndFeelChanged();
     for (const auto& p : placedChildren())
         if (p.row->kind == PanelChild::button)
             static_cast<juce::Button&> (*p.component).onClick = [this] { clearLoop(); };
+}
+
+void MemoryCorePanel::lookAndFeelChanged()
+{
+    if (auto* rec = childFor (".rec"))
+        rec->setColour (juce::TextButton::buttonOnColourId, lookColours.warmCap);
 }
 
 juce::String MemoryCorePanel::statusText (int notes)

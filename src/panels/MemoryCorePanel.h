@@ -34,6 +34,9 @@ public:
 
     void refreshDisplays() override;
     void paintPanel (juce::Graphics& g) override;
+    // REC's lit colour follows the finish (the editor announces finish changes as look-and-feel
+    // changes).
+    void lookAndFeelChanged() override;
 
     MemoryCore* const loop;
     float playhead = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
+#include <optional>
 
 namespace tulvex::test
 {
@@ -46,6 +47,87 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<in
 
 inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+// Mouse gestures delivered as the window delivers them: a press goes to the component that the
+// editor's own hit-testing finds at a point in editor coordinates, drags and the release go to
+// that same component, each with the position converted to it. The editor listens to the
+// presses of all its nested children, so it hears each press after the component does.
+class EditorMouse
+{
+public:
+    // The editor is made visible (hit-testing skips hidden components); it stays off the desktop.
+    explicit EditorMouse (TulvexEditor& e) : editor (e) { editor.setVisible (true); }
+
+    // The component a press at this editor point reaches (null when none).
+    juce::Component* componentAt (juce::Point<int> at) { return editor.getComponentAt (at); }
+
+    juce::Component* press (juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        target = componentAt (at);
+        buttons = mods;
+        pressedAt = at;
+        dragged = false;
+        downTime = juce::Time::getCurrentTime();
+        if (target == nullptr)
+            return nullptr;
+        auto* pressed = target.getComponent();
+        const auto e = eventAt (at);
+        pressed->mouseDown (e);
+        if (pressed != &editor)
+            editor.mouseDown (e);
+        return pressed;
+    }
+
+    void drag (juce::Point<int> at)
+    {
+        dragged = true;
+        if (target != nullptr)
+            target->mouseDrag (eventAt (at));
+    }
+
+    void release (juce::Point<int> at)
+    {
+        if (target != nullptr)
+            target->mouseUp (eventAt (at, juce::ModifierKeys()));
+        target = nullptr;
+    }
+
+    // A press, drags in steps along the way and the release.
+    juce::Component* dragFromTo (juce::Point<int> from, juce::Point<int> to, int steps = 4)
+    {
+        auto* pressed = press (from);
+        for (int i = 1; i <= steps; ++i)
+            drag (from + (to - from) * i / steps);
+        release (to);
+        return pressed;
+    }
+
+    // An editor point for a local point of any component inside it.
+    juce::Point<int> editorPoint (juce::Component& c, juce::Point<float> local)
+    {
+        return editor.getLocalPoint (&c, local).roundToInt();
+    }
+
+private:
+    juce::MouseEvent eventAt (juce::Point<int> at, std::optional<juce::ModifierKeys> mods = {})
+    {
+        auto& c = *target;
+        const auto position = c.getLocalPoint (&editor, at.toFloat());
+        const auto downPosition = c.getLocalPoint (&editor, pressedAt.toFloat());
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods.value_or (buttons),
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &c, &c, juce::Time::getCurrentTime(),
+                                 downPosition, downTime, 1, dragged);
+    }
+
+    TulvexEditor& editor;
+    juce::Component::SafePointer<juce::Component> target;
+    juce::ModifierKeys buttons;
+    juce::Point<int> pressedAt;
+    juce::Time downTime;
+    bool dragged = false;
+};
 
 // A pixel of an image, for comparisons with a tolerance per channel.
 inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)

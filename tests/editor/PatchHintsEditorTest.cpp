@@ -56,7 +56,8 @@ TEST (PatchHintsEditor, DragFromAnOscillatorSuggestsTheFreeIrisGateFirst)
     EXPECT_TRUE (first.text.startsWith ("The classic struck voice.")) << first.text;
     EXPECT_FALSE (first.text.contains ("already has"));
     EXPECT_EQ (first.position, h.rig.editor->plugPointOf (*gateIn));
-    EXPECT_TRUE (first.title.endsWith (" " + h.rig.editor->jackLabel (*gateIn))) << first.title;
+    // The panel's title, a blank and the jack's own label.
+    EXPECT_EQ (first.title, "IRIS GATE IN");
     EXPECT_LE (overlay.suggestions.size(), 3u);
 
     // Every input is a target; audio cannot go into the gate's CV input, and only the suggested

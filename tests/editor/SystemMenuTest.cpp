@@ -1,5 +1,6 @@
 #include "editor/GuiTestSupport.h"
 #include "editor/UserSettings.h"
+#include "panels/LookColours.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,76 @@ TEST (UserSettings, FileLivesInTheConfigFolderAndReadsBack)
 
     setenv ("HOME", previousHome.toRawUTF8(), 1);
     home.deleteRecursively();
+}
+
+namespace
+{
+// Every item of a menu and of its sub-menus, depth first, with the path of sub-menu names.
+void collectItems (const juce::PopupMenu& menu, const juce::String& path,
+                   std::vector<std::pair<juce::String, juce::PopupMenu::Item>>& into)
+{
+    for (const auto& item : menuItems (menu))
+    {
+        if (item.isSeparator || item.isSectionHeader)
+            continue;
+        into.push_back ({ path + item.text, item });
+        if (item.subMenu != nullptr)
+            collectItems (*item.subMenu, path + item.text + " > ", into);
+    }
+}
+} // namespace
+
+TEST (ToolbarMenus, EveryItemOfSystemThemeAndFlowIsEnabled)
+{
+    auto rig = smallZoomRig();
+    auto& editor = *rig.editor;
+    struct Case
+    {
+        const char* menu;
+        juce::PopupMenu built;
+        size_t items; // sub-menus and their items included
+    };
+    const Case cases[] = {
+        { "SYSTEM", editor.buildSystemMenu(), 7 + 11 },
+        { "THEME", editor.buildLookMenu(), 17 + 1 + 7 },
+        { "FLOW", editor.buildFlowMenu(), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<juce::String, juce::PopupMenu::Item>> items;
+        collectItems (c.built, juce::String (c.menu) + ": ", items);
+        EXPECT_EQ (items.size(), c.items) << c.menu;
+        for (const auto& [path, item] : items)
+        {
+            EXPECT_TRUE (item.isEnabled) << path;
+            EXPECT_TRUE (item.action != nullptr || item.subMenu != nullptr || item.itemID != 0) << path;
+        }
+    }
+}
+
+TEST (SystemMenu, RandomizeSystemMakesANewPatchAndLookAsOneUndoStep)
+{
+    auto rig = smallZoomRig();
+    auto& processor = *rig.processor;
+    auto& editor = *rig.editor;
+    const auto before = rig.state().createCopy();
+    const auto finishBefore = tulvex::currentFinish;
+    const auto entries = processor.getUndoEntryCount();
+
+    auto item = findItem (editor.buildSystemMenu(), "Randomize system  (rack + patch)");
+    ASSERT_TRUE (item.isEnabled);
+    ASSERT_NE (item.action, nullptr);
+    item.action();
+
+    EXPECT_EQ (processor.getUndoEntryCount(), entries == 0 ? 2 : entries + 1);
+    EXPECT_FALSE (rig.state().isEquivalentTo (before));
+    EXPECT_NE (rig.state()["patchName"], before["patchName"]);
+    // The look is rolled too (the default settings allow it) and never repeats the finish.
+    EXPECT_NE (tulvex::currentFinish, finishBefore);
+    EXPECT_EQ ((int) rig.state()["theme"], tulvex::currentFinish);
+    EXPECT_TRUE (editor.historyBackButton.isEnabled());
+
+    editor.stepHistory (-1);
+    EXPECT_EQ (rig.state()["patchName"], before["patchName"]);
+    EXPECT_EQ (rig.cabinet()["modules"], before.getChildWithName ("CABINET")["modules"]);
 }

@@ -1,4 +1,4 @@
-#include "editor/GuiTestSupport.h"
+#include "editor/PatchRig.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +151,71 @@ TEST (Toolbar, ReknobIsOneUndoStepThatUndoesExactly)
 
     e.stepHistory (-1);
     EXPECT_EQ (p.createStateXml()->toString(), before);
+}
+
+TEST (Toolbar, HistoryStepsFirstCancelADragACarryAndTheChooser)
+{
+    enum Gesture
+    {
+        newCable,
+        carry,
+        chooser
+    };
+    struct Case
+    {
+        const char* name;
+        Gesture gesture;
+        bool historyMoves; // false: the processor refuses the step (no edits yet)
+    };
+    const Case cases[] = {
+        { "new cable, back", newCable, true },   { "new cable, nothing to undo", newCable, false },
+        { "carried plug, back", carry, true },   { "carried plug, nothing to undo", carry, false },
+        { "chooser open, back", chooser, true }, { "chooser open, nothing to undo", chooser, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tulvex::test::PatchRig patch;
+        auto& e = *patch.rig.editor;
+        auto& p = *patch.rig.processor;
+        auto& overlay = e.cableOverlay;
+        if (c.historyMoves)
+        {
+            p.performUndoable ([&] { p.addCable (patch.cable (0, 0)); });
+            p.performUndoable ([&] { p.addCable (patch.cable (1, 0)); });
+            e.refreshCables();
+        }
+        const auto cursor = p.getUndoCursor();
+
+        switch (c.gesture)
+        {
+            case newCable: e.startCableDrag (patch.out0, nullptr, {}); break;
+            case carry:
+                p.addCable (patch.cable (0, 1));
+                e.refreshCables();
+                e.startCableDrag (patch.in1, patch.out0, patch.cable (0, 1));
+                overlay.carrying = true;
+                break;
+            case chooser:
+                p.addCable (patch.cable (0, 1));
+                p.addCable (patch.cable (1, 1));
+                e.refreshCables();
+                overlay.openCableList (overlay.views, e.plugPointOf (*patch.in1), true);
+                overlay.pendingChooser = overlay.pressArmed = true;
+                break;
+        }
+        ASSERT_TRUE (overlay.dragging || overlay.chooserMode);
+
+        e.stepHistory (-1);
+        EXPECT_EQ (p.getUndoCursor(), c.historyMoves ? cursor - 1 : cursor);
+        EXPECT_FALSE (overlay.dragging);
+        EXPECT_FALSE (overlay.carrying);
+        EXPECT_FALSE (overlay.pendingChooser);
+        EXPECT_FALSE (overlay.pressArmed);
+        EXPECT_FALSE (overlay.chooserMode);
+        EXPECT_TRUE (overlay.rows.empty());
+        EXPECT_TRUE (overlay.dropTargets.empty());
+        EXPECT_EQ (e.dragOrigin, nullptr);
+        EXPECT_EQ (e.dragFixed, nullptr);
+    }
 }

@@ -82,6 +82,28 @@ TEST_F (KnobAnimation, StartingTwiceBuildsOnceAndWritesOnce)
     EXPECT_NE (targetOf ("osc1.timbre"), nullptr);
 }
 
+TEST_F (KnobAnimation, KeysThatStartLikeARackedKeyStayStill)
+{
+    // osc1 is racked; osc10 .. osc19 share its first letters but are not.
+    auto cabinet = processor->parameters.state.getChildWithName ("CABINET");
+    cabinet.setProperty ("size", 12, nullptr);
+    cabinet.setProperty ("modules", "midi@0,osc1@1,out@6", nullptr);
+    processor->setAnimating (true);
+
+    const auto racked = processor->getRackModuleKeys();
+    ASSERT_TRUE (racked.contains ("osc1"));
+    ASSERT_FALSE (racked.contains ("osc10"));
+    int oscillatorKnobs = 0;
+    for (const auto& target : processor->animator->targets)
+    {
+        const auto id = target.parameter->getParameterID();
+        EXPECT_TRUE (racked.contains (processor->moduleKeyForParameter (id))) << id;
+        oscillatorKnobs += id.startsWith ("osc1.") ? 1 : 0;
+    }
+    EXPECT_GT (oscillatorKnobs, 0);
+    EXPECT_EQ (targetOf ("osc10.timbre"), nullptr);
+}
+
 TEST_F (KnobAnimation, TwoFreshStartsGiveIdenticalMotion)
 {
     std::vector<std::tuple<juce::String, float, float, float>> runs[2];

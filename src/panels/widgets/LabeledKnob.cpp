@@ -21,10 +21,15 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& parameterTree, con
     caption.setText (captionText, juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centred);
     caption.setFont (juce::Font (9.5f));
-    caption.setColour (juce::Label::textColourId, lookColours.ink);
     // A right press on the caption reaches the knob's lock through the component below.
     caption.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (caption);
+    lookAndFeelChanged();
+}
+
+void LabeledKnob::lookAndFeelChanged()
+{
+    caption.setColour (juce::Label::textColourId, lookColours.ink);
 }
 
 void LabeledKnob::toggleKnobLock()

@@ -19,6 +19,9 @@ public:
     void toggleKnobLock();
     void resized() override;
     void paint (juce::Graphics& g) override;
+    // The caption takes the ink of the finish current now (the editor announces finish changes
+    // as look-and-feel changes).
+    void lookAndFeelChanged() override;
 
     RClickSlider slider;
     juce::Label caption;
