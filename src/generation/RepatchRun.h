@@ -115,8 +115,8 @@ struct RepatchRun
     bool lockOn = false;
     std::set<juce::String> skipSet;
 
-    // Re-clocking: (group number, jack reference such as "envA1", a key and a 1-based input
-    // digit), and the groups already served.
+    // Re-clocking: (chain, the trigger jack of its envelope such as "envA1", a key and a 1-based
+    // input digit), listed as the chains take envelopes; and the chains already served.
     std::vector<std::pair<int, juce::String>> clockJacks;
     std::set<int> clockGroupsDone;
 

@@ -261,6 +261,7 @@ void ChainBuilder::gateChain (int k, Jack& tail, bool& lpgUsedHere)
         ++envUsed;
         const auto envPrefix = key (env) + juce::String (ech + 1);
         run.envPrefixes.push_back ({ k, envPrefix, env, ech });
+        run.clockJacks.push_back ({ k, envPrefix });
         connect ({ env, ThrusterArray::env1 + ech }, { lpg, IrisGate::cv1 + ch });
 
         const Jack trigger { env, ThrusterArray::trig1 + ech };
