@@ -62,8 +62,12 @@ TEST_F (VoiceShaping, TheNoiseVoiceDrawsLikeAnOscillatorVoiceButWritesNothing)
         // No knob of the drive moved.
         const auto after = knobValues (processor);
         for (const auto& [id, value] : before)
+        {
             if (id.startsWith ("souA"))
+            {
                 EXPECT_EQ (after.at (id), value) << c.name << " " << id;
+            }
+        }
     }
 }
 
