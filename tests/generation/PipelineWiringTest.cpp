@@ -1,4 +1,5 @@
 #include "generation/MusicTables.h"
+#include "generation/PercussionVoice.h"
 #include "generation/RepatchTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "modules/IrisGate.h"
@@ -11,8 +12,8 @@
 
 // Wiring a whole generation gives, driven through repatch on a processor and checked against
 // the rules a generation follows: the Repatch re-pack and its fallback, a lone voice's envelope,
-// the Orbit's step count, and the guard that keeps a module threaded into the audio path from
-// feeding itself.
+// the Orbit's step count, the guard that keeps a module threaded into the audio path from
+// feeding itself, and the rhythmic voices' Bridge inputs and effect sends.
 namespace
 {
 using tulvex::test::makeGenerator;
@@ -290,6 +291,190 @@ TEST_F (PipelineWiring, AModuleThreadedIntoTheAudioPathNeverFeedsItself)
         juce::String loop;
         EXPECT_FALSE (audioLoop (*processor, loop)) << "seed " << seed << ": " << loop;
     }
+}
+
+// Where a voice's chain ends: follows the voice output through the gate or filter channel and
+// the cascade side it takes, to the Bridge input it reaches; -1 when the path is not one clear
+// line (a module the patcher threaded in may share a voice output).
+struct ChainEnd
+{
+    int bridgeInput = -1;
+    tulvex::Cable last {}; // the cable into the Bridge: its source is the chain's tail
+};
+
+ChainEnd followChain (TulvexProcessor& processor, const std::vector<tulvex::Cable>& cables, int module, int port)
+{
+    for (int hop = 0; hop < 4; ++hop)
+    {
+        std::vector<tulvex::Cable> onward;
+        for (const auto& c : cables)
+        {
+            if (c.srcModule != module || c.srcPort != port)
+                continue;
+            const auto into = processor.moduleKeyForIndex (c.dstModule);
+            const auto passes = (into.startsWith ("lpg") && c.dstPort < 4) || (into.startsWith ("flt") && c.dstPort < 3)
+                                || (into.startsWith ("cas") && c.dstPort < 2) || into == "out";
+            if (passes)
+                onward.push_back (c);
+        }
+        // Several ways on: keep the one that is a chain step (a gate channel opened by an envelope).
+        if (onward.size() > 1)
+        {
+            std::vector<tulvex::Cable> gated;
+            for (const auto& c : onward)
+                for (const auto& cv : cables)
+                    if (c.dstModule == cv.dstModule && processor.moduleKeyForIndex (c.dstModule).startsWith ("lpg")
+                        && cv.dstPort == c.dstPort + 4 && processor.moduleKeyForIndex (cv.srcModule).startsWith ("env"))
+                        gated.push_back (c);
+            onward = gated;
+        }
+        if (onward.size() != 1)
+            return {};
+        const auto& step = onward.front();
+        if (processor.moduleKeyForIndex (step.dstModule) == "out")
+            return { step.dstPort, step };
+        module = step.dstModule;
+        port = step.dstPort; // every channel leaves by the output numbered like its input
+    }
+    return {};
+}
+
+TEST_F (PipelineWiring, RhythmicDrumVoicesReachTheBridgeByRoleAndSendTheirEffects)
+{
+    // Rhythmic chain k carries the scene's design k mod 3, the noise voice (last) the brush; a
+    // chain goes to Bridge input 1, 2 or 3 by its voice's role (low, mid, high). The effects take
+    // the first chain of role 1 (else the first not of role 0) on their left input, chain 2 on
+    // their right (with three or more chains), and return on Bridge inputs 3 and 4.
+    int checked = 0, sent = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto seed = wideSeed (i + 3000);
+        auto processor = makeGenerator ({ { "soundDirection", 2 } });
+        processor->repatch (seed, false);
+        auto& p = *processor;
+        const auto where = "seed " + juce::String (seed);
+        // Rhythmic draws a rhythm scene, named first in the summary line; its three designs take
+        // the chains in turn.
+        const auto sceneName = p.parameters.state["smartIdea"].toString().upToFirstOccurrenceOf (" / ", false, false);
+        int scene = -1;
+        for (int k = 0; k < tulvex::rhythmSceneCount; ++k)
+            scene = sceneName == tulvex::rhythmScene (k).name ? k : scene;
+        ASSERT_GE (scene, 0) << where << " " << sceneName;
+
+        const auto cables = p.copyCables();
+        int oscillators = 0, envs = 0, gates = 0;
+        juce::StringArray drives, effects;
+        std::vector<std::pair<int, int>> voiceOutputs; // (module, output) of each voice
+        for (const auto& key : p.getRackModuleKeys())
+        {
+            const auto m = p.moduleIndexForKey (key);
+            for (const auto* type : { "osc", "tws", "atl", "pdx" })
+                if (key.startsWith (type))
+                {
+                    ++oscillators;
+                    for (int o = 0; o < (int) p.graph.getModule (m)->outputs.size(); ++o)
+                        if (p.graph.getModule (m)->outputs[(size_t) o].kind == tulvex::PortKind::audio)
+                            voiceOutputs.push_back ({ m, o });
+                }
+            envs += key.startsWith ("env") ? 1 : 0;
+            gates += key.startsWith ("lpg") ? 1 : 0;
+            if (key.startsWith ("sou"))
+                drives.add (key);
+            if (key.startsWith ("dly") || key.startsWith ("rev"))
+                effects.add (key);
+        }
+        const auto noise = ! drives.isEmpty() && oscillators >= 2 && oscillators < 4 * envs && oscillators < 4 * gates;
+        if (noise)
+            for (const auto& drive : drives)
+                for (const auto o : { 0, 1 })
+                    voiceOutputs.push_back ({ p.moduleIndexForKey (drive), o });
+        const auto chains = oscillators + (noise ? 1 : 0);
+        if (chains < 2)
+            continue;
+
+        std::vector<int> roles;
+        for (int k = 0; k < oscillators; ++k)
+            roles.push_back (tulvex::rhythmScene (scene).voices[(size_t) (k % 3)].role);
+        if (noise)
+            roles.push_back (tulvex::percussionVoice (8).role);
+
+        // Each voice output that starts a chain, followed to the Bridge.
+        std::multiset<int> expectedInputs (roles.begin(), roles.end()), reached;
+        std::map<std::pair<int, int>, int> tailInput; // tail (module, output) -> Bridge input
+        bool clear = true;
+        for (const auto& [m, o] : voiceOutputs)
+        {
+            const auto starts = std::any_of (cables.begin(), cables.end(), [&, m = m, o = o] (const tulvex::Cable& c) {
+                return c.srcModule == m && c.srcPort == o;
+            });
+            if (! starts)
+                continue;
+            const auto end = followChain (p, cables, m, o);
+            if (end.bridgeInput < 0)
+            {
+                clear = false;
+                continue;
+            }
+            reached.insert (end.bridgeInput);
+            tailInput[{ end.last.srcModule, end.last.srcPort }] = end.bridgeInput;
+        }
+        if (! clear || (int) reached.size() != chains)
+            continue;
+        ++checked;
+        EXPECT_EQ (reached, expectedInputs) << where << " " << sceneName;
+
+        // The sends.
+        auto roleA = -1;
+        for (auto role : roles)
+            if (role == 1)
+            {
+                roleA = 1;
+                break;
+            }
+        if (roleA < 0)
+            for (auto role : roles)
+                if (role != 0)
+                {
+                    roleA = role;
+                    break;
+                }
+        const auto roleB = chains >= 3 ? roles[2] : roleA;
+        for (const auto& fx : effects)
+        {
+            const auto e = p.moduleIndexForKey (fx);
+            for (const auto input : { 0, 1 })
+            {
+                std::vector<tulvex::Cable> into;
+                for (const auto& c : cables)
+                    if (c.dstModule == e && c.dstPort == input)
+                        into.push_back (c);
+                if (roleA < 0)
+                {
+                    EXPECT_TRUE (into.empty()) << where << " " << fx << " takes a send with no chain to send";
+                    continue;
+                }
+                ASSERT_EQ (into.size(), 1u) << where << " " << fx << " input " << input;
+                const auto tail = tailInput.find ({ into.front().srcModule, into.front().srcPort });
+                ASSERT_NE (tail, tailInput.end()) << where << " " << fx << " is fed by no chain";
+                EXPECT_EQ (tail->second, input == 0 ? roleA : roleB) << where << " " << fx << " input " << input;
+                ++sent;
+            }
+            for (const auto output : { 0, 1 })
+                if (roleA >= 0)
+                {
+                    EXPECT_TRUE (std::any_of (cables.begin(), cables.end(),
+                                              [&] (const tulvex::Cable& c) {
+                                                  return c.srcModule == e && c.srcPort == output
+                                                         && p.moduleKeyForIndex (c.dstModule) == "out"
+                                                         && c.dstPort == 2 + output;
+                                              }))
+                        << where << " " << fx << " output " << output << " does not return on Bridge input "
+                        << 3 + output;
+                }
+        }
+    }
+    EXPECT_GE (checked, 20);
+    EXPECT_GE (sent, 10);
 }
 
 } // namespace
