@@ -199,9 +199,6 @@ void expectPulsarDrivenEnvelopes (TulvexProcessor& p, int direction, const juce:
             const auto env = ratchets.front().env;
             EXPECT_EQ (rack.into (env.module, ThrusterArray::trig1 + env.channel).size(), 1u)
                 << where << " the replaced trigger still reaches the envelope";
-            EXPECT_FLOAT_EQ (
-                plainValue (p, p.moduleKeyForIndex (env.module) + juce::String (env.channel + 1) + ".mode"), 0.0f)
-                << where << " a Pulsar-struck envelope is not transient";
 
             // The replaced trigger was the gate beside the chain's pitch source: the sources are
             // each sequencer's two lanes, then each Orbit.
@@ -252,8 +249,13 @@ void expectPulsarDrivenEnvelopes (TulvexProcessor& p, int direction, const juce:
         EXPECT_EQ (rack.into (noise->module, ThrusterArray::trig1 + noise->channel).size(), 1u) << where;
     }
 
-    // Every other envelope keeps its sequencer trigger.
+    // Every other envelope keeps its sequencer trigger; a struck one is transient, designed or not.
     EXPECT_EQ ((int) strikes.size(), expected) << where << " envelopes struck by Pulsars";
+    for (const auto& strike : strikes)
+        EXPECT_FLOAT_EQ (
+            plainValue (p, p.moduleKeyForIndex (strike.env.module) + juce::String (strike.env.channel + 1) + ".mode"),
+            0.0f)
+            << where << " a Pulsar-struck envelope is not transient";
 }
 
 class PulsarClocking : public tulvex::test::TemporaryHome
