@@ -205,20 +205,21 @@ void expectPulsarDrivenEnvelopes (TulvexProcessor& p, int direction, const juce:
             const auto position = c % rack.pitchSources();
             const auto moved = rack.into (rack.firstPen, Pulsar::ratIn);
             EXPECT_EQ (moved.size(), 1u) << where << " the replaced trigger does not reach the ratchet input";
-            const auto source = moved.empty() ? juce::String() : p.moduleKeyForIndex (moved.front().srcModule);
-            if (moved.empty())
-                ;
-            else if (position < 2 * rack.seqs)
+            if (! moved.empty())
             {
-                EXPECT_TRUE (source.startsWith ("seq")) << where << " " << source;
-                EXPECT_EQ (moved.front().srcPort,
-                           position % 2 == 0 ? tulvex::FlightPath::pulseA : tulvex::FlightPath::pulseB)
-                    << where;
-            }
-            else
-            {
-                EXPECT_TRUE (source.startsWith ("rot")) << where << " " << source;
-                EXPECT_EQ (moved.front().srcPort, tulvex::Orbit::pulseOut) << where;
+                const auto source = p.moduleKeyForIndex (moved.front().srcModule);
+                if (position < 2 * rack.seqs)
+                {
+                    EXPECT_TRUE (source.startsWith ("seq")) << where << " " << source;
+                    EXPECT_EQ (moved.front().srcPort,
+                               position % 2 == 0 ? tulvex::FlightPath::pulseA : tulvex::FlightPath::pulseB)
+                        << where;
+                }
+                else
+                {
+                    EXPECT_TRUE (source.startsWith ("rot")) << where << " " << source;
+                    EXPECT_EQ (moved.front().srcPort, tulvex::Orbit::pulseOut) << where;
+                }
             }
             EXPECT_TRUE (rack.into (rack.firstPen, Pulsar::clkIn).empty()) << where << " the Pulsar lost its own clock";
         }
