@@ -346,20 +346,21 @@ TEST_F (PulsarClocking, StruckEnvelopesFireOnThePulsarsTriggers)
                 continue;
             ++heard;
             int answered = 0;
+            // An attack starts within two samples of its trigger, or a block later where the
+            // graph delays a cable to break a loop.
+            const auto onTrigger = [] (int64_t attack, int64_t trigger) {
+                const auto d = attack - trigger;
+                return (d >= 0 && d <= 2) || (d >= block && d <= block + 2);
+            };
             for (auto attack : t.attacks)
             {
-                const auto near = std::any_of (t.triggers.begin(), t.triggers.end(), [&] (int64_t trigger) {
-                    const auto d = attack - trigger;
-                    return (d >= 0 && d <= 2) || (d >= block && d <= block + 2);
-                });
+                const auto near = std::any_of (t.triggers.begin(), t.triggers.end(),
+                                               [&] (int64_t trigger) { return onTrigger (attack, trigger); });
                 EXPECT_TRUE (near) << where << " attack at " << attack << " on no trigger";
             }
             for (auto trigger : t.triggers)
                 answered += std::any_of (t.attacks.begin(), t.attacks.end(),
-                                         [&] (int64_t attack) {
-                                             const auto d = attack - trigger;
-                                             return (d >= 0 && d <= 2) || (d >= block && d <= block + 2);
-                                         })
+                                         [&] (int64_t attack) { return onTrigger (attack, trigger); })
                                 ? 1
                                 : 0;
             EXPECT_GE (answered * 2, (int) t.triggers.size()) << where;
