@@ -67,10 +67,10 @@ void findEnvelopeThroughGate (RepatchRun& run, TulvexProcessor& processor, const
     }
 }
 
-std::vector<Jack> triggerSources (const RepatchRun& run, TulvexProcessor& processor, const std::vector<Cable>& cables,
-                                  int k, const ChainPrefix* env)
+std::vector<PortRef> triggerSources (const RepatchRun& run, TulvexProcessor& processor,
+                                     const std::vector<Cable>& cables, int k, const ChainPrefix* env)
 {
-    std::vector<Jack> sources;
+    std::vector<PortRef> sources;
     if (env == nullptr)
     {
         if (run.gateSources.empty())
@@ -176,8 +176,8 @@ void voiceAtlases (RepatchRun& run, TulvexProcessor& processor)
         const auto percussive = isPercussiveAtlasModel ((int) current (processor, key + ".model"));
         if (env != nullptr && (run.repatchMode || percussive))
         {
-            const Jack own { env->module, ThrusterArray::env1 + env->channel };
-            if (std::any_of (sources.begin(), sources.end(), [&] (const Jack& s) { return s != own; }))
+            const PortRef own { env->module, ThrusterArray::env1 + env->channel };
+            if (std::any_of (sources.begin(), sources.end(), [&] (const PortRef& s) { return s != own; }))
             {
                 setParamChecked (run, state, env->prefix + ".mode", 0.0f);
                 if (percussive)

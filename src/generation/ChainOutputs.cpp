@@ -26,12 +26,12 @@ struct OutputPatcher
 {
     RepatchRun& run;
     TulvexProcessor& processor;
-    std::vector<Jack> outputs, returns;
+    std::vector<PortRef> outputs, returns;
 
     int module (const char* type, int n) const { return poolIndexOf (run, processor, type, n); }
     int bridge() const { return processor.moduleIndexForKey ("out"); }
     void set (const juce::String& id, float value) { setParamChecked (run, processor.parameters, id, value); }
-    bool connect (Jack s, Jack d) { return addCableCounted (run, processor, s.module, s.port, d.module, d.port); }
+    bool connect (PortRef s, PortRef d) { return addCableCounted (run, processor, s.module, s.port, d.module, d.port); }
     const PercussionVoice* designOfTail (int m) const
     {
         return m < (int) run.voiceDesign.size() ? run.voiceDesign[(size_t) m] : nullptr;

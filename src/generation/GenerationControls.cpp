@@ -113,7 +113,10 @@ GenerationControls::GenerationControls (juce::ValueTree root, bool isCompact) : 
     juce::StringArray styles ("Shuffle styles");
     for (const auto* name : styleNames)
         styles.add (name);
-    setUpCombo (styleBox, "Musical style", styles, readSetting (state, soundPalette) + 2);
+    // The stored style is unclamped (outside the styles means shuffle): clamp before the offset
+    // so a damaged value near the integer limit cannot overflow.
+    setUpCombo (styleBox, "Musical style", styles,
+                juce::jlimit (-1, styles.size() - 2, readSetting (state, soundPalette)) + 2);
     styleBox.onChange = [this] { writeSetting (state, soundPalette, styleBox.getSelectedId() - 2); };
     setUpCombo (keyBox, "Musical key", rootNames(), readSetting (state, soundRoot) + 1);
     keyBox.onChange = [this] {

@@ -79,12 +79,12 @@ juce::String ModulationPatcher::keyOf (int m) const
     return processor.moduleKeyForIndex (m);
 }
 
-bool ModulationPatcher::isGateInput (Jack d) const
+bool ModulationPatcher::isGateInput (PortRef d) const
 {
     return module (d.module).inputs[(size_t) d.port].kind == PortKind::gate;
 }
 
-int ModulationPatcher::cablesInto (Jack d) const
+int ModulationPatcher::cablesInto (PortRef d) const
 {
     int n = 0;
     for (const auto& c : cables)
@@ -92,7 +92,7 @@ int ModulationPatcher::cablesInto (Jack d) const
     return n;
 }
 
-int ModulationPatcher::cablesFrom (Jack s) const
+int ModulationPatcher::cablesFrom (PortRef s) const
 {
     int n = 0;
     for (const auto& c : cables)
@@ -139,7 +139,7 @@ bool ModulationPatcher::reaches (int from, int to) const
     return false;
 }
 
-bool ModulationPatcher::addCable (Jack source, Jack destination)
+bool ModulationPatcher::addCable (PortRef source, PortRef destination)
 {
     if (source.module == destination.module || (int) cables.size() >= cableLimit)
         return false;
@@ -300,7 +300,7 @@ bool ModulationPatcher::wireAudioInto (int m)
     if (freeInputs.empty())
         return false;
 
-    std::vector<Jack> feeds;
+    std::vector<PortRef> feeds;
     for (const auto g : modules)
     {
         if (g == m || ! hasAnyCable (g) || reaches (m, g))
@@ -385,7 +385,7 @@ bool ModulationPatcher::inputWorthModulating (int m, int j) const
     return true;
 }
 
-bool ModulationPatcher::acceptsSource (Jack o, Jack d) const
+bool ModulationPatcher::acceptsSource (PortRef o, PortRef d) const
 {
     if (o.module == d.module)
         return false;
@@ -398,7 +398,7 @@ bool ModulationPatcher::acceptsSource (Jack o, Jack d) const
     return true;
 }
 
-bool ModulationPatcher::modulate (Jack d, bool stacking)
+bool ModulationPatcher::modulate (PortRef d, bool stacking)
 {
     const auto limit = stacking ? (options.stackAmount > 0.7f ? 3 : 2) : 1;
     if (cablesInto (d) >= limit || sources.empty())
@@ -466,7 +466,7 @@ bool ModulationPatcher::modulate (Jack d, bool stacking)
     return true;
 }
 
-void ModulationPatcher::prepareSource (Jack o)
+void ModulationPatcher::prepareSource (PortRef o)
 {
     if (! prepared.insert ({ o.module, o.port }).second)
         return;

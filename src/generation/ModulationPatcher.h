@@ -39,7 +39,7 @@ public:
     // The number of modules wired into the audio path.
     int run();
 
-    bool addCable (Jack source, Jack destination);
+    bool addCable (PortRef source, PortRef destination);
     void setParam (const juce::String& id, float value);
     bool reaches (int from, int to) const;
 
@@ -48,13 +48,13 @@ public:
 private:
     bool wireAudioInto (int m);
     bool inputWorthModulating (int m, int j) const;
-    bool modulate (Jack destination, bool stacking);
-    void prepareSource (Jack source);
-    bool acceptsSource (Jack source, Jack destination) const;
+    bool modulate (PortRef destination, bool stacking);
+    void prepareSource (PortRef source);
+    bool acceptsSource (PortRef source, PortRef destination) const;
     void collectSourcesAndDestinations();
 
-    int cablesInto (Jack destination) const;
-    int cablesFrom (Jack source) const;
+    int cablesInto (PortRef destination) const;
+    int cablesFrom (PortRef source) const;
     bool hasAnyCable (int m) const;
     bool hasAudioInputCable (int m) const;
     bool inputPatched (int m, int j) const;
@@ -62,7 +62,7 @@ private:
     const Module& module (int m) const;
     juce::String keyOf (int m) const;
     bool keyStarts (int m, const char* prefix) const { return keyOf (m).startsWith (prefix); }
-    bool isGateInput (Jack destination) const;
+    bool isGateInput (PortRef destination) const;
 
     TulvexProcessor& processor;
     juce::Random& rng;
@@ -71,7 +71,7 @@ private:
     int audioInserts = 0;
     std::vector<int> modules;
     std::vector<Cable> cables;
-    std::vector<Jack> sources, destinations;
+    std::vector<PortRef> sources, destinations;
     std::set<std::pair<int, int>> prepared;
 };
 

@@ -3,6 +3,7 @@
 #include "dsp/MusicTables.h"
 #include "engine/ModuleTypes.h"
 #include "engine/TulvexProcessor.h"
+#include "modules/Pulsar.h"
 
 #include <algorithm>
 
@@ -194,7 +195,7 @@ void clockFromPulsar (RepatchRun& run, TulvexProcessor& processor, int group, in
         auto& count = run.cableCount[key];
         count = juce::jmax (0, count - 1);
         if (moveOldSource)
-            addCableCounted (run, processor, cable.srcModule, cable.srcPort, pulsar, 0);
+            addCableCounted (run, processor, cable.srcModule, cable.srcPort, pulsar, Pulsar::ratIn);
     }
 
     addCableCounted (run, processor, pulsar, pulsarOutput, destination, input);

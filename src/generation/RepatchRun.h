@@ -13,14 +13,15 @@ namespace tulvex
 
 struct PatchIdea;
 
-// One jack of a module: pool index and port index; -1 for none.
-struct Jack
+// One port of a module the generator patches: pool index and port index; -1 for none. (The
+// panel widget for a jack is tulvex::Jack.)
+struct PortRef
 {
     int module = -1;
     int port = -1;
 
-    bool operator== (const Jack& other) const { return module == other.module && port == other.port; }
-    bool operator!= (const Jack& other) const { return ! (*this == other); }
+    bool operator== (const PortRef& other) const { return module == other.module && port == other.port; }
+    bool operator!= (const PortRef& other) const { return ! (*this == other); }
 };
 
 // A sound source a chain starts from: its output and its pitch and first modulation inputs
@@ -84,10 +85,10 @@ struct RepatchRun
     std::map<juce::String, int> previousUtilityTypes;
 
     // What the chains stage builds and the later stages read.
-    std::vector<Jack> pitchSources, gateSources, modSources;
+    std::vector<PortRef> pitchSources, gateSources, modSources;
     std::vector<ChainVoice> voices;
     std::vector<const PercussionVoice*> voiceDesign; // per voice; nullptr = none
-    std::vector<Jack> tails;                         // chain ends, in chain order
+    std::vector<PortRef> tails;                      // chain ends, in chain order
     std::vector<ChainPrefix> envPrefixes, lpgPrefixes, casPrefixes;
     std::set<int> pulsarDriven; // chains whose envelope a Pulsar output triggers
     bool hasSequencer = false;
@@ -115,8 +116,8 @@ struct RepatchRun
     bool lockOn = false;
     std::set<juce::String> skipSet;
 
-    // Re-clocking: (group number, jack reference such as "envA1", a key and a 1-based input
-    // digit), and the groups already served.
+    // Re-clocking: (chain, the trigger jack of its envelope such as "envA1", a key and a 1-based
+    // input digit), listed as the chains take envelopes; and the chains already served.
     std::vector<std::pair<int, juce::String>> clockJacks;
     std::set<int> clockGroupsDone;
 

@@ -336,7 +336,6 @@ void programPulsars (RepatchRun& run, TulvexProcessor& processor, const PhrasePl
                             : (run.palette == 7 || run.palette == 8 || run.palette == 9);
     if (run.rhythmDirection && pens > 0)
     {
-        const auto& divisions = pulsarDivisionSets[0].values;
         for (int q = 0; q < pens; ++q)
         {
             const auto prefix = processor.moduleKeyForIndex (poolIndexOf (run, processor, "pen", q));
@@ -349,8 +348,9 @@ void programPulsars (RepatchRun& run, TulvexProcessor& processor, const PhrasePl
                  randomBetween (run.rng, scene ? 3.0f : (busy ? 4.5f : 7.0f), scene ? 7.0f : 9.5f));
             set (run, processor, prefix + ".set", 0.0f);
             run.pulsarKey = prefix;
-            setPulsarDivision (run, processor.parameters, ".divA", divisions[q == 0 ? 2 : 3]);
-            setPulsarDivision (run, processor.parameters, ".divB", divisions[q == 0 ? 4 : 5]);
+            // The first Pulsar divides by 2 and 4, the others by 3 and 5.
+            setPulsarDivision (run, processor.parameters, ".divA", q == 0 ? 2 : 3);
+            setPulsarDivision (run, processor.parameters, ".divB", q == 0 ? 4 : 5);
             set (run, processor, prefix + ".rule", busy ? 3.0f : (float) drawBelow (run.rng, 3));
             set (run, processor, prefix + ".limit",
                  busy ? 2.0f + (float) drawBelow (run.rng, 3) : 1.0f + (float) drawBelow (run.rng, 2));

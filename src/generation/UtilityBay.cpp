@@ -35,13 +35,13 @@ PortKind outputKind (const TulvexProcessor& processor, const Cable& cable)
     return moduleAt (processor, cable.srcModule).outputs[(size_t) cable.srcPort].kind;
 }
 
-void appendOnce (std::vector<Jack>& list, Jack jack)
+void appendOnce (std::vector<PortRef>& list, PortRef jack)
 {
     if (std::find (list.begin(), list.end(), jack) == list.end())
         list.push_back (jack);
 }
 
-bool addEngineCable (TulvexProcessor& processor, Jack source, Jack destination)
+bool addEngineCable (TulvexProcessor& processor, PortRef source, PortRef destination)
 {
     if ((int) processor.copyCables().size() >= engineCableLimit)
         return false;
@@ -67,7 +67,7 @@ void writeParameter (TulvexProcessor& processor, const std::set<juce::String>& s
 
 struct PatchLists
 {
-    std::vector<Jack> controlSources, gateSources, freeInputs;
+    std::vector<PortRef> controlSources, gateSources, freeInputs;
     std::vector<Cable> outputFeeds;
 };
 
@@ -134,10 +134,10 @@ std::map<juce::String, int> captureUtilityTypes (TulvexProcessor& processor)
     return types;
 }
 
-Jack findGateEnvelope (const TulvexProcessor& processor, Jack start)
+PortRef findGateEnvelope (const TulvexProcessor& processor, PortRef start)
 {
-    std::vector<Jack> stack { start };
-    std::vector<Jack> visited;
+    std::vector<PortRef> stack { start };
+    std::vector<PortRef> visited;
     while (! stack.empty())
     {
         const auto at = stack.back();
@@ -167,7 +167,7 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
                       const std::map<juce::String, int>& previousTypes, const std::set<juce::String>& skip)
 {
     auto lists = collectLists (processor, rackedKeys);
-    const auto pick = [&rng] (const std::vector<Jack>& list) {
+    const auto pick = [&rng] (const std::vector<PortRef>& list) {
         return list[(size_t) drawBelow (rng, (int) list.size())];
     };
     int returns = 0;
@@ -184,7 +184,7 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
             const auto inAudioPath = n >= 2;
 
             std::optional<Cable> feed;
-            Jack envelope;
+            PortRef envelope;
             if (inAudioPath && ! lists.outputFeeds.empty())
             {
                 feed = lists.outputFeeds[(size_t) drawBelow (rng, (int) lists.outputFeeds.size())];
@@ -247,8 +247,8 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
                 }
             }
 
-            const Jack signalIn { bay, Bulkhead::in1 + 2 * n }, controlIn { bay, Bulkhead::mod1 + 2 * n };
-            const Jack output { bay, Bulkhead::out1 + n };
+            const PortRef signalIn { bay, Bulkhead::in1 + 2 * n }, controlIn { bay, Bulkhead::mod1 + 2 * n };
+            const PortRef output { bay, Bulkhead::out1 + n };
             const auto room = (int) processor.copyCables().size() <= roomForThree;
 
             if (inAudioPath && feed && room)

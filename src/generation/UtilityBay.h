@@ -24,6 +24,6 @@ int routeUtilityBays (TulvexProcessor& processor, juce::Random& rng, const juce:
 // The envelope output opening an Iris Gate channel upstream of an audio output, found by
 // following audio cables back (channel modules only through the same channel); {-1, -1} when
 // there is none.
-Jack findGateEnvelope (const TulvexProcessor& processor, Jack start);
+PortRef findGateEnvelope (const TulvexProcessor& processor, PortRef start);
 
 } // namespace tulvex

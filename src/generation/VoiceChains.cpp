@@ -47,7 +47,7 @@ struct ChainBuilder
     int module (const char* type, int n) const { return poolIndexOf (run, processor, type, n); }
     juce::String key (int module) const { return processor.moduleKeyForIndex (module); }
 
-    bool connect (Jack source, Jack destination)
+    bool connect (PortRef source, PortRef destination)
     {
         return addCableCounted (run, processor, source.module, source.port, destination.module, destination.port);
     }
@@ -61,7 +61,7 @@ struct ChainBuilder
     void collectVoices();
     void chooseDesigns();
     void buildChain (int k, int chains);
-    void gateChain (int k, Jack& tail, bool& lpgUsedHere);
+    void gateChain (int k, PortRef& tail, bool& lpgUsedHere);
     void envelopeMode (const juce::String& prefix, bool triggered);
     void freeEnvelopeMode (const juce::String& prefix);
     bool nextFilter (int& module, int& channel);
@@ -239,7 +239,7 @@ void ChainBuilder::freeEnvelopeMode (const juce::String& prefix)
     envFreeRunning = true;
 }
 
-void ChainBuilder::gateChain (int k, Jack& tail, bool& lpgUsedHere)
+void ChainBuilder::gateChain (int k, PortRef& tail, bool& lpgUsedHere)
 {
     const auto lpgCount = count ("lpg");
     if (lpgCount == 0 || lpgUsed >= 4 * lpgCount)
@@ -261,14 +261,15 @@ void ChainBuilder::gateChain (int k, Jack& tail, bool& lpgUsedHere)
         ++envUsed;
         const auto envPrefix = key (env) + juce::String (ech + 1);
         run.envPrefixes.push_back ({ k, envPrefix, env, ech });
+        run.clockJacks.push_back ({ k, envPrefix });
         connect ({ env, ThrusterArray::env1 + ech }, { lpg, IrisGate::cv1 + ch });
 
-        const Jack trigger { env, ThrusterArray::trig1 + ech };
+        const PortRef trigger { env, ThrusterArray::trig1 + ech };
         if (! (run.repatchMode && explore() && k == 0))
         {
             if (! run.gateSources.empty())
             {
-                Jack source;
+                PortRef source;
                 if (run.musical && ! run.pitchSources.empty())
                 {
                     const auto pitch = run.pitchSources[(size_t) k % run.pitchSources.size()];
@@ -323,7 +324,7 @@ void ChainBuilder::buildChain (int k, int chains)
 {
     const auto& voice = run.voices[(size_t) k];
     const auto* design = run.voiceDesign[(size_t) k];
-    const Jack own { voice.module, voice.outPort };
+    const PortRef own { voice.module, voice.outPort };
     auto tail = own;
 
     // Pitch.

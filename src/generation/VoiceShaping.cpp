@@ -253,7 +253,7 @@ void voiceOscillators (RepatchRun& run, TulvexProcessor& processor)
             voiceAtlas (run, processor, k, prefix, design);
         else if (voice.type == "pdx")
             voiceParadox (run, processor, k, prefix, design);
-        else if (voice.type != "sou")
+        else // osc, tws and the noise voice, whose draws are made though it has none of these knobs
             voiceOscillator (run, processor, k, prefix, design);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 using tulvex::test::EditorRig;
 
@@ -269,7 +270,11 @@ TEST (GenerationPanels, RandomSettingsRangesStylesAndDirectionRules)
         int stored;
         const char* shown;
     };
-    for (const auto& style : { Style { 5, "Techno" }, Style { 99, "Berlin school" }, Style { -7, "Shuffle styles" } })
+    // Stored values near the integer limits (a damaged setting) still clamp to the nearest end.
+    for (const auto& style : { Style { 5, "Techno" }, Style { 99, "Berlin school" }, Style { -7, "Shuffle styles" },
+                               Style { std::numeric_limits<int>::max(), "Berlin school" },
+                               Style { std::numeric_limits<int>::max() - 1, "Berlin school" },
+                               Style { std::numeric_limits<int>::min(), "Shuffle styles" } })
     {
         root.setProperty ("soundPalette", style.stored, nullptr);
         tulvex::GenerationControls panel (root, false);

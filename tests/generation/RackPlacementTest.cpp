@@ -1,6 +1,7 @@
 #include "engine/TulvexProcessor.h"
 #include "generation/RackPlacement.h"
 #include "library/LibraryTestSupport.h"
+#include "modules/Pulsar.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ TEST_F (RackOperations, PulsarDivisionsAndReclocking)
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("penA.divA")->load(), 5.15625f, 1.0e-4f);
 
     // envA's first trigger is clocked by a noise output; the Pulsar takes over and gets that
-    // source on its clock input.
+    // source on its ratchet input, its own clock left alone.
     processor.graph.clearCables();
     const auto env = index ("envA"), pulsar = index ("penA"), noise = index ("souA");
     ASSERT_TRUE (processor.graph.addCable ({ noise, 5, env, 0, -1 }));
@@ -225,8 +226,8 @@ TEST_F (RackOperations, PulsarDivisionsAndReclocking)
     tulvex::clockFromPulsar (run, processor, 2, 0, 1, true);
     const auto cables = processor.copyCables();
     ASSERT_EQ (cables.size(), 2u);
-    EXPECT_TRUE (cables[0].sameEnds ({ noise, 5, pulsar, 0, -1 }));
-    EXPECT_TRUE (cables[1].sameEnds ({ pulsar, 1, env, 0, -1 }));
+    EXPECT_TRUE (cables[0].sameEnds ({ noise, 5, pulsar, tulvex::Pulsar::ratIn, -1 }));
+    EXPECT_TRUE (cables[1].sameEnds ({ pulsar, tulvex::Pulsar::divAOut, env, 0, -1 }));
     EXPECT_EQ ((run.cableCount[{ env, 0 }]), 1);
     EXPECT_EQ (run.clockGroupsDone.count (2), 1u);
     EXPECT_EQ (tulvex::poolIndexOf (run, processor, "pen", 0), pulsar);
