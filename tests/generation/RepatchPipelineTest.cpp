@@ -133,6 +133,50 @@ TEST_F (Repatch, TheFirstMelodicRunDrawsFromFullBagsAndAFixedPaletteNamesTheIdea
     }
 }
 
+// The phrase bags live in the processor's state: each Melodic RANDOM on one palette takes one
+// motif, bass line, harmony and groove out of them, and the motifs do not repeat until the bag
+// has been used up.
+TEST_F (Repatch, ConsecutiveMelodicRunsOnOnePaletteEmptyItsPhraseBagsOneByOne)
+{
+    auto processor = makeGenerator ({ { "soundDirection", 1 }, { "soundPalette", 3 } });
+    const auto root = processor->parameters.state;
+
+    struct Bag
+    {
+        const char* bag;
+        const char* last;
+        int count;
+    };
+    const Bag bags[] { { "motifBag3", "lastMotif3", 16 },
+                       { "bassBag3", "lastBass3", 8 },
+                       { "harmonyBag3", "lastHarmony3", 4 },
+                       { "grooveBag3", "lastGroove3", 8 } };
+
+    std::set<int> motifs;
+    int previousMotif = -1;
+    for (int run = 1; run <= 17; ++run)
+    {
+        processor->repatch (spreadSeed (200 + run), false);
+        ASSERT_EQ ((int) root["lastPalette"], 3) << run;
+
+        for (const auto& b : bags)
+        {
+            // Taken out one per run; the bag refills only once it is empty.
+            const auto left = tulvex::readBag (root[b.bag].toString(), b.count);
+            EXPECT_EQ ((int) left.size(), (b.count - run % b.count) % b.count) << b.bag << " after run " << run;
+            EXPECT_EQ (std::count (left.begin(), left.end(), (int) root[b.last]), 0) << b.bag << " run " << run;
+        }
+
+        const auto motif = (int) root["musicPhrase"];
+        EXPECT_EQ (motif, (int) root["lastMotif3"]) << run;
+        EXPECT_NE (motif, previousMotif) << run;
+        if (run <= 16)
+            EXPECT_TRUE (motifs.insert (motif).second) << "motif " << motif << " again in run " << run;
+        previousMotif = motif;
+    }
+    EXPECT_EQ (motifs.size(), 16u);
+}
+
 TEST_F (Repatch, KeyAndScaleNeverRepeatBetweenMelodicRuns)
 {
     const std::vector<int> scales { 1, 2, 3, 5, 8, 10, 11 };
