@@ -58,7 +58,7 @@ void TulvexEditor::openLibrary()
         [] (bool on) {
             auto& settings = tulvex::userSettings();
             settings.setValue (loadLookSetting, on);
-            settings.saveIfNeeded();
+            tulvex::saveUserSettings (settings);
         },
         [safeThis] (const vorn::PatchEntry& entry) {
             return safeThis != nullptr && safeThis->toggleFavoriteSnapshot (entry);

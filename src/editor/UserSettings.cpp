@@ -1,9 +1,66 @@
 #include "editor/UserSettings.h"
 
+#include "library/AtomicWrite.h"
+
 #include <juce_events/juce_events.h>
 
 namespace tulvex
 {
+
+namespace
+{
+// Saves through saveUserSettings: the options' delay after a change, and when deleted. JUCE's
+// own timed save is switched off; after a failed save on deletion the flag is cleared anyway,
+// so JUCE's destructor does not try its own writer.
+class UserSettingsFile : public juce::PropertiesFile
+{
+public:
+    UserSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options) :
+        juce::PropertiesFile (file, withoutOwnSaving (options)), delayMs (options.millisecondsBeforeSaving)
+    {
+    }
+
+    ~UserSettingsFile() override
+    {
+        saveTimer.stopTimer();
+        if (needsToBeSaved())
+            saveUserSettings (*this);
+        setNeedsToBeSaved (false);
+    }
+
+protected:
+    void propertyChanged() override
+    {
+        juce::PropertiesFile::propertyChanged();
+        if (delayMs > 0)
+            saveTimer.startTimer (delayMs);
+        else if (delayMs == 0)
+            saveUserSettings (*this);
+    }
+
+private:
+    static juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options options)
+    {
+        options.millisecondsBeforeSaving = -1;
+        return options;
+    }
+
+    struct SaveTimer : juce::Timer
+    {
+        explicit SaveTimer (UserSettingsFile& f) : owner (f) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            if (owner.needsToBeSaved())
+                saveUserSettings (owner);
+        }
+        UserSettingsFile& owner;
+    };
+
+    int delayMs;
+    SaveTimer saveTimer { *this };
+};
+} // namespace
 
 juce::PropertiesFile::Options userSettingsOptions()
 {
@@ -23,10 +80,26 @@ std::unique_ptr<juce::PropertiesFile> createUserSettings()
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile (options.folderName)
                           .getChildFile (options.applicationName + "." + options.filenameSuffix);
-    return std::make_unique<juce::PropertiesFile> (file, options);
+    return std::make_unique<UserSettingsFile> (file, options);
 #else
-    return std::make_unique<juce::PropertiesFile> (options);
+    return std::make_unique<UserSettingsFile> (options.getDefaultFile(), options);
 #endif
+}
+
+bool saveUserSettings (juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock lock (settings.getLock());
+    const auto file = settings.getFile();
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    // The XML form JUCE reads back: PROPERTIES with one VALUE (name, val) per setting.
+    const auto xml = settings.createXml ("PROPERTIES");
+    if (xml == nullptr || ! writeXmlFile (file, *xml))
+        return false;
+
+    settings.setNeedsToBeSaved (false);
+    return true;
 }
 
 namespace

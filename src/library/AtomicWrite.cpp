@@ -13,7 +13,10 @@ bool writeThroughTemporary (const juce::File& target, const std::function<void (
 
         write (out);
         out.flush();
-        if (out.getStatus().failed())
+
+        // JUCE's stream sets no error for a short write (a full disk): the size on disk must
+        // match what was handed to it, or the temporary would replace the target cut short.
+        if (out.getStatus().failed() || temporary.getFile().getSize() != out.getPosition())
             return false;
     }
     return temporary.overwriteTargetFileWithTemporary();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tulvex
 {
@@ -241,6 +242,48 @@ TEST (AtlasEngine, ModelFamiliesHaveTheirSpectra)
         const auto out = play (7, 0.0f, 0.5f);
         EXPECT_NEAR (componentAmplitude (out, f, rate), 0.75 * 4.0 / 3.141592653589793, 0.02);
         EXPECT_LT (componentAmplitude (out, 2 * f, rate), 0.01);
+    }
+}
+
+// The FM models at a sounding timbre. The colour knob picks the modulator-to-carrier ratio (0.5
+// is 1:1, 0.59375 is 2:1, 0.40625 is 1:2); FM puts lines at the carrier plus and minus whole
+// multiples of the modulator, so each ratio has lines it must show and lines it must not, and a
+// modulator an octave off shows the wrong set. Chaotic FM's modulator moves at about a quarter of
+// its nominal increment (the output-driven step averages 129 / 512), so its lines sit an octave
+// below those of plain FM at the same colour. Frequencies in quarters of the note.
+TEST (AtlasEngine, FmModelsPutTheirLinesWhereTheModulatorRatioSays)
+{
+    struct Case
+    {
+        int model;
+        float colour;
+        std::vector<int> present, absent;
+    };
+    const Case cases[] {
+        { 25, 0.5f, { 4, 8, 12 }, { 1, 2, 3, 6 } },
+        { 25, 0.59375f, { 4, 12 }, { 2, 6, 8 } },
+        { 25, 0.40625f, { 2, 6 }, { 1, 3, 5 } },
+        { 26, 0.5f, { 4, 8 }, { 1, 2, 6 } },
+        { 26, 0.59375f, { 4, 12 }, { 2, 6 } },
+        { 26, 0.40625f, { 2, 6 }, { 1, 3 } },
+        { 27, 0.5f, { 2, 6 }, { 1, 3, 5 } },
+        { 27, 0.59375f, { 4, 8 }, { 2, 6 } },
+        { 27, 0.40625f, { 3, 5 }, {} },
+    };
+
+    const double rate = 48000.0;
+    const double f = 220.0;
+    for (const auto& c : cases)
+    {
+        auto e = makeEngine (rate);
+        renderEngine (*e, { 57.0f, 0.5f, c.colour, c.model }, 4800);
+        const auto out = renderEngine (*e, { 57.0f, 0.5f, c.colour, c.model }, 48000);
+        for (const auto quarter : c.present)
+            EXPECT_GT (componentAmplitude (out, quarter * f / 4.0, rate), 0.05)
+                << "model " << c.model << " colour " << c.colour << " line at " << quarter << "/4";
+        for (const auto quarter : c.absent)
+            EXPECT_LT (componentAmplitude (out, quarter * f / 4.0, rate), 0.01)
+                << "model " << c.model << " colour " << c.colour << " line at " << quarter << "/4";
     }
 }
 

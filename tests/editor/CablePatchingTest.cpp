@@ -110,6 +110,39 @@ TEST (CablePatching, PlugMovesDeleteAndRightClickAreOneUndoStepEach)
     editor.stepHistory (-1);
     EXPECT_TRUE (sameCables (patch.cables(), { patch.cable (0, 1) }));
 
+    // Pulling the plug onto empty rack space (the space right of the MIDI panel) removes the
+    // cable as one step, and one undo brings it back; onto a jack of its own side, nothing happens.
+    const auto* midiRecord = editor.findRecord ("midi");
+    const auto midiArea = overlay.getLocalArea (&*midiRecord->panel, midiRecord->panel->getLocalBounds());
+    const auto emptySpace = midiArea.getCentre() + juce::Point<int> (midiArea.getWidth(), 0);
+    for (const auto& entry : processor.getRackEntries())
+    {
+        if (entry.key == "midi")
+            ASSERT_EQ (entry.slot, 0);
+        ASSERT_NE (entry.slot, 1) << "the space beside the MIDI panel must be empty";
+    }
+    const auto pluggedEnd = overlay.views[0].end.roundToInt();
+    const auto outputJack = overlay.getLocalPoint (patch.out1, patch.out1->plugPoint()).roundToInt();
+
+    const auto revisionBeforeWrongSide = processor.getUndoRevision();
+    overlay.mouseDown (mouseEventAt (overlay, pluggedEnd, leftButton));
+    overlay.mouseDrag (mouseEventAt (overlay, outputJack, leftButton, true));
+    overlay.mouseUp (mouseEventAt (overlay, outputJack, leftButton, true));
+    EXPECT_TRUE (sameCables (patch.cables(), { patch.cable (0, 1) }));
+    EXPECT_EQ (processor.getUndoRevision(), revisionBeforeWrongSide);
+
+    const auto cursorBeforePull = processor.getUndoCursor();
+    overlay.mouseDown (mouseEventAt (overlay, pluggedEnd, leftButton));
+    overlay.mouseDrag (mouseEventAt (overlay, emptySpace, leftButton, true));
+    overlay.mouseUp (mouseEventAt (overlay, emptySpace, leftButton, true));
+    EXPECT_TRUE (patch.cables().empty());
+    EXPECT_EQ (processor.getUndoCursor(), cursorBeforePull + 1);
+    EXPECT_EQ (processor.getUndoEntryCount(), processor.getUndoCursor() + 1);
+    editor.stepHistory (-1);
+    EXPECT_TRUE (sameCables (patch.cables(), { patch.cable (0, 1) }));
+    EXPECT_EQ (processor.getUndoCursor(), cursorBeforePull);
+    ASSERT_EQ (overlay.views.size(), 1u);
+
     // A right press on a jack removes its latest cable.
     patch.in1->mouseDown (mouseEventAt (*patch.in1, { 17, 13 }, rightButton));
     patch.in1->mouseUp (mouseEventAt (*patch.in1, { 17, 13 }, rightButton));

@@ -312,27 +312,56 @@ TEST (RackState, ParameterValuesFromOutsideAreCheckedAndClamped)
         { "overflow keeps the value", "1e999", kept },
         { "huge clamps to the top", "1e30", [] (auto& p) { return p.getNormalisableRange().end; } },
         { "very negative clamps to the bottom", "-1e30", [] (auto& p) { return p.getNormalisableRange().start; } },
+        // Written as the state writes its own numbers, so a restore may take them as they stand.
+        { "far above, in the state's number form", "99999.0",
+          [] (auto& p) { return juce::jmin (p.getNormalisableRange().end, 99999.0f); } },
+        { "far below, in the state's number form", "-99999.0",
+          [] (auto& p) { return juce::jmax (p.getNormalisableRange().start, -99999.0f); } },
         { "not a number reads 0, clamped", "abc",
           [] (auto& p) { return juce::jlimit (p.getNormalisableRange().start, p.getNormalisableRange().end, 0.0f); } },
     };
 
-    TulvexProcessor processor;
-    for (const auto* id : { "osc1.coarse", "envA1.attack", "out.master", "seqA.play3" })
+    // The parameter object clamps whatever it is given, which would hide a restore that lets an
+    // outside value through; the restore's own PARAM value in the live tree shows it. Both ways
+    // in: the whole-tree restore and the host block, which on the message thread is laid over the
+    // live tree in place.
+    const std::function<void (TulvexProcessor&, const juce::XmlElement&)> restorePaths[] {
+        [] (TulvexProcessor& p, const juce::XmlElement& xml) { ASSERT_TRUE (p.restoreStateXml (xml)); },
+        [] (TulvexProcessor& p, const juce::XmlElement& xml) {
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (xml, block);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+        },
+    };
+
+    for (size_t path = 0; path < std::size (restorePaths); ++path)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-
-        for (const auto& c : cases)
+        TulvexProcessor processor;
+        for (const auto* id : { "osc1.coarse", "envA1.attack", "out.master", "seqA.play3", "osc1.transpose" })
         {
-            parameter->setValueNotifyingHost (0.3f);
-            const auto expected = c.expected (*parameter);
-            restoreEdited (processor, [&] (juce::XmlElement& xml) {
-                xml.getChildByAttribute ("id", id)->setAttribute ("value", c.value);
-            });
+            auto* parameter = processor.parameters.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
 
-            EXPECT_NEAR (plainValue (processor, id), expected, 1.0e-5f * juce::jmax (1.0f, std::abs (expected)))
-                << id << ": " << c.name;
-            ASSERT_TRUE (std::isfinite (parameter->getValue())) << id << ": " << c.name;
+            for (const auto& c : cases)
+            {
+                parameter->setValueNotifyingHost (0.3f);
+                const auto expected = c.expected (*parameter);
+                auto xml = processor.createStateXml();
+                xml->getChildByAttribute ("id", id)->setAttribute ("value", c.value);
+                restorePaths[path](processor, *xml);
+
+                const auto where = juce::String (id) + ": " + c.name + ", path " + juce::String ((int) path);
+                const auto tolerance = 1.0e-5f * juce::jmax (1.0f, std::abs (expected));
+                EXPECT_NEAR (plainValue (processor, id), expected, tolerance) << where;
+                ASSERT_TRUE (std::isfinite (parameter->getValue())) << where;
+
+                const auto child = processor.parameters.state.getChildWithProperty ("id", id);
+                ASSERT_TRUE (child.isValid()) << where;
+                const auto stored = tulvex::readFiniteNumber (child["value"]);
+                ASSERT_TRUE (stored.has_value()) << where << " stored " << child["value"].toString();
+                EXPECT_NEAR ((float) *stored, expected, tolerance) << where << " stored in the tree";
+                EXPECT_NEAR (processor.parameters.getRawParameterValue (id)->load(), expected, tolerance) << where;
+            }
         }
     }
 }

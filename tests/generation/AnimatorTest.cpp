@@ -210,6 +210,56 @@ TEST_F (KnobAnimation, WindowsDirectionAndSteppedTranspositions)
     EXPECT_FALSE (targetOf ("osc1.transpose")->stepped);
 }
 
+// A tick is 50 ms: after k ticks a free knob sits at base + sin(k x rate x 2 pi x 0.05) x depth,
+// its rate being the drawn base rate times 2^((speed - 0.5) x 5), within the 0.0015 the Animator
+// lets a knob lag before it writes.
+TEST_F (KnobAnimation, AfterKTicksAKnobSitsWhereItsRateAndDepthPutIt)
+{
+    const char* knobs[] { "osc1.timbre", "osc2.timbre", "osc3.timbre" };
+    for (const auto& [speed, factor] : { std::pair { 0.5, 1.0 }, std::pair { 1.0, std::pow (2.0, 2.5) } })
+    {
+        processor = std::make_unique<TulvexProcessor>();
+        processor->parameters.state.setProperty ("animSpeed", speed, nullptr);
+        for (const auto* id : knobs)
+            knob (id)->setValueNotifyingHost (0.5f);
+        processor->setAnimating (true);
+        processor->animator->stopTimer(); // ticks are driven by hand
+
+        struct Motion
+        {
+            double base, depth, rate;
+        };
+        std::vector<Motion> motions;
+        for (const auto* id : knobs)
+        {
+            const auto* target = targetOf (id);
+            ASSERT_NE (target, nullptr) << id;
+            // Default amount 0.35 and variance 0.5: depth 0.105; module rate 0.03..0.12 Hz, times
+            // 0.6..1.16 for the knob.
+            EXPECT_NEAR (target->depth, 0.105f, 1.0e-6f) << id;
+            EXPECT_NEAR (target->rate, target->baseRate * factor, 1.0e-5 * factor) << id;
+            EXPECT_GE (target->baseRate, 0.6f * 0.03f - 1.0e-6f) << id;
+            EXPECT_LE (target->baseRate, 1.16f * 0.12f + 1.0e-6f) << id;
+            motions.push_back ({ target->base, target->depth, target->rate });
+        }
+
+        int done = 0;
+        for (const int k : { 1, 5, 20, 40, 80, 120, 200 })
+        {
+            tick (k - done);
+            done = k;
+            for (size_t i = 0; i < motions.size(); ++i)
+            {
+                const auto& m = motions[i];
+                const auto expected =
+                    m.base + std::sin (k * m.rate * 2.0 * juce::MathConstants<double>::pi * 0.05) * m.depth;
+                EXPECT_NEAR (knob (knobs[i])->getValue(), expected, 0.0016)
+                    << knobs[i] << " speed " << speed << " after " << k << " ticks";
+            }
+        }
+    }
+}
+
 TEST_F (KnobAnimation, ADraggedKnobBecomesTheNewCentre)
 {
     processor->setAnimating (true);

@@ -95,6 +95,47 @@ TEST (RackPlacement, TheLastSpaceStaysFreeForTheBridgeAndTwoWideModulesKeepToARo
     EXPECT_EQ (full.rackedByType["rot"].size(), 11u); // 2 after the first two spaces, then 3 per row
 }
 
+// First fit for a two-wide module offered the last space of a row: it must go on to the next
+// row's first space (or be refused), never straddle the row end; the space before the last is
+// a row's last legal start.
+TEST (RackPlacement, ATwoWideModuleOfferedARowsLastSpaceTakesTheNextRow)
+{
+    struct Case
+    {
+        int rackSize;
+        std::vector<int> taken; // besides the Bridge at space 0
+        const char* type;
+        int expectedSpace; // -1: refused
+    };
+    const Case cases[] {
+        { 12, { 1, 2, 3, 4 }, "seq", 6 },
+        { 12, { 1, 2, 3, 4 }, "env", 5 },
+        { 12, { 1, 2, 3 }, "rot", 4 },
+        { 6, { 1, 2, 3, 4 }, "seq", -1 },
+        { 18, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, "pdx", 12 },
+        { 24, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23 }, "rot", 18 },
+        { 24, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22 }, "seq", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        tulvex::RepatchRun run;
+        run.resetRack (c.rackSize);
+        juce::Random rng (3);
+        juce::String bridge ("out");
+        ASSERT_TRUE (tulvex::tryPlaceModule (run, rng, bridge));
+        ASSERT_EQ (run.entries.back().slot, 0);
+        for (const auto space : c.taken)
+            run.spaceUsed[(size_t) space] = true;
+
+        juce::String type (c.type);
+        const auto placed = tulvex::tryPlaceModule (run, rng, type);
+        const auto where = juce::String (c.type) + " in " + juce::String (c.rackSize);
+        ASSERT_EQ (placed, c.expectedSpace >= 0) << where;
+        if (placed)
+            EXPECT_EQ (run.entries.back().slot, c.expectedSpace) << where;
+    }
+}
+
 TEST (RackPlacement, OptionsRefuseTypesAndKeepRackRefusesAll)
 {
     struct Case

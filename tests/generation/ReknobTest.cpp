@@ -1,4 +1,5 @@
 #include "generation/Reknob.h"
+#include "modules/Bulkhead.h"
 #include "generation/RepatchTestSupport.h"
 #include "library/LibraryTestSupport.h"
 
@@ -61,7 +62,11 @@ TEST_F (Reknob, KeepsCablesLevelsLockedKnobsAndNameAndIsRepeatable)
                                || id.endsWith (".mix") || id.contains (".lev");
             const bool pitchOrTime = id.endsWith (".coarse") || id.endsWith (".rate") || id.endsWith (".decay")
                                      || id.endsWith (".transpose") || id.endsWith (".scale");
-            if (level || id == lockedId || (direction > 0 && pitchOrTime))
+            // The utility bay's channels 3 and 4 are the ones Random puts in the audio path.
+            const bool audioPathBay =
+                id.startsWith ("mm")
+                && (id.endsWith ("3.k1") || id.endsWith ("3.k2") || id.endsWith ("4.k1") || id.endsWith ("4.k2"));
+            if (level || audioPathBay || id == lockedId || (direction > 0 && pitchOrTime))
                 EXPECT_EQ (value, beforeValues.at (id)) << direction << " " << id;
             changed += value != beforeValues.at (id) ? 1 : 0;
         }
@@ -104,6 +109,52 @@ TEST_F (Reknob, AmountIsClampedToItsRange)
             texts[copy] = stateText (processor);
         }
         EXPECT_EQ (texts[0], texts[1]) << stored;
+    }
+}
+
+// Repatch routes voices through the utility bay's channels 3 and 4 (an attenuator or a VCA in
+// the audio path). Their knobs set a voice's level like any level knob: Reknob keeps them, so a
+// voice never drops out or jumps in level.
+TEST_F (Reknob, KeepsTheKnobsOfBayChannelsInTheAudioPath)
+{
+    for (int run = 0; run < 8; ++run)
+    {
+        const auto direction = run % 4;
+        auto processor = makeGenerator ({ { "soundDirection", direction } });
+        auto& p = *processor;
+        p.setRackSize (12);
+        p.setRackModules ({ { "seq", 0 },
+                            { "osc1", 2 },
+                            { "osc2", 3 },
+                            { "envA", 4 },
+                            { "lpgA", 5 },
+                            { "fltA", 6 },
+                            { "mmA", 7 },
+                            { "atlA", 8 },
+                            { "out", 9 } });
+        p.repatch (1000 + 37 * run, true);
+
+        // The bay channels that carry audio, found from the cables.
+        const auto bay = p.moduleIndexForKey ("mmA");
+        std::set<juce::String> bayKnobs;
+        for (const auto& cable : p.copyCables())
+            for (const auto& [input, channel] :
+                 { std::pair { tulvex::Bulkhead::in3, "3" }, std::pair { tulvex::Bulkhead::in4, "4" } })
+                if (cable.dstModule == bay && cable.dstPort == input)
+                    for (const auto* knob : { ".k1", ".k2" })
+                        bayKnobs.insert (juce::String ("mmA") + channel + knob);
+        ASSERT_FALSE (bayKnobs.empty()) << run << ": the fixture must put the bay in the audio path";
+
+        const auto before = knobValues (p);
+        p.reknob (77 + run);
+        const auto after = knobValues (p);
+
+        for (const auto& id : bayKnobs)
+            EXPECT_EQ (after.at (id), before.at (id)) << run << " " << id;
+        int changed = 0;
+        for (const auto& [id, value] : after)
+            changed += value != before.at (id) && id.startsWith ("mmA") ? 1 : 0;
+        EXPECT_GT (changed, 0) << run << ": the bay's other channels vary, so the fixture can show a change";
     }
 }
 

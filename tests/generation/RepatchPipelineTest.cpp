@@ -1,4 +1,6 @@
+#include "generation/FilterVoicing.h"
 #include "generation/KnobLocks.h"
+#include "modules/Atlas.h"
 #include "generation/PatchIdeas.h"
 #include "generation/RepatchTestSupport.h"
 #include "generation/ShuffleBag.h"
@@ -130,6 +132,176 @@ TEST_F (Repatch, TheFirstMelodicRunDrawsFromFullBagsAndAFixedPaletteNamesTheIdea
         EXPECT_TRUE (fixed->parameters.state["patchIdea"].toString().startsWith (c.prefix))
             << fixed->parameters.state["patchIdea"].toString();
         EXPECT_EQ ((int) fixed->parameters.state["lastPalette"], 7);
+    }
+}
+
+// The phrase bags live in the processor's state: each Melodic RANDOM on one palette takes one
+// motif, bass line, harmony and groove out of them, and the motifs do not repeat until the bag
+// has been used up.
+TEST_F (Repatch, ConsecutiveMelodicRunsOnOnePaletteEmptyItsPhraseBagsOneByOne)
+{
+    auto processor = makeGenerator ({ { "soundDirection", 1 }, { "soundPalette", 3 } });
+    const auto root = processor->parameters.state;
+
+    struct Bag
+    {
+        const char* bag;
+        const char* last;
+        int count;
+    };
+    const Bag bags[] { { "motifBag3", "lastMotif3", 16 },
+                       { "bassBag3", "lastBass3", 8 },
+                       { "harmonyBag3", "lastHarmony3", 4 },
+                       { "grooveBag3", "lastGroove3", 8 } };
+
+    std::set<int> motifs;
+    int previousMotif = -1;
+    for (int run = 1; run <= 17; ++run)
+    {
+        processor->repatch (spreadSeed (200 + run), false);
+        ASSERT_EQ ((int) root["lastPalette"], 3) << run;
+
+        for (const auto& b : bags)
+        {
+            // Taken out one per run; the bag refills only once it is empty.
+            const auto left = tulvex::readBag (root[b.bag].toString(), b.count);
+            EXPECT_EQ ((int) left.size(), (b.count - run % b.count) % b.count) << b.bag << " after run " << run;
+            EXPECT_EQ (std::count (left.begin(), left.end(), (int) root[b.last]), 0) << b.bag << " run " << run;
+        }
+
+        const auto motif = (int) root["musicPhrase"];
+        EXPECT_EQ (motif, (int) root["lastMotif3"]) << run;
+        EXPECT_NE (motif, previousMotif) << run;
+        if (run <= 16)
+            EXPECT_TRUE (motifs.insert (motif).second) << "motif " << motif << " again in run " << run;
+        previousMotif = motif;
+    }
+    EXPECT_EQ (motifs.size(), 16u);
+}
+
+// Expected Atlas voice values for a model, from the voicing table, with `draw` giving the next
+// value of the Atlas stream (the two default draws come first).
+struct AtlasVoiceValues
+{
+    double timbre, colour, timbreCv, colourCv;
+};
+AtlasVoiceValues expectedAtlasVoice (int model, const std::function<double()>& draw)
+{
+    AtlasVoiceValues v { 2.0 + 4.0 * draw(), 2.0 + 4.0 * draw(), 0.18, 0.12 };
+    const auto two = [&] (double t0, double tSpan, double c0, double cSpan) {
+        v.timbre = t0 + tSpan * draw();
+        v.colour = c0 + cSpan * draw();
+    };
+    if (model >= 9 && model <= 14)
+        two (0.8, 2.2, 2.0, 3.0);
+    else if (model >= 17 && model <= 20)
+        two (3.5, 3.0, 1.0, 2.0);
+    else if (model >= 21 && model <= 23)
+        two (1.5, 5.5, 2.5, 3.5);
+    else if (model >= 25 && model <= 27)
+    {
+        v.timbre = 0.8 + draw() * ((model == 25 ? 3.5 : 2.2) - 0.8);
+        v.timbreCv = 0.12;
+    }
+    else if (model == 28 || model == 32)
+        two (3.5, 3.0, 1.0, 3.0);
+    else if (model >= 29 && model <= 31)
+        two (3.0, 3.0, 3.0, 3.0);
+    else if (model >= 33 && model <= 36)
+    {
+        two (2.0, 3.0, 2.0, 3.0);
+        v.timbreCv = 0.1;
+        v.colourCv = 0.08;
+    }
+    else if (model >= 37 && model <= 40)
+    {
+        two (1.5, 6.0, 2.0, 4.0);
+        v.timbreCv = 0.12;
+    }
+    else if (model >= 41)
+    {
+        two (2.0, 3.0, 3.0, 3.0);
+        v.timbreCv = 0.1;
+        v.colourCv = 0.08;
+    }
+    return v;
+}
+
+// REPATCH voices the Cascade, the Paradox and the Atlas from three streams of their own: the seed
+// XOR 0x43415343, 0x50415241 and 0x41544C41. The expected knobs are worked out from those streams
+// and the voicing rules, given what the stage chose by looking at the patch (the new mode, switch
+// row and model), so a stream taken under another key fails.
+TEST_F (Repatch, TheCascadeParadoxAndAtlasEachVoiceFromTheirOwnStream)
+{
+    for (const auto seed : { 4711, -90210, spreadSeed (31) })
+    {
+        // Explore (not melodic), every sound source a voice.
+        auto processor = makeGenerator ({ { "soundDirection", 0 }, { "rpAllOsc", true } });
+        auto& p = *processor;
+        p.setRackSize (12);
+        p.setRackModules ({ { "atlA", 0 },
+                            { "casA", 1 },
+                            { "pdxA", 2 },
+                            { "envA", 3 },
+                            { "lpgA", 4 },
+                            { "envB", 5 },
+                            { "lpgB", 6 },
+                            { "out", 7 } });
+        p.repatch (seed, true);
+        const auto where = "seed " + juce::String (seed);
+        const auto value = [&] (const juce::String& id) { return (double) plainValue (p, id); };
+        const auto expectNear = [&] (const juce::String& id, double expected) {
+            EXPECT_NEAR (value (id), expected, 1.0e-3 * juce::jmax (1.0, std::abs (expected))) << where << " " << id;
+        };
+        const auto stream = [&] (juce::int64 key) { return juce::Random ((juce::int64) seed ^ key); };
+
+        // Cascade: per filter a mode draw, r, resonance (not in mode 3), drive, |cv| and its sign.
+        auto cascade = stream (0x43415343);
+        const auto cas = p.moduleIndexForKey ("casA");
+        for (int n = 1; n <= 2; ++n)
+        {
+            const auto prefix = "casA" + juce::String (n);
+            const auto mode = (int) value (prefix + ".mode");
+            cascade.nextInt();
+            const double r = cascade.nextFloat();
+            const auto f = tulvex::minPitchFeeding (cas, n - 1, p, p.copyCables());
+            const double cutoff[] { juce::jlimit (280.0, 12000.0, (3.0 + 15.0 * r) * f),
+                                    juce::jlimit (90.0, 5000.0, (0.85 + 1.55 * r) * f),
+                                    juce::jlimit (25.0, 850.0, (0.12 + 0.28 * r) * f),
+                                    juce::jlimit (180.0, 7000.0, (1.5 + 4.5 * r) * f) };
+            expectNear (prefix + ".cutoff", cutoff[mode]);
+            expectNear (prefix + ".resonance", mode == 3 ? 0.0 : 0.5 + 2.7 * cascade.nextFloat());
+            expectNear (prefix + ".drive", 0.2 + 1.8 * cascade.nextFloat());
+            const auto most = mode == 2 ? 0.08 : mode == 1 ? 0.12 : 0.18;
+            const auto magnitude = 0.03 + (most - 0.03) * cascade.nextFloat();
+            expectNear (prefix + ".cv", cascade.nextBool() ? magnitude : -magnitude);
+        }
+
+        // Paradox: row, table A, table B, wave, the mod frequency draw, then index, warp, morph.
+        auto paradox = stream (0x50415241);
+        for (int i = 0; i < 4; ++i)
+            paradox.nextInt();
+        const auto lowRange = value ("pdxA.range") > 0.5;
+        const double modDraw = paradox.nextFloat();
+        if (lowRange)
+            expectNear ("pdxA.modfreq", 27.0 + 133.0 * modDraw);
+        expectNear ("pdxA.index", lowRange ? 0.6 + 1.6 * paradox.nextFloat() : 0.3 + 1.5 * paradox.nextFloat());
+        expectNear ("pdxA.warp", 0.1 + 2.4 * paradox.nextFloat());
+        expectNear ("pdxA.morph", 2.0 + 6.0 * paradox.nextFloat());
+
+        // Atlas: the model pick, then the voice of the model it picked.
+        bool sounding = false;
+        for (const auto& cable : p.copyCables())
+            sounding =
+                sounding || (cable.srcModule == p.moduleIndexForKey ("atlA") && cable.srcPort == tulvex::Atlas::out);
+        ASSERT_TRUE (sounding) << where << ": the fixture's Atlas must be a patched voice";
+        auto atlas = stream (0x41544C41);
+        atlas.nextInt();
+        const auto voice = expectedAtlasVoice ((int) value ("atlA.model"), [&] { return (double) atlas.nextFloat(); });
+        expectNear ("atlA.timbre", voice.timbre);
+        expectNear ("atlA.colour", voice.colour);
+        expectNear ("atlA.timbreCv", voice.timbreCv);
+        expectNear ("atlA.colourCv", voice.colourCv);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "library/Favorites.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PatchDigest.h"
+#include "modules/MemoryCore.h"
 
 namespace tulvex::test
 {
@@ -206,6 +207,80 @@ TEST_F (Favorites, TheRowStarSnapshotsWithoutTouchingTheLivePatch)
     vorn::PatchEntry missing { "Gone", "Saved / My Patches", -1,
                                patches().getChildFile ("gone.q480q").getFullPathName() };
     EXPECT_FALSE (toggleFavoriteSnapshot (archive(), missing));
+}
+
+// The digest is the snapshot's file name: a patch that differs from a starred one in a single
+// cable, loop event or rack space must get a snapshot of its own, never share the original's
+// star or overwrite its file.
+TEST_F (Favorites, APatchChangedInOneCableLoopEventOrRackSpaceIsANewFavorite)
+{
+    TulvexProcessor processor;
+    processor.parameters.state.setProperty ("patchName", "Original", nullptr);
+    auto* recorder = processor.modulePointers.loop[0];
+    ASSERT_NE (recorder, nullptr);
+    recorder->setEventsFromText ("5:0.25:1,7:1:0");
+    ASSERT_FALSE (processor.copyCables().empty());
+
+    const auto original = processor.createStateXml();
+    ASSERT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::added);
+    ASSERT_EQ (listFavorites (archive()).size(), 1u);
+    const juce::File originalFile (listFavorites (archive())[0].file);
+    const auto originalText = originalFile.loadFileAsString();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void (TulvexProcessor&)> apply;
+    };
+    const Change changes[] {
+        { "one cable unplugged", [] (TulvexProcessor& p) { p.removeCable (p.copyCables().back()); } },
+        { "one cable's colour",
+          [] (TulvexProcessor& p) {
+              const auto cable = p.copyCables().front();
+              p.setCableColour (cable, (tulvex::cableColourSlot (cable) + 1) % 6);
+          } },
+        { "one loop event's value",
+          [] (TulvexProcessor& p) { p.modulePointers.loop[0]->setEventsFromText ("5:0.25:1,7:0.5:0"); } },
+        { "one loop event more",
+          [] (TulvexProcessor& p) { p.modulePointers.loop[0]->setEventsFromText ("5:0.25:1,7:1:0,9:1:1"); } },
+        { "a loop on another recorder",
+          [] (TulvexProcessor& p) { p.modulePointers.loop[1]->setEventsFromText ("2:1:1"); } },
+        { "a smaller rack", [] (TulvexProcessor& p) { p.setRackSize (p.getRackSize() - 1); } },
+        { "one module in another space",
+          [] (TulvexProcessor& p) {
+              auto entries = p.getRackEntries();
+              std::vector<bool> used ((size_t) p.getRackSize(), false);
+              for (const auto& e : entries)
+                  for (int s = e.slot; s < e.slot + TulvexProcessor::moduleWidth (e.key); ++s)
+                      used[(size_t) s] = true;
+              const auto free = std::find (used.begin(), used.end(), false);
+              ASSERT_NE (free, used.end());
+              const auto moved = std::find_if (entries.rbegin(), entries.rend(), [] (const RackEntry& e) {
+                  return TulvexProcessor::moduleWidth (e.key) == 1;
+              });
+              ASSERT_NE (moved, entries.rend());
+              moved->slot = (int) (free - used.begin());
+              p.setRackModules (entries);
+          } },
+    };
+
+    size_t expectedFavorites = 1;
+    for (const auto& change : changes)
+    {
+        ASSERT_TRUE (processor.restoreStateXml (*original)) << change.what;
+        ASSERT_TRUE (isFavoritePatch (archive(), *processor.createStateXml())) << change.what;
+
+        change.apply (processor);
+        EXPECT_FALSE (isFavoritePatch (archive(), *processor.createStateXml())) << change.what;
+        EXPECT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::added) << change.what;
+        EXPECT_EQ (listFavorites (archive()).size(), ++expectedFavorites) << change.what;
+        EXPECT_EQ (originalFile.loadFileAsString(), originalText) << change.what;
+    }
+
+    // The original patch still finds its own star, and un-starring it touches no other snapshot.
+    ASSERT_TRUE (processor.restoreStateXml (*original));
+    EXPECT_EQ (toggleFavorite (processor, archive()), FavoriteToggle::removed);
+    EXPECT_EQ (listFavorites (archive()).size(), expectedFavorites - 1);
 }
 
 } // namespace

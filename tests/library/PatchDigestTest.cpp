@@ -87,6 +87,16 @@ TEST (PatchDigest, BookkeepingIsIgnoredAndSoundIsNot)
         { "theme", [] (juce::XmlElement& x) { x.setAttribute ("theme", 5); } },
         { "fifth digit", [] (juce::XmlElement& x) { x.getChildByName ("PARAM")->setAttribute ("value", "0.33334"); } },
         { "rack", [] (juce::XmlElement& x) { x.getChildByName ("CABINET")->setAttribute ("size", 18); } },
+        { "a cable",
+          [] (juce::XmlElement& x) {
+              x.createNewChildElement ("CABLES")->addChildElement (
+                  juce::parseXML (R"(<CABLE sk="osc1" sp="0" dk="out" dp="0" colourSlot="2"/>)").release());
+          } },
+        { "a loop event",
+          [] (juce::XmlElement& x) {
+              x.createNewChildElement ("LOOPS")->addChildElement (
+                  juce::parseXML (R"(<LOOP key="loopA" ev="5:0.25:1"/>)").release());
+          } },
         { "child bookkeeping",
           [] (juce::XmlElement& x) { x.getChildByName ("CABINET")->setAttribute ("patchName", "a"); } },
     };
