@@ -342,11 +342,7 @@ juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
     if (! file.existsAsFile())
         return "cannot read the patch " + file.getFullPathName() + ": no such file";
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return "cannot read the patch " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-
-    const auto xml = tulvex::parseStateText (stream.readEntireStreamAsString());
+    const auto xml = tulvex::readXmlFile (file);
     if (xml == nullptr)
         return "cannot read the patch " + file.getFullPathName() + ": it is not a readable XML patch";
 

@@ -1,4 +1,5 @@
 #include "library/PatchFiles.h"
+#include "engine/StateInput.h"
 #include "generation/PatchNames.h"
 
 #include "engine/TulvexProcessor.h"
@@ -80,7 +81,7 @@ juce::File savePatchToCollection (TulvexProcessor& processor, const juce::String
 
 std::unique_ptr<juce::XmlElement> readPatchFile (const juce::File& file)
 {
-    auto xml = juce::parseXML (file);
+    auto xml = readXmlFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMS"))
         return nullptr;
     return xml;
