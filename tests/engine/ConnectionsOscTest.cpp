@@ -240,6 +240,29 @@ TEST (ConnectionsOsc, BadMessagesAreCountedAndChangeNothing)
     }
 }
 
+TEST (ConnectionsOsc, DatagramsTooShortForOscAreCountedAsRefused)
+{
+    OscRig rig;
+    ASSERT_TRUE (rig.opened);
+
+    // Each short datagram is followed by a good message: the order on loopback is kept, so once
+    // the message is counted the datagram before it has been seen.
+    juce::DatagramSocket raw;
+    const char bytes[] = "/vnx";
+    for (int size = 0; size <= 3; ++size)
+    {
+        SCOPED_TRACE (size);
+        const auto refused = rig.bus->oscRefusedCount.load();
+        const auto taken = rig.bus->oscInCount.load();
+        ASSERT_GE (raw.write ("127.0.0.1", rig.receivePort, bytes, size), 0);
+        ASSERT_TRUE (rig.sender.send (message ("/vnx/cv/1", (float) size)));
+        ASSERT_TRUE (waitUntil ([&] { return rig.bus->oscInCount.load() == taken + 1; }));
+        EXPECT_TRUE (waitUntil ([&] { return rig.bus->oscRefusedCount.load() == refused + 1; }));
+        EXPECT_EQ (rig.bus->oscValues[0].load(), (float) size);
+    }
+    EXPECT_EQ (rig.bus->oscRefusedCount.load(), 4);
+}
+
 // Bundles nested inside each other down to `levels` bundles below the top, each with one CV
 // message for channel 1 whose value is its depth.
 juce::OSCBundle nestedBundle (int depth, int levels)
