@@ -1,7 +1,7 @@
 #include "ai/AiConnection.h"
-#include "engine/StateInput.h"
 
 #include "ai/CredentialStore.h"
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 
 #include <juce_cryptography/juce_cryptography.h>

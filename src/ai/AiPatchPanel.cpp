@@ -1,7 +1,7 @@
 #include "ai/AiPatchPanel.h"
-#include "engine/StateInput.h"
 
 #include "ai/CredentialStore.h"
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"

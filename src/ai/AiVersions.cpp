@@ -1,7 +1,7 @@
 #include "ai/AiVersions.h"
-#include "engine/StateInput.h"
 
 #include "ai/PromptRecord.h"
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/PatchDigest.h"

@@ -1,7 +1,7 @@
 #include "ai/PromptRecord.h"
-#include "engine/StateInput.h"
 
 #include "ai/AiConnection.h"
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 
 namespace tulvex

@@ -113,7 +113,7 @@ juce::String Connections::open (const juce::String& inputDeviceIdentifier, const
 
 void Connections::openOsc (int receivePort, const juce::String& host, int sendPort)
 {
-    oscReceiving = oscInput.open (receivePort, *this);
+    oscReceiving = oscReceiver.open (receivePort, *this);
 
     const auto address = resolveIPv4 (host);
     auto socket = std::make_unique<juce::DatagramSocket> (true);
@@ -149,7 +149,7 @@ void Connections::close()
         midiInput.reset();
     }
 
-    oscInput.close();
+    oscReceiver.close();
     oscReceiving = false;
 
     if (midiOutput != nullptr)
@@ -235,17 +235,15 @@ void Connections::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiM
     }
 }
 
-void Connections::oscPacketReceived (const juce::OSCBundle::Element& packet)
+void Connections::oscMessageReceived (const juce::OSCMessage& message)
 {
-    if (packet.isMessage())
-    {
-        handleOscMessage (packet.getMessage());
-    }
-    else if (packet.isBundle())
-    {
-        auto budget = maxBundleElements;
-        walkBundleElements (packet.getBundle(), 0, budget);
-    }
+    handleOscMessage (message);
+}
+
+void Connections::oscBundleReceived (const juce::OSCBundle& bundle)
+{
+    auto budget = maxBundleElements;
+    walkBundleElements (bundle, 0, budget);
 }
 
 void Connections::oscPacketRefused()

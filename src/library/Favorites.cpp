@@ -1,6 +1,6 @@
 #include "library/Favorites.h"
-#include "engine/StateInput.h"
 
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"

@@ -1,7 +1,7 @@
 #include "library/PatchFiles.h"
-#include "engine/StateInput.h"
 #include "generation/PatchNames.h"
 
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"

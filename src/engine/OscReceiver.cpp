@@ -1,4 +1,4 @@
-#include "engine/OscInput.h"
+#include "engine/OscReceiver.h"
 
 #include "engine/OscPacketReader.h"
 
@@ -14,14 +14,14 @@ constexpr int waitMs = 50;                // how soon the thread sees that it sh
 constexpr size_t largestDatagram = 65536; // above any UDP payload
 } // namespace
 
-OscInput::OscInput() : juce::Thread ("Vantorix OSC in") {}
+OscReceiver::OscReceiver() : juce::Thread ("Vantorix OSC in") {}
 
-OscInput::~OscInput()
+OscReceiver::~OscReceiver()
 {
     close();
 }
 
-bool OscInput::open (int port, Listener& newListener)
+bool OscReceiver::open (int port, Listener& newListener)
 {
     close();
 
@@ -35,7 +35,7 @@ bool OscInput::open (int port, Listener& newListener)
     return true;
 }
 
-void OscInput::close()
+void OscReceiver::close()
 {
     // The socket is released only once the thread has stopped using it, within one wait.
     stopThread (-1);
@@ -43,7 +43,7 @@ void OscInput::close()
     listener = nullptr;
 }
 
-void OscInput::run()
+void OscReceiver::run()
 {
     std::vector<char> buffer (largestDatagram);
     while (! threadShouldExit())
@@ -59,10 +59,13 @@ void OscInput::run()
         if (received < 0)
             continue; // nothing after all (another reader, or the socket is closing)
 
-        if (const auto packet = readOscPacket (buffer.data(), (size_t) received))
-            listener->oscPacketReceived (*packet);
-        else
+        const auto packet = readOscPacket (buffer.data(), (size_t) received);
+        if (! packet.has_value())
             listener->oscPacketRefused();
+        else if (packet->isMessage())
+            listener->oscMessageReceived (packet->getMessage());
+        else
+            listener->oscBundleReceived (packet->getBundle());
     }
 }
 

@@ -9,19 +9,21 @@ namespace tulvex
 
 // The OSC receiver: a UDP port on all interfaces, read on its own thread ("Vantorix OSC in").
 // Every datagram reaches the listener once, on that thread: as its message or bundle, or as
-// refused when it is no OSC packet at all (empty and short datagrams included).
-class OscInput : private juce::Thread
+// refused when it is no OSC packet at all. JUCE's own receiver drops datagrams shorter than four
+// bytes without a word, so they could not be counted.
+class OscReceiver : private juce::Thread
 {
 public:
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void oscPacketReceived (const juce::OSCBundle::Element& packet) = 0;
+        virtual void oscMessageReceived (const juce::OSCMessage& message) = 0;
+        virtual void oscBundleReceived (const juce::OSCBundle& bundle) = 0;
         virtual void oscPacketRefused() = 0;
     };
 
-    OscInput();
-    ~OscInput() override;
+    OscReceiver();
+    ~OscReceiver() override;
 
     // Message thread. Closes what was open, then binds the port and starts reading; false when
     // the port cannot be had. The listener must outlive the open receiver.
