@@ -5,10 +5,11 @@
 // message and the good files beside them stay listed and loadable.
 
 #include "editor/GuiTestSupport.h"
+#include "editor/ProgramSlotMenu.h"
 #include "generation/Morpher.h"
 #include "library/Favorites.h"
-#include "library/LibraryLoad.h"
 #include "library/HostileXmlFiles.h"
+#include "library/LibraryLoad.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PatchBrowser.h"
 #include "library/PatchFilter.h"
@@ -326,13 +327,17 @@ TEST_F (HostileLibraryFiles, ProgramSlotOnAHostileFileIsLeftEmpty)
         auto* computer = processor.modulePointers.prg[0];
         ASSERT_NE (computer, nullptr);
 
-        // The slot load the Flight Computer asks for, then the Morpher's replay of the slot when
-        // the program computer comes back to it.
+        // The file chosen for slot 4 in the Flight Computer's slot menu and loaded when the
+        // program computer moves there, then the Morpher's replay of the slot when the computer
+        // comes back to it.
+        const auto slotMenu = tulvex::buildProgramSlotMenu (processor, 4);
+        const auto hostileItem = slotMenu.paths.indexOf (collectionFile (kind, true).getFullPathName());
+        ASSERT_GE (hostileItem, 0);
         processor.setSlotSource (5, "f:2");
         for (const auto slot : { 4, 5, 4 })
         {
             if (slot == 4)
-                processor.setSlotSource (4, "l:" + collectionFile (kind, true).getFullPathName());
+                slotMenu.choose (tulvex::firstLibraryItemId + hostileItem);
             computer->selectSlot (slot);
             const auto before = patchText();
             processor.morpher->timerCallback();
