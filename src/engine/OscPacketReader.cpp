@@ -115,6 +115,13 @@ private:
     juce::OSCMessage readMessage()
     {
         const auto address = readString();
+
+        // An address is printable ASCII. JUCE's pattern parser is given nothing else: it mangles
+        // its memory on broken UTF-8.
+        for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p < 0x21 || *p > 0x7e)
+                throw Malformed();
+
         std::optional<juce::OSCAddressPattern> pattern;
         try
         {
