@@ -32,9 +32,9 @@ bool stateBlockText (const void* data, int sizeInBytes, const char*& text, size_
 // nesting deeper than maxStateNesting.
 std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
 
-// Patch, favorite, version, prompt and settings files are far smaller; anything larger is refused
-// unread.
-constexpr juce::int64 largestXmlFileSize = 16 * 1024 * 1024;
+// Our largest files, patches with every loop full, stay under 2 MB; anything past this is refused
+// unread, so a hostile file cannot make the parser build a tree of hundreds of megabytes.
+constexpr juce::int64 largestXmlFileSize = 8 * 1024 * 1024;
 
 // The one reader of XML files from outside: the file's bytes (an optional UTF-8 byte order mark
 // skipped) through parseStateText, so they meet the host state's limits. Null when the file is

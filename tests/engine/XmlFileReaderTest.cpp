@@ -7,6 +7,7 @@
 #include "ai/PromptRecord.h"
 #include "editor/UserSettings.h"
 #include "engine/StateInput.h"
+#include "engine/TulvexProcessor.h"
 #include "library/HostileXmlFiles.h"
 #include "library/LibraryTestSupport.h"
 
@@ -47,6 +48,21 @@ TEST_F (XmlFileReader, RefusesEveryHostileFileAndReadsOurOwn)
         const auto xml = tulvex::readXmlFile (file);
         ASSERT_NE (xml, nullptr) << text.substr (0, 40);
         EXPECT_TRUE (xml->hasTagName ("PARAMS"));
+    }
+
+    // The largest patch we write: twelve loops of 4096 events with the widest numbers.
+    {
+        TulvexProcessor source;
+        auto xml = source.createStateXml();
+        auto* loops = xml->createNewChildElement ("LOOPS");
+        for (int i = 0; i < 12; ++i)
+        {
+            auto* loop = loops->createNewChildElement ("LOOP");
+            loop->setAttribute ("key", "loop" + juce::String (i + 1));
+            loop->setAttribute ("ev", juce::String (tulvex::test::repeated ("99999999:-10.0000:1,", 4096)));
+        }
+        ASSERT_TRUE (xml->writeTo (file));
+        EXPECT_TRUE (tulvex::readXmlFile (file) != nullptr) << file.getSize();
     }
 
     // One level more is past the host state's limit; a file just over the size limit is refused
