@@ -342,11 +342,7 @@ juce::String loadPatch (TulvexProcessor& processor, const juce::File& file)
     if (! file.existsAsFile())
         return "cannot read the patch " + file.getFullPathName() + ": no such file";
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return "cannot read the patch " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-
-    const auto xml = tulvex::parseStateText (stream.readEntireStreamAsString());
+    const auto xml = tulvex::readXmlFile (file);
     if (xml == nullptr)
         return "cannot read the patch " + file.getFullPathName() + ": it is not a readable XML patch";
 
@@ -516,9 +512,8 @@ void printReport (const RenderOptions& options, const RenderResult& result)
               << " channels, " << result.numSamples << " samples)\n";
 }
 
-// Runs --random, --repatch and --reknob in that order, and writes --save; returns an error text,
-// empty on success.
-juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
+// Runs --random, --repatch and --reknob in that order.
+void generate (TulvexProcessor& processor, const RenderOptions& options)
 {
     if (options.randomSeed)
         std::cout << "random " << *options.randomSeed << ": " << processor.repatch (*options.randomSeed, false) << "\n";
@@ -529,7 +524,11 @@ juce::String generate (TulvexProcessor& processor, const RenderOptions& options)
         std::cout << "reknob " << *options.reknobSeed << ": " << processor.reknob (*options.reknobSeed) << "\n";
     if (options.randomSeed || options.repatchSeed || options.reknobSeed)
         std::cout << "idea " << processor.parameters.state["patchIdea"].toString() << "\n";
+}
 
+// Writes --save: the patch as it is about to be rendered. Returns an error text, empty on success.
+juce::String savePatch (TulvexProcessor& processor, const RenderOptions& options)
+{
     if (options.saveFile == juce::File())
         return {};
     if (options.saveFile.isDirectory())
@@ -567,12 +566,14 @@ int run (const juce::StringArray& arguments)
     // Loaded directly: setCurrentProgram would skip program 0, the current one of a new processor.
     if (options.program >= 0)
         processor.loadFactoryPatch (options.program);
-    if (const auto error = generate (processor, options); error.isNotEmpty())
+    generate (processor, options);
+    if (const auto error = applyAiReply (processor, options.aiReplyFile); error.isNotEmpty())
     {
         std::cerr << "vantorix-render: " << error << "\n";
         return exitFailed;
     }
-    if (const auto error = applyAiReply (processor, options.aiReplyFile); error.isNotEmpty())
+    // Only now, so the file holds the candidate of --ai-reply as well.
+    if (const auto error = savePatch (processor, options); error.isNotEmpty())
     {
         std::cerr << "vantorix-render: " << error << "\n";
         return exitFailed;

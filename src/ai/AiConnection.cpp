@@ -1,6 +1,7 @@
 #include "ai/AiConnection.h"
 
 #include "ai/CredentialStore.h"
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -153,7 +154,7 @@ juce::File connectionFile (const juce::File& promptFolder)
 
 AiConnection loadConnection (const juce::File& promptFolder)
 {
-    const auto xml = juce::parseXML (connectionFile (promptFolder));
+    const auto xml = readXmlFile (connectionFile (promptFolder));
     return AiConnection::fromXml (xml.get());
 }
 

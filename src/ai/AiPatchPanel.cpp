@@ -1,6 +1,7 @@
 #include "ai/AiPatchPanel.h"
 
 #include "ai/CredentialStore.h"
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"
@@ -26,7 +27,7 @@ namespace ai
 AiToolbarPrefs readAiToolbarPrefs (const juce::File& promptFolder)
 {
     AiToolbarPrefs prefs;
-    if (const auto xml = juce::parseXML (toolbarFile (promptFolder)))
+    if (const auto xml = readXmlFile (toolbarFile (promptFolder)))
     {
         prefs.random = readFlagText (xml->getStringAttribute ("random"));
         prefs.repatch = readFlagText (xml->getStringAttribute ("repatch"));

@@ -1,6 +1,7 @@
 #include "ai/AiVersions.h"
 
 #include "ai/PromptRecord.h"
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/PatchDigest.h"
@@ -54,7 +55,7 @@ std::vector<AiVersionEntry> listAiVersions (const juce::File& archiveFolder)
     std::vector<AiVersionEntry> entries;
     for (const auto& folder : aiVersionsFolder (archiveFolder).findChildFiles (juce::File::findDirectories, false))
     {
-        const auto revision = juce::parseXML (folder.getChildFile ("Revision.xml"));
+        const auto revision = readXmlFile (folder.getChildFile ("Revision.xml"));
         if (revision == nullptr || ! folder.getChildFile ("Before.q480q").existsAsFile()
             || ! folder.getChildFile ("After.q480q").existsAsFile())
             continue;
@@ -85,7 +86,7 @@ juce::String commitAiVersion (TulvexProcessor& live, const juce::XmlElement& bef
     if (afterPath.isEmpty())
         return "Could not save the AI version. Your current patch is unchanged.";
 
-    const auto saved = juce::parseXML (juce::File (afterPath));
+    const auto saved = readXmlFile (juce::File (afterPath));
     if (saved == nullptr)
         return "Could not reopen the saved AI version.";
 

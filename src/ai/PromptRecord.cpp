@@ -1,6 +1,7 @@
 #include "ai/PromptRecord.h"
 
 #include "ai/AiConnection.h"
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 
 namespace tulvex
@@ -95,7 +96,7 @@ std::vector<AiPromptRecord> loadPromptHistory (const juce::File& promptFolder)
         if (file.getFileName() == "Draft.xml")
             continue;
 
-        if (const auto xml = juce::parseXML (file); xml != nullptr && xml->hasTagName ("AIPrompt"))
+        if (const auto xml = readXmlFile (file); xml != nullptr && xml->hasTagName ("AIPrompt"))
             records.push_back (AiPromptRecord::fromXml (*xml));
     }
 
@@ -106,7 +107,7 @@ std::vector<AiPromptRecord> loadPromptHistory (const juce::File& promptFolder)
 
 AiPromptRecord loadPromptDraft (const juce::File& promptFolder)
 {
-    if (const auto xml = juce::parseXML (draftFile (promptFolder)); xml != nullptr && xml->hasTagName ("AIPrompt"))
+    if (const auto xml = readXmlFile (draftFile (promptFolder)); xml != nullptr && xml->hasTagName ("AIPrompt"))
         return AiPromptRecord::fromXml (*xml);
 
     const auto history = loadPromptHistory (promptFolder);

@@ -1,8 +1,10 @@
 #include "editor/UserSettings.h"
 
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 
 #include <juce_events/juce_events.h>
+#include <cstring>
 
 namespace tulvex
 {
@@ -72,18 +74,46 @@ juce::PropertiesFile::Options userSettingsOptions()
     return options;
 }
 
+namespace
+{
+// JUCE's binary layouts start with "PROP" or "CPRP" and hold no XML.
+bool isBinarySettingsFile (const juce::File& file)
+{
+    char magic[4] {};
+    juce::FileInputStream in (file);
+    return in.openedOk() && in.read (magic, 4) == 4
+           && (std::memcmp (magic, "PROP", 4) == 0 || std::memcmp (magic, "CPRP", 4) == 0);
+}
+
+// PropertiesFile parses an XML file with JUCE's unlimited parser: a file our reader refuses is
+// moved aside (kept for the user) so the settings start afresh. Where it cannot be moved, the
+// settings live in memory only and the file is never touched.
+juce::File usableSettingsFile (const juce::File& file, juce::PropertiesFile::Options& options)
+{
+    if (! file.existsAsFile() || isBinarySettingsFile (file) || readXmlFile (file) != nullptr)
+        return file;
+
+    if (file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false)))
+        return file;
+
+    options.doNotSave = true;
+    return {};
+}
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> createUserSettings()
 {
-    const auto options = userSettingsOptions();
+    auto options = userSettingsOptions();
 #if JUCE_LINUX || JUCE_BSD
     // JUCE would use ~/TULVEX; the XDG config folder is where Linux keeps such files.
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile (options.folderName)
                           .getChildFile (options.applicationName + "." + options.filenameSuffix);
-    return std::make_unique<UserSettingsFile> (file, options);
 #else
-    return std::make_unique<UserSettingsFile> (options.getDefaultFile(), options);
+    const auto file = options.getDefaultFile();
 #endif
+    const auto usable = usableSettingsFile (file, options);
+    return std::make_unique<UserSettingsFile> (usable, options);
 }
 
 bool saveUserSettings (juce::PropertiesFile& settings)

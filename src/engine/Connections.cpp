@@ -48,8 +48,6 @@ Connections::Connections (IoBus* bus, std::unique_ptr<MidiDevices> midiDevices) 
     juce::Thread ("Vantorix connections"), ioBus (bus),
     devices (midiDevices != nullptr ? std::move (midiDevices) : std::make_unique<SystemMidiDevices>())
 {
-    // A datagram JUCE cannot parse is refused like any other bad message (receiver's thread).
-    oscReceiver.registerFormatErrorHandler ([this] (const char*, int) { ioBus->oscRefusedCount.fetch_add (1); });
 }
 
 Connections::~Connections()
@@ -115,8 +113,7 @@ juce::String Connections::open (const juce::String& inputDeviceIdentifier, const
 
 void Connections::openOsc (int receivePort, const juce::String& host, int sendPort)
 {
-    oscReceiver.addListener (this);
-    oscReceiving = oscReceiver.connect (receivePort);
+    oscReceiving = oscReceiver.open (receivePort, *this);
 
     const auto address = resolveIPv4 (host);
     auto socket = std::make_unique<juce::DatagramSocket> (true);
@@ -152,8 +149,7 @@ void Connections::close()
         midiInput.reset();
     }
 
-    oscReceiver.disconnect();
-    oscReceiver.removeListener (this);
+    oscReceiver.close();
     oscReceiving = false;
 
     if (midiOutput != nullptr)
@@ -248,6 +244,12 @@ void Connections::oscBundleReceived (const juce::OSCBundle& bundle)
 {
     auto budget = maxBundleElements;
     walkBundleElements (bundle, 0, budget);
+}
+
+void Connections::oscPacketRefused()
+{
+    // A datagram that is no OSC packet, down to an empty one, is refused like a bad message.
+    ioBus->oscRefusedCount.fetch_add (1);
 }
 
 void Connections::handleOscMessage (const juce::OSCMessage& message)

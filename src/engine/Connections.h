@@ -2,6 +2,7 @@
 
 #include "engine/IoBus.h"
 #include "engine/MidiDevices.h"
+#include "engine/OscReceiver.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_osc/juce_osc.h>
@@ -16,9 +17,7 @@ namespace tulvex
 // Translator fills. The thread "Vantorix connections" drains those queues every 5 ms and checks
 // once a second that the open devices still exist. A new processor keeps everything closed until
 // the connection panel applies its settings.
-class Connections : public juce::MidiInputCallback,
-                    private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>,
-                    private juce::Thread
+class Connections : public juce::MidiInputCallback, private OscReceiver::Listener, private juce::Thread
 {
 public:
     static constexpr int cycleMs = 5;
@@ -69,6 +68,7 @@ public:
 private:
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
+    void oscPacketRefused() override;
     void run() override;
 
     void openOsc (int receivePort, const juce::String& host, int sendPort);
@@ -86,7 +86,7 @@ private:
     // thread never sees a device being destroyed.
     std::unique_ptr<MidiInputPort> midiInput;
     std::unique_ptr<MidiOutputPort> midiOutput;
-    juce::OSCReceiver oscReceiver;
+    OscReceiver oscReceiver;
     juce::OSCSender oscSender;
     std::unique_ptr<juce::DatagramSocket> oscSendSocket; // non-blocking, so a send never waits
 

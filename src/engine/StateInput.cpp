@@ -176,6 +176,36 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     return juce::parseXML (text);
 }
 
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > largestXmlFileSize)
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    // One byte past the limit shows a file that grew after its size was taken.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) largestXmlFileSize + 1);
+    if ((juce::int64) bytes.getSize() > largestXmlFileSize)
+        return {};
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto length = bytes.getSize();
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    // Checked on the raw bytes: building a String from broken UTF-8 would already misread it.
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return {};
+
+    return parseStateText (juce::String::fromUTF8 (text, (int) length));
+}
+
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& rootType)
 {
     if (xml.isTextElement() || ! rootType.isValid())

@@ -32,6 +32,15 @@ bool stateBlockText (const void* data, int sizeInBytes, const char*& text, size_
 // nesting deeper than maxStateNesting.
 std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
 
+// Our largest files, patches with every loop full, stay under 2 MB; anything past this is refused
+// unread, so a hostile file cannot make the parser build a tree of hundreds of megabytes.
+constexpr juce::int64 largestXmlFileSize = 8 * 1024 * 1024;
+
+// The one reader of XML files from outside: the file's bytes (an optional UTF-8 byte order mark
+// skipped) through parseStateText, so they meet the host state's limits. Null when the file is
+// missing, cannot be read, is larger than largestXmlFileSize or is refused.
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file);
+
 // The value tree of an element and its element children (text and CDATA are dropped), the root
 // typed rootType; an invalid tree when the element nests deeper than maxStateNesting.
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& rootType);

@@ -1,5 +1,6 @@
 #include "library/Favorites.h"
 
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"
@@ -27,7 +28,7 @@ juce::String writeFavorite (const juce::File& archive, const juce::XmlElement& p
 {
     const auto digest = patchDigest (patch, true);
     const auto file = favoritesFolder (archive).getChildFile (digest + patchFileSuffix);
-    const auto old = file.existsAsFile() ? juce::parseXML (file) : nullptr;
+    const auto old = file.existsAsFile() ? readXmlFile (file) : nullptr;
 
     juce::XmlElement snapshot (patch);
     snapshot.setAttribute ("patchName", name.isNotEmpty() ? name : juce::String (untitledName));
@@ -49,7 +50,7 @@ std::vector<FavoriteEntry> listFavorites (const juce::File& archive)
     std::vector<FavoriteEntry> entries;
     for (const auto& file : favoritesFolder (archive).findChildFiles (juce::File::findFiles, false, patchFileWildcard))
     {
-        const auto xml = juce::parseXML (file);
+        const auto xml = readXmlFile (file);
         if (xml == nullptr || ! xml->getBoolAttribute ("favoriteActive"))
             continue;
 
@@ -71,7 +72,7 @@ bool setFavoriteState (const juce::File& archive, const juce::String& snapshotPa
     if (! juce::File::isAbsolutePath (snapshotPath) || ! isInFavoritesFolder (archive, file))
         return false;
 
-    auto xml = juce::parseXML (file);
+    auto xml = readXmlFile (file);
     if (xml == nullptr)
         return false;
 
@@ -98,7 +99,7 @@ bool deactivateFavorites (const juce::File& archive, const juce::String& sourceI
 bool isFavoritePatch (const juce::File& archive, const juce::XmlElement& patch)
 {
     const auto file = favoritesFolder (archive).getChildFile (patchDigest (patch, true) + patchFileSuffix);
-    const auto xml = file.existsAsFile() ? juce::parseXML (file) : nullptr;
+    const auto xml = file.existsAsFile() ? readXmlFile (file) : nullptr;
     return xml != nullptr && xml->getBoolAttribute ("favoriteActive");
 }
 
@@ -156,7 +157,7 @@ bool toggleFavoriteSnapshot (const juce::File& archive, const vorn::PatchEntry& 
     }
     else if (juce::File::isAbsolutePath (row.file))
     {
-        xml = juce::parseXML (juce::File (row.file));
+        xml = readXmlFile (juce::File (row.file));
     }
 
     return xml != nullptr && writeFavorite (archive, *xml, row.name, id).isNotEmpty();

@@ -1,6 +1,7 @@
 #include "library/PatchFiles.h"
 #include "generation/PatchNames.h"
 
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"
@@ -80,7 +81,7 @@ juce::File savePatchToCollection (TulvexProcessor& processor, const juce::String
 
 std::unique_ptr<juce::XmlElement> readPatchFile (const juce::File& file)
 {
-    auto xml = juce::parseXML (file);
+    auto xml = readXmlFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMS"))
         return nullptr;
     return xml;

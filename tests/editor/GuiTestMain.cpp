@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,38 @@ struct XvfbServer
     }
 };
 
+// JUCE looks up window-manager atoms only if they exist, and a bare server without a window
+// manager has none of them: a window that needs one (an alert box) then makes a request with
+// atom 0, and Xlib ends the process. Creating the atoms first makes the server look like a
+// desktop's.
+void createWindowManagerAtoms()
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using CloseDisplay = int (*) (void*);
+    const auto open = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    const auto intern = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    const auto close = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+    if (open != nullptr && intern != nullptr && close != nullptr)
+    {
+        if (auto* display = open (nullptr))
+        {
+            for (const auto* name :
+                 { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
+                   "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
+                   "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",
+                   "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
+                   "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
+                intern (display, name, 0);
+            close (display); // the server runs with -noreset, so the atoms stay
+        }
+    }
+    dlclose (x11);
+}
+
 bool onlyListing (int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -92,6 +125,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "GUI tests: could not start Xvfb (install the xvfb package)\n");
         return 1;
     }
+
+    createWindowManagerAtoms();
 
     int result = 0;
     {

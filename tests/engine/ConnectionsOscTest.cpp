@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -238,6 +239,60 @@ TEST (ConnectionsOsc, BadMessagesAreCountedAndChangeNothing)
         EXPECT_EQ (rig.bus->oscGateCounts[(size_t) (n - 1)].load(), 0);
         EXPECT_EQ (rig.out (n).back(), (float) n);
     }
+}
+
+TEST (ConnectionsOsc, DatagramsTooShortForOscAreCountedAsRefused)
+{
+    OscRig rig;
+    ASSERT_TRUE (rig.opened);
+
+    // Each short datagram is followed by a good message: the order on loopback is kept, so once
+    // the message is counted the datagram before it has been seen.
+    juce::DatagramSocket raw;
+    const char bytes[] = "/vnx";
+    for (int size = 0; size <= 3; ++size)
+    {
+        SCOPED_TRACE (size);
+        const auto refused = rig.bus->oscRefusedCount.load();
+        const auto taken = rig.bus->oscInCount.load();
+        ASSERT_GE (raw.write ("127.0.0.1", rig.receivePort, bytes, size), 0);
+        ASSERT_TRUE (rig.sender.send (message ("/vnx/cv/1", (float) size)));
+        ASSERT_TRUE (waitUntil ([&] { return rig.bus->oscInCount.load() == taken + 1; }));
+        EXPECT_TRUE (waitUntil ([&] { return rig.bus->oscRefusedCount.load() == refused + 1; }));
+        EXPECT_EQ (rig.bus->oscValues[0].load(), (float) size);
+    }
+    EXPECT_EQ (rig.bus->oscRefusedCount.load(), 4);
+}
+
+TEST (ConnectionsOsc, AddressesOutsidePrintableAsciiAreRefusedWithoutHarm)
+{
+    OscRig rig;
+    ASSERT_TRUE (rig.opened);
+
+    // Messages for a CV address with a letter added or replaced: broken UTF-8 (JUCE's own receiver
+    // corrupts its heap on the first), a well-formed non-ASCII letter, a control character.
+    const auto padded = [] (std::string text) {
+        text += '\0';
+        while (text.size() % 4 != 0)
+            text += '\0';
+        return text;
+    };
+    juce::DatagramSocket raw;
+    for (const auto* address :
+         { "/\xafvnx/cv/1", "/vnx/c\xa8/1", "/vnx/cv/\xc3\xa9", "/vnx/c\x01/1", "/vnx/\xff\xfe/1" })
+    {
+        SCOPED_TRACE (juce::String::toHexString (address, (int) std::strlen (address)));
+        const auto bytes = padded (address) + padded (",f") + std::string ("\x40\x40\0\0", 4);
+        const auto refused = rig.bus->oscRefusedCount.load();
+        ASSERT_GT (raw.write ("127.0.0.1", rig.receivePort, bytes.data(), (int) bytes.size()), 0);
+        EXPECT_TRUE (waitUntil ([&] { return rig.bus->oscRefusedCount.load() == refused + 1; }));
+    }
+
+    // The receiver still takes good messages.
+    ASSERT_TRUE (rig.send (message ("/vnx/cv/2", 3.0f)));
+    EXPECT_EQ (rig.bus->oscInCount.load(), 1);
+    EXPECT_EQ (rig.bus->oscValues[1].load(), 3.0f);
+    EXPECT_EQ (rig.bus->oscRefusedCount.load(), 5);
 }
 
 // Bundles nested inside each other down to `levels` bundles below the top, each with one CV
