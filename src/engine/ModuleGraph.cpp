@@ -419,7 +419,25 @@ void ModuleGraph::process (int numSamples) noexcept
     }
 
     if (n > 0)
-        measureCables (n);
+    {
+        if (hasMeterReader())
+            measureCables (n);
+        else
+            trackLastSourceSamples (n);
+    }
+}
+
+void ModuleGraph::trackLastSourceSamples (int n) noexcept
+{
+    const auto count = juce::jmin ((int) cables.size(), maxMeteredCables);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = cables[(size_t) i];
+        const auto& s = modules[(size_t) c.srcModule]->outputs[(size_t) c.srcPort].buffer;
+        const auto r = juce::jmin ((int) s.size(), n);
+        if (r > 0)
+            previousSourceSample[(size_t) i] = s[(size_t) r - 1];
+    }
 }
 
 void ModuleGraph::measureCables (int n) noexcept
