@@ -11,14 +11,12 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tulvex::dsp
 {
-
-namespace
-{
-// Longest run of samples whose line reads are made together.
-constexpr int maxRun = 64;
-} // namespace
 
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
@@ -137,15 +135,14 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     // The damping states in a local copy: stores to the outputs could otherwise alias them.
     auto damp = dampStates;
 
+    // The lines run side by side when they move in step, as prepare leaves them.
+    bool sideBySide = linesSideBySide;
+    for (const auto& line : lines)
+        sideBySide = sideBySide && line.mask == lines[0].mask && line.writeIndex == lines[0].writeIndex;
+
     for (int start = 0; start < m; start += run)
     {
         const int n = std::min (run, m - start);
-
-        // Lines 1 and 4 are modulated; the others read at their block's taps.
-        std::array<std::array<float, maxRun>, numLines> y;
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            if (k != 0 && k != 3)
-                lines[k].readRun (taps[k], y[k].data(), n);
 
         std::array<float, maxRun> phases, swings0, swings3;
         for (int j = 0; j < n; ++j)
@@ -157,11 +154,6 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         {
             swings0[j] = delays[0] + fast::sin2Pi (phases[j]) * mod * 14.0f;
             swings3[j] = delays[3] + fast::cos2Pi (phases[j]) * mod * 10.0f;
-        }
-        for (int j = 0; j < n; ++j)
-        {
-            y[0][(size_t) j] = lines[0].read (lines[0].tapFor (swings0[(size_t) j]), j);
-            y[3][(size_t) j] = lines[3].read (lines[3].tapFor (swings3[(size_t) j]), j);
         }
 
         // The feed (non-finite input reads as 0), a run at a time: the pre-delay written for the
@@ -198,35 +190,20 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             }
         }
 
-        // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
-        // Each sample's sum in line order, the samples side by side.
-        std::array<float, maxRun> quarterSums {};
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            for (size_t j = 0; j < (size_t) n; ++j)
-                quarterSums[j] += y[k][j];
-        for (size_t j = 0; j < (size_t) n; ++j)
-            quarterSums[j] *= 0.25f;
-
-        // The damping runs along each line, the lines side by side; the writes follow per line.
-        std::array<std::array<float, maxRun>, numLines> w;
-        for (size_t j = 0; j < (size_t) n; ++j)
-            for (size_t k = 0; k < (size_t) numLines; ++k)
-            {
-                const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
-                w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * t[j] : -0.7f * t[j]);
-            }
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            for (size_t j = 0; j < (size_t) n; ++j)
-                lines[k].write (w[k][j]);
+        // The network's wet outputs before scaling.
+        std::array<float, maxRun> left, right;
+        const RunFeed feed { swings0.data(), swings3.data(), t.data(), n };
+        if (sideBySide)
+            runLinesSideBySide (feed, taps, gains, cD, damp, left.data(), right.data());
+        else
+            runLinesOneByOne (feed, taps, gains, cD, damp, left.data(), right.data());
 
         for (size_t j = 0; j < (size_t) n; ++j)
         {
-            const float left = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
-            const float right = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
-            outL[start + (int) j] = left * 5.0f * wet + (1.0f - wet) * xL[j];
-            outR[start + (int) j] = right * 5.0f * wet + (1.0f - wet) * xR[j];
+            outL[start + (int) j] = left[j] * 5.0f * wet + (1.0f - wet) * xL[j];
+            outR[start + (int) j] = right[j] * 5.0f * wet + (1.0f - wet) * xR[j];
 
-            peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
+            peak = std::max (peak, std::max (std::abs (left[j]), std::abs (right[j])));
         }
     }
 
@@ -241,6 +218,193 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     quietWrites = silentWrites ? std::min (quietWrites + counted, longestLine()) : 0;
 
     return peak;
+}
+
+void FeedbackReverb::runLinesOneByOne (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                                       const std::array<float, numLines>& gains, float cD,
+                                       std::array<float, numLines>& damp, float* left, float* right) noexcept
+{
+    const int n = feed.count;
+
+    // Lines 1 and 4 are modulated; the others read at their block's taps.
+    std::array<std::array<float, maxRun>, numLines> y;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        if (k != 0 && k != 3)
+            lines[k].readRun (taps[k], y[k].data(), n);
+    for (int j = 0; j < n; ++j)
+    {
+        y[0][(size_t) j] = lines[0].read (lines[0].tapFor (feed.swings0[j]), j);
+        y[3][(size_t) j] = lines[3].read (lines[3].tapFor (feed.swings3[j]), j);
+    }
+
+    // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+    // Each sample's sum in line order, the samples side by side.
+    std::array<float, maxRun> quarterSums {};
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        for (size_t j = 0; j < (size_t) n; ++j)
+            quarterSums[j] += y[k][j];
+    for (size_t j = 0; j < (size_t) n; ++j)
+        quarterSums[j] *= 0.25f;
+
+    // The damping runs along each line, the lines side by side; the writes follow per line.
+    std::array<std::array<float, maxRun>, numLines> w;
+    for (size_t j = 0; j < (size_t) n; ++j)
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+        {
+            const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
+            w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * feed.t[j] : -0.7f * feed.t[j]);
+        }
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        for (size_t j = 0; j < (size_t) n; ++j)
+            lines[k].write (w[k][j]);
+
+    for (size_t j = 0; j < (size_t) n; ++j)
+    {
+        left[j] = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
+        right[j] = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
+    }
+}
+
+void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                                         const std::array<float, numLines>& gains, float cD,
+                                         std::array<float, numLines>& damp, float* left, float* right) noexcept
+{
+#if defined(__SSE2__)
+    const int n = feed.count;
+    const int mask = lines[0].mask;
+    const int writeIndex = lines[0].writeIndex;
+
+    // The modulated taps of lines 1 and 4 for every sample of the run, as tapFor gives them
+    // (the delay is a float, so its whole and fractional parts are exact in float too).
+    std::array<int, maxRun> back0, back3;
+    std::array<float, maxRun> f0, f3;
+    const auto longest = (float) (mask + 1 - 6);
+    const auto split = [longest] (float delay, int& back, float& f) {
+        float d = delay > longest ? longest : delay;
+        if (! (d >= 2.0f))
+            d = 2.0f;
+        const auto whole = (float) (int) d; // d >= 2, so truncation is floor
+        const float part = d - whole;
+        back = (int) whole + (part > 0.0f ? 1 : 0);
+        f = part > 0.0f ? 1.0f - part : 0.0f;
+    };
+    for (int j = 0; j < n; ++j)
+    {
+        split (feed.swings0[j], back0[(size_t) j], f0[(size_t) j]);
+        split (feed.swings3[j], back3[(size_t) j], f3[(size_t) j]);
+    }
+
+    std::array<const float*, numLines> rings;
+    std::array<int, numLines> backs;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        rings[k] = lines[k].ring.data();
+        backs[k] = taps[k].back;
+    }
+
+    const __m128 gainsLo = _mm_loadu_ps (gains.data()), gainsHi = _mm_loadu_ps (gains.data() + 4);
+    const __m128 feedSigns = _mm_setr_ps (0.7f, -0.7f, 0.7f, -0.7f);
+    const __m128 coefficient = _mm_set1_ps (cD);
+    __m128 dampLo = _mm_loadu_ps (damp.data()), dampHi = _mm_loadu_ps (damp.data() + 4);
+    const auto splat = [] (float x) { return _mm_set1_ps (x); };
+
+    alignas (16) float written[maxRun][numLines];
+
+    for (int j = 0; j < n; ++j)
+    {
+        backs[0] = back0[(size_t) j];
+        backs[3] = back3[(size_t) j];
+
+        // The four samples around each line's read, one row per line, then turned so that each
+        // vector holds one of the four for four lines.
+        __m128 rows[numLines];
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+        {
+            const int first = (writeIndex - 2 - backs[k] + j) & mask; // the oldest of the four
+            const float* ring = rings[k];
+            rows[k] = first <= mask - 3 ? _mm_loadu_ps (ring + first)
+                                        : _mm_setr_ps (ring[first], ring[(first + 1) & mask], ring[(first + 2) & mask],
+                                                       ring[(first + 3) & mask]);
+        }
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
+
+        const __m128 fLo = _mm_setr_ps (f0[(size_t) j], taps[1].f, taps[2].f, f3[(size_t) j]);
+        const __m128 fHi = _mm_setr_ps (taps[4].f, taps[5].f, taps[6].f, taps[7].f);
+
+        // CubicDelayLine::interpolate, operation for operation, so each lane reads as the line would.
+        const auto interpolate = [&splat] (__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f) {
+            const __m128 a =
+                _mm_sub_ps (_mm_add_ps (_mm_sub_ps (xm1, _mm_mul_ps (splat (2.5f), x0)), _mm_mul_ps (splat (2.0f), x1)),
+                            _mm_mul_ps (splat (0.5f), x2));
+            const __m128 b = _mm_add_ps (_mm_mul_ps (splat (1.5f), _mm_sub_ps (x0, x1)),
+                                         _mm_mul_ps (splat (0.5f), _mm_sub_ps (x2, xm1)));
+            const __m128 c = _mm_add_ps (_mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (b, f)), f),
+                                         _mm_mul_ps (splat (0.5f), _mm_sub_ps (x1, xm1)));
+            return _mm_add_ps (_mm_mul_ps (c, f), x0);
+        };
+        const __m128 yLo = interpolate (rows[0], rows[1], rows[2], rows[3], fLo);
+        const __m128 yHi = interpolate (rows[4], rows[5], rows[6], rows[7], fHi);
+
+        // Householder mixing: a quarter of the sum of the eight lines off each.
+        __m128 sum = _mm_add_ps (yLo, yHi);
+        sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+        sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+        const __m128 quarter = _mm_mul_ss (sum, splat (0.25f));
+        const __m128 quarterSum = _mm_shuffle_ps (quarter, quarter, 0);
+
+        // Damping, gain and the feed, every line at once.
+        dampLo = _mm_add_ps (dampLo, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (yLo, quarterSum), dampLo), coefficient));
+        dampHi = _mm_add_ps (dampHi, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (yHi, quarterSum), dampHi), coefficient));
+        const __m128 fed = _mm_mul_ps (feedSigns, splat (feed.t[j]));
+        _mm_store_ps (written[j], _mm_add_ps (_mm_mul_ps (dampLo, gainsLo), fed));
+        _mm_store_ps (written[j] + 4, _mm_add_ps (_mm_mul_ps (dampHi, gainsHi), fed));
+
+        // ((y0 - y2) + y4) - y6 and ((y1 - y3) + y5) - y7, in the order the lines would.
+        const __m128 outs = _mm_mul_ps (
+            _mm_sub_ps (_mm_add_ps (_mm_sub_ps (yLo, _mm_movehl_ps (yLo, yLo)), yHi), _mm_movehl_ps (yHi, yHi)),
+            splat (0.35f));
+        left[j] = _mm_cvtss_f32 (outs);
+        right[j] = _mm_cvtss_f32 (_mm_shuffle_ps (outs, outs, 1));
+    }
+
+    _mm_storeu_ps (damp.data(), dampLo);
+    _mm_storeu_ps (damp.data() + 4, dampHi);
+
+    // The run's writes (nothing in the run read them): four samples of four lines at a time
+    // turned into four samples of each line, stored whole where the ring does not wrap.
+    std::array<float*, numLines> targets;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        targets[k] = lines[k].ring.data();
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const int at = (writeIndex + j) & mask;
+        for (int half = 0; half < numLines; half += 4)
+        {
+            __m128 r0 = _mm_load_ps (written[j] + half), r1 = _mm_load_ps (written[j + 1] + half),
+                   r2 = _mm_load_ps (written[j + 2] + half), r3 = _mm_load_ps (written[j + 3] + half);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            const __m128 perLine[4] { r0, r1, r2, r3 };
+            for (int k = 0; k < 4; ++k)
+            {
+                float* ring = targets[(size_t) (half + k)];
+                if (at <= mask - 3)
+                    _mm_storeu_ps (ring + at, perLine[k]);
+                else
+                    for (int i = 0; i < 4; ++i)
+                        ring[(at + i) & mask] = written[j + i][half + k];
+            }
+        }
+    }
+    for (; j < n; ++j)
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            targets[k][(writeIndex + j) & mask] = written[j][k];
+    for (auto& line : lines)
+        line.writeIndex = (writeIndex + n) & mask;
+#else
+    runLinesOneByOne (feed, taps, gains, cD, damp, left, right);
+#endif
 }
 
 int FeedbackReverb::longestLine() const noexcept
