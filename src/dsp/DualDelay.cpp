@@ -141,11 +141,11 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
             smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
 
             advanceRatePhase (modPhase, increment);
-            const float angle = modPhase * twoPiF;
 
             // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
-            dA[j] = std::max ((double) (std::sin (angle) * depth) + smoothedTimeA, 0.002) * sampleRate;
-            dB[j] = std::max ((double) (std::cos (angle) * depth) + smoothedTimeB, 0.002) * sampleRate;
+            // The fast sine's 3e-7 error moves a read by under a nanosecond.
+            dA[j] = std::max ((double) (fast::sin2Pi (modPhase) * depth) + smoothedTimeA, 0.002) * sampleRate;
+            dB[j] = std::max ((double) (fast::cos2Pi (modPhase) * depth) + smoothedTimeB, 0.002) * sampleRate;
         }
 
         // Each read as at its own sample: the write position moves on by one per sample.
