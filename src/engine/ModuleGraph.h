@@ -100,6 +100,7 @@ private:
     std::vector<std::unique_ptr<Module>> modules;
     std::vector<Cable> cables;
     std::vector<int> order;
+    std::vector<int> activeOrder; // `order` without the inactive modules: what a pass runs
     std::vector<char> alwaysActive, inRack, active;
     // For each module, the positions in `cables` of the cables that end at it: built with the
     // list on the edit side so the audio thread never searches the whole list per module.
