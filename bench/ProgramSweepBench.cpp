@@ -12,8 +12,8 @@ namespace
 using tulvex::bench::blockSize;
 using tulvex::bench::sampleRate;
 
-constexpr int blocksPerCase = 150; // 1.6 s of audio
-constexpr int warmUpBlocks = 10;   // untimed, so the first notes and buffers settle
+constexpr int blocksPerCase = 1000; // 10.7 s of audio
+constexpr int warmUpBlocks = 50;   // untimed, so the first notes and buffers settle
 
 void timePrepared (benchmark::State& state, TulvexProcessor& processor)
 {
