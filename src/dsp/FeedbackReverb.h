@@ -70,6 +70,9 @@ public:
     // eight per sample); false runs them one by one, the reference the vector path is held to.
     // The two differ only in the rounding of the mixing sum.
     bool linesSideBySide = true;
+    // With the lines side by side: all eight in one AVX2 vector where the processor has it
+    // (false keeps two SSE2 vectors of four); both give the same samples.
+    bool wideVectors = true;
 
     // How many of the newest writes into the pre-delay and every line were exact zeros, at most
     // the longest length: at that count they hold only zeros.

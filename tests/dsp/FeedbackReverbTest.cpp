@@ -211,14 +211,17 @@ TEST (FeedbackReverb, LinesSideBySideRenderAsTheLineByLineReference)
         settings.diffusion = c.diffusion;
         settings.dampHz = c.dampHz;
 
-        FeedbackReverb vector, reference;
+        FeedbackReverb vector, narrow, reference;
         vector.prepare (sampleRate, c.size);
+        narrow.prepare (sampleRate, c.size);
         reference.prepare (sampleRate, c.size);
+        narrow.wideVectors = false; // four lines to a vector: the same samples as eight
         reference.linesSideBySide = false;
         if (std::string (c.name).find ("gliding") != std::string::npos)
             settings.size = 1.5f;
 
         std::vector<float> aL ((size_t) count), aR ((size_t) count), bL ((size_t) count), bR ((size_t) count);
+        std::vector<float> nL ((size_t) count), nR ((size_t) count);
         float peakA = 0.0f, peakB = 0.0f;
         for (int start = 0; start < count; start += c.block)
         {
@@ -226,6 +229,7 @@ TEST (FeedbackReverb, LinesSideBySideRenderAsTheLineByLineReference)
             const auto s = (size_t) start;
             peakA = std::max (peakA, vector.process (inL.data() + s, inR.data() + s, aL.data() + s, aR.data() + s, n,
                                                      settings, sampleRate));
+            narrow.process (inL.data() + s, inR.data() + s, nL.data() + s, nR.data() + s, n, settings, sampleRate);
             peakB = std::max (peakB, reference.process (inL.data() + s, inR.data() + s, bL.data() + s, bR.data() + s, n,
                                                         settings, sampleRate));
         }
@@ -237,6 +241,8 @@ TEST (FeedbackReverb, LinesSideBySideRenderAsTheLineByLineReference)
             largestDifference = std::max ({ largestDifference, std::abs (aL[i] - bL[i]), std::abs (aR[i] - bR[i]) });
         }
         ASSERT_GT (outputPeak, 0.5f);
+        EXPECT_EQ (nL, aL);
+        EXPECT_EQ (nR, aR);
         EXPECT_LE (largestDifference, 1.0e-5f * outputPeak);
         EXPECT_NEAR (peakA, peakB, 1.0e-5f * peakB);
         for (size_t k = 0; k < (size_t) FeedbackReverb::numLines; ++k)
