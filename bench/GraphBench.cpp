@@ -1,3 +1,4 @@
+#include "engine/CableMeterReader.h"
 #include "engine/ModuleGraph.h"
 #include "engine/ModuleTypes.h"
 
@@ -89,10 +90,14 @@ int countActive (const ModuleGraph& graph)
     return active;
 }
 
-// One engine pass of a 512-sample block: summing, module calls and metering.
+// One engine pass of a 512-sample block: summing, module calls and, while someone reads them
+// (an editor showing), the meters.
 void BM_GraphProcess (benchmark::State& state)
 {
     const auto graph = makeGraph ((int) state.range (0), state.range (1) != 0);
+    std::unique_ptr<tulvex::CableMeterReader> reader;
+    if (state.range (2) != 0)
+        reader = std::make_unique<tulvex::CableMeterReader> (*graph);
 
     for (auto _ : state)
     {
@@ -104,11 +109,13 @@ void BM_GraphProcess (benchmark::State& state)
     state.counters["blocks/s"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_GraphProcess)
-    ->ArgNames ({ "cables", "rackAll" })
-    ->Args ({ 0, 0 })
-    ->Args ({ 24, 0 })
-    ->Args ({ 192, 0 })
-    ->Args ({ 192, 1 })
+    ->ArgNames ({ "cables", "rackAll", "metersRead" })
+    ->Args ({ 0, 0, 1 })
+    ->Args ({ 24, 0, 1 })
+    ->Args ({ 192, 0, 1 })
+    ->Args ({ 192, 1, 1 })
+    ->Args ({ 24, 0, 0 })
+    ->Args ({ 192, 0, 0 })
     ->Unit (benchmark::kMicrosecond);
 
 // The ordering an edit computes before its swap.

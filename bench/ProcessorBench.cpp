@@ -3,6 +3,7 @@
 
 #include "HostBlocks.h"
 
+#include <chrono>
 #include <memory>
 
 namespace
@@ -55,6 +56,38 @@ void BM_PlayingBlock (benchmark::State& state)
     tulvex::bench::timeHostBlocks (state, processor, true);
 }
 BENCHMARK (BM_PlayingBlock)->Unit (benchmark::kMicrosecond);
+
+// Silent blocks of the size given, as cost per second of audio: what stays when blocks shrink is
+// paid per block, what stays when they grow is paid per sample. Empty rack (arg 1 = 0) or the
+// default patch holding one note (1).
+void BM_BlockSizes (benchmark::State& state)
+{
+    const auto size = (int) state.range (0);
+    TulvexProcessor processor;
+    if (state.range (1) == 0)
+        processor.clearRack();
+    processor.prepareToPlay (sampleRate, size);
+    juce::AudioBuffer<float> buffer (2, size);
+    juce::MidiBuffer midi;
+    if (state.range (1) != 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto audioSeconds = (double) state.iterations() * size / sampleRate;
+    state.counters["ms_per_audio_s"] = audioSeconds > 0.0 ? seconds * 1000.0 / audioSeconds : 0.0;
+}
+BENCHMARK (BM_BlockSizes)
+    ->ArgNames ({ "block", "note" })
+    ->ArgsProduct ({ { 32, 128, 512, 2048 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
 
 } // namespace
 

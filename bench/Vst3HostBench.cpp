@@ -6,6 +6,7 @@
 #include "engine/TulvexProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -39,6 +40,27 @@ void loadBundle()
     }
 }
 
+// Counts parameter changes as the host sees them: each one the plug-in reports costs the host a
+// call, and a plug-in that reports none leaves the host nothing to do but sweep its flags.
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~ChangeCounter() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override { changes.fetch_add (1); }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessor& processor;
+    std::atomic<int64_t> changes { 0 };
+};
+
 // Host blocks with no MIDI after a first, untimed block that starts middle C when `heldNote`
 // (never released, so every timed block plays it).
 void timeBlocks (benchmark::State& state, juce::AudioProcessor& processor, bool heldNote)
@@ -52,6 +74,7 @@ void timeBlocks (benchmark::State& state, juce::AudioProcessor& processor, bool 
     buffer.clear();
     processor.processBlock (buffer, midi);
 
+    const ChangeCounter counter (processor);
     {
         const tulvex::bench::RealTimeFactor realTime (state);
         for (auto _ : state)
@@ -63,6 +86,9 @@ void timeBlocks (benchmark::State& state, juce::AudioProcessor& processor, bool 
     }
     // The last block's peak: the held note sounds on both paths, silence stays silent.
     state.counters["peak"] = buffer.getMagnitude (0, 0, blockSize);
+    state.counters["changes_per_block"] =
+        (double) counter.changes.load() / (double) juce::jmax<int64_t> (1, (int64_t) state.iterations());
+    state.counters["parameters"] = (double) processor.getParameters().size();
     processor.releaseResources();
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tulvex::dsp
 {
 
@@ -72,26 +76,34 @@ BlockMeasure measureBlock (const float* x, int count, float previous) noexcept
 
 float peakOf (const float* x, int count) noexcept
 {
-    // A NaN compares false, so it is never the peak; infinity is. Lanes kept side by side so the
-    // compare and select become vector maximums (a single running maximum does not vectorise).
-    constexpr int lanes = 8;
-    float peaks[lanes] {};
+    // A NaN is never the peak; infinity is. maxps (v, p) gives p when v is NaN, which is exactly
+    // v > p ? v : p, so the packed maximum keeps the scalar rule; the compiler does not turn that
+    // select into maxps by itself.
     int k = 0;
-    for (; k + lanes <= count; k += lanes)
-        for (int w = 0; w < lanes; ++w)
-        {
-            const float v = std::abs (x[k + w]);
-            peaks[w] = v > peaks[w] ? v : peaks[w];
-        }
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 p0 = _mm_setzero_ps(), p1 = p0, p2 = p0, p3 = p0;
+    for (; k + 16 <= count; k += 16)
+    {
+        p0 = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + k), magnitude), p0);
+        p1 = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + k + 4), magnitude), p1);
+        p2 = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + k + 8), magnitude), p2);
+        p3 = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + k + 12), magnitude), p3);
+    }
+    for (; k + 4 <= count; k += 4)
+        p0 = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + k), magnitude), p0);
+    // The lanes hold no NaN, so their order does not matter.
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (_mm_max_ps (p0, p1), _mm_max_ps (p2, p3)));
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#else
+    float peak = 0.0f;
+#endif
     for (; k < count; ++k)
     {
         const float v = std::abs (x[k]);
-        peaks[0] = v > peaks[0] ? v : peaks[0];
+        peak = v > peak ? v : peak;
     }
-
-    float peak = 0.0f;
-    for (const float p : peaks)
-        peak = p > peak ? p : peak;
     return peak;
 }
 

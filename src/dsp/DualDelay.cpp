@@ -17,6 +17,44 @@ namespace tulvex::dsp
 
 namespace
 {
+constexpr int maxStretch = 64;
+
+// out[j] = the line's read at delays[j] samples as it would be after j more writes, for j < n
+// (n <= maxStretch, the reads touching nothing those writes would): the taps split as
+// CubicDelayLine::tapFor splits them, the four samples around each gathered, then the
+// interpolations side by side, each as the line's own read would give it.
+void readStretch (const CubicDelayLine& line, const double* delays, float* out, int n) noexcept
+{
+    int back[maxStretch];
+    float f[maxStretch];
+    const auto longest = (double) (line.mask + 1 - 6);
+    for (int j = 0; j < n; ++j)
+    {
+        double d = delays[j] > longest ? longest : delays[j];
+        if (! (d >= 2.0))
+            d = 2.0;
+        const auto whole = (double) (int) d; // d >= 2, so truncation is floor
+        const auto part = (float) (d - whole);
+        back[j] = (int) whole + (part > 0.0f ? 1 : 0);
+        f[j] = part > 0.0f ? 1.0f - part : 0.0f;
+    }
+
+    float xm1[maxStretch], x0[maxStretch], x1[maxStretch], x2[maxStretch];
+    const float* ring = line.ring.data();
+    const int mask = line.mask;
+    for (int j = 0; j < n; ++j)
+    {
+        const int first = (line.writeIndex + j - 2 - back[j]) & mask; // the oldest of the four
+        xm1[j] = ring[first];
+        x0[j] = ring[(first + 1) & mask];
+        x1[j] = ring[(first + 2) & mask];
+        x2[j] = ring[(first + 3) & mask];
+    }
+
+    for (int j = 0; j < n; ++j)
+        out[j] = CubicDelayLine::interpolate (xm1[j], x0[j], x1[j], x2[j], f[j]);
+}
+
 // Non-finite input reads as 0; finite input passes unclamped (the graph already zeroes
 // non-finite cable sums, this keeps a direct NaN from poisoning the lines or the glide).
 constexpr float noClamp = std::numeric_limits<float>::max();
@@ -95,7 +133,6 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
     // The reads never come closer than 2 ms to the write, so over a stretch shorter than that every
     // read lands on samples written before the stretch began: the stretch's reads can all go
     // first, then its feedback and writes, each pass a loop of its own.
-    constexpr int maxStretch = 64;
     const int stretch = std::clamp ((int) (0.002 * sampleRate) - 4, 1, maxStretch);
 
     float xA[maxStretch], xB[maxStretch], yA[maxStretch], yB[maxStretch], wA[maxStretch], wB[maxStretch];
@@ -141,24 +178,16 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
             smoothedTimeB += ((double) gB - smoothedTimeB) * glide;
 
             advanceRatePhase (modPhase, increment);
-            const float angle = modPhase * twoPiF;
 
             // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
-            dA[j] = std::max ((double) (std::sin (angle) * depth) + smoothedTimeA, 0.002) * sampleRate;
-            dB[j] = std::max ((double) (std::cos (angle) * depth) + smoothedTimeB, 0.002) * sampleRate;
+            // The fast sine's 3e-7 error moves a read by under a nanosecond.
+            dA[j] = std::max ((double) (fast::sin2Pi (modPhase) * depth) + smoothedTimeA, 0.002) * sampleRate;
+            dB[j] = std::max ((double) (fast::cos2Pi (modPhase) * depth) + smoothedTimeB, 0.002) * sampleRate;
         }
 
         // Each read as at its own sample: the write position moves on by one per sample.
-        const int writeA = lineA.writeIndex, writeB = lineB.writeIndex;
-        for (int j = 0; j < n; ++j)
-        {
-            lineA.writeIndex = (writeA + j) & lineA.mask;
-            lineB.writeIndex = (writeB + j) & lineB.mask;
-            yA[j] = lineA.read (dA[j]);
-            yB[j] = lineB.read (dB[j]);
-        }
-        lineA.writeIndex = writeA;
-        lineB.writeIndex = writeB;
+        readStretch (lineA, dA, yA, n);
+        readStretch (lineB, dB, yB, n);
 
         for (int j = 0; j < n; ++j)
         {

@@ -1,6 +1,7 @@
 #include "dsp/FeedbackReverb.h"
 
 #include "dsp/BlockChecks.h"
+#include "dsp/CpuFeatures.h"
 
 #include "dsp/Constants.h"
 #include "dsp/FastMath.h"
@@ -11,14 +12,12 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tulvex::dsp
 {
-
-namespace
-{
-// Longest run of samples whose line reads are made together.
-constexpr int maxRun = 64;
-} // namespace
 
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
@@ -137,15 +136,14 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     // The damping states in a local copy: stores to the outputs could otherwise alias them.
     auto damp = dampStates;
 
+    // The lines run side by side when they move in step, as prepare leaves them.
+    bool sideBySide = linesSideBySide;
+    for (const auto& line : lines)
+        sideBySide = sideBySide && line.mask == lines[0].mask && line.writeIndex == lines[0].writeIndex;
+
     for (int start = 0; start < m; start += run)
     {
         const int n = std::min (run, m - start);
-
-        // Lines 1 and 4 are modulated; the others read at their block's taps.
-        std::array<std::array<float, maxRun>, numLines> y;
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            if (k != 0 && k != 3)
-                lines[k].readRun (taps[k], y[k].data(), n);
 
         std::array<float, maxRun> phases, swings0, swings3;
         for (int j = 0; j < n; ++j)
@@ -158,11 +156,6 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             swings0[j] = delays[0] + fast::sin2Pi (phases[j]) * mod * 14.0f;
             swings3[j] = delays[3] + fast::cos2Pi (phases[j]) * mod * 10.0f;
         }
-        for (int j = 0; j < n; ++j)
-        {
-            y[0][(size_t) j] = lines[0].read (lines[0].tapFor (swings0[(size_t) j]), j);
-            y[3][(size_t) j] = lines[3].read (lines[3].tapFor (swings3[(size_t) j]), j);
-        }
 
         // The feed (non-finite input reads as 0), a run at a time: the pre-delay written for the
         // whole run, then read as each sample would have read it just after its own write.
@@ -174,8 +167,9 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         }
         for (size_t j = 0; j < (size_t) n; ++j)
             preDelayLine.write ((xL[j] + xR[j]) * 0.1f);
-        for (int j = 0; j < n; ++j)
-            t[(size_t) j] = preDelayLine.read (preTap, j + 1 - n);
+        // Sample j reads as just after its own write: n - 1 - j writes earlier than now, which
+        // is a tap n - 1 further back read j writes ahead.
+        preDelayLine.readRun ({ preTap.back + n - 1, preTap.f }, t.data(), n);
 
         // Each diffuser over the run; a stretch that does not wrap touches every slot once.
         for (auto& diffuser : diffusers)
@@ -198,35 +192,20 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             }
         }
 
-        // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
-        // Each sample's sum in line order, the samples side by side.
-        std::array<float, maxRun> quarterSums {};
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            for (size_t j = 0; j < (size_t) n; ++j)
-                quarterSums[j] += y[k][j];
-        for (size_t j = 0; j < (size_t) n; ++j)
-            quarterSums[j] *= 0.25f;
-
-        // The damping runs along each line, the lines side by side; the writes follow per line.
-        std::array<std::array<float, maxRun>, numLines> w;
-        for (size_t j = 0; j < (size_t) n; ++j)
-            for (size_t k = 0; k < (size_t) numLines; ++k)
-            {
-                const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
-                w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * t[j] : -0.7f * t[j]);
-            }
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            for (size_t j = 0; j < (size_t) n; ++j)
-                lines[k].write (w[k][j]);
+        // The network's wet outputs before scaling.
+        std::array<float, maxRun> left, right;
+        const RunFeed feed { swings0.data(), swings3.data(), t.data(), n };
+        if (sideBySide)
+            runLinesSideBySide (feed, taps, gains, cD, damp, left.data(), right.data());
+        else
+            runLinesOneByOne (feed, taps, gains, cD, damp, left.data(), right.data());
 
         for (size_t j = 0; j < (size_t) n; ++j)
         {
-            const float left = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
-            const float right = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
-            outL[start + (int) j] = left * 5.0f * wet + (1.0f - wet) * xL[j];
-            outR[start + (int) j] = right * 5.0f * wet + (1.0f - wet) * xR[j];
+            outL[start + (int) j] = left[j] * 5.0f * wet + (1.0f - wet) * xL[j];
+            outR[start + (int) j] = right[j] * 5.0f * wet + (1.0f - wet) * xR[j];
 
-            peak = std::max (peak, std::max (std::abs (left), std::abs (right)));
+            peak = std::max (peak, std::max (std::abs (left[j]), std::abs (right[j])));
         }
     }
 
@@ -241,6 +220,301 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     quietWrites = silentWrites ? std::min (quietWrites + counted, longestLine()) : 0;
 
     return peak;
+}
+
+void FeedbackReverb::runLinesOneByOne (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                                       const std::array<float, numLines>& gains, float cD,
+                                       std::array<float, numLines>& damp, float* left, float* right) noexcept
+{
+    const int n = feed.count;
+
+    // Lines 1 and 4 are modulated; the others read at their block's taps.
+    std::array<std::array<float, maxRun>, numLines> y;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        if (k != 0 && k != 3)
+            lines[k].readRun (taps[k], y[k].data(), n);
+    for (int j = 0; j < n; ++j)
+    {
+        y[0][(size_t) j] = lines[0].read (lines[0].tapFor (feed.swings0[j]), j);
+        y[3][(size_t) j] = lines[3].read (lines[3].tapFor (feed.swings3[j]), j);
+    }
+
+    // Householder mixing: subtract a quarter of the sum (2 / 8 of it, doubled).
+    // Each sample's sum in line order, the samples side by side.
+    std::array<float, maxRun> quarterSums {};
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        for (size_t j = 0; j < (size_t) n; ++j)
+            quarterSums[j] += y[k][j];
+    for (size_t j = 0; j < (size_t) n; ++j)
+        quarterSums[j] *= 0.25f;
+
+    // The damping runs along each line, the lines side by side; the writes follow per line.
+    std::array<std::array<float, maxRun>, numLines> w;
+    for (size_t j = 0; j < (size_t) n; ++j)
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+        {
+            const float z = onePoleStep (damp[k], y[k][j] - quarterSums[j], cD);
+            w[k][j] = z * gains[k] + ((k & 1) == 0 ? 0.7f * feed.t[j] : -0.7f * feed.t[j]);
+        }
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        for (size_t j = 0; j < (size_t) n; ++j)
+            lines[k].write (w[k][j]);
+
+    for (size_t j = 0; j < (size_t) n; ++j)
+    {
+        left[j] = (y[0][j] - y[2][j] + y[4][j] - y[6][j]) * 0.35f;
+        right[j] = (y[1][j] - y[3][j] + y[5][j] - y[7][j]) * 0.35f;
+    }
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// One run of the network with the lines side by side: what the per-sample loop reads and
+// where it puts its results.
+struct LinesRun
+{
+    std::array<const float*, FeedbackReverb::numLines> rings;
+    std::array<int, FeedbackReverb::numLines> backs;
+    std::array<float, FeedbackReverb::numLines> fractions;
+    const int* back0; // per sample: the modulated taps of lines 1 and 4
+    const int* back3;
+    const float* f0;
+    const float* f3;
+    const float* t; // the diffused feed
+    int n, mask, writeIndex;
+    const float* gains;
+    float cD;
+    float* damp;         // 8 states, in and out
+    float (*written)[8]; // per sample, what each line is written
+    float* left;
+    float* right;
+};
+
+#define TULVEX_REVERB_INLINE inline __attribute__ ((always_inline))
+
+// The four samples around line k's read of sample j, as one row.
+TULVEX_REVERB_INLINE __m128 readRow (const LinesRun& r, const int* backs, int k, int j) noexcept
+{
+    const int first = (r.writeIndex - 2 - backs[k] + j) & r.mask; // the oldest of the four
+    const float* ring = r.rings[(size_t) k];
+    return first <= r.mask - 3 ? _mm_loadu_ps (ring + first)
+                               : _mm_setr_ps (ring[first], ring[(first + 1) & r.mask], ring[(first + 2) & r.mask],
+                                              ring[(first + 3) & r.mask]);
+}
+
+// Mixing of one sample after the reads, on the low (lines 1..4) and high (5..8) halves: the
+// Householder sum, and the outputs ((y0 - y2) + y4) - y6 and ((y1 - y3) + y5) - y7 in the
+// order the lines would take them. Returns the quarter sum in every lane.
+TULVEX_REVERB_INLINE __m128 mixSample (const LinesRun& r, __m128 yLo, __m128 yHi, int j) noexcept
+{
+    __m128 sum = _mm_add_ps (yLo, yHi);
+    sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+    sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+    const __m128 quarter = _mm_mul_ss (sum, _mm_set1_ps (0.25f));
+
+    const __m128 outs =
+        _mm_mul_ps (_mm_sub_ps (_mm_add_ps (_mm_sub_ps (yLo, _mm_movehl_ps (yLo, yLo)), yHi), _mm_movehl_ps (yHi, yHi)),
+                    _mm_set1_ps (0.35f));
+    r.left[j] = _mm_cvtss_f32 (outs);
+    r.right[j] = _mm_cvtss_f32 (_mm_shuffle_ps (outs, outs, 1));
+    return _mm_shuffle_ps (quarter, quarter, 0);
+}
+
+// CubicDelayLine::interpolate, operation for operation, so each lane reads as the line would.
+template <typename V, typename Ops>
+TULVEX_REVERB_INLINE V interpolate (V xm1, V x0, V x1, V x2, V f, const Ops& o) noexcept
+{
+    const V a =
+        o.sub (o.add (o.sub (xm1, o.mul (o.splat (2.5f), x0)), o.mul (o.splat (2.0f), x1)), o.mul (o.splat (0.5f), x2));
+    const V b = o.add (o.mul (o.splat (1.5f), o.sub (x0, x1)), o.mul (o.splat (0.5f), o.sub (x2, xm1)));
+    const V c = o.add (o.mul (o.add (a, o.mul (b, f)), f), o.mul (o.splat (0.5f), o.sub (x1, xm1)));
+    return o.add (o.mul (c, f), x0);
+}
+
+struct Ops128
+{
+    static __m128 add (__m128 a, __m128 b) noexcept { return _mm_add_ps (a, b); }
+    static __m128 sub (__m128 a, __m128 b) noexcept { return _mm_sub_ps (a, b); }
+    static __m128 mul (__m128 a, __m128 b) noexcept { return _mm_mul_ps (a, b); }
+    static __m128 splat (float x) noexcept { return _mm_set1_ps (x); }
+};
+
+// Four lines to a vector: two vectors per step.
+void runLinesSse2 (const LinesRun& r) noexcept
+{
+    const Ops128 o;
+    const __m128 gainsLo = _mm_loadu_ps (r.gains), gainsHi = _mm_loadu_ps (r.gains + 4);
+    const __m128 feedSigns = _mm_setr_ps (0.7f, -0.7f, 0.7f, -0.7f);
+    const __m128 coefficient = _mm_set1_ps (r.cD);
+    __m128 dampLo = _mm_loadu_ps (r.damp), dampHi = _mm_loadu_ps (r.damp + 4);
+    auto backs = r.backs;
+    const __m128 fHi = _mm_loadu_ps (r.fractions.data() + 4);
+
+    for (int j = 0; j < r.n; ++j)
+    {
+        backs[0] = r.back0[j];
+        backs[3] = r.back3[j];
+        __m128 rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = readRow (r, backs.data(), k, j);
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
+
+        const __m128 fLo = _mm_setr_ps (r.f0[j], r.fractions[1], r.fractions[2], r.f3[j]);
+        const __m128 yLo = interpolate (rows[0], rows[1], rows[2], rows[3], fLo, o);
+        const __m128 yHi = interpolate (rows[4], rows[5], rows[6], rows[7], fHi, o);
+        const __m128 quarterSum = mixSample (r, yLo, yHi, j);
+
+        dampLo = _mm_add_ps (dampLo, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (yLo, quarterSum), dampLo), coefficient));
+        dampHi = _mm_add_ps (dampHi, _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (yHi, quarterSum), dampHi), coefficient));
+        const __m128 fed = _mm_mul_ps (feedSigns, _mm_set1_ps (r.t[j]));
+        _mm_store_ps (r.written[j], _mm_add_ps (_mm_mul_ps (dampLo, gainsLo), fed));
+        _mm_store_ps (r.written[j] + 4, _mm_add_ps (_mm_mul_ps (dampHi, gainsHi), fed));
+    }
+    _mm_storeu_ps (r.damp, dampLo);
+    _mm_storeu_ps (r.damp + 4, dampHi);
+}
+
+struct Ops256
+{
+    __attribute__ ((target ("avx2"))) static __m256 add (__m256 a, __m256 b) noexcept { return _mm256_add_ps (a, b); }
+    __attribute__ ((target ("avx2"))) static __m256 sub (__m256 a, __m256 b) noexcept { return _mm256_sub_ps (a, b); }
+    __attribute__ ((target ("avx2"))) static __m256 mul (__m256 a, __m256 b) noexcept { return _mm256_mul_ps (a, b); }
+    __attribute__ ((target ("avx2"))) static __m256 splat (float x) noexcept { return _mm256_set1_ps (x); }
+};
+
+// All eight lines in one vector; the same operations lane for lane, so the same samples.
+__attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
+{
+    const Ops256 o;
+    const __m256 gains = _mm256_loadu_ps (r.gains);
+    const __m256 feedSigns = _mm256_setr_ps (0.7f, -0.7f, 0.7f, -0.7f, 0.7f, -0.7f, 0.7f, -0.7f);
+    const __m256 coefficient = _mm256_set1_ps (r.cD);
+    __m256 damp = _mm256_loadu_ps (r.damp);
+    auto backs = r.backs;
+
+    for (int j = 0; j < r.n; ++j)
+    {
+        backs[0] = r.back0[j];
+        backs[3] = r.back3[j];
+        // Rows of lines k and k + 4 side by side, then turned within each half.
+        __m256 rows[4];
+        for (int k = 0; k < 4; ++k)
+            rows[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (readRow (r, backs.data(), k, j)),
+                                            readRow (r, backs.data(), k + 4, j), 1);
+        const __m256 t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+        const __m256 t2 = _mm256_unpacklo_ps (rows[2], rows[3]), t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+        const __m256 xm1 = _mm256_shuffle_ps (t0, t2, 0x44), x0 = _mm256_shuffle_ps (t0, t2, 0xee);
+        const __m256 x1 = _mm256_shuffle_ps (t1, t3, 0x44), x2 = _mm256_shuffle_ps (t1, t3, 0xee);
+
+        const __m256 f = _mm256_setr_ps (r.f0[j], r.fractions[1], r.fractions[2], r.f3[j], r.fractions[4],
+                                         r.fractions[5], r.fractions[6], r.fractions[7]);
+        const __m256 y = interpolate (xm1, x0, x1, x2, f, o);
+        const __m128 quarterSum = mixSample (r, _mm256_castps256_ps128 (y), _mm256_extractf128_ps (y, 1), j);
+
+        const __m256 q = _mm256_insertf128_ps (_mm256_castps128_ps256 (quarterSum), quarterSum, 1);
+        damp = _mm256_add_ps (damp, _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (y, q), damp), coefficient));
+        const __m256 fed = _mm256_mul_ps (feedSigns, _mm256_set1_ps (r.t[j]));
+        _mm256_store_ps (r.written[j], _mm256_add_ps (_mm256_mul_ps (damp, gains), fed));
+    }
+    _mm256_storeu_ps (r.damp, damp);
+}
+
+#undef TULVEX_REVERB_INLINE
+} // namespace
+#endif
+
+void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                                         const std::array<float, numLines>& gains, float cD,
+                                         std::array<float, numLines>& damp, float* left, float* right) noexcept
+{
+#if defined(__SSE2__)
+    const int n = feed.count;
+    const int mask = lines[0].mask;
+    const int writeIndex = lines[0].writeIndex;
+
+    // The modulated taps of lines 1 and 4 for every sample of the run, as tapFor gives them
+    // (the delay is a float, so its whole and fractional parts are exact in float too).
+    std::array<int, maxRun> back0, back3;
+    std::array<float, maxRun> f0, f3;
+    const auto longest = (float) (mask + 1 - 6);
+    const auto split = [longest] (float delay, int& back, float& f) {
+        float d = delay > longest ? longest : delay;
+        if (! (d >= 2.0f))
+            d = 2.0f;
+        const auto whole = (float) (int) d; // d >= 2, so truncation is floor
+        const float part = d - whole;
+        back = (int) whole + (part > 0.0f ? 1 : 0);
+        f = part > 0.0f ? 1.0f - part : 0.0f;
+    };
+    for (int j = 0; j < n; ++j)
+    {
+        split (feed.swings0[j], back0[(size_t) j], f0[(size_t) j]);
+        split (feed.swings3[j], back3[(size_t) j], f3[(size_t) j]);
+    }
+
+    alignas (32) float written[maxRun][numLines];
+    LinesRun r {};
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
+        r.rings[k] = lines[k].ring.data();
+        r.backs[k] = taps[k].back;
+        r.fractions[k] = taps[k].f;
+    }
+    r.back0 = back0.data();
+    r.back3 = back3.data();
+    r.f0 = f0.data();
+    r.f3 = f3.data();
+    r.t = feed.t;
+    r.n = n;
+    r.mask = mask;
+    r.writeIndex = writeIndex;
+    r.gains = gains.data();
+    r.cD = cD;
+    r.damp = damp.data();
+    r.written = written;
+    r.left = left;
+    r.right = right;
+    if (cpuHasAvx2() && wideVectors)
+        runLinesAvx2 (r);
+    else
+        runLinesSse2 (r);
+
+    // The run's writes (nothing in the run read them): four samples of four lines at a time
+    // turned into four samples of each line, stored whole where the ring does not wrap.
+    std::array<float*, numLines> targets;
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        targets[k] = lines[k].ring.data();
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const int at = (writeIndex + j) & mask;
+        for (int half = 0; half < numLines; half += 4)
+        {
+            __m128 r0 = _mm_load_ps (written[j] + half), r1 = _mm_load_ps (written[j + 1] + half),
+                   r2 = _mm_load_ps (written[j + 2] + half), r3 = _mm_load_ps (written[j + 3] + half);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            const __m128 perLine[4] { r0, r1, r2, r3 };
+            for (int k = 0; k < 4; ++k)
+            {
+                float* ring = targets[(size_t) (half + k)];
+                if (at <= mask - 3)
+                    _mm_storeu_ps (ring + at, perLine[k]);
+                else
+                    for (int i = 0; i < 4; ++i)
+                        ring[(at + i) & mask] = written[j + i][half + k];
+            }
+        }
+    }
+    for (; j < n; ++j)
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            targets[k][(writeIndex + j) & mask] = written[j][k];
+    for (auto& line : lines)
+        line.writeIndex = (writeIndex + n) & mask;
+#else
+    runLinesOneByOne (feed, taps, gains, cD, damp, left, right);
+#endif
 }
 
 int FeedbackReverb::longestLine() const noexcept

@@ -66,11 +66,39 @@ public:
     float modPhase = 0.0f;                     // 0..1, 0.9 Hz
     float smoothedSize = 1.0f;                 // glides 5 % of the way per block
 
+    // The eight lines run as vectors across the lines (one read, mix, damping and write of all
+    // eight per sample); false runs them one by one, the reference the vector path is held to.
+    // The two differ only in the rounding of the mixing sum.
+    bool linesSideBySide = true;
+    // With the lines side by side: all eight in one AVX2 vector where the processor has it
+    // (false keeps two SSE2 vectors of four); both give the same samples.
+    bool wideVectors = true;
+
     // How many of the newest writes into the pre-delay and every line were exact zeros, at most
     // the longest length: at that count they hold only zeros.
     int quietWrites = 8;
 
 private:
+    static constexpr int maxRun = 64; // longest run of samples whose line reads are made together
+
+    // What a run hands the network: the modulated delays of lines 1 and 4 and the diffused feed.
+    struct RunFeed
+    {
+        const float* swings0;
+        const float* swings3;
+        const float* t;
+        int count;
+    };
+
+    // The network over one run: reads, mixing, damping and writes; left and right get the wet
+    // outputs before scaling.
+    void runLinesOneByOne (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                           const std::array<float, numLines>& gains, float cD, std::array<float, numLines>& damp,
+                           float* left, float* right) noexcept;
+    void runLinesSideBySide (const RunFeed& feed, const std::array<CubicDelayLine::Tap, numLines>& taps,
+                             const std::array<float, numLines>& gains, float cD, std::array<float, numLines>& damp,
+                             float* left, float* right) noexcept;
+
     int longestLine() const noexcept;
     // Every buffer and damping state holds exact zeros.
     bool isEmpty() const noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/RatchetClock.h"
 #include "dsp/Constants.h"
+#include "dsp/FastMath.h"
 #include "dsp/MusicTables.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
             // A sine at half the tick rate speeds the clock up to +-60 %, so consecutive beats
             // alternate short and long while the mean rate holds. No swing needs no sine.
             advanceRatePhase (swingPhase, swingIncrement);
-            const double s = depth != 0.0f ? std::sin (dsp::twoPi * swingPhase) : 0.0;
+            const double s = depth != 0.0f ? (double) dsp::fast::sin2Pi (swingPhase) : 0.0;
 
             if (advanceRatePhase (phase, (s * depth * 0.6 + 1.0) * tickIncrement))
                 tick = true;

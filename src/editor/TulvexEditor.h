@@ -6,6 +6,7 @@
 #include "editor/RackGeometry.h"
 #include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
+#include "engine/CableMeterReader.h"
 #include "engine/TulvexProcessor.h"
 #include "library/PatchBrowser.h"
 #include "panels/BlankPanel.h"
@@ -227,6 +228,9 @@ public:
     std::vector<ModuleRecord> modules;
     std::map<juce::String, int> moduleIndexByKey;
     TulvexProcessor& processor;
+    // The cable inspector, flow display, readouts, gate pulses and hints read the meters while
+    // the editor is open.
+    tulvex::CableMeterReader meterReader { processor.graph };
     tulvex::TulvexLookAndFeel lookAndFeel;
     Content content;
     Chrome rackChrome;

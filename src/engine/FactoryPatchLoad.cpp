@@ -4,6 +4,24 @@
 #include "engine/TulvexProcessor.h"
 #include "library/FactoryPatch.h"
 
+#include <vector>
+
+namespace
+{
+// Whether setting a parameter to `normalised` changes what it holds: each kind keeps the value
+// setValue gives it (plain and snapped, or as given for a switch).
+bool changesParameter (juce::RangedAudioParameter& parameter, float normalised)
+{
+    if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&parameter))
+        return f->get() != f->convertFrom0to1 (normalised);
+    if (auto* i = dynamic_cast<juce::AudioParameterInt*> (&parameter))
+        return (float) i->get() != i->convertFrom0to1 (normalised);
+    if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+        return (float) c->getIndex() != c->convertFrom0to1 (normalised);
+    return parameter.getValue() != normalised;
+}
+} // namespace
+
 void TulvexProcessor::ProgramLoader::handleAsyncUpdate()
 {
     if (const auto index = pendingIndex.exchange (-1); index >= 0)
@@ -25,13 +43,23 @@ void TulvexProcessor::applyFactoryPatch (const tulvex::FactoryPatch& patch, int 
 {
     // 1. Every knob back to its default, then the patch's values in order (the last one of an id
     //    stays). Values are in the parameter's own units; ids that name no parameter are skipped.
-    for (auto* parameter : getParameters())
+    //    Worked out first and set once, and only where the knob moves: the host is sent no change
+    //    that changes nothing (thousands per load otherwise, each swept and passed on).
+    const auto& all = getParameters();
+    std::vector<float> targets ((size_t) all.size(), -1.0f);
+    for (auto* parameter : all)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+            targets[(size_t) parameter->getParameterIndex()] = ranged->getDefaultValue();
 
     for (const auto& param : patch.params)
         if (auto* parameter = parameters.getParameter (param.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (param.value));
+            targets[(size_t) parameter->getParameterIndex()] = parameter->convertTo0to1 (param.value);
+
+    for (auto* parameter : all)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto target = targets[(size_t) parameter->getParameterIndex()];
+                changesParameter (*ranged, target))
+                ranged->setValueNotifyingHost (target);
 
     // 2. Rack and cables.
     if (patch.modules.empty())

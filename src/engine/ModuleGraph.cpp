@@ -28,6 +28,7 @@ ModuleGraph::~ModuleGraph()
     inRack.clear();
     alwaysActive.clear();
     order.clear();
+    activeOrder.clear();
     incoming.clear();
     firstIntoPort.clear();
     cables.clear();
@@ -176,6 +177,12 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
         if (alwaysActive[m] != 0 || inRack[m] != 0)
             newActive[m] = 1;
 
+    std::vector<int> newActiveOrder;
+    newActiveOrder.reserve (count);
+    for (auto m : newOrder)
+        if (newActive[(size_t) m] != 0)
+            newActiveOrder.push_back (m);
+
     // A module about to run gets its rate buffers now: it is still inactive, so the audio thread
     // cannot touch it until the swap below.
     for (size_t m = 0; m < count; ++m)
@@ -203,6 +210,7 @@ void ModuleGraph::setCables (std::vector<Cable> newCables)
         markPatchedPorts (newCables, newlyRead);
         std::swap (cables, newCables);
         std::swap (order, newOrder);
+        std::swap (activeOrder, newActiveOrder);
         std::swap (active, newActive);
         std::swap (incoming, newIncoming);
         std::swap (firstIntoPort, newFirst);
@@ -376,11 +384,8 @@ void ModuleGraph::process (int numSamples) noexcept
     const juce::SpinLock::ScopedLockType audio (audioLock);
     const auto n = juce::jmax (0, numSamples);
 
-    for (auto m : order)
+    for (auto m : activeOrder)
     {
-        if (active[(size_t) m] == 0)
-            continue;
-
         auto& module = *modules[(size_t) m];
         const auto& into = incoming[(size_t) m];
 
@@ -419,7 +424,25 @@ void ModuleGraph::process (int numSamples) noexcept
     }
 
     if (n > 0)
-        measureCables (n);
+    {
+        if (hasMeterReader())
+            measureCables (n);
+        else
+            trackLastSourceSamples (n);
+    }
+}
+
+void ModuleGraph::trackLastSourceSamples (int n) noexcept
+{
+    const auto count = juce::jmin ((int) cables.size(), maxMeteredCables);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = cables[(size_t) i];
+        const auto& s = modules[(size_t) c.srcModule]->outputs[(size_t) c.srcPort].buffer;
+        const auto r = juce::jmin ((int) s.size(), n);
+        if (r > 0)
+            previousSourceSample[(size_t) i] = s[(size_t) r - 1];
+    }
 }
 
 void ModuleGraph::measureCables (int n) noexcept

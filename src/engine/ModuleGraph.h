@@ -75,6 +75,13 @@ public:
     bool isInRack (int index) const noexcept;
 
     const CableMeter& getMeter (int position) const noexcept { return meters[(size_t) position]; }
+
+    // The meters are measured only while at least one reader is registered (an editor showing,
+    // or anything else that reads them); otherwise the pass leaves them as they stood. Any
+    // thread; the pass after a registration measures every field.
+    void addMeterReader() noexcept { meterReaders.fetch_add (1); }
+    void removeMeterReader() noexcept { meterReaders.fetch_sub (1); }
+    bool hasMeterReader() const noexcept { return meterReaders.load (std::memory_order_relaxed) > 0; }
     std::vector<int> getOrder() const;
 
     juce::CriticalSection editLock; // recursive; held by every edit from reading to installing
@@ -82,6 +89,9 @@ public:
 
 private:
     void measureCables (int numSamples) noexcept;
+    // With no reader: only each position's last source sample, so the first measured block
+    // counts crossings and movement from the true previous sample.
+    void trackLastSourceSamples (int numSamples) noexcept;
     // Under audioLock: every port's `patched` flag for the list, and the outputs in newlyRead
     // (sources of cables no earlier cable read) zeroed.
     void markPatchedPorts (const std::vector<Cable>& list, const std::vector<Cable>& newlyRead) noexcept;
@@ -90,6 +100,7 @@ private:
     std::vector<std::unique_ptr<Module>> modules;
     std::vector<Cable> cables;
     std::vector<int> order;
+    std::vector<int> activeOrder; // `order` without the inactive modules: what a pass runs
     std::vector<char> alwaysActive, inRack, active;
     // For each module, the positions in `cables` of the cables that end at it: built with the
     // list on the edit side so the audio thread never searches the whole list per module.
@@ -106,6 +117,7 @@ private:
     double preparedSampleRate = 0.0; // under editLock; 0 until the first prepare
     int preparedBlockSize = 0;       // under editLock
     std::atomic<int64_t> preparesUnderAudioLock { 0 };
+    std::atomic<int> meterReaders { 0 };
 };
 
 } // namespace tulvex

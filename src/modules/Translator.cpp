@@ -183,18 +183,28 @@ void Translator::process (int numSamples)
     const auto pitchVolts = noteToVolts (note);
     const auto runVolts = running ? gateHighVolts : 0.0f;
 
-    for (int i = 0; i < n; ++i)
-    {
-        pitch[i] = pitchVolts;
-        pulse[i] = retriggeredGate (gateOn, reopen, i, gap, half) ? gateHighVolts : 0.0f;
-        vel[i] = velocity;
-        cc[i] = ccVolts;
-        clock[i] = 0.0f;
-        run[i] = runVolts;
-    }
+    // An output no cable reads is left unwritten (a new cable starts it from silence): the
+    // Translator always runs, so its unread jacks would otherwise cost every block.
+    const auto read = [this] (int id) { return outputs[(size_t) id].patched; };
+    const auto fill = [n] (float* out, float value) { std::fill_n (out, n, value); };
+    if (read (pitchOut))
+        fill (pitch, pitchVolts);
+    if (read (pulseOut))
+        for (int i = 0; i < n; ++i)
+            pulse[i] = retriggeredGate (gateOn, reopen, i, gap, half) ? gateHighVolts : 0.0f;
+    if (read (velOut))
+        fill (vel, velocity);
+    if (read (ccOut))
+        fill (cc, ccVolts);
+    if (read (clockOut))
+        fill (clock, 0.0f);
+    if (read (runOut))
+        fill (run, runVolts);
 
     for (size_t j = 0; j < changed.size(); ++j)
     {
+        if (! read (oscOut1 + (int) j))
+            continue;
         float* osc = outputBuffer (oscOut1 + (int) j);
 
         // One reading per block, so the fill vectorises.
@@ -235,12 +245,14 @@ bool Translator::quietInputs (int n) const noexcept
     if (outNote >= 0 || prevRunIn)
         return false;
 
+    // An input no cable feeds holds 0 in a graph: nothing there can be high.
+    const auto high = [this, n] (int id) { return inputs[(size_t) id].patched && anyGateHigh (inputBuffer (id), n); };
     for (const auto id : { gateIn, clockIn, runIn })
-        if (anyGateHigh (inputBuffer (id), n))
+        if (high (id))
             return false;
 
     for (int j = 0; j < IoBus::numOscChannels; ++j)
-        if (oscGatePrev[(size_t) j] || anyGateHigh (inputBuffer (oscIn1 + j), n))
+        if (oscGatePrev[(size_t) j] || high (oscIn1 + j))
             return false;
 
     return true;

@@ -82,5 +82,24 @@ TEST (CableBlocks, PeakSkipsNaNAndKeepsInfinity)
         EXPECT_EQ (peakOf (c.x.data(), (int) c.x.size()), c.peak);
 }
 
+// The block is read in wide steps and a tail; a NaN or the peak may fall in either, in any lane.
+TEST (CableBlocks, PeakIsTheSameWhereverNaNAndThePeakFall)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const int length : { 3, 4, 15, 16, 17, 37, 64 })
+        for (const float top : { 9.5f, -9.5f, inf, -inf })
+            for (int at = 0; at < length; ++at)
+            {
+                std::vector<float> x ((size_t) length);
+                for (int i = 0; i < length; ++i)
+                    x[(size_t) i] = (i % 2 == 0 ? 1.0f : -1.0f) * (float) (i % 5); // below 5
+                x[(size_t) at] = top;
+                x[(size_t) ((at + 1) % length)] = nan;
+                x[(size_t) ((at + length / 2) % length)] = nan;
+                EXPECT_EQ (peakOf (x.data(), length), std::abs (top)) << length << " " << top << " at " << at;
+            }
+}
+
 } // namespace
 } // namespace tulvex::dsp

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace tulvex::dsp
@@ -169,6 +170,84 @@ TEST (FeedbackReverb, SilenceIntoAnEmptyNetworkRendersAsTheFullPath)
 #if defined(__SSE__)
     _mm_setcsr (savedCsr);
 #endif
+}
+
+// The network run as vectors across its eight lines against the same network run line by line:
+// they may differ only in the rounding of the mixing sum, so every render stays within -100 dB
+// of its own peak. Three seconds cover every line's reads across the ends of its ring.
+TEST (FeedbackReverb, LinesSideBySideRenderAsTheLineByLineReference)
+{
+    struct Case
+    {
+        const char* name;
+        float size, decaySeconds, modulation, diffusion, dampHz;
+        int block;
+    };
+    const Case cases[] {
+        { "defaults", 1.0f, 2.4f, 0.35f, 0.55f, 5500.0f, 512 },
+        { "long, deep modulation, odd blocks", 1.5f, 20.0f, 1.0f, 0.7f, 12000.0f, 37 },
+        { "small room, no modulation", 0.5f, 0.3f, 0.0f, 0.2f, 2000.0f, 64 },
+        { "size gliding from 0.5 to 1.5", 0.5f, 4.0f, 0.6f, 0.55f, 8000.0f, 200 },
+    };
+
+    const int count = (int) (3.0 * sampleRate);
+    std::vector<float> inL ((size_t) count), inR ((size_t) count);
+    uint32_t noise = 1;
+    for (int i = 0; i < count; ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        const float burst = (i / 4800) % 3 == 0 ? 4.0f : 0.0f; // 0.1 s on, 0.2 s off
+        inL[(size_t) i] = burst * ((float) (noise >> 8) / 8388608.0f - 1.0f);
+        inR[(size_t) i] = 3.0f * std::sin (0.013f * (float) i);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FeedbackReverb::Settings settings;
+        settings.size = c.size;
+        settings.decaySeconds = c.decaySeconds;
+        settings.modulation = c.modulation;
+        settings.diffusion = c.diffusion;
+        settings.dampHz = c.dampHz;
+
+        FeedbackReverb vector, narrow, reference;
+        vector.prepare (sampleRate, c.size);
+        narrow.prepare (sampleRate, c.size);
+        reference.prepare (sampleRate, c.size);
+        narrow.wideVectors = false; // four lines to a vector: the same samples as eight
+        reference.linesSideBySide = false;
+        if (std::string (c.name).find ("gliding") != std::string::npos)
+            settings.size = 1.5f;
+
+        std::vector<float> aL ((size_t) count), aR ((size_t) count), bL ((size_t) count), bR ((size_t) count);
+        std::vector<float> nL ((size_t) count), nR ((size_t) count);
+        float peakA = 0.0f, peakB = 0.0f;
+        for (int start = 0; start < count; start += c.block)
+        {
+            const int n = std::min (c.block, count - start);
+            const auto s = (size_t) start;
+            peakA = std::max (peakA, vector.process (inL.data() + s, inR.data() + s, aL.data() + s, aR.data() + s, n,
+                                                     settings, sampleRate));
+            narrow.process (inL.data() + s, inR.data() + s, nL.data() + s, nR.data() + s, n, settings, sampleRate);
+            peakB = std::max (peakB, reference.process (inL.data() + s, inR.data() + s, bL.data() + s, bR.data() + s, n,
+                                                        settings, sampleRate));
+        }
+
+        float outputPeak = 0.0f, largestDifference = 0.0f;
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            outputPeak = std::max ({ outputPeak, std::abs (bL[i]), std::abs (bR[i]) });
+            largestDifference = std::max ({ largestDifference, std::abs (aL[i] - bL[i]), std::abs (aR[i] - bR[i]) });
+        }
+        ASSERT_GT (outputPeak, 0.5f);
+        EXPECT_EQ (nL, aL);
+        EXPECT_EQ (nR, aR);
+        EXPECT_LE (largestDifference, 1.0e-5f * outputPeak);
+        EXPECT_NEAR (peakA, peakB, 1.0e-5f * peakB);
+        for (size_t k = 0; k < (size_t) FeedbackReverb::numLines; ++k)
+            EXPECT_EQ (vector.lines[k].writeIndex, reference.lines[k].writeIndex);
+    }
 }
 
 } // namespace

@@ -87,6 +87,7 @@ struct MeterRig
     void copy (CableView& view) { copyMeter (view, processor.graph.getMeter (view.cableIndex)); }
 
     TulvexProcessor processor;
+    const CableMeterReader reader { processor.graph }; // as the editor's, while it shows
 };
 
 // Readouts from the meters of a running processor: the Translator's first OSC jack, set through

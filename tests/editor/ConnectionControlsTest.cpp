@@ -1,6 +1,7 @@
 #include "editor/ConnectionControls.h"
 #include "engine/ConnectionsTestSupport.h"
 #include "engine/FakeMidiDevices.h"
+#include "modules/ThrusterArray.h"
 #include "modules/Translator.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,9 @@ TEST (ConnectionControls, OscThroughApplyReachesTheTranslator)
 {
     PanelRig rig;
     rig.processor.prepareToPlay (48000.0, PanelRig::blockSize);
+    // A cable reads the jack, as in a patch: a jack nobody reads is left unwritten.
+    rig.processor.addCable ({ rig.processor.translatorIndex, Translator::oscOut2,
+                              rig.processor.moduleIndexForKey ("envA"), ThrusterArray::trig1, -1 });
     auto& panel = rig.open();
     const int receivePort = freeUdpPort();
     panel.oscToggle.setToggleState (true, juce::dontSendNotification);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tulvex::test
 {
@@ -420,6 +422,71 @@ TEST (FlowDisplay, CablesPastTheMeteredOnesStayAtZero)
     const auto ring = jackRingFor (views, 1, false, editor.cableOverlay.selected);
     EXPECT_EQ (ring.level, 0.0f);
     EXPECT_EQ (ring.value, 0.0f);
+}
+
+TEST (FlowDisplay, AnEditorOpenedOnARunningProcessorShowsItsSignalsFromTheFirstBlock)
+{
+    EditorRig rig;
+    rig.editor.reset(); // the processor runs with no editor
+    auto& p = *rig.processor;
+    const Cable gate { p.translatorIndex, Translator::pulseOut, p.moduleIndexForKey ("envA"), ThrusterArray::trig1,
+                       -1 };
+    p.addCable (gate);
+    p.prepareToPlay (48000.0, 128);
+    const auto run = [&p] (std::optional<bool> noteOn) {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        if (noteOn.has_value())
+            midi.addEvent (
+                *noteOn ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60), 0);
+        p.processBlock (buffer, midi);
+    };
+
+    // Notes while nobody looks: the meters are left unmeasured.
+    for (const auto on : { true, false, true })
+        run (on);
+    const auto cables = p.copyCables();
+    const auto metered = std::min (cables.size(), (size_t) ModuleGraph::maxMeteredCables);
+    ASSERT_GT (metered, 1u);
+    EXPECT_FALSE (p.graph.hasMeterReader());
+    for (size_t i = 0; i < metered; ++i)
+    {
+        EXPECT_EQ (p.graph.getMeter ((int) i).sourcePeak.load(), 0.0f) << i;
+        EXPECT_EQ (p.graph.getMeter ((int) i).gateEdges.load(), 0) << i;
+    }
+
+    rig.editor = std::make_unique<TulvexEditor> (p);
+    auto& editor = *rig.editor;
+    editor.refreshCables();
+    editor.setFlowMode (1);
+    const auto found = std::find_if (editor.cableOverlay.views.begin(), editor.cableOverlay.views.end(),
+                                     [&] (const CableView& v) { return v.cable.sameEnds (gate); });
+    ASSERT_NE (found, editor.cableOverlay.views.end());
+    const auto gateView = (size_t) (found - editor.cableOverlay.views.begin());
+
+    // The first blocks with the editor open: a new note is one pulse, the readout says HIGH, and
+    // every cable shows the last samples its jacks hold.
+    run (false);
+    run (true);
+    editor.refreshFlow();
+    const auto& views = editor.cableOverlay.views;
+    EXPECT_EQ (views[gateView].pulses.size(), 1u);
+    EXPECT_GT (views[gateView].sourcePeak, 9.0f);
+    EXPECT_EQ (readoutLine (views[gateView]), "GATE  |  HIGH");
+    EXPECT_GT (flowStrength (views[gateView]), 0.9f);
+    for (const auto& view : views)
+    {
+        if (! juce::isPositiveAndBelow (view.cableIndex, ModuleGraph::maxMeteredCables))
+            continue;
+        const auto& c = view.cable;
+        const auto& source = p.graph.getModule (c.srcModule)->outputs[(size_t) c.srcPort].buffer;
+        const auto& dest = p.graph.getModule (c.dstModule)->inputs[(size_t) c.dstPort].buffer;
+        EXPECT_EQ (view.sourceValue, source[127]) << view.cableIndex;
+        EXPECT_EQ (view.inputValue, dest[127]) << view.cableIndex;
+    }
+
+    rig.editor.reset();
+    EXPECT_FALSE (p.graph.hasMeterReader());
 }
 
 //==============================================================================================

@@ -1,4 +1,5 @@
 #include "engine/TulvexProcessor.h"
+#include "modules/ThrusterArray.h"
 #include "modules/Translator.h"
 #include "support/AllocationCounter.h"
 #include "ConnectionsTestSupport.h"
@@ -20,6 +21,9 @@ TEST (ConnectionsRealtime, AudioThreadNeverAllocatesWhileMidiAndOscArrive)
     TulvexProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     auto& bus = processor.ioBus;
+    // A cable reads the OSC jack watched below, as in a patch: a jack nobody reads is left unwritten.
+    processor.addCable ({ processor.translatorIndex, tulvex::Translator::oscOut1, processor.moduleIndexForKey ("envA"),
+                          tulvex::ThrusterArray::trig1, -1 });
 
     tulvex::test::OscSink sink;
     int receivePort = 0;

@@ -1,3 +1,4 @@
+#include "engine/CableMeterReader.h"
 #include "engine/ModuleGraph.h"
 
 #include <gtest/gtest.h>
@@ -664,6 +665,7 @@ TEST_F (ModuleGraphProcess, EmptyPassRunsModulesAndMeasuresNothing)
     add ({}, { cv }, Behaviour::pattern, { 2.0f });
     add ({ cv }, { cv });
     ASSERT_TRUE (graph.addCable ({ 0, 0, 1, 0, -1 }));
+    const CableMeterReader reader (graph);
 
     // Before any prepare the buffers are empty and the host asks for nothing.
     graph.process (0);
@@ -807,7 +809,12 @@ TEST_F (ModuleGraphPrepare, ResetIdleModulesPreparesOnlyInactiveOnesOutsideTheAu
 }
 
 //==============================================================================
-using ModuleGraphMeters = GraphTest;
+// The meters are read here, as the editor would.
+class ModuleGraphMeters : public GraphTest
+{
+protected:
+    const CableMeterReader reader { graph };
+};
 
 TEST_F (ModuleGraphMeters, LevelsAndSnapshotsOfSourceAndDestination)
 {
@@ -893,6 +900,7 @@ TEST_F (ModuleGraphMeters, GateEdgesCountRisingCrossingsOnGateCablesOnly)
         localGraph.addModule (std::make_unique<ProbeModule> (std::vector<PortKind> { cv }, std::vector<PortKind> {}));
         localGraph.prepare (48000.0, 4);
         ASSERT_TRUE (localGraph.addCable ({ 0, 0, 1, 0, -1 }));
+        const CableMeterReader localReader (localGraph);
 
         for (size_t b = 0; b < c.blocks.size(); ++b)
         {
@@ -929,6 +937,7 @@ TEST_F (ModuleGraphMeters, RoughnessIsMovementRelativeToSize)
         localGraph.addModule (std::make_unique<ProbeModule> (std::vector<PortKind> { cv }, std::vector<PortKind> {}));
         localGraph.prepare (48000.0, 512);
         ASSERT_TRUE (localGraph.addCable ({ 0, 0, 1, 0, -1 }));
+        const CableMeterReader localReader (localGraph);
 
         localGraph.process (512);
         EXPECT_NEAR (localGraph.getMeter (0).roughness.load(), c.firstBlock, 1.0e-4f);
@@ -997,6 +1006,110 @@ TEST_F (ModuleGraphMeters, OnlyTheFirst192PositionsAreMetered)
     EXPECT_EQ (graph.getMeter (191).destLast.load(), 1000.0f);
     EXPECT_EQ (graph.getMeter (190).sourceLast.load(), 192.0f);
     EXPECT_EQ (graph.getMeter (0).sourceLast.load(), 2.0f);
+}
+
+// Every meter field of position 0, with the gate-edge counter as read.
+struct MeterFields
+{
+    float sourcePeak, sourceLast, destPeak, destLast, roughness;
+    int32_t gateEdges;
+    std::array<float, CableMeter::snapshotPoints> sourceSnapshot, destSnapshot;
+
+    explicit MeterFields (const CableMeter& m) :
+        sourcePeak (m.sourcePeak.load()), sourceLast (m.sourceLast.load()), destPeak (m.destPeak.load()),
+        destLast (m.destLast.load()), roughness (m.roughness.load()), gateEdges (m.gateEdges.load())
+    {
+        for (size_t j = 0; j < sourceSnapshot.size(); ++j)
+        {
+            sourceSnapshot[j] = m.sourceSnapshot[j].load();
+            destSnapshot[j] = m.destSnapshot[j].load();
+        }
+    }
+
+    void expectSameApartFromEdges (const MeterFields& o) const
+    {
+        EXPECT_EQ (sourcePeak, o.sourcePeak);
+        EXPECT_EQ (sourceLast, o.sourceLast);
+        EXPECT_EQ (destPeak, o.destPeak);
+        EXPECT_EQ (destLast, o.destLast);
+        EXPECT_EQ (roughness, o.roughness);
+        EXPECT_EQ (sourceSnapshot, o.sourceSnapshot);
+        EXPECT_EQ (destSnapshot, o.destSnapshot);
+    }
+};
+
+TEST_F (ModuleGraphProcess, MetersAreMeasuredOnlyWhileSomeoneReadsThem)
+{
+    // Two identical graphs, a gate source into a sink: `watched` has a reader throughout, `graph`
+    // only for blocks 2 to 4. Each block is 4 samples of the pattern below, so the edge
+    // at a block's first sample depends on the previous block's last sample.
+    const std::vector<std::vector<float>> blocks {
+        { 0, 10, 0, 10 },  { 10, 0, 0, 10 }, { 10, 0, 10, 10 }, { 10, 3, 0, 0 },
+        { 10, 0, 10, -2 }, { 0, 10, 0, 10 }, { 0, 10, 0, 10 },
+    };
+    const auto build = [] (ModuleGraph& g) {
+        auto source = std::make_unique<ProbeModule> (std::vector<PortKind> {}, std::vector<PortKind> { gate },
+                                                     Behaviour::pattern);
+        auto* probe = source.get();
+        g.addModule (std::move (source));
+        g.addModule (std::make_unique<ProbeModule> (std::vector<PortKind> { gate }, std::vector<PortKind> {}));
+        g.prepare (48000.0, 4);
+        g.addCable ({ 0, 0, 1, 0, -1 });
+        return probe;
+    };
+
+    ModuleGraph watched;
+    const CableMeterReader alwaysReading (watched);
+    auto* watchedSource = build (watched);
+    auto* source = build (graph);
+    EXPECT_FALSE (graph.hasMeterReader());
+
+    std::unique_ptr<CableMeterReader> first, second;
+    int32_t watchedEdgesBefore = 0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        SCOPED_TRACE ("block " + std::to_string (b));
+        if (b == 2)
+            first = std::make_unique<CableMeterReader> (graph);
+        if (b == 3)
+            second = std::make_unique<CableMeterReader> (graph);
+        if (b == 4)
+            first.reset(); // one reader is still left
+        if (b == 5)
+            second.reset();
+
+        const MeterFields before (graph.getMeter (0));
+        watchedSource->pattern = source->pattern = blocks[b];
+        watched.process (4);
+        graph.process (4);
+        const MeterFields after (graph.getMeter (0)), reference (watched.getMeter (0));
+        const auto watchedEdges = reference.gateEdges - watchedEdgesBefore;
+        watchedEdgesBefore = reference.gateEdges;
+
+        if (b >= 2 && b <= 4)
+        {
+            // Measured exactly as the always-read graph; the counter moves by the same step from
+            // where it stood.
+            after.expectSameApartFromEdges (reference);
+            EXPECT_EQ (after.gateEdges - before.gateEdges, watchedEdges);
+        }
+        else
+        {
+            // Nothing measured: every field stays as it was (all 0 before the first reader).
+            after.expectSameApartFromEdges (before);
+            EXPECT_EQ (after.gateEdges, before.gateEdges);
+            if (b < 2)
+                EXPECT_EQ (after.sourcePeak, 0.0f);
+            else
+                EXPECT_NE (reference.sourceSnapshot, after.sourceSnapshot);
+        }
+    }
+
+    // The reference saw 2 + 1 + 1 + 0 + 2 + 2 + 2 edges; the read blocks contributed 1 + 0 + 2
+    // (block 2 starts high after block 1 ended high: no edge at its first sample).
+    EXPECT_EQ (watched.getMeter (0).gateEdges.load(), 10);
+    EXPECT_EQ (graph.getMeter (0).gateEdges.load(), 3);
+    EXPECT_FALSE (graph.hasMeterReader());
 }
 
 } // namespace

@@ -138,6 +138,64 @@ TEST (FactoryLoad, SpecificValuesReachTheParameters)
     EXPECT_EQ (processor.ioBus.generationTempo.load(), 2.1f * 30.0f);
 }
 
+// Counts, per parameter, the changes the host would be sent.
+struct HostNotifications : juce::AudioProcessorParameter::Listener
+{
+    explicit HostNotifications (juce::AudioProcessor& p) : processor (p), counts ((size_t) p.getParameters().size(), 0)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~HostNotifications() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int index, float) override { ++counts[(size_t) index]; }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::vector<float> values() const
+    {
+        std::vector<float> v;
+        for (auto* parameter : processor.getParameters())
+            v.push_back (parameter->getValue());
+        return v;
+    }
+
+    juce::AudioProcessor& processor;
+    std::vector<int> counts;
+};
+
+// A program load tells the host only of knobs it moves, each once: a knob already where the
+// program puts it (its default, or the same program loaded again) is not sent at all.
+TEST (FactoryLoad, AProgramLoadNotifiesOnlyTheKnobsItMoves)
+{
+    TulvexProcessor processor;
+    for (const auto& [first, second] : { std::pair { 72, 72 }, std::pair { 1, 90 }, std::pair { 90, 32 } })
+    {
+        SCOPED_TRACE (juce::String (first) + " then " + juce::String (second));
+        processor.loadFactoryPatch (first);
+        const HostNotifications notifications (processor);
+        const auto before = notifications.values();
+        processor.loadFactoryPatch (second);
+        const auto after = notifications.values();
+
+        int moved = 0, sent = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            const bool changed = before[i] != after[i];
+            moved += changed ? 1 : 0;
+            sent += notifications.counts[i];
+            EXPECT_EQ (notifications.counts[i], changed ? 1 : 0) << processor.getParameters()[(int) i]->getName (40);
+        }
+        if (first == second)
+            EXPECT_EQ (moved, 0);
+        else
+            EXPECT_GT (moved, 10);
+        EXPECT_EQ (sent, moved);
+    }
+}
+
 TEST (FactoryLoad, RootPropertiesAreWrittenAndRemoved)
 {
     TulvexProcessor processor;

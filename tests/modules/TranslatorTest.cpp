@@ -1,3 +1,5 @@
+#include "engine/TulvexProcessor.h"
+#include "modules/ThrusterArray.h"
 #include "modules/Translator.h"
 
 #include <gtest/gtest.h>
@@ -661,6 +663,50 @@ TEST (Translator, CvOutValuesAreTheLastSampleRead)
 
     for (int j = 0; j < IoBus::numOscChannels; ++j)
         EXPECT_EQ (rig.bus->cvOutValues[(size_t) j].load(), expected[j]) << j;
+}
+
+// In a running processor the Translator (which runs every block) leaves jacks no cable reads
+// unwritten; a cable patched later carries the jack's value from its first block.
+TEST (Translator, UnreadJacksAreLeftAloneAndANewCableCarriesTheirValueAtOnce)
+{
+    TulvexProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    const auto envA = p.moduleIndexForKey ("envA");
+    auto& translator = *p.graph.getModule (p.translatorIndex);
+    for (const auto& c : p.copyCables())
+        if (c.srcModule == p.translatorIndex)
+            p.removeCable (c);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    const auto run = [&] (juce::MidiBuffer midi) { p.processBlock (buffer, midi); };
+    juce::MidiBuffer noteOn;
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 127), 0);
+    p.ioBus.oscValues[1].store (3.25f);
+
+    run (noteOn);
+    run ({});
+    for (const auto id : { Translator::pitchOut, Translator::velOut, Translator::pulseOut, Translator::oscOut2 })
+        EXPECT_EQ (translator.outputs[(size_t) id].buffer, std::vector<float> (128, 0.0f)) << id;
+
+    // Note 72 is twelve semitones above note 60's 0 V at 0.1 V each; velocity 127 is 10 V; the
+    // held note's gate is 10 V.
+    struct Case
+    {
+        int output;
+        float volts;
+    };
+    for (const auto& c : { Case { Translator::pitchOut, 1.2f }, Case { Translator::velOut, 10.0f },
+                           Case { Translator::pulseOut, 10.0f }, Case { Translator::oscOut2, 3.25f } })
+    {
+        SCOPED_TRACE (c.output);
+        const Cable cable { p.translatorIndex, c.output, envA, ThrusterArray::trig1, -1 };
+        p.addCable (cable);
+        run ({});
+        const auto& input = p.graph.getModule (envA)->inputs[(size_t) ThrusterArray::trig1].buffer;
+        for (size_t i = 0; i < 128; ++i)
+            ASSERT_NEAR (input[i], c.volts, 1e-6f) << i;
+        p.removeCable (cable);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/CableMeterReader.h"
 #include "engine/ModuleGraph.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,10 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
     graph.setAlwaysActive (sinkIndex);
     graph.prepare (48000.0, blockSize);
 
+    // The meters are measured while a reader is registered; readers come and go below as
+    // editors open and close.
+    auto reader = std::make_unique<CableMeterReader> (graph);
+
     std::atomic<bool> stop { false };
     std::atomic<int64_t> passes { 0 };
     std::thread audio ([&] {
@@ -316,6 +321,8 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
                                     std::memory_order_relaxed)
                                 + (float) meter.gateEdges.load (std::memory_order_relaxed);
                 }
+                if (random.nextInt (4) == 0)
+                    reader = reader != nullptr ? nullptr : std::make_unique<CableMeterReader> (graph);
                 break;
             }
         }
