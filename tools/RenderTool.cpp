@@ -363,7 +363,12 @@ juce::String applyAiReply (TulvexProcessor& processor, const juce::File& file)
     if (! file.existsAsFile())
         return "cannot read the AI reply " + file.getFullPathName() + ": no such file";
 
-    const auto reply = tulvex::ai::extractPatchFromReply (file.loadFileAsString(), false, tulvex::otherAppKind);
+    const auto text = tulvex::readTextFile (file);
+    if (! text)
+        return "cannot read the AI reply " + file.getFullPathName() + ": it is larger than "
+               + juce::String (tulvex::largestInputFileSize / (1024 * 1024)) + " MB or not UTF-8 text";
+
+    const auto reply = tulvex::ai::extractPatchFromReply (*text, false, tulvex::otherAppKind);
     if (reply.error.isNotEmpty())
         return "AI reply refused: " + reply.error;
 
