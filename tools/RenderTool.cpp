@@ -363,7 +363,12 @@ juce::String applyAiReply (TulvexProcessor& processor, const juce::File& file)
     if (! file.existsAsFile())
         return "cannot read the AI reply " + file.getFullPathName() + ": no such file";
 
-    const auto reply = tulvex::ai::extractPatchFromReply (file.loadFileAsString(), false, tulvex::otherAppKind);
+    const auto text = tulvex::readTextFile (file);
+    if (! text)
+        return "cannot read the AI reply " + file.getFullPathName() + ": it is larger than "
+               + juce::String (tulvex::largestInputFileSize / (1024 * 1024)) + " MB or not UTF-8 text";
+
+    const auto reply = tulvex::ai::extractPatchFromReply (*text, false, tulvex::otherAppKind);
     if (reply.error.isNotEmpty())
         return "AI reply refused: " + reply.error;
 
@@ -421,7 +426,7 @@ juce::String render (TulvexProcessor& processor, const RenderOptions& options, c
 
         measure (block, result.levels);
         if (! writer.writeFromAudioSampleBuffer (block, 0, blockLength))
-            return "writing the audio failed";
+            return "writing the audio failed (is the disk full?)";
 
         result.numSamples += blockLength;
     }
@@ -429,8 +434,8 @@ juce::String render (TulvexProcessor& processor, const RenderOptions& options, c
     return {};
 }
 
-// Renders to a hidden file next to the target and renames it over the target once complete, so
-// the target is either the old file or the whole new one. Returns an error text, empty on success.
+// Renders through a hidden file next to the target that replaces it only once complete and checked,
+// so the target is either the old file or the whole new one. Returns an error text, empty on success.
 juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& options, RenderResult& result)
 {
     const auto& target = options.outputFile;
@@ -439,28 +444,25 @@ juce::String renderToFile (TulvexProcessor& processor, const RenderOptions& opti
     if (! target.getParentDirectory().isDirectory())
         return "cannot write " + target.getFullPathName() + ": the folder does not exist";
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! stream->openedOk())
-            return "cannot write " + temporary.getFile().getFullPathName() + ": "
-                   + stream->getStatus().getErrorMessage();
+    const auto written = tulvex::writeStreamThroughTemporary (
+        target,
+        [&] (std::unique_ptr<juce::OutputStream> stream) {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+                stream.get(), options.sampleRate, (unsigned int) processor.getTotalNumOutputChannels(), 24, {}, 0));
+            if (writer == nullptr)
+                return juce::Result::fail ("cannot create a 24-bit WAV writer");
+            stream.release(); // the writer owns it now
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.get(), options.sampleRate, (unsigned int) processor.getTotalNumOutputChannels(), 24, {}, 0));
-        if (writer == nullptr)
-            return "cannot create a 24-bit WAV writer";
-        stream.release(); // the writer owns it now
+            const auto events = options.playPhrase ? buildPhrase (options.sampleRate) : std::vector<TimedMessage> {};
+            const auto error = render (processor, options, events, *writer, result);
+            writer.reset(); // completes the header and closes the file
+            return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
+        },
+        juce::TemporaryFile::useHiddenFile);
 
-        const auto events = options.playPhrase ? buildPhrase (options.sampleRate) : std::vector<TimedMessage> {};
-        if (auto error = render (processor, options, events, *writer, result); error.isNotEmpty())
-            return error;
-    } // the writer completes the header and closes the file here
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "cannot move the render to " + target.getFullPathName();
-
+    if (written.failed())
+        return "cannot write " + target.getFullPathName() + ": " + written.getErrorMessage();
     return {};
 }
 

@@ -176,20 +176,20 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     return juce::parseXML (text);
 }
 
-std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+std::optional<juce::String> readTextFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > largestXmlFileSize)
-        return {};
+    if (! file.existsAsFile() || file.getSize() > largestInputFileSize)
+        return std::nullopt;
 
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return {};
+        return std::nullopt;
 
     // One byte past the limit shows a file that grew after its size was taken.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) largestXmlFileSize + 1);
-    if ((juce::int64) bytes.getSize() > largestXmlFileSize)
-        return {};
+    in.readIntoMemoryBlock (bytes, (ssize_t) largestInputFileSize + 1);
+    if ((juce::int64) bytes.getSize() > largestInputFileSize)
+        return std::nullopt;
 
     const auto* text = static_cast<const char*> (bytes.getData());
     auto length = bytes.getSize();
@@ -200,10 +200,21 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
     }
 
     // Checked on the raw bytes: building a String from broken UTF-8 would already misread it.
-    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (length == 0)
+        return juce::String();
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text, (int) length);
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+{
+    const auto text = readTextFile (file);
+    if (! text || text->isEmpty())
         return {};
 
-    return parseStateText (juce::String::fromUTF8 (text, (int) length));
+    return parseStateText (*text);
 }
 
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& rootType)

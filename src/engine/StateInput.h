@@ -33,12 +33,18 @@ bool stateBlockText (const void* data, int sizeInBytes, const char*& text, size_
 std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
 
 // Our largest files, patches with every loop full, stay under 2 MB; anything past this is refused
-// unread, so a hostile file cannot make the parser build a tree of hundreds of megabytes.
-constexpr juce::int64 largestXmlFileSize = 8 * 1024 * 1024;
+// unread, so a hostile file cannot make the parser build a tree of hundreds of megabytes, nor a
+// text file fill the memory.
+constexpr juce::int64 largestInputFileSize = 8 * 1024 * 1024;
 
-// The one reader of XML files from outside: the file's bytes (an optional UTF-8 byte order mark
-// skipped) through parseStateText, so they meet the host state's limits. Null when the file is
-// missing, cannot be read, is larger than largestXmlFileSize or is refused.
+// The one reader of text files from outside: the file's bytes as text, an optional UTF-8 byte
+// order mark skipped. Nothing when the file is missing, cannot be read, is larger than
+// largestInputFileSize or is not valid UTF-8; an empty file reads as empty text.
+std::optional<juce::String> readTextFile (const juce::File& file);
+
+// The one reader of XML files from outside: readTextFile's text through parseStateText, so it
+// meets the host state's limits. Null when readTextFile gives nothing or empty text, or when the
+// text is refused.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file);
 
 // The value tree of an element and its element children (text and CDATA are dropped), the root

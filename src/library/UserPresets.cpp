@@ -1,5 +1,6 @@
 #include "library/UserPresets.h"
 
+#include "engine/StateInput.h"
 #include "library/AtomicWrite.h"
 #include "library/LibraryFolders.h"
 #include "library/ModuleSettingsText.h"
@@ -38,10 +39,12 @@ juce::StringArray listUserPresets (const juce::String& typeKey)
 std::vector<ModuleSetting> readUserPreset (const juce::String& typeKey, const juce::String& name)
 {
     const auto legal = legalPatchFileName (name);
-    const auto file = userPresetFile (typeKey, legal);
-    if (legal.isEmpty() || ! file.existsAsFile())
+    if (legal.isEmpty())
         return {};
-    return parseUserPresetText (file.loadFileAsString());
+
+    // A file too large or not UTF-8 is refused like a missing one: applying it changes nothing.
+    const auto text = readTextFile (userPresetFile (typeKey, legal));
+    return text ? parseUserPresetText (*text) : std::vector<ModuleSetting> {};
 }
 
 bool writeUserPreset (const juce::String& typeKey, const juce::String& name, const std::vector<ModuleSetting>& settings)

@@ -14,7 +14,8 @@ juce::File modulePresetFolder (const juce::String& typeKey);
 // The names of a type's user presets ("*.txt" directly in its folder), in natural order.
 juce::StringArray listUserPresets (const juce::String& typeKey);
 
-// One user preset's settings; empty when the file does not exist.
+// One user preset's settings; empty when the file does not exist or is refused by readTextFile
+// (larger than largestInputFileSize, or not UTF-8).
 std::vector<ModuleSetting> readUserPreset (const juce::String& typeKey, const juce::String& name);
 
 // Writes (or replaces) a user preset under the legal form of `name`. False when that name is

@@ -193,6 +193,57 @@ TEST_F (ModulePresetMenu, SaveOverwriteApplyAndDeleteAUserPreset)
     EXPECT_FALSE (textsOf (menuOf ("osc1")).contains ("#YOURS"));
 }
 
+// Preset files damaged or planted outside: each is refused as unreadable (applying it changes
+// nothing, it names no module), and the user's other preset is still listed and applies.
+TEST_F (ModulePresetMenu, HostilePresetFilesAreRefusedAndTheOthersStillWork)
+{
+    for (const auto& setting : processor().getModuleParameters ("osc1"))
+        nudge ("osc1", setting.suffix);
+    const auto good = processor().getModuleParameters ("osc1");
+    ASSERT_TRUE (tulvex::writeUserPreset ("osc", "Good", good));
+    processor().resetModuleParameters ("osc1");
+
+    // Each would set the timbre to 7 if it were read.
+    const std::string timbre = ".timbre=7.000000\r\n";
+    std::string utf16 = "\xff\xfe";
+    for (const auto c : timbre)
+        utf16 += std::string { c, '\0' };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] {
+        { "larger than the size limit", timbre + std::string (8 * 1024 * 1024, 'x') },
+        { "stray bytes that are no UTF-8", timbre + "\x80\x80\r\n.sym=2.000000" },
+        { "cut short inside a character", timbre + ".fine=0.100000 caf\xc3" },
+        { "UTF-16 with its byte order mark", utf16 },
+    };
+
+    const auto hostile = tulvex::modulePresetFolder ("osc").getChildFile ("Hostile.txt");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (hostile.replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (tulvex::listUserPresets ("osc"), juce::StringArray ({ "Good", "Hostile" }));
+        EXPECT_TRUE (tulvex::readUserPreset ("osc", "Hostile").empty());
+
+        // The module the file would describe is not named after it.
+        setPlain ("osc2.timbre", 7.0f);
+        editor().refreshPresetCaptions();
+        EXPECT_NE (captionOf ("osc2"), "Hostile");
+
+        const auto before = processor().getModuleParameters ("osc1");
+        item (menuOf ("osc1"), "Hostile").action();
+        expectSameValues (processor().getModuleParameters ("osc1"), before);
+        EXPECT_NE (captionOf ("osc1"), "Hostile");
+
+        item (menuOf ("osc1"), "Good").action();
+        expectSameValues (processor().getModuleParameters ("osc1"), good);
+        EXPECT_EQ (captionOf ("osc1"), "Good");
+        processor().resetModuleParameters ("osc1");
+    }
+}
+
 TEST_F (ModulePresetMenu, CopyThenPasteIntoAnotherModuleOfTheType)
 {
     // Distinct values on every parameter of osc1.

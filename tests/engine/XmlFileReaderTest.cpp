@@ -69,7 +69,7 @@ TEST_F (XmlFileReader, RefusesEveryHostileFileAndReadsOurOwn)
     // unread.
     write (file, "<PARAMS>" + tulvex::test::repeated ("<a>", 32) + tulvex::test::repeated ("</a>", 32) + "</PARAMS>");
     EXPECT_EQ (tulvex::readXmlFile (file), nullptr);
-    write (file, "<PARAMS pad=\"" + std::string ((size_t) tulvex::largestXmlFileSize, 'x') + "\"/>");
+    write (file, "<PARAMS pad=\"" + std::string ((size_t) tulvex::largestInputFileSize, 'x') + "\"/>");
     EXPECT_EQ (tulvex::readXmlFile (file), nullptr);
     EXPECT_EQ (tulvex::readXmlFile (home.getChildFile ("missing.xml")), nullptr);
     EXPECT_EQ (tulvex::readXmlFile (home), nullptr);

@@ -94,6 +94,52 @@ TEST_F (AtomicWrite, TheOldFileReadsAsBeforeWhileTheNewOneIsWrittenAndAfterAnInt
     EXPECT_EQ (filesUnder (documents()), before);
 }
 
+// Writers that take the stream over and seek back to finish their header, as a WAV writer does: the
+// file is checked once they are done, and a writer's own failure keeps the old file too.
+TEST_F (AtomicWrite, AWriterThatOwnsItsStreamIsCheckedWhenItIsDone)
+{
+    const auto target = documents().getChildFile ("take.bin");
+    writeText (target, "old take");
+    const auto body = juce::String::repeatedString ("sample ", 1000); // past sizeLimit
+
+    // Writes a placeholder header and the body, then seeks back to fill the header in.
+    const auto headerLast = [&body] (std::unique_ptr<juce::OutputStream> out) {
+        out->writeString ("HEAD");
+        out->writeString (body);
+        out->setPosition (0);
+        out->writeString ("DONE");
+        out.reset();
+        return juce::Result::ok();
+    };
+
+    {
+        FileSizeLimit limit (sizeLimit);
+        ASSERT_TRUE (limit.active);
+        const auto result = writeStreamThroughTemporary (target, headerLast);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("disk")) << result.getErrorMessage();
+    }
+    EXPECT_EQ (filesUnder (documents()), (std::map<juce::String, juce::String> { { "take.bin", "old take" } }));
+
+    const auto refused = writeStreamThroughTemporary (target, [] (std::unique_ptr<juce::OutputStream> out) {
+        out->writeString ("half");
+        out.reset();
+        return juce::Result::fail ("no writer for this format");
+    });
+    EXPECT_EQ (refused.getErrorMessage(), "no writer for this format");
+    EXPECT_EQ (filesUnder (documents()), (std::map<juce::String, juce::String> { { "take.bin", "old take" } }));
+
+    // With room on the disk the header lands over the placeholder and the body stays whole
+    // (writeString ends each string with a zero byte).
+    ASSERT_TRUE (writeStreamThroughTemporary (target, headerLast, juce::TemporaryFile::useHiddenFile).wasOk());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (target.loadFileAsData (written));
+    EXPECT_EQ (written.getSize(), (size_t) 4 + 1 + (size_t) body.length() + 1);
+    EXPECT_EQ (written.toString().substring (0, 4), "DONE");
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()) + 5, body.length()), body);
+    EXPECT_EQ (filesUnder (documents()).size(), 1u);
+}
+
 // A write that fails part-way (the disk is full) leaves every kind of file the library writes as
 // it was, and leaves no partial file beside it.
 TEST_F (AtomicWrite, AFailedWriteLeavesEveryKindOfFileAsItWas)

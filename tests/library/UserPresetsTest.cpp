@@ -1,3 +1,4 @@
+#include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 #include "library/LibraryTestSupport.h"
 #include "library/ModulePreset.h"
@@ -86,6 +87,41 @@ TEST_F (UserPresets, DamagedFilesReadWhatTheyCan)
         {
             EXPECT_EQ (read[i].suffix, c.settings[i].first) << c.text;
             EXPECT_FLOAT_EQ (read[i].value, c.settings[i].second) << c.text;
+        }
+    }
+}
+
+// Preset files meet the size limit of every file read from outside: a file of exactly that size
+// reads, one byte more is refused unread. A byte order mark before the text is skipped.
+TEST_F (UserPresets, TheSizeLimitHoldsToTheByteAndAByteOrderMarkIsSkipped)
+{
+    const std::string line = ".fb=0.250000\r\n";
+    const auto atLimit = line + std::string ((size_t) largestInputFileSize - line.size(), 'x');
+    ASSERT_EQ ((juce::int64) atLimit.size(), (juce::int64) 8 * 1024 * 1024);
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        size_t settings;
+    };
+    const Case cases[] {
+        { "at the limit", atLimit, 1 },
+        { "one byte over", atLimit + "x", 0 },
+        { "with a byte order mark", "\xef\xbb\xbf" + line + ".mix=1.000000", 2 },
+    };
+
+    const auto file = modulePresetFolder ("dly").getChildFile ("Edge.txt");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size())) << c.what;
+        const auto read = readUserPreset ("dly", "Edge");
+        ASSERT_EQ (read.size(), c.settings) << c.what;
+        if (! read.empty())
+        {
+            EXPECT_EQ (read[0].suffix, ".fb") << c.what;
+            EXPECT_FLOAT_EQ (read[0].value, 0.25f) << c.what;
         }
     }
 }
