@@ -3,12 +3,7 @@
 # 8 MB or not UTF-8 is refused with a message before anything is applied, rendered or saved, and
 # the same reply as clean UTF-8 (with or without a byte order mark) is applied.
 set -euo pipefail
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ToolTestSupport.sh"
 
 reply() { # $1 = the patch name as bytes
     printf '{"name":"%s","summary":"Louder.","basePreset":-1,"caseSize":0,"modules":[],' "$1"

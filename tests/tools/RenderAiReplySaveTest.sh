@@ -2,12 +2,7 @@
 # The render tool's --ai-reply with --save: the file written is the candidate that is rendered
 # (the reply's name, knob and theme), not the patch from before the reply was applied.
 set -euo pipefail
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ToolTestSupport.sh"
 
 cat > reply.txt <<'REPLY'
 {"name":"Copper Tide","summary":"Louder.","basePreset":-1,"caseSize":0,"modules":[],"parameters":[["out.master",4.5]],"removeCables":[],"addCables":[],"theme":3,"cableTheme":-1,"midiRequired":false}

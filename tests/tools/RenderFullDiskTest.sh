@@ -5,12 +5,7 @@
 # must fail with a message, leave the WAV already at the path as it was, and leave nothing beside
 # it; with room again the same render replaces the file.
 set -euo pipefail
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ToolTestSupport.sh"
 
 args=(--seconds 1 --no-phrase)
 "$tool" "${args[@]}" --out complete.wav > /dev/null

@@ -3,12 +3,7 @@
 # every level knob of the patch it came from, turns other knobs, names itself "reknobbed", and
 # the same seeds give the same file. A seed that is no whole number is refused.
 set -euo pipefail
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ToolTestSupport.sh"
 
 render() { "$tool" --seconds 0.25 --no-phrase --out "$1.wav" --save "$1.xml" "${@:2}" > "$1.txt"; }
 render base --random 7

@@ -4,12 +4,7 @@
 # Computer) at the panel's size, and the racks of every type show the racks the tool asked
 # for, the same on every run, never a first-open Random patch.
 set -euo pipefail
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/ToolTestSupport.sh"
 
 shoot() { xvfb-run -a -s "-screen 0 2560x2048x24 -nolisten tcp" "$tool" "$@"; }
 
