@@ -91,9 +91,7 @@ TEST (EditorOpen, StatesFromBeforeTheRandomDefaultsMarkerAreMigrated)
 std::function<void (TulvexProcessor&)> animatingRack()
 {
     return [] (TulvexProcessor& p) {
-        auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-        cabinet.setProperty ("size", 12, nullptr);
-        cabinet.setProperty ("modules", "midi@0,osc1@1,out@6", nullptr);
+        storeRack (p, 12, "midi@0,osc1@1,out@6");
         p.parameters.state.setProperty ("zoom", 0.5, nullptr);
         p.parameters.state.setProperty ("animOn", true, nullptr);
         const juce::ScopedLock edit (p.graph.editLock);

@@ -20,9 +20,7 @@ namespace
 std::function<void (TulvexProcessor&)> twoModuleRack (bool withCable)
 {
     return [withCable] (TulvexProcessor& p) {
-        auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-        cabinet.setProperty ("size", 12, nullptr);
-        cabinet.setProperty ("modules", "osc1@0,lpgA@1", nullptr);
+        storeRack (p, 12, "osc1@0,lpgA@1");
         p.parameters.state.setProperty ("zoom", 0.5, nullptr);
         const juce::ScopedLock edit (p.graph.editLock);
         if (withCable)

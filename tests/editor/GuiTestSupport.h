@@ -33,6 +33,14 @@ struct EditorRig
     std::unique_ptr<TulvexEditor> editor;
 };
 
+// Stores the rack an editor opens on: its size and its "key@space" list.
+inline void storeRack (TulvexProcessor& p, int size, const juce::String& modules)
+{
+    auto cabinet = p.parameters.state.getChildWithName ("CABINET");
+    cabinet.setProperty ("size", size, nullptr);
+    cabinet.setProperty ("modules", modules, nullptr);
+}
+
 // A synthetic mouse event on `component` at a local position.
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position, juce::ModifierKeys mods,
                                       bool dragged = false)

@@ -14,9 +14,7 @@ namespace
 EditorRig twoRowRig (const juce::String& modules)
 {
     return EditorRig ([modules] (TulvexProcessor& p) {
-        auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-        cabinet.setProperty ("size", 12, nullptr);
-        cabinet.setProperty ("modules", modules, nullptr);
+        tulvex::test::storeRack (p, 12, modules);
         p.parameters.state.setProperty ("zoom", 0.5, nullptr);
     });
 }
@@ -65,9 +63,7 @@ TEST (ModuleDrawer, TilesOfferEachFreeTypeOnceInCatalogueOrder)
     for (int i = 1; i <= 24; ++i)
         allOscillators.add ("osc" + juce::String (i) + "@" + juce::String (i - 1));
     auto rig = EditorRig ([&] (TulvexProcessor& p) {
-        auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-        cabinet.setProperty ("size", 24, nullptr);
-        cabinet.setProperty ("modules", allOscillators.joinIntoString (","), nullptr);
+        tulvex::test::storeRack (p, 24, allOscillators.joinIntoString (","));
         p.parameters.state.setProperty ("zoom", 0.5, nullptr);
     });
     auto& editor = *rig.editor;

@@ -19,9 +19,7 @@ protected:
     {
         TemporaryHome::SetUp();
         rig = std::make_unique<EditorRig> ([] (TulvexProcessor& p) {
-            auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-            cabinet.setProperty ("size", 12, nullptr);
-            cabinet.setProperty ("modules", "osc1@0,osc2@1,env1@2", nullptr);
+            tulvex::test::storeRack (p, 12, "osc1@0,osc2@1,env1@2");
             p.parameters.state.setProperty ("zoom", 0.5, nullptr);
         });
     }

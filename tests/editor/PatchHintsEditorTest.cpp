@@ -13,9 +13,7 @@ struct HintsRig
 {
     HintsRig() :
         rig ([] (TulvexProcessor& p) {
-            auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-            cabinet.setProperty ("size", 12, nullptr);
-            cabinet.setProperty ("modules", "osc1@0,lpgA@1,fltA@2", nullptr);
+            storeRack (p, 12, "osc1@0,lpgA@1,fltA@2");
             p.parameters.state.setProperty ("zoom", 0.5, nullptr);
             p.parameters.state.setProperty ("shelfOpen", false, nullptr);
             const juce::ScopedLock edit (p.graph.editLock);

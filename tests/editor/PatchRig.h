@@ -36,9 +36,7 @@ struct PatchRig
                          && ! portsOf (p, i, false, true).empty())
                     outIndex = i;
             }
-            auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-            cabinet.setProperty ("size", 12, nullptr);
-            cabinet.setProperty ("modules", "midi@0," + p.moduleKeyForIndex (outIndex) + "@3", nullptr);
+            storeRack (p, 12, "midi@0," + p.moduleKeyForIndex (outIndex) + "@3");
             p.parameters.state.setProperty ("zoom", 0.5, nullptr);
             p.parameters.state.setProperty ("shelfOpen", false, nullptr);
         })

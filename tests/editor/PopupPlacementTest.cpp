@@ -16,9 +16,7 @@ namespace
 std::function<void (TulvexProcessor&)> defaultSizeRack (bool computerDrawerOpen)
 {
     return [computerDrawerOpen] (TulvexProcessor& p) {
-        auto cabinet = p.parameters.state.getChildWithName ("CABINET");
-        cabinet.setProperty ("size", 12, nullptr);
-        cabinet.setProperty ("modules", "osc1@0,lpgA@1,fltA@2", nullptr);
+        storeRack (p, 12, "osc1@0,lpgA@1,fltA@2");
         p.parameters.state.setProperty ("shelfOpen", true, nullptr);
         p.parameters.state.setProperty ("sysOpen", computerDrawerOpen, nullptr);
         const juce::ScopedLock edit (p.graph.editLock);
