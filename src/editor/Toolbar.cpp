@@ -169,9 +169,12 @@ bool TulvexEditor::keyPressed (const juce::KeyPress& key)
         cancelCableDrag();
         return true;
     }
+    // Matched by key code: with Ctrl held, X11 gives the control character (Ctrl+Z is 26) as
+    // the text, and the letter, capital with Shift, as the key code.
     const auto mods = key.getModifiers();
-    const auto code = juce::CharacterFunctions::toUpperCase (
-        key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());
+    const auto keyCode = key.getKeyCode();
+    const auto code = keyCode >= 0 && keyCode < 128 ? juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode)
+                                                    : (juce::juce_wchar) 0;
     if (mods.isCommandDown() && code == 'Z')
     {
         stepHistory (mods.isShiftDown() ? +1 : -1);

@@ -109,6 +109,8 @@ TulvexEditor::~TulvexEditor()
 
 void TulvexEditor::resized()
 {
+    // Full screen starts and ends with a resize of the window, so FULL's caption follows here.
+    refreshFullScreenButton();
     rackViewport.setBounds (getLocalBounds());
     layoutChrome();
     refreshCables();

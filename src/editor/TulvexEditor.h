@@ -280,11 +280,15 @@ public:
     std::unique_ptr<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
     RackViewport rackViewport;
     juce::Component rackHolder;
+    // Shows the controls' tooltips inside the editor (a host's window as well as the Standalone's)
+    // after the mouse rests 700 ms.
+    juce::TooltipWindow tooltipWindow { this, 700 };
 
 private:
     void buildToolbar();
     void refreshFullScreenButton();
     juce::Rectangle<int> availableScreenArea();
+    juce::BorderSize<int> windowFrame();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TulvexEditor)
 };
