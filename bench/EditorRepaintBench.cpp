@@ -190,15 +190,17 @@ void editorTickAndRepaint (benchmark::State& state)
 {
     const auto patch = state.range (0) == 0 ? Patch::firstOpen : Patch::fullRack;
     EditorScene scene (patch, (int) state.range (1), (int) state.range (2));
-    int64_t pixels = 0;
+    int64_t pixels = 0, rects = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         scene.playTickOfAudio();
         state.ResumeTiming();
         scene.editor->timerCallback();
+        rects += scene.editor->cableOverlay.lastFlowRepaint.getNumRectangles();
         pixels += scene.window.peer().paintPending();
     }
+    state.counters["flowRects"] = benchmark::Counter ((double) rects / (double) state.iterations());
     state.counters["cables"] = (double) scene.processor.copyCables().size();
     state.counters["pixelsPerTick"] = benchmark::Counter ((double) pixels / (double) state.iterations());
     state.counters["windowWidth"] = scene.window.getWidth();
@@ -220,6 +222,7 @@ void randomToFirstPaint (benchmark::State& state)
 {
     EditorScene scene (Patch::firstOpen, 1, 4);
     int seed = 1;
+    double clicks = 0.0, paints = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -228,12 +231,20 @@ void randomToFirstPaint (benchmark::State& state)
         scene.window.peer().paintPending();
         juce::Random::getSystemRandom().setSeed (seed++);
         state.ResumeTiming();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         scene.editor->randomButton.onClick();
+        const auto clicked = juce::Time::getMillisecondCounterHiRes();
         scene.window.peer().paintPending();
+        clicks += clicked - start;
+        paints += juce::Time::getMillisecondCounterHiRes() - clicked;
     }
+    const auto n = (double) state.iterations();
+    state.counters["clickMs"] = clicks / n; // generation, state restore, rack rebuild (generation alone: RepatchBench)
+    state.counters["firstPaintMs"] = paints / n;
 }
 BENCHMARK (randomToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (20);
 
 } // namespace
+
 
 BENCHMARK_MAIN();

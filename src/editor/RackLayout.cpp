@@ -62,6 +62,7 @@ void TulvexEditor::rebuildRack()
     computerButton.setButtonText (sysOpen ? "COMPUTER" : juce::String::charToString ((juce::juce_wchar) 0x25c2));
 
     content.setBounds (0, 0, baseWidth, baseHeight);
+    rackLayer.setBounds (content.getLocalBounds());
     cableOverlay.setBounds (content.getLocalBounds());
     // The overlay lies over the rack chrome so cables reach the COMPUTER drawer's jacks; the
     // toolbar chrome and the module drawer stay on top of both.

@@ -90,7 +90,7 @@ void TulvexEditor::buildToolbar()
         processor.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
         cableOverlay.showHints = hintsButton.getToggleState();
         buildDropTargets();
-        content.repaint();
+        repaintRack();
     };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
@@ -144,7 +144,7 @@ void TulvexEditor::runUndoable (const std::function<void()>& action)
 {
     processor.performUndoable (action);
     refreshHistoryButtons();
-    content.repaint();
+    repaintRack();
 }
 
 void TulvexEditor::stepHistory (int direction)
@@ -159,7 +159,7 @@ void TulvexEditor::refreshAfterPatchChange()
     refreshToolbar();
     syncAnimateButton();
     refreshHistoryButtons();
-    content.repaint();
+    repaintRack();
 }
 
 bool TulvexEditor::keyPressed (const juce::KeyPress& key)

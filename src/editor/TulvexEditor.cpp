@@ -22,6 +22,11 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     rackViewport.setViewedComponent (&rackHolder, false);
     rackViewport.setScrollBarThickness (12);
     rackHolder.addAndMakeVisible (content);
+    content.addAndMakeVisible (rackLayer);
+    rackLayer.setInterceptsMouseClicks (false, true);
+    auto layerCache = std::make_unique<tulvex::RackLayerCache> (rackLayer);
+    rackLayerCache = layerCache.get();
+    rackLayer.setCachedComponentImage (layerCache.release());
     rackViewport.setName ("Rack scroll");
     rackChrome.setName ("Fixed rack controls");
     toolbarChrome.setName ("Fixed toolbar and drawer");
@@ -42,7 +47,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     for (int i = 0; i < tulvex::largestRackSize; ++i)
     {
         blankPanels.push_back (std::make_unique<tulvex::BlankPanel>());
-        content.addChildComponent (*blankPanels.back());
+        rackLayer.addChildComponent (*blankPanels.back());
     }
 
     moduleDrawer.setName ("Module drawer");
@@ -105,6 +110,12 @@ TulvexEditor::~TulvexEditor()
     processor.onRackChanged = nullptr;
     tulvex::onKnobLocksChanged = nullptr;
     content.setLookAndFeel (nullptr);
+}
+
+void TulvexEditor::repaintRack()
+{
+    rackLayer.repaint();
+    content.repaint();
 }
 
 void TulvexEditor::resized()

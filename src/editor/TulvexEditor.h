@@ -4,10 +4,12 @@
 #include "editor/CableOverlay.h"
 #include "editor/PresetNameDialog.h"
 #include "editor/RackGeometry.h"
+#include "editor/RackLayerCache.h"
 #include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/TulvexProcessor.h"
 #include "library/PatchBrowser.h"
+#include "panels/AuroraDrift.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 #include "panels/widgets/CableHost.h"
@@ -226,6 +228,12 @@ public:
     TulvexProcessor& processor;
     tulvex::TulvexLookAndFeel lookAndFeel;
     Content content;
+    // The module panels and empty-space panels, below the cables and chrome, drawn through a
+    // cache: a tick that changes only cables, flow marks or lamps draws no other panel again.
+    juce::Component rackLayer;
+    tulvex::RackLayerCache* rackLayerCache = nullptr; // owned by rackLayer
+    // Marks the whole rack out of date (colours changed) and repaints it.
+    void repaintRack();
     Chrome rackChrome;
     Chrome toolbarChrome;
     Header header;
@@ -265,7 +273,8 @@ public:
     std::unique_ptr<juce::Component> unshownOptions;            // one opened while the editor is hidden
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
-    int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap
+    int presetRefreshCounter = 0;         // ticks 0..14; the preset captions are read again at the wrap
+    tulvex::AuroraColours auroraDrawn {}; // the drifting colours the rack was last drawn with
     juce::String activeDragDescription;
     int baseWidth = 1824;
     int baseHeight = 936;

@@ -1,60 +1,17 @@
 // The editor in a real desktop window, as the Standalone app shows it: a window that draws its own
-// title bar and borders around the editor, managed by a window manager (openbox) on the tests'
-// Xvfb screen, with the X server delivering the input.
+// title bar and borders around the editor, managed by a window manager (openbox, started by the
+// GUI tests' main) on the tests' Xvfb screen, with the X server delivering the input.
 
 #include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 using tulvex::test::EditorRig;
 
 namespace
 {
-// openbox on the tests' display for the whole suite; JUCE needs a window manager to show windows
-// with title bars and to hand out the keyboard focus.
-class WindowManager
-{
-public:
-    bool start()
-    {
-        const auto ready = juce::File::createTempFile ("openbox-ready");
-        ready.deleteFile();
-        pid = fork();
-        if (pid == 0)
-        {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            const auto startup = ("touch " + ready.getFullPathName()).toStdString();
-            execlp ("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), (char*) nullptr);
-            _exit (127);
-        }
-        if (pid < 0)
-            return false;
-        for (int i = 0; i < 100 && ! ready.existsAsFile(); ++i)
-            juce::Thread::sleep (50);
-        const auto started = ready.existsAsFile();
-        ready.deleteFile();
-        return started;
-    }
-
-    void stop()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-};
-
 // The Standalone app's window: a document window that draws its own title bar and resizable
 // border and sizes itself to the editor.
 struct StandaloneStyleWindow : juce::DocumentWindow
@@ -89,8 +46,12 @@ juce::Rectangle<int> userArea()
 class DesktopWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE (windowManager.start()) << "openbox is needed (scripts/setup.sh)"; }
-    static void TearDownTestSuite() { windowManager.stop(); }
+    // The GUI tests' main starts openbox (scripts/setup.sh installs it) before JUCE connects.
+    void SetUp() override
+    {
+        if (std::getenv ("TULVEX_TEST_WINDOW_MANAGER") == nullptr)
+            FAIL() << "no window manager on the test display: openbox is needed (scripts/setup.sh)";
+    }
 
     // An editor of a 24-space rack at zoom 1, far bigger than the screen, in its window.
     void openWindow (const std::function<void (TulvexProcessor&)>& prepare = nullptr)
@@ -115,7 +76,6 @@ protected:
 
     TulvexEditor& editor() { return *rig->editor; }
 
-    static inline WindowManager windowManager;
     std::unique_ptr<EditorRig> rig;
     std::unique_ptr<StandaloneStyleWindow> window;
 };
