@@ -153,6 +153,38 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
         addBand (areas, curve, 0.06f, 0.94f, traceMargin);
 }
 
+juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile)
+{
+    const auto columns = (bounds.getWidth() + tile - 1) / tile, rows = (bounds.getHeight() + tile - 1) / tile;
+    std::vector<bool> touched ((size_t) juce::jmax (0, columns * rows), false);
+    for (auto area : areas)
+    {
+        area = area.getIntersection (bounds) - bounds.getPosition();
+        if (area.isEmpty())
+            continue;
+        for (int ty = area.getY() / tile; ty <= (area.getBottom() - 1) / tile; ++ty)
+            for (int tx = area.getX() / tile; tx <= (area.getRight() - 1) / tile; ++tx)
+                touched[(size_t) (ty * columns + tx)] = true;
+    }
+    juce::RectangleList<int> joined;
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < columns;)
+        {
+            if (! touched[(size_t) (ty * columns + tx)])
+            {
+                ++tx;
+                continue;
+            }
+            const auto start = tx;
+            while (tx < columns && touched[(size_t) (ty * columns + tx)])
+                ++tx;
+            joined.addWithoutMerging (juce::Rectangle<int> (start * tile, ty * tile, (tx - start) * tile, tile)
+                                      + bounds.getPosition());
+        }
+    joined.clipTo (bounds);
+    return joined;
+}
+
 float quantisedRingAmount (float amount)
 {
     return std::round (amount * 256.0f) / 256.0f;
@@ -162,34 +194,6 @@ juce::Rectangle<float> jackRingArea (juce::Point<float> centre)
 {
     const auto reach = ringRadius + 1.3f + 1.5f;
     return { centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach };
-}
-
-bool FlowLook::operator== (const FlowLook& other) const
-{
-    return sourcePeak == other.sourcePeak && sourceValue == other.sourceValue && inputPeak == other.inputPeak
-           && inputValue == other.inputValue && sourceMoving == other.sourceMoving
-           && sourceSnapshot == other.sourceSnapshot && sourceTrend == other.sourceTrend;
-}
-
-FlowLook flowLookOf (const CableView& view, int flowMode)
-{
-    FlowLook look;
-    look.sourcePeak = view.sourcePeak;
-    look.sourceValue = view.sourceValue;
-    look.inputPeak = view.inputPeak;
-    look.inputValue = view.inputValue;
-    look.sourceMoving = view.sourceMoving;
-    if (flowMode == 2 && ! view.isGate)
-    {
-        look.sourceSnapshot = view.sourceSnapshot;
-        look.sourceTrend = view.sourceTrend;
-    }
-    return look;
-}
-
-bool flowMovesEveryTick (const CableView& view)
-{
-    return ! view.pulses.empty() || (! view.isGate && flowStrength (view) > 0.015f);
 }
 
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t)

@@ -21,20 +21,6 @@ float flowStrength (const CableView& view);
 // those past its end are dropped. `edges` is the meter's counter, which may wrap.
 void advanceGatePulses (CableView& view, int32_t edges);
 
-// The meter copies the flow display draws from (the traces only in detailed mode), so a tick can
-// repaint only the cables whose look it changed.
-struct FlowLook
-{
-    float sourcePeak = 0.0f, sourceValue = 0.0f, inputPeak = 0.0f, inputValue = 0.0f;
-    bool sourceMoving = false;
-    CableView::Points sourceSnapshot {}, sourceTrend {};
-    bool operator== (const FlowLook& other) const;
-    bool operator!= (const FlowLook& other) const { return ! (*this == other); }
-};
-FlowLook flowLookOf (const CableView& view, int flowMode);
-// Moving chevrons or travelling pulses: the cable's marks move every tick.
-bool flowMovesEveryTick (const CableView& view);
-
 // The strength the marks are drawn with: flowStrength in steps of 1/64 (under one level of alpha
 // and 0.03 px of width), so a peak that barely moves leaves the cable as it was drawn.
 float drawnStrength (const CableView& view);
@@ -55,6 +41,10 @@ FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 // pulses, and the band of the trace when its values changed.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
                           juce::RectangleList<int>& areas);
+
+// The `tile` px squares of `bounds` that `areas` touch, as one rectangle per run of squares along
+// each row.
+juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile);
 
 // A band along the curve from t0 to t1: eight boxes, each around a piece of the curve, grown by
 // `margin` px.

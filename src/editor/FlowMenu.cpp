@@ -107,33 +107,8 @@ void TulvexEditor::refreshFlow()
             changed.add (tulvex::jackRingArea (ringsAfter[i].centre).getSmallestIntegerContainer());
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
         changed.add (popup.getSmallestIntegerContainer());
-    // The renderer pays dearly for every rectangle of a repaint: the areas are joined into runs of
-    // 64 px tiles, one run per tile row.
-    constexpr int tile = 64;
-    const auto columns = (overlay.getWidth() + tile - 1) / tile, tileRows = (overlay.getHeight() + tile - 1) / tile;
-    std::vector<bool> dirtyTiles ((size_t) (juce::jmax (0, columns * tileRows)), false);
-    for (const auto& area : changed.getBounds().isEmpty() ? juce::RectangleList<int>() : changed)
-        for (int ty = juce::jmax (0, area.getY() / tile);
-             ty <= juce::jmin (tileRows - 1, (area.getBottom() - 1) / tile); ++ty)
-            for (int tx = juce::jmax (0, area.getX() / tile);
-                 tx <= juce::jmin (columns - 1, (area.getRight() - 1) / tile); ++tx)
-                dirtyTiles[(size_t) (ty * columns + tx)] = true;
-    juce::RectangleList<int> joined;
-    for (int ty = 0; ty < tileRows; ++ty)
-        for (int tx = 0; tx < columns;)
-        {
-            if (! dirtyTiles[(size_t) (ty * columns + tx)])
-            {
-                ++tx;
-                continue;
-            }
-            const auto start = tx;
-            while (tx < columns && dirtyTiles[(size_t) (ty * columns + tx)])
-                ++tx;
-            joined.addWithoutMerging ({ start * tile, ty * tile, (tx - start) * tile, tile });
-        }
-    joined.clipTo (overlay.getLocalBounds());
-    overlay.lastFlowRepaint = joined;
-    for (const auto& area : joined)
+    // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
+    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 64);
+    for (const auto& area : overlay.lastFlowRepaint)
         overlay.repaint (area);
 }

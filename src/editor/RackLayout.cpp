@@ -120,6 +120,9 @@ juce::BorderSize<int> TulvexEditor::windowFrame()
     const auto inner = top->getLocalArea (this, getLocalBounds());
     juce::BorderSize<int> frame (inner.getY(), inner.getX(), top->getHeight() - inner.getBottom(),
                                  top->getWidth() - inner.getRight());
+    // A window not yet sized around the editor tells nothing about its frame.
+    if (frame.getTop() < 0 || frame.getLeft() < 0 || frame.getBottom() < 0 || frame.getRight() < 0)
+        return reported ? *reported : tulvex::defaultWindowFrame();
     if (reported)
         frame = { frame.getTop() + reported->getTop(), frame.getLeft() + reported->getLeft(),
                   frame.getBottom() + reported->getBottom(), frame.getRight() + reported->getRight() };
