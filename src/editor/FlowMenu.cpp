@@ -108,7 +108,7 @@ void TulvexEditor::refreshFlow()
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
         changed.add (popup.getSmallestIntegerContainer());
     // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
-    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 64);
+    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 128);
     for (const auto& area : overlay.lastFlowRepaint)
         overlay.repaint (area);
 }

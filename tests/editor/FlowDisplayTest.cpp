@@ -390,7 +390,7 @@ TEST (FlowDisplay, TicksRepaintOnlyCablesWhoseFlowChanged)
     g.editor.refreshFlow();
     const auto& repainted = g.editor.cableOverlay.lastFlowRepaint;
     EXPECT_FALSE (repainted.isEmpty());
-    EXPECT_TRUE (bounds.expanded (64).contains (repainted.getBounds())); // joined on a 64 px grid
+    EXPECT_TRUE (bounds.expanded (128).contains (repainted.getBounds())); // joined on 128 px tiles
     EXPECT_TRUE (repainted.containsRectangle (
         jackRingArea (g.views[0].end).getSmallestIntegerContainer().getIntersection (bounds)));
 
@@ -514,9 +514,11 @@ TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
     struct Case
     {
         int mode;
-        double largestShare; // of the area the cables' bounds cover (the whole cables repainted: 0.87)
+        // Of the area the cables' bounds cover; repainting every moving cable whole covers 0.87 of it
+        // here, the tiles around the marks that moved 0.69 (simple) and 0.78 (detailed).
+        double largestShare;
     };
-    for (const auto& c : { Case { 1, 0.7 }, Case { 2, 0.8 } })
+    for (const auto& c : { Case { 1, 0.75 }, Case { 2, 0.82 } })
     {
         EditorRig rig;
         auto& p = *rig.processor;
