@@ -1,7 +1,8 @@
 // What the editor costs the message thread: one 30 Hz tick plus the repaint it asks for, painted
 // the way the Linux window peer paints (one software image over the dirty region, clipped to its
 // rectangles), with audio running between ticks so meters, lamps and flow marks move. And how
-// long RANDOM takes until the new patch has been painted. They report, they do not fail.
+// long RANDOM takes until the new patch has been painted. They report, they do not fail. Run
+// under a display (for example `xvfb-run -a`): JUCE reads the screen's geometry from X.
 
 #include "editor/RackGeometry.h"
 #include "editor/TulvexEditor.h"
