@@ -14,6 +14,7 @@ packages=(
     zlib1g-dev
     locales
     xvfb xauth fonts-dejavu-core
+    openbox xdotool
 )
 
 missing=()

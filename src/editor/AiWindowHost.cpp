@@ -31,7 +31,7 @@ void TulvexEditor::refreshAfterAiApply()
     aiRepatch = prefs.repatch;
     refreshToolbar();
     refreshHistoryButtons();
-    content.repaint();
+    repaintRack();
 }
 
 bool TulvexEditor::startAiRollIfChosen (bool repatch)

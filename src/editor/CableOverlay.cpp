@@ -5,6 +5,7 @@
 #include "panels/LookColours.h"
 #include "panels/widgets/CablePlug.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -351,7 +352,7 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
     const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
                            && layerScale == scale && layerTags == tagsInLayer() && layerSelected.sameEnds (selected)
-                           && layerAccent == lookColours.accent;
+                           && (! hasSelection() || layerAccent == lookColours.accent);
     if (! sameFrame)
     {
         if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
@@ -510,10 +511,20 @@ void CableOverlay::updateMarksLayer (float scale)
 
 void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    // A tick repaints small areas along many cables: a cable's marks are drawn only when one of
+    // them lies on a piece of the cable (not merely inside its bounds).
     const auto height = (float) getHeight();
     for (const auto& view : views)
-        if ((! hasSelection() || sameCable (view.cable, selected)) && paintedArea (view).intersects (area))
-            drawCableFlow (g, view, cableCurve (view.start, view.end, height), flowMode, flowPhase);
+    {
+        if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
+            continue;
+        const auto curve = cableCurve (view.start, view.end, height);
+        const auto band = curveBand (curve, 0.0f, 1.0f, 14.0f);
+        if (std::any_of (band.begin(), band.end(), [&g] (const juce::Rectangle<float>& box) {
+                return g.clipRegionIntersects (box.getSmallestIntegerContainer());
+            }))
+            drawCableFlow (g, view, curve, flowMode, flowPhase);
+    }
 }
 
 void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
@@ -526,7 +537,8 @@ void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> are
         const auto& view = views[i];
         const auto& c = view.cable;
         const auto mark = [&] (juce::Point<float> p, bool atSource) {
-            if (! area.intersects (juce::Rectangle<float> (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f)))
+            const juce::Rectangle<float> box (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f);
+            if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
                 return;
             if ((marks & tagMarks) != 0)
             {

@@ -215,7 +215,7 @@ public:
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
     // What the last tick's flow update repainted (empty when no flow mark or ring changed).
-    juce::Rectangle<int> lastFlowRepaint;
+    juce::RectangleList<int> lastFlowRepaint;
 
 private:
     void updateCableLayer (float scale, juce::Rectangle<float> needed);

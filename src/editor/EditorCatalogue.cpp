@@ -127,7 +127,7 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
         loopPanel->onClear = [this, loop = loopPanel->loop] { runUndoable ([loop] { loop->clearLoop(); }); };
 
     connectKnobHalos (panel);
-    content.addAndMakeVisible (panel);
+    rackLayer.addAndMakeVisible (panel);
     // Built apart from the rack, its selectors and captions first see the editor's look here.
     panel.sendLookAndFeelChange();
     panel.toBack();

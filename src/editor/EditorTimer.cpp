@@ -51,7 +51,14 @@ void TulvexEditor::timerCallback()
     if (tulvex::currentFinish == tulvex::auroraFinish)
     {
         tulvex::advanceAuroraColours();
-        content.repaint();
+        // The drift moves a colour channel by at most about two levels a tick, too little to
+        // see: the rack is drawn again once a drifting colour has moved by a visible step.
+        const auto now = tulvex::auroraColours();
+        if (tulvex::auroraStepVisible (auroraDrawn, now))
+        {
+            auroraDrawn = now;
+            repaintRack();
+        }
     }
 }
 

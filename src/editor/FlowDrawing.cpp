@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 namespace tulvex
 {
@@ -49,32 +51,149 @@ void advanceGatePulses (CableView& view, int32_t edges)
                        view.pulses.end());
 }
 
-bool FlowLook::operator== (const FlowLook& other) const
+float drawnStrength (const CableView& view)
 {
-    return sourcePeak == other.sourcePeak && sourceValue == other.sourceValue && inputPeak == other.inputPeak
-           && inputValue == other.inputValue && sourceMoving == other.sourceMoving
-           && sourceSnapshot == other.sourceSnapshot && sourceTrend == other.sourceTrend;
+    return std::round (flowStrength (view) * 64.0f) / 64.0f;
 }
 
-FlowLook flowLookOf (const CableView& view, int flowMode)
+FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
 {
-    FlowLook look;
-    look.sourcePeak = view.sourcePeak;
-    look.sourceValue = view.sourceValue;
-    look.inputPeak = view.inputPeak;
-    look.inputValue = view.inputValue;
-    look.sourceMoving = view.sourceMoving;
+    FlowMarks marks;
+    marks.strength = drawnStrength (view);
+    marks.pulses = view.pulses;
+    if (! view.isGate && marks.strength > 0.015f)
+        for (size_t j = 0; j < 2; ++j)
+        {
+            const auto phase = 0.5f * (float) j + flowPhase;
+            marks.chevrons[j] = (phase - std::floor (phase)) * 0.84f + 0.08f;
+        }
     if (flowMode == 2 && ! view.isGate)
     {
-        look.sourceSnapshot = view.sourceSnapshot;
-        look.sourceTrend = view.sourceTrend;
+        marks.traced = true;
+        marks.trace = sourceTraceValues (view);
     }
-    return look;
+    return marks;
 }
 
-bool flowMovesEveryTick (const CableView& view)
+std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float t0, float t1, float margin)
 {
-    return ! view.pulses.empty() || (! view.isGate && flowStrength (view) > 0.015f);
+    // Each piece's box holds five points of the curve; the slack covers the chords between them.
+    std::array<juce::Rectangle<float>, 8> band;
+    const auto piece = (t1 - t0) / 8.0f;
+    for (size_t i = 0; i < band.size(); ++i)
+    {
+        const auto from = t0 + piece * (float) i;
+        auto box = juce::Rectangle<float> (curve.at (from), curve.at (from + piece));
+        for (int k = 1; k < 4; ++k)
+        {
+            const auto p = curve.at (from + piece * (float) k / 4.0f);
+            box = box.getUnion (juce::Rectangle<float> (p, p));
+        }
+        band[i] = box.expanded (margin + 1.5f);
+    }
+    return band;
+}
+
+namespace
+{
+constexpr float strokeMargin = 2.75f + 3.0f; // half the widest stroke (5.5 px), antialiasing and slack
+constexpr float pulseMargin = 3.5f + 3.0f;   // half the detailed pulse (7 px)
+constexpr float traceMargin = 11.0f + 0.7f + 3.0f;
+
+void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0, float t1, float margin)
+{
+    for (const auto& box : curveBand (curve, t0, t1, margin))
+        areas.add (box.getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
+{
+    juce::Rectangle<float> box;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto point = curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+        box = i == 0 ? juce::Rectangle<float> (point, point) : box.getUnion (juce::Rectangle<float> (point, point));
+    }
+    return box.expanded (pulseMargin);
+}
+
+juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)
+{
+    // Tails 5 px from the point, the mitered tip 4 px: 8 px holds the stroke and its edge.
+    const auto p = curve.at (t);
+    return { p.x - 8.0f, p.y - 8.0f, 16.0f, 16.0f };
+}
+} // namespace
+
+void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
+                          juce::RectangleList<int>& areas)
+{
+    if (before.strength != after.strength)
+        addBand (areas, curve, 0.0f, 1.0f, strokeMargin);
+    for (size_t j = 0; j < 2; ++j)
+    {
+        if (before.chevrons[j] == after.chevrons[j])
+            continue;
+        juce::Rectangle<float> box;
+        if (before.chevrons[j] >= 0.0f)
+            box = chevronArea (curve, before.chevrons[j]);
+        if (after.chevrons[j] >= 0.0f)
+            box = box.isEmpty() ? chevronArea (curve, after.chevrons[j])
+                                : box.getUnion (chevronArea (curve, after.chevrons[j]));
+        areas.add (box.getSmallestIntegerContainer());
+    }
+    if (before.pulses != after.pulses)
+    {
+        for (const auto p : before.pulses)
+            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+        for (const auto p : after.pulses)
+            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+    }
+    if (before.traced != after.traced || (after.traced && before.trace != after.trace))
+        addBand (areas, curve, 0.06f, 0.94f, traceMargin);
+}
+
+juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile)
+{
+    const auto columns = (bounds.getWidth() + tile - 1) / tile, rows = (bounds.getHeight() + tile - 1) / tile;
+    std::vector<bool> touched ((size_t) juce::jmax (0, columns * rows), false);
+    for (auto area : areas)
+    {
+        area = area.getIntersection (bounds) - bounds.getPosition();
+        if (area.isEmpty())
+            continue;
+        for (int ty = area.getY() / tile; ty <= (area.getBottom() - 1) / tile; ++ty)
+            for (int tx = area.getX() / tile; tx <= (area.getRight() - 1) / tile; ++tx)
+                touched[(size_t) (ty * columns + tx)] = true;
+    }
+    juce::RectangleList<int> joined;
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < columns;)
+        {
+            if (! touched[(size_t) (ty * columns + tx)])
+            {
+                ++tx;
+                continue;
+            }
+            const auto start = tx;
+            while (tx < columns && touched[(size_t) (ty * columns + tx)])
+                ++tx;
+            joined.addWithoutMerging (juce::Rectangle<int> (start * tile, ty * tile, (tx - start) * tile, tile)
+                                      + bounds.getPosition());
+        }
+    joined.clipTo (bounds);
+    return joined;
+}
+
+float quantisedRingAmount (float amount)
+{
+    return std::round (amount * 256.0f) / 256.0f;
+}
+
+juce::Rectangle<float> jackRingArea (juce::Point<float> centre)
+{
+    const auto reach = ringRadius + 1.3f + 1.5f;
+    return { centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach };
 }
 
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t)
@@ -114,7 +233,7 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
 void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase)
 {
     const auto c = view.colour.brighter (0.65f);
-    const auto s = flowStrength (view);
+    const auto s = drawnStrength (view);
     const auto polyline = [&] (int count, auto pointAt) {
         juce::Path path;
         path.startNewSubPath (pointAt (0));
@@ -185,6 +304,28 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
     return ring;
 }
 
+std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected)
+{
+    std::vector<JackRing> rings;
+    std::set<std::tuple<int, int, bool>> marked;
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const auto& c = views[i].cable;
+        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
+            rings.push_back (jackRingFor (views, i, true, selected));
+        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
+            rings.push_back (jackRingFor (views, i, false, selected));
+    }
+    return rings;
+}
+
+bool drawnAlike (const JackRing& a, const JackRing& b)
+{
+    return a.centre == b.centre && a.colour == b.colour && a.opacity == b.opacity && a.isAudio == b.isAudio
+           && quantisedRingAmount (a.level) == quantisedRingAmount (b.level)
+           && quantisedRingAmount (a.value) == quantisedRingAmount (b.value);
+}
+
 namespace
 {
 void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float to, float alpha, float width)
@@ -204,8 +345,9 @@ void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
 
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
 {
-    const auto positive = ring.isAudio ? ring.level : juce::jmax (ring.value, 0.0f);
-    const auto negative = ring.isAudio ? ring.level : juce::jmax (-ring.value, 0.0f);
+    const auto level = quantisedRingAmount (ring.level), value = quantisedRingAmount (ring.value);
+    const auto positive = ring.isAudio ? level : juce::jmax (value, 0.0f);
+    const auto negative = ring.isAudio ? level : juce::jmax (-value, 0.0f);
     if (positive > 0.001f)
         strokeRingArc (g, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
     if (negative > 0.001f)

@@ -21,19 +21,39 @@ float flowStrength (const CableView& view);
 // those past its end are dropped. `edges` is the meter's counter, which may wrap.
 void advanceGatePulses (CableView& view, int32_t edges);
 
-// The meter copies the flow display draws from (the traces only in detailed mode), so a tick can
-// repaint only the cables whose look it changed.
-struct FlowLook
+// The strength the marks are drawn with: flowStrength in steps of 1/64 (under one level of alpha
+// and 0.03 px of width), so a peak that barely moves leaves the cable as it was drawn.
+float drawnStrength (const CableView& view);
+
+// What the flow display draws along one cable that can change from one tick to the next.
+struct FlowMarks
 {
-    float sourcePeak = 0.0f, sourceValue = 0.0f, inputPeak = 0.0f, inputValue = 0.0f;
-    bool sourceMoving = false;
-    CableView::Points sourceSnapshot {}, sourceTrend {};
-    bool operator== (const FlowLook& other) const;
-    bool operator!= (const FlowLook& other) const { return ! (*this == other); }
+    float strength = 0.0f;                          // drawnStrength
+    std::array<float, 2> chevrons { -1.0f, -1.0f }; // positions of the moving chevrons, -1 when none
+    std::vector<float> pulses;
+    bool traced = false; // detailed mode's trace, from `trace`
+    TraceValues trace {};
 };
-FlowLook flowLookOf (const CableView& view, int flowMode);
-// Moving chevrons or travelling pulses: the cable's marks move every tick.
-bool flowMovesEveryTick (const CableView& view);
+FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
+
+// Adds to `areas` where the marks of `before` and `after` differ on the cable's curve: the band
+// of the stroke when its strength changed, the old and new places of moving chevrons and
+// pulses, and the band of the trace when its values changed.
+void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
+                          juce::RectangleList<int>& areas);
+
+// The `tile` px squares of `bounds` that `areas` touch, as one rectangle per run of squares along
+// each row.
+juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile);
+
+// A band along the curve from t0 to t1: eight boxes, each around a piece of the curve, grown by
+// `margin` px.
+std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float t0, float t1, float margin);
+
+// Ring levels and values are drawn in steps of 1/256 (under 0.2 px of arc).
+float quantisedRingAmount (float amount);
+// The area a jack ring covers.
+juce::Rectangle<float> jackRingArea (juce::Point<float> centre);
 
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
@@ -61,6 +81,11 @@ struct JackRing
 // when it uses the jack, else the only cable's colour (white for several) and that end's values;
 // faded when another cable is selected.
 JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected);
+
+// The ring of every jack, once per jack at the first cable that uses it, in list order.
+std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected);
+// Whether two rings are drawn the same.
+bool drawnAlike (const JackRing& a, const JackRing& b);
 
 // Halves in the background, then the positive arc clockwise from 9 o'clock over the top and the
 // negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level. The

@@ -73,27 +73,42 @@ void TulvexEditor::refreshFlow()
     // With flow off the views keep their last values and the tick copies nothing.
     if (cableOverlay.flowMode == 0)
         return;
-    cableOverlay.flowPhase = std::fmod (cableOverlay.flowPhase + 1.0f / 60.0f, 1.0f);
-    // Only cables whose flow marks or rings look different after this tick are repainted, and an
-    // open readout or list, whose traces move with the meters.
-    juce::Rectangle<float> changed;
-    for (auto& view : cableOverlay.views)
+    // Only the marks that look different after this tick are repainted: moving chevrons and
+    // pulses at their old and new places, strokes and traces whose values changed, rings whose
+    // arcs changed, and an open readout or list, whose traces move with the meters.
+    auto& overlay = cableOverlay;
+    const auto mode = overlay.flowMode;
+    const auto height = (float) overlay.getHeight();
+    const auto ringsBefore = tulvex::jackRingsOf (overlay.views, overlay.selected);
+    const auto oldPhase = overlay.flowPhase;
+    overlay.flowPhase = std::fmod (overlay.flowPhase + 1.0f / 60.0f, 1.0f);
+    juce::RectangleList<int> changed;
+    for (auto& view : overlay.views)
     {
-        if (! juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
-            continue;
-        const auto before = tulvex::flowLookOf (view, cableOverlay.flowMode);
-        const auto moved = tulvex::flowMovesEveryTick (view);
-        const auto& meter = processor.graph.getMeter (view.cableIndex);
-        tulvex::copyMeter (view, meter);
-        if (const auto roughness = meter.roughness.load (std::memory_order_relaxed); view.isAudio)
-            view.roughness = std::isfinite (roughness) ? roughness : 0.0f;
-        if (view.isGate)
-            tulvex::advanceGatePulses (view, meter.gateEdges.load (std::memory_order_relaxed));
-        if (moved || tulvex::flowMovesEveryTick (view) || before != tulvex::flowLookOf (view, cableOverlay.flowMode))
-            changed = changed.getUnion (tulvex::cableBounds (view.start, view.end));
+        const auto before = tulvex::flowMarksOf (view, mode, oldPhase);
+        // Cables past the metered ones keep their last values; their chevrons still move.
+        if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
+        {
+            const auto& meter = processor.graph.getMeter (view.cableIndex);
+            tulvex::copyMeter (view, meter);
+            if (const auto roughness = meter.roughness.load (std::memory_order_relaxed); view.isAudio)
+                view.roughness = std::isfinite (roughness) ? roughness : 0.0f;
+            if (view.isGate)
+                tulvex::advanceGatePulses (view, meter.gateEdges.load (std::memory_order_relaxed));
+        }
+        // With a cable selected only its flow is drawn.
+        if (! overlay.hasSelection() || view.cable.sameEnds (overlay.selected))
+            tulvex::addChangedFlowAreas (before, tulvex::flowMarksOf (view, mode, overlay.flowPhase),
+                                         tulvex::cableCurve (view.start, view.end, height), changed);
     }
-    changed = changed.getUnion (cableOverlay.openPopup());
-    cableOverlay.lastFlowRepaint = changed.getSmallestIntegerContainer();
-    if (! changed.isEmpty())
-        cableOverlay.repaint (cableOverlay.lastFlowRepaint);
+    const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
+    for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
+        if (! tulvex::drawnAlike (ringsBefore[i], ringsAfter[i]))
+            changed.add (tulvex::jackRingArea (ringsAfter[i].centre).getSmallestIntegerContainer());
+    if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
+        changed.add (popup.getSmallestIntegerContainer());
+    // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
+    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 128);
+    for (const auto& area : overlay.lastFlowRepaint)
+        overlay.repaint (area);
 }

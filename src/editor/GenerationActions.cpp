@@ -69,7 +69,7 @@ juce::Component* TulvexEditor::openAnimateOptions()
                 return;
             (self->processor.*update)();
             self->refreshAnimBadges();
-            self->content.repaint();
+            self->repaintRack();
         };
     };
     tulvex::AnimateOptions::Callbacks callbacks;
@@ -94,7 +94,7 @@ void TulvexEditor::showAnimationState (bool on)
     animateButton.setToggleState (on, juce::dontSendNotification);
     animateButton.setButtonText (on ? "ANIM ON" : "ANIMATE");
     refreshAnimBadges();
-    content.repaint();
+    repaintRack();
 }
 
 void TulvexEditor::syncAnimateButton()

@@ -62,6 +62,7 @@ void TulvexEditor::rebuildRack()
     computerButton.setButtonText (sysOpen ? "COMPUTER" : juce::String::charToString ((juce::juce_wchar) 0x25c2));
 
     content.setBounds (0, 0, baseWidth, baseHeight);
+    rackLayer.setBounds (content.getLocalBounds());
     cableOverlay.setBounds (content.getLocalBounds());
     // The overlay lies over the rack chrome so cables reach the COMPUTER drawer's jacks; the
     // toolbar chrome and the module drawer stay on top of both.
@@ -105,17 +106,35 @@ void TulvexEditor::layoutChrome()
     toolbarChrome.repaint();
 }
 
+juce::BorderSize<int> TulvexEditor::windowFrame()
+{
+    auto* top = getTopLevelComponent();
+    auto* peer = top->getPeer();
+    const auto reported = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    if (top == this)
+        return reported ? *reported : tulvex::defaultWindowFrame();
+
+    // Inside a window of our own process (the Standalone's), the title bar and borders that
+    // window draws around the editor count too; the window system reports only its own frame,
+    // 0 for a window that draws its own.
+    const auto inner = top->getLocalArea (this, getLocalBounds());
+    juce::BorderSize<int> frame (inner.getY(), inner.getX(), top->getHeight() - inner.getBottom(),
+                                 top->getWidth() - inner.getRight());
+    // A window not yet sized around the editor tells nothing about its frame.
+    if (frame.getTop() < 0 || frame.getLeft() < 0 || frame.getBottom() < 0 || frame.getRight() < 0)
+        return reported ? *reported : tulvex::defaultWindowFrame();
+    if (reported)
+        frame = { frame.getTop() + reported->getTop(), frame.getLeft() + reported->getLeft(),
+                  frame.getBottom() + reported->getBottom(), frame.getRight() + reported->getRight() };
+    return frame;
+}
+
 juce::Rectangle<int> TulvexEditor::availableScreenArea()
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     if (display == nullptr)
         return {};
-
-    auto frame = tulvex::defaultWindowFrame();
-    if (auto* peer = getTopLevelComponent()->getPeer())
-        if (const auto reported = peer->getFrameSizeIfPresent())
-            frame = *reported;
-    return tulvex::availableArea (display->userArea, frame);
+    return tulvex::availableArea (display->userArea, windowFrame());
 }
 
 void TulvexEditor::applyZoom()
@@ -137,7 +156,8 @@ void TulvexEditor::applyZoom()
     if (auto* sizeLimits = getConstrainer())
         sizeLimits->setFixedAspectRatio (0.0);
 
-    if (getWidth() == w && getHeight() == h)
+    // A full-screen window keeps its size: the editor fills it and only the rack's zoom changes.
+    if ((getWidth() == w && getHeight() == h) || isHostFullScreen())
         resized();
     else
         setSize (w, h);
@@ -151,7 +171,8 @@ void TulvexEditor::setZoom (double newZoom)
 
 double TulvexEditor::fitZoom()
 {
-    const auto available = availableScreenArea();
+    // Full screen, the rack fits the editor as the window shows it.
+    const auto available = isHostFullScreen() ? getLocalBounds() : availableScreenArea();
     if (available.isEmpty())
         return 1.0;
     return tulvex::fitZoomFor (available, baseWidth, baseHeight);

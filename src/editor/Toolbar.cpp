@@ -86,7 +86,7 @@ void TulvexEditor::buildToolbar()
         processor.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
         cableOverlay.showHints = hintsButton.getToggleState();
         buildDropTargets();
-        content.repaint();
+        repaintRack();
     };
     themeButton.onClick = [this] { showLookMenu(); };
     zoomOutButton.onClick = [this] { setZoom (zoom / tulvex::zoomStep); };
@@ -151,7 +151,7 @@ void TulvexEditor::runUndoable (const std::function<void()>& action)
 {
     processor.performUndoable (action);
     refreshHistoryButtons();
-    content.repaint();
+    repaintRack();
 }
 
 void TulvexEditor::stepHistory (int direction)
@@ -168,7 +168,7 @@ void TulvexEditor::refreshAfterPatchChange()
     refreshToolbar();
     syncAnimateButton();
     refreshHistoryButtons();
-    content.repaint();
+    repaintRack();
 }
 
 bool TulvexEditor::keyPressed (const juce::KeyPress& key)
@@ -178,9 +178,12 @@ bool TulvexEditor::keyPressed (const juce::KeyPress& key)
         cancelCableDrag();
         return true;
     }
+    // Matched by key code: with Ctrl held, X11 gives the control character (Ctrl+Z is 26) as
+    // the text, and the letter, capital with Shift, as the key code.
     const auto mods = key.getModifiers();
-    const auto code = juce::CharacterFunctions::toUpperCase (
-        key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());
+    const auto keyCode = key.getKeyCode();
+    const auto code = keyCode >= 0 && keyCode < 128 ? juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode)
+                                                    : (juce::juce_wchar) 0;
     if (mods.isCommandDown() && code == 'Z')
     {
         stepHistory (mods.isShiftDown() ? +1 : -1);

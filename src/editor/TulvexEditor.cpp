@@ -25,6 +25,11 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     rackViewport.setViewedComponent (&rackHolder, false);
     rackViewport.setScrollBarThickness (12);
     rackHolder.addAndMakeVisible (content);
+    content.addAndMakeVisible (rackLayer);
+    rackLayer.setInterceptsMouseClicks (false, true);
+    auto layerCache = std::make_unique<tulvex::RackLayerCache> (rackLayer);
+    rackLayerCache = layerCache.get();
+    rackLayer.setCachedComponentImage (layerCache.release());
     rackViewport.setName ("Rack scroll");
     rackChrome.setName ("Fixed rack controls");
     toolbarChrome.setName ("Fixed toolbar and drawer");
@@ -45,7 +50,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     for (int i = 0; i < tulvex::largestRackSize; ++i)
     {
         blankPanels.push_back (std::make_unique<tulvex::BlankPanel>());
-        content.addChildComponent (*blankPanels.back());
+        rackLayer.addChildComponent (*blankPanels.back());
     }
 
     moduleDrawer.setName ("Module drawer");
@@ -120,8 +125,16 @@ TulvexEditor::~TulvexEditor()
     content.setLookAndFeel (nullptr);
 }
 
+void TulvexEditor::repaintRack()
+{
+    rackLayer.repaint();
+    content.repaint();
+}
+
 void TulvexEditor::resized()
 {
+    // Full screen starts and ends with a resize of the window, so FULL's caption follows here.
+    refreshFullScreenButton();
     rackViewport.setBounds (getLocalBounds());
     layoutChrome();
     refreshCables();

@@ -4,11 +4,13 @@
 #include "editor/CableOverlay.h"
 #include "editor/PresetNameDialog.h"
 #include "editor/RackGeometry.h"
+#include "editor/RackLayerCache.h"
 #include "editor/ShelfTile.h"
 #include "editor/TulvexLookAndFeel.h"
 #include "engine/CableMeterReader.h"
 #include "engine/TulvexProcessor.h"
 #include "library/PatchBrowser.h"
+#include "panels/AuroraDrift.h"
 #include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 #include "panels/widgets/CableHost.h"
@@ -233,6 +235,12 @@ public:
     tulvex::CableMeterReader meterReader { processor.graph };
     tulvex::TulvexLookAndFeel lookAndFeel;
     Content content;
+    // The module panels and empty-space panels, below the cables and chrome, drawn through a
+    // cache: a tick that changes only cables, flow marks or lamps draws no other panel again.
+    juce::Component rackLayer;
+    tulvex::RackLayerCache* rackLayerCache = nullptr; // owned by rackLayer
+    // Marks the whole rack out of date (colours changed) and repaints it.
+    void repaintRack();
     Chrome rackChrome;
     Chrome toolbarChrome;
     Header header;
@@ -272,7 +280,8 @@ public:
     std::unique_ptr<juce::Component> unshownOptions;            // one opened while the editor is hidden
     juce::TextButton zoomOutButton, zoomInButton, fitButton, fullScreenButton;
     double zoomBeforeFullScreen = 0.0;
-    int presetRefreshCounter = 0; // ticks 0..14; the preset captions are read again at the wrap
+    int presetRefreshCounter = 0;         // ticks 0..14; the preset captions are read again at the wrap
+    tulvex::AuroraColours auroraDrawn {}; // the drifting colours the rack was last drawn with
     juce::String activeDragDescription;
     int baseWidth = 1824;
     int baseHeight = 936;
@@ -287,11 +296,15 @@ public:
     std::unique_ptr<tulvex::PresetNameDialog> presetNameDialog; // the open naming dialog
     RackViewport rackViewport;
     juce::Component rackHolder;
+    // Shows the controls' tooltips inside the editor (a host's window as well as the Standalone's)
+    // after the mouse rests 700 ms.
+    juce::TooltipWindow tooltipWindow { this, 700 };
 
 private:
     void buildToolbar();
     void refreshFullScreenButton();
     juce::Rectangle<int> availableScreenArea();
+    juce::BorderSize<int> windowFrame();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TulvexEditor)
 };

@@ -140,4 +140,20 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.drawLine ({ pointAt (pointerAngle, 0.15f * q), pointAt (pointerAngle, 0.95f * bodyRadius) }, 2.4f);
 }
 
+juce::Font TulvexLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    auto font = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+    // The widest indent JUCE's button text leaves on each side.
+    const auto indent = 2 + juce::jmin (button.getWidth(), button.getHeight()) / 2 / 2;
+    const auto room = (float) (button.getWidth() - 2 * indent);
+    const auto text = button.getButtonText();
+    const auto width = font.getStringWidthFloat (text);
+    if (room <= 0.0f || width <= room)
+        return font;
+    font.setHeight (font.getHeight() * juce::jmax (room / width, 0.75f));
+    if (const auto narrower = font.getStringWidthFloat (text); narrower > room)
+        font.setHorizontalScale (juce::jmax (room / narrower, 0.7f));
+    return font;
+}
+
 } // namespace tulvex

@@ -27,6 +27,10 @@ public:
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;
 
+    // JUCE's text-button font, made smaller and then narrower (never below 0.7) when the caption
+    // would not fit the button's text area, so a fixed-width button never cuts its caption short.
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+
     // The cap colour of a knob's "caprole" property (0 or absent knobCap, 1 warmCap,
     // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).
     static juce::Colour capColourForRole (const juce::var& role);

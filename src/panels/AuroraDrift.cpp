@@ -3,6 +3,7 @@
 #include "panels/LookColours.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tulvex
 {
@@ -22,6 +23,24 @@ void advanceAuroraColours()
     c.cvColour = juce::Colour::fromHSV (p, 0.45f, 0.7f, 1.0f);
     c.line = juce::Colour::fromHSV (r, 0.18f, 0.8f, 1.0f);
     c.gateColour = juce::Colour::fromHSV (wrap (p + 0.5f), 0.6f, 0.85f, 1.0f);
+}
+
+AuroraColours auroraColours()
+{
+    const auto& c = lookColours;
+    return { c.knobCap, c.accent, c.cvColour, c.line, c.gateColour };
+}
+
+bool auroraStepVisible (const AuroraColours& drawn, const AuroraColours& now)
+{
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        const auto a = drawn[i], b = now[i];
+        if (std::abs (a.getRed() - b.getRed()) >= 3 || std::abs (a.getGreen() - b.getGreen()) >= 3
+            || std::abs (a.getBlue() - b.getBlue()) >= 3 || a.getAlpha() != b.getAlpha())
+            return true;
+    }
+    return false;
 }
 
 } // namespace tulvex

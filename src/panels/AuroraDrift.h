@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+#include <array>
+
 namespace tulvex
 {
 
@@ -10,5 +13,12 @@ constexpr int auroraFinish = 5;
 extern float auroraPhase; // 0..1
 
 void advanceAuroraColours();
+
+// The five drifting colours of the live set: knobCap, accent, cvColour, line, gateColour.
+using AuroraColours = std::array<juce::Colour, 5>;
+AuroraColours auroraColours();
+// Whether a channel of one of the colours differs by 3 levels (of 255) or more: a step the eye
+// can tell apart on a slowly drifting colour.
+bool auroraStepVisible (const AuroraColours& drawn, const AuroraColours& now);
 
 } // namespace tulvex

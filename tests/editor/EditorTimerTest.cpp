@@ -157,6 +157,37 @@ TEST_F (EditorTimer, AuroraDriftsOnlyItsOwnFinish)
     tulvex::applyPanelFinish (savedFinish);
 }
 
+TEST_F (EditorTimer, AuroraRedrawsTheRackOnceItsDriftIsAVisibleStep)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    auto rig = halfZoomRig();
+    auto& e = *rig.editor;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    tulvex::auroraPhase = 0.0f; // the steepest part of the drift: under 2 levels a tick
+
+    // The rack is drawn again when a drifting colour has moved 3 levels since it was last drawn,
+    // so the drawn colours never lag the live ones by a visible step, with fewer redraws than ticks.
+    int redraws = 0;
+    int largestLag = 0;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        const auto drawnBefore = e.auroraDrawn;
+        e.timerCallback();
+        if (e.auroraDrawn != drawnBefore)
+            ++redraws;
+        const auto live = tulvex::auroraColours();
+        for (size_t i = 0; i < live.size(); ++i)
+            largestLag = std::max ({ largestLag, std::abs (live[i].getRed() - e.auroraDrawn[i].getRed()),
+                                     std::abs (live[i].getGreen() - e.auroraDrawn[i].getGreen()),
+                                     std::abs (live[i].getBlue() - e.auroraDrawn[i].getBlue()) });
+    }
+    EXPECT_LE (largestLag, 2);
+    EXPECT_GE (redraws, 10);
+    EXPECT_LT (redraws, 50);
+
+    tulvex::applyPanelFinish (savedFinish);
+}
+
 TEST_F (EditorTimer, RandomAndQuickSaveCaptionsFollowTheTick)
 {
     auto rig = halfZoomRig();

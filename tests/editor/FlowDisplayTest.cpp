@@ -390,15 +390,18 @@ TEST (FlowDisplay, TicksRepaintOnlyCablesWhoseFlowChanged)
     // A note: the gate's strength, ring and a pulse change this cable only.
     g.run (g.note (true));
     g.editor.refreshFlow();
-    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint, bounds);
+    const auto& repainted = g.editor.cableOverlay.lastFlowRepaint;
+    EXPECT_FALSE (repainted.isEmpty());
+    EXPECT_TRUE (bounds.expanded (128).contains (repainted.getBounds())); // joined on 128 px tiles
+    EXPECT_TRUE (repainted.containsRectangle (
+        jackRingArea (g.views[0].end).getSmallestIntegerContainer().getIntersection (bounds)));
 
     // An open readout repaints with the meters too.
     g.editor.setFlowMode (2);
     g.editor.refreshFlow();
     g.editor.cableOverlay.selectCable (g.gate);
     g.editor.refreshFlow();
-    EXPECT_EQ (g.editor.cableOverlay.lastFlowRepaint,
-               bounds.getUnion (g.editor.cableOverlay.readoutRect().getSmallestIntegerContainer()));
+    EXPECT_TRUE (repainted.containsRectangle (g.editor.cableOverlay.readoutRect().getSmallestIntegerContainer()));
 }
 
 TEST (FlowDisplay, CablesPastTheMeteredOnesStayAtZero)
@@ -565,4 +568,98 @@ TEST_F (FlowEditor, PressesOverAKnobUnderACablePassThroughAndHeldKnobsMakeAHalo)
 }
 
 } // namespace
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+//==============================================================================================
+// A Random patch playing, the flow display on: a tick repaints the areas of the marks that moved
+// (chevrons, pulses, rings, traces and strokes whose strength changed), not whole cables, and
+// repainting just those areas gives the picture a full repaint gives.
+TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
+{
+    struct Case
+    {
+        int mode;
+        // Of the area the cables' bounds cover; repainting every moving cable whole covers 0.87 of it
+        // here, the tiles around the marks that moved 0.69 (simple) and 0.78 (detailed).
+        double largestShare;
+    };
+    for (const auto& c : { Case { 1, 0.75 }, Case { 2, 0.82 } })
+    {
+        EditorRig rig;
+        auto& p = *rig.processor;
+        p.repatch (4242, false);
+        p.prepareToPlay (48000.0, 512);
+        auto& editor = *rig.editor;
+        editor.refreshCables();
+        editor.setFlowMode (c.mode);
+        auto& overlay = editor.cableOverlay;
+        ASSERT_GT (overlay.views.size(), 10u);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        const auto playTick = [&] {
+            for (int b = 0; b < 3; ++b)
+            {
+                p.processBlock (buffer, midi);
+                midi.clear();
+            }
+            editor.refreshFlow();
+        };
+        for (int i = 0; i < 20; ++i)
+            playTick();
+
+        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+            for (const auto& r : area)
+                image.clear (r);
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            overlay.paintEntireComponent (g, false);
+        };
+        juce::Image incremental (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (incremental, juce::RectangleList<int> (overlay.getLocalBounds()));
+
+        juce::Rectangle<float> allCables;
+        for (const auto& view : overlay.views)
+            allCables = allCables.getUnion (cableBounds (view.start, view.end));
+        double largest = 0.0;
+        for (int tick = 0; tick < 8; ++tick)
+        {
+            playTick();
+            juce::RectangleList<int> dirty (overlay.lastFlowRepaint);
+            dirty.clipTo (overlay.getLocalBounds());
+            double area = 0.0;
+            for (const auto& r : dirty)
+                area += (double) r.getWidth() * r.getHeight();
+            largest = std::max (largest, area / ((double) allCables.getWidth() * allCables.getHeight()));
+            paint (incremental, dirty);
+        }
+        EXPECT_LT (largest, c.largestShare) << "mode " << c.mode;
+
+        juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+        // Compared as drawn (colour weighted by coverage), so faint edge pixels count as little
+        // as they show.
+        const auto premultiplied = [] (juce::Colour c) {
+            const auto a = c.getFloatAlpha();
+            return std::array<float, 4> { c.getRed() * a, c.getGreen() * a, c.getBlue() * a, 255.0f * a };
+        };
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); y += 2)
+            for (int x = 0; x < full.getWidth(); x += 2)
+            {
+                const auto a = premultiplied (full.getPixelAt (x, y)),
+                           b = premultiplied (incremental.getPixelAt (x, y));
+                for (size_t k = 0; k < 4; ++k)
+                    if (std::abs (a[k] - b[k]) > 4.0f)
+                    {
+                        ++wrong;
+                        break;
+                    }
+            }
+        EXPECT_EQ (wrong, 0) << "mode " << c.mode;
+    }
+}
 } // namespace tulvex::test

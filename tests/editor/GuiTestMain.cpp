@@ -104,6 +104,58 @@ void createWindowManagerAtoms()
     dlclose (x11);
 }
 
+// openbox on the same display, started before JUCE opens its X connection: JUCE looks up the
+// window manager's atoms once, when it connects, and a desktop window with a title bar fails on
+// the missing ones when no window manager ran by then. Tests that need it look for
+// TULVEX_TEST_WINDOW_MANAGER.
+struct WindowManager
+{
+    pid_t pid = -1;
+
+    bool start()
+    {
+        char readyPath[] = "/tmp/openbox-readyXXXXXX";
+        const auto fd = mkstemp (readyPath);
+        if (fd < 0)
+            return false;
+        close (fd);
+        unlink (readyPath);
+        pid = fork();
+        if (pid == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            const auto startup = std::string ("touch ") + readyPath;
+            execlp ("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+        if (pid < 0)
+            return false;
+        for (int i = 0; i < 400; ++i)
+        {
+            if (access (readyPath, F_OK) == 0)
+            {
+                unlink (readyPath);
+                setenv ("TULVEX_TEST_WINDOW_MANAGER", "openbox", 1);
+                return true;
+            }
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+                break;
+            usleep (50000);
+        }
+        stop();
+        return false;
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
 bool onlyListing (int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -127,12 +179,16 @@ int main (int argc, char** argv)
     }
 
     createWindowManagerAtoms();
+    WindowManager windowManager;
+    if (! windowManager.start())
+        std::fprintf (stderr, "GUI tests: openbox did not start; the desktop window tests will fail\n");
 
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+    windowManager.stop();
     server.stop();
     return result;
 }

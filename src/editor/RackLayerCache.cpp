@@ -1,0 +1,62 @@
+#include "editor/RackLayerCache.h"
+
+#include <cmath>
+
+namespace tulvex
+{
+
+void RackLayerCache::paint (juce::Graphics& g)
+{
+    const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getWidth() * newScale)));
+    const auto height = juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getHeight() * newScale)));
+    if (newScale != scale || image.getWidth() != width || image.getHeight() != height)
+    {
+        image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        valid.clear();
+        scale = newScale;
+    }
+
+    juce::RectangleList<int> missing ((g.getClipBounds().toFloat() * scale)
+                                          .getSmallestIntegerContainer()
+                                          .expanded (1)
+                                          .getIntersection (image.getBounds()));
+    missing.subtract (valid);
+    if (! missing.isEmpty())
+    {
+        for (const auto& r : missing)
+            image.clear (r);
+        juce::Graphics layer (image);
+        layer.reduceClipRegion (missing);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        owner.paintEntireComponent (layer, true);
+        valid.add (missing);
+        lastRedraw = missing.getBounds();
+        ++redraws;
+    }
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+bool RackLayerCache::invalidateAll()
+{
+    valid.clear();
+    return true;
+}
+
+bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
+{
+    if (scale <= 0.0f)
+        valid.clear();
+    else
+        valid.subtract ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    return true;
+}
+
+void RackLayerCache::releaseResources()
+{
+    image = {};
+    valid.clear();
+}
+
+} // namespace tulvex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tulvex
+{
+
+// Keeps what a component and its children drew in one image at the device's pixel scale, so the
+// rack's panels are not drawn again when only the cables, flow marks or chrome above them change.
+// A repaint of the component or of anything inside it marks that area out of date; the next paint
+// draws only the out-of-date part that it shows. The image is drawn back at exactly the inverse
+// scale, so it lands on the device's pixels as the component itself would. Message thread only.
+class RackLayerCache : public juce::CachedComponentImage
+{
+public:
+    explicit RackLayerCache (juce::Component& ownerToCache) : owner (ownerToCache) {}
+
+    void paint (juce::Graphics& g) override;
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override;
+
+    // How often part of the image was drawn again, and the last part drawn (image pixels).
+    int redraws = 0;
+    juce::Rectangle<int> lastRedraw;
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+    juce::RectangleList<int> valid; // image pixels that show the component as it is
+    float scale = 0.0f;
+};
+
+} // namespace tulvex
