@@ -322,14 +322,19 @@ TULVEX_REVERB_INLINE __m128 mixSample (const LinesRun& r, __m128 yLo, __m128 yHi
 }
 
 // CubicDelayLine::interpolate, operation for operation, so each lane reads as the line would.
+// One body for both vector widths: the 256-bit overload below must itself be compiled for AVX2
+// (a function that takes 256-bit vectors by value needs that calling convention).
+#define TULVEX_REVERB_CUBIC(V)                                                                                   \
+    const V a =                                                                                                \
+        o.sub (o.add (o.sub (xm1, o.mul (o.splat (2.5f), x0)), o.mul (o.splat (2.0f), x1)), o.mul (o.splat (0.5f), x2)); \
+    const V b = o.add (o.mul (o.splat (1.5f), o.sub (x0, x1)), o.mul (o.splat (0.5f), o.sub (x2, xm1)));      \
+    const V c = o.add (o.mul (o.add (a, o.mul (b, f)), f), o.mul (o.splat (0.5f), o.sub (x1, xm1)));          \
+    return o.add (o.mul (c, f), x0);
+
 template <typename V, typename Ops>
 TULVEX_REVERB_INLINE V interpolate (V xm1, V x0, V x1, V x2, V f, const Ops& o) noexcept
 {
-    const V a =
-        o.sub (o.add (o.sub (xm1, o.mul (o.splat (2.5f), x0)), o.mul (o.splat (2.0f), x1)), o.mul (o.splat (0.5f), x2));
-    const V b = o.add (o.mul (o.splat (1.5f), o.sub (x0, x1)), o.mul (o.splat (0.5f), o.sub (x2, xm1)));
-    const V c = o.add (o.mul (o.add (a, o.mul (b, f)), f), o.mul (o.splat (0.5f), o.sub (x1, xm1)));
-    return o.add (o.mul (c, f), x0);
+    TULVEX_REVERB_CUBIC (V)
 }
 
 struct Ops128
@@ -385,6 +390,13 @@ struct Ops256
 };
 
 // All eight lines in one vector; the same operations lane for lane, so the same samples.
+__attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE __m256 interpolate (__m256 xm1, __m256 x0, __m256 x1, __m256 x2,
+                                                                           __m256 f, const Ops256& o) noexcept
+{
+    TULVEX_REVERB_CUBIC (__m256)
+}
+#undef TULVEX_REVERB_CUBIC
+
 __attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
 {
     const Ops256 o;
