@@ -148,6 +148,9 @@ void Translator::handleMidiMessage (const uint8_t* data, int numBytes, int sampl
 //==============================================================================================
 void Translator::process (int numSamples)
 {
+    for (size_t i = 0; i < inputPatchedInPass.size(); ++i)
+        inputPatchedInPass[i] = inputs[i].patched;
+
     const int32_t note = currentNote;
     const bool gateOn = gate;
     const bool reopen = retrigger;
@@ -246,7 +249,7 @@ bool Translator::quietInputs (int n) const noexcept
         return false;
 
     // An input no cable feeds holds 0 in a graph: nothing there can be high.
-    const auto high = [this, n] (int id) { return inputs[(size_t) id].patched && anyGateHigh (inputBuffer (id), n); };
+    const auto high = [this, n] (int id) { return inputPatchedInPass[(size_t) id] && anyGateHigh (inputBuffer (id), n); };
     for (const auto id : { gateIn, clockIn, runIn })
         if (high (id))
             return false;

@@ -131,6 +131,10 @@ public:
     std::array<int32_t, maxClockTicks> clockTickOffsets {};    // sample offsets in this block, in arrival order
     std::array<bool, IoBus::numOscChannels> oscGatePrev {};    // previous high state of the osc inputs
     std::array<int32_t, IoBus::numOscChannels> oscGateSeen {}; // IoBus::oscGateCounts at the last block
+    // Which inputs had a cable in this block's pass: copied by process, under the graph's audio
+    // lock, because MIDI output runs after the pass, outside that lock, while an edit may be
+    // rewriting the ports' own flags.
+    std::array<bool, numInputIds> inputPatchedInPass {};
 
     // The note state: MIDI handling writes it and process reads it once per block, both on the
     // audio thread, so it needs no lock.
