@@ -20,9 +20,23 @@ namespace
 // The screen every GUI test sees: fixed, so fit-zoom expectations are stable.
 constexpr const char* screenGeometry = "1920x1080x24";
 
-struct XvfbServer
+// A program the run starts beside the tests, ended and waited for when they finish.
+struct ChildProgram
 {
     pid_t pid = -1;
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+struct XvfbServer : ChildProgram
+{
 
     bool start()
     {
@@ -60,15 +74,6 @@ struct XvfbServer
         }
         setenv ("DISPLAY", (":" + number).c_str(), 1);
         return true;
-    }
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        kill (pid, SIGTERM);
-        waitpid (pid, nullptr, 0);
-        pid = -1;
     }
 };
 
@@ -108,9 +113,8 @@ void createWindowManagerAtoms()
 // window manager's atoms once, when it connects, and a desktop window with a title bar fails on
 // the missing ones when no window manager ran by then. Tests that need it look for
 // TULVEX_TEST_WINDOW_MANAGER.
-struct WindowManager
+struct WindowManager : ChildProgram
 {
-    pid_t pid = -1;
 
     bool start()
     {
@@ -144,15 +148,6 @@ struct WindowManager
         }
         stop();
         return false;
-    }
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        kill (pid, SIGTERM);
-        waitpid (pid, nullptr, 0);
-        pid = -1;
     }
 };
 
