@@ -148,7 +148,9 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
     }
 }
 
-// The step maps of the first stepCount steps from the smoothed g and k.
+// The step maps of the first stepCount steps from the smoothed g and k; for settled maps also
+// the input's gains (e = eGain u0, r = rGain u0), which the settled ladder uses.
+template <bool settled>
 TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexcept
 {
     const auto weights = weightsFor (mode);
@@ -186,10 +188,13 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexce
         w.D[2][1][n] = 2.0f * Z[2][1], w.D[2][2][n] = 2.0f * Z[2][2], w.D[2][3][n] = 2.0f * Z[2][3];
         w.D[3][0][n] = 2.0f * Z[3][0], w.D[3][1][n] = 2.0f * Z[3][1], w.D[3][2][n] = 2.0f * Z[3][2];
         w.D[3][3][n] = 2.0f * Z[3][3];
-        w.eGain[0][n] = 2.0f * Zu[0], w.eGain[1][n] = 2.0f * Zu[1];
-        w.eGain[2][n] = 2.0f * Zu[2], w.eGain[3][n] = 2.0f * Zu[3];
-        w.e[0][n] = w.eGain[0][n] * u0, w.e[1][n] = w.eGain[1][n] * u0;
-        w.e[2][n] = w.eGain[2][n] * u0, w.e[3][n] = w.eGain[3][n] * u0;
+        w.e[0][n] = 2.0f * Zu[0] * u0, w.e[1][n] = 2.0f * Zu[1] * u0;
+        w.e[2][n] = 2.0f * Zu[2] * u0, w.e[3][n] = 2.0f * Zu[3] * u0;
+        if constexpr (settled)
+        {
+            w.eGain[0][n] = 2.0f * Zu[0], w.eGain[1][n] = 2.0f * Zu[1];
+            w.eGain[2][n] = 2.0f * Zu[2], w.eGain[3][n] = 2.0f * Zu[3];
+        }
 
         // The response as weights of u and y_1..4, with y_i = (e_i + Z_i) . s + Zu_i u0.
         const auto column = [&] (int col, float identity) {
@@ -202,7 +207,8 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexce
         w.o[3][n] = column (3, weights.y4);
         const float ru =
             weights.u * Uu + weights.y1 * Zu[0] + weights.y2 * Zu[1] + weights.y3 * Zu[2] + weights.y4 * Zu[3];
-        w.rGain[n] = ru;
+        if constexpr (settled)
+            w.rGain[n] = ru;
         w.r[n] = ru * w.u0[n];
     }
 }
@@ -211,8 +217,11 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexce
 // has the first step's map.
 TULVEX_LADDER_INLINE bool mapsHoldStill (const Stretch& w, int m) noexcept
 {
+    const int last = 2 * m - 1;
+    if (w.g[last] != w.g[0] || w.k[last] != w.k[0]) // gliding: mostly told by the ends
+        return false;
     bool same = true;
-    for (int n = 1; n < 2 * m; ++n)
+    for (int n = 1; n < last; ++n)
         same &= (w.g[n] == w.g[0]) & (w.k[n] == w.k[0]);
     return same;
 }
@@ -387,7 +396,10 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             settled = settled && mapsHoldStill (work[c], m);
 
         for (int c = 0; c < count; ++c)
-            buildMaps (work[c], settled ? 1 : 2 * m, channels[c].filter->mode);
+            if (settled)
+                buildMaps<true> (work[c], 1, channels[c].filter->mode);
+            else
+                buildMaps<false> (work[c], 2 * m, channels[c].filter->mode);
 
         if (settled && count == 2)
             runSettledLadders<2> (channels, work, m);
