@@ -7,6 +7,8 @@
 #include "modules/Prism.h"
 #include "modules/Spectra.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -20,6 +22,18 @@ void CascadeBlock (benchmark::State& loop)
 {
     timeAtDefaults<tulvex::Cascade> (loop, "casA");
 }
+// Audio in, the CV inputs unpatched (0 V): the glides settle and the ladders run on one map.
+void CascadeSteadyBlock (benchmark::State& loop)
+{
+    tulvex::test::ModuleRig<tulvex::Cascade> rig ("casA", tulvex::bench::sampleRate, tulvex::bench::blockSize);
+    tulvex::bench::feedSinesAndSweeps (rig.module);
+    for (const int cv : { tulvex::Cascade::cutoffA, tulvex::Cascade::cutoffB, tulvex::Cascade::resonanceA,
+                          tulvex::Cascade::resonanceB, tulvex::Cascade::driveA, tulvex::Cascade::driveB })
+        std::fill (rig.module.inputs[(size_t) cv].buffer.begin(), rig.module.inputs[(size_t) cv].buffer.end(), 0.0f);
+    for (int i = 0; i < 100; ++i) // half a second: the glides from the prepared coefficients settle
+        rig.module.process (tulvex::bench::blockSize);
+    tulvex::bench::timeBlocks (loop, rig.module);
+}
 void SpectraBlock (benchmark::State& loop)
 {
     timeAtDefaults<tulvex::Spectra> (loop, "spcA");
@@ -29,6 +43,7 @@ void SpectraBlock (benchmark::State& loop)
 
 BENCHMARK (PrismBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (CascadeBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CascadeSteadyBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SpectraBlock)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "dsp/LadderFilter.h"
 
+#include "dsp/BlockChecks.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/Constants.h"
 
@@ -54,8 +55,10 @@ struct Stretch
     float u0[steps];                           // driven input per step
     float g[steps], k[steps];                  // smoothed per step
     float D[4][4][steps];
+    float eGain[4][steps]; // e = eGain u0
     float e[4][steps];
     float o[4][steps];
+    float rGain[steps]; // r = rGain u0
     float r[steps];
     float response[steps];
 };
@@ -90,15 +93,23 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
     LadderFilter& f = *channel.filter;
 
     // One control per loop: small loops keep their values in registers.
+    // A steady cutoff CV (unpatched, or held) gives one cutoff and one gain for the stretch: the
+    // first sample's, which every sample would compute alike.
     const float* cutoffCv = channel.cutoffCv + first;
-    for (int j = 0; j < m; ++j)
+    const int cutoffCount = isSteadyBlock (cutoffCv, m) ? 1 : m;
+    for (int j = 0; j < cutoffCount; ++j)
     {
         const float octaves = std::clamp (guard (cutoffCv[j]) * knobs.cvAmount / 1.2f, -12.0f, 12.0f);
         const float hz = fast::exp2 (octaves) * knobs.cutoffHz;
         w.cutoff[j] = hz < 20.0f ? 20.0f : std::min (cutoffLimit, hz);
     }
-    for (int j = 0; j < m; ++j)
+    for (int j = 0; j < cutoffCount; ++j)
         w.gTarget[j] = fast::prewarpedOnePoleGain ((float) ((double) w.cutoff[j] * radiansPerHz));
+    if (cutoffCount == 1)
+    {
+        std::fill_n (w.cutoff + 1, m - 1, w.cutoff[0]);
+        std::fill_n (w.gTarget + 1, m - 1, w.gTarget[0]);
+    }
 
     const float* resonanceCv = channel.resonanceCv + first;
     for (int j = 0; j < m; ++j)
@@ -108,10 +119,16 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
     }
 
     const float* driveCv = channel.driveCv + first;
-    for (int j = 0; j < m; ++j)
+    const int driveCount = isSteadyBlock (driveCv, m) ? 1 : m;
+    for (int j = 0; j < driveCount; ++j)
     {
         w.driveGain[j] = std::clamp (guard (driveCv[j]) + knobs.drive, 0.0f, 10.0f) * 0.7f + 1.0f;
         w.makeupGain[j] = 1.0f / std::sqrt (w.driveGain[j]);
+    }
+    if (driveCount == 1)
+    {
+        std::fill_n (w.driveGain + 1, m - 1, w.driveGain[0]);
+        std::fill_n (w.makeupGain + 1, m - 1, w.makeupGain[0]);
     }
 
     const float* in = channel.in + first;
@@ -131,12 +148,14 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
     }
 }
 
-// The step maps of m samples (2 m steps) from the smoothed g and k.
-TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
+// The step maps of the first stepCount steps from the smoothed g and k; for settled maps also
+// the input's gains (e = eGain u0, r = rGain u0), which the settled ladder uses.
+template <bool settled>
+TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexcept
 {
     const auto weights = weightsFor (mode);
 
-    for (int n = 0; n < 2 * m; ++n)
+    for (int n = 0; n < stepCount; ++n)
     {
         const float g = w.g[n], k = w.k[n];
         const float g2 = g * g;
@@ -171,6 +190,11 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
         w.D[3][3][n] = 2.0f * Z[3][3];
         w.e[0][n] = 2.0f * Zu[0] * u0, w.e[1][n] = 2.0f * Zu[1] * u0;
         w.e[2][n] = 2.0f * Zu[2] * u0, w.e[3][n] = 2.0f * Zu[3] * u0;
+        if constexpr (settled)
+        {
+            w.eGain[0][n] = 2.0f * Zu[0], w.eGain[1][n] = 2.0f * Zu[1];
+            w.eGain[2][n] = 2.0f * Zu[2], w.eGain[3][n] = 2.0f * Zu[3];
+        }
 
         // The response as weights of u and y_1..4, with y_i = (e_i + Z_i) . s + Zu_i u0.
         const auto column = [&] (int col, float identity) {
@@ -183,8 +207,23 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int m, int mode) noexcept
         w.o[3][n] = column (3, weights.y4);
         const float ru =
             weights.u * Uu + weights.y1 * Zu[0] + weights.y2 * Zu[1] + weights.y3 * Zu[2] + weights.y4 * Zu[3];
+        if constexpr (settled)
+            w.rGain[n] = ru;
         w.r[n] = ru * w.u0[n];
     }
+}
+
+// True when g and k hold still over the stretch's 2 m steps (settled glides): then every step
+// has the first step's map.
+TULVEX_LADDER_INLINE bool mapsHoldStill (const Stretch& w, int m) noexcept
+{
+    const int last = 2 * m - 1;
+    if (w.g[last] != w.g[0] || w.k[last] != w.k[0]) // gliding: mostly told by the ends
+        return false;
+    bool same = true;
+    for (int n = 1; n < last; ++n)
+        same &= (w.g[n] == w.g[0]) & (w.k[n] == w.k[0]);
+    return same;
 }
 
 // N ladders side by side: the responses of m samples from `first` on decimated into their
@@ -265,6 +304,47 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
     }
 }
 
+// runLadders for ladders whose maps hold still over the stretch: the one map stays in
+// registers instead of being read step by step, with the same operations in the same order.
+template <int N>
+TULVEX_LADDER_INLINE void runSettledLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+{
+    float s[N][4], D[N][4][4], eGain[N][4], o[N][4], rGain[N];
+    for (int c = 0; c < N; ++c)
+    {
+        const LadderFilter& f = *channels[c].filter;
+        const Stretch& w = work[c];
+        s[c][0] = f.s1, s[c][1] = f.s2, s[c][2] = f.s3, s[c][3] = f.s4;
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int j = 0; j < 4; ++j)
+                D[c][i][j] = w.D[i][j][0];
+            eGain[c][i] = w.eGain[i][0];
+            o[c][i] = w.o[i][0];
+        }
+        rGain[c] = w.rGain[0];
+    }
+
+    for (int n = 0; n < 2 * m; ++n)
+        for (int c = 0; c < N; ++c)
+        {
+            Stretch& w = work[c];
+            const float u0 = w.u0[n];
+            const float v[4] = { s[c][0], s[c][1], s[c][2], s[c][3] };
+            w.response[n] = (o[c][0] * v[0] + o[c][1] * v[1]) + (o[c][2] * v[2] + o[c][3] * v[3]) + rGain[c] * u0;
+            for (int i = 0; i < 4; ++i)
+                s[c][i] = v[i]
+                          + (((D[c][i][0] * v[0] + D[c][i][1] * v[1]) + (D[c][i][2] * v[2] + D[c][i][3] * v[3]))
+                             + eGain[c][i] * u0);
+        }
+
+    for (int c = 0; c < N; ++c)
+    {
+        LadderFilter& f = *channels[c].filter;
+        f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
+    }
+}
+
 // readControls for count ladders (lambdas would not be inlined into the AVX2 compilation).
 TULVEX_LADDER_INLINE void readStretch (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int first,
                                        int m, float cutoffLimit) noexcept
@@ -310,10 +390,22 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
     {
         const int m = std::min (stretch, numSamples - first);
 
+        // Settled glides (steady knobs and CVs) need one map per ladder instead of one per step.
+        bool settled = true;
         for (int c = 0; c < count; ++c)
-            buildMaps (work[c], m, channels[c].filter->mode);
+            settled = settled && mapsHoldStill (work[c], m);
 
-        if (count == 2)
+        for (int c = 0; c < count; ++c)
+            if (settled)
+                buildMaps<true> (work[c], 1, channels[c].filter->mode);
+            else
+                buildMaps<false> (work[c], 2 * m, channels[c].filter->mode);
+
+        if (settled && count == 2)
+            runSettledLadders<2> (channels, work, m);
+        else if (settled && count == 1)
+            runSettledLadders<1> (channels, work, m);
+        else if (count == 2)
             runLadders<2> (channels, work, m);
         else if (count == 1)
             runLadders<1> (channels, work, m);

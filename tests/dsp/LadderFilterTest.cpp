@@ -1,9 +1,11 @@
 #include "dsp/LadderFilter.h"
 #include "dsp/CpuFeatures.h"
+#include "dsp/HalfbandDecimator.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -108,6 +110,139 @@ TEST (LadderFilter, CutoffCvIsScaledByItsAmountAndBadSamplesReadZero)
     for (int i = 0; i < 4800; ++i)
         ASSERT_TRUE (std::isfinite (out[(size_t) i]));
     EXPECT_LT (std::abs (out[4799]), 1.0e-4f);
+}
+
+// The ladder sample by sample as written: change detectors, the two glided steps with their
+// feedback solve and four stages, the decimator and the output clip, with the library's tan and
+// tanh. CVs are held, so after the glides settle the filter runs on one map per stretch.
+struct StepByStepLadder
+{
+    double sr = 48000.0;
+    float s[4] {}, g = 0.1f, gTarget = 0.1f, k = 0.0f, kTarget = 0.0f, drive = 1.0f, makeup = 1.0f;
+    float lastCutoff = -1.0f, lastResonance = -1.0f, lastDrive = -1.0f, previous = 0.0f;
+    float smoothing = 1.0f - std::exp ((float) (-1.0 / (0.008 * 2.0 * 48000.0)));
+    HalfbandDecimator decimator;
+
+    StepByStepLadder() { decimator.reset(); }
+
+    float step (const LadderFilter::Settings& knobs, float input)
+    {
+        g += (gTarget - g) * smoothing;
+        k += (kTarget - k) * smoothing;
+        const float u0 = std::tanh (drive * input) * makeup;
+        const float sum = g * g * g * s[0] + g * g * s[1] + g * s[2] + s[3];
+        const float u = (u0 - sum * (1.0f - g) * k) / (g * g * g * g * k + 1.0f);
+        float y[4], v = u;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float t = (v - s[i]) * g;
+            y[i] = s[i] + t;
+            s[i] = y[i] + t;
+            v = y[i];
+        }
+        switch (knobs.mode)
+        {
+            case LadderFilter::bandpass: return (y[0] - y[1]) * 2.0f;
+            case LadderFilter::highpass: return u - 4.0f * y[0] + 6.0f * y[1] - 4.0f * y[2] + y[3];
+            case LadderFilter::notch: return u - 2.0f * y[0] + 2.0f * y[1];
+            default: return y[3];
+        }
+    }
+
+    float sample (const LadderFilter::Settings& knobs, float in, float cutoffCv, float resonanceCv, float driveCv)
+    {
+        const float e = std::clamp (cutoffCv * knobs.cvAmount / 1.2f, -12.0f, 12.0f);
+        const float f = std::exp2 (e) * knobs.cutoffHz;
+        const float fc = f < 20.0f ? 20.0f : std::min ((float) (0.42 * sr), f);
+        if (fc != lastCutoff)
+        {
+            lastCutoff = fc;
+            const float G = std::tan ((float) ((double) fc * pi / (2.0 * sr)));
+            gTarget = G / (G + 1.0f);
+        }
+        const float r = std::clamp ((resonanceCv + knobs.resonance) * 0.1f, 0.0f, 0.98f);
+        if (r != lastResonance)
+            lastResonance = r, kTarget = 4.0f * r;
+        const float w = std::clamp (driveCv + knobs.drive, 0.0f, 10.0f) * 0.7f + 1.0f;
+        if (w != lastDrive)
+            lastDrive = drive = w, makeup = 1.0f / std::sqrt (w);
+
+        const float x = std::clamp (in * 0.2f, -4.0f, 4.0f);
+        const float first = step (knobs, (x + previous) * 0.5f);
+        previous = x;
+        const float second = step (knobs, x);
+        return 5.0f * std::tanh (decimator.process (first, second) * knobs.level * 0.1f);
+    }
+};
+
+TEST (LadderFilter, SettledLaddersFollowTheStepByStepLadder)
+{
+    struct Case
+    {
+        LadderFilter::Mode mode;
+        float resonance, drive, cutoffCv, resonanceCv, driveCv;
+    };
+
+    // Held CVs of either sign, driven hard into the input tanh, every mode; two ladders at once.
+    const Case cases[][2] = {
+        { { LadderFilter::lowpass, 2.0f, 1.0f, 0.0f, 0.0f, 0.0f },
+          { LadderFilter::highpass, 9.0f, 6.0f, 1.5f, -1.0f, 2.0f } },
+        { { LadderFilter::bandpass, 5.0f, 3.0f, -3.0f, 2.0f, 0.0f },
+          { LadderFilter::notch, 0.0f, 10.0f, 4.0f, 0.0f, -4.0f } },
+        { { LadderFilter::lowpass, 9.8f, 8.0f, 2.0f, 0.5f, 1.0f },
+          { LadderFilter::lowpass, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+    };
+
+    const int n = 48000, blockSize = 512;
+    for (const auto& pair : cases)
+    {
+        LadderFilter filters[2];
+        StepByStepLadder references[2];
+        LadderFilter::Settings settings[2];
+        std::vector<float> in ((size_t) n), cutoff[2], resonance[2], drive[2], out[2];
+        for (int i = 0; i < n; ++i)
+            in[(size_t) i] = (float) (4.0 * std::sin (2.0 * pi * 220.0 * i / 48000.0)
+                                      + 2.0 * std::sin (2.0 * pi * 3100.0 * i / 48000.0));
+        for (int c = 0; c < 2; ++c)
+        {
+            settings[c].mode = pair[c].mode;
+            settings[c].resonance = pair[c].resonance;
+            settings[c].drive = pair[c].drive;
+            filters[c].prepare (48000.0);
+            cutoff[c].assign ((size_t) n, pair[c].cutoffCv);
+            resonance[c].assign ((size_t) n, pair[c].resonanceCv);
+            drive[c].assign ((size_t) n, pair[c].driveCv);
+            out[c].assign ((size_t) n, 0.0f);
+        }
+
+        for (int start = 0; start < n; start += blockSize)
+        {
+            LadderFilter::ChannelBlock blocks[2];
+            for (int c = 0; c < 2; ++c)
+                blocks[c] = { &filters[c],
+                              settings[c],
+                              in.data() + start,
+                              cutoff[c].data() + start,
+                              resonance[c].data() + start,
+                              drive[c].data() + start,
+                              out[c].data() + start };
+            LadderFilter::processChannels (blocks, 2, std::min (blockSize, n - start), 48000.0);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << pair[c].mode << ", resonance " << pair[c].resonance);
+            float worst = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float expected = references[c].sample (settings[c], in[(size_t) i], pair[c].cutoffCv,
+                                                             pair[c].resonanceCv, pair[c].driveCv);
+                worst = std::max (worst, std::abs (out[c][(size_t) i] - expected));
+            }
+            EXPECT_LT (worst, 2.0e-4f); // volts, of a ±5 V output: the fast tan and tanh
+            EXPECT_NEAR (filters[c].g, references[c].g, 1.0e-6f * references[c].g); // settled alike
+        }
+    }
 }
 
 // Two ladders' settings and moving inputs over several stretches and a partial one, with room for
