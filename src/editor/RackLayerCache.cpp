@@ -10,9 +10,10 @@ void RackLayerCache::paint (juce::Graphics& g)
     const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getWidth() * newScale)));
     const auto height = juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getHeight() * newScale)));
-    if (newScale != scale || image.getWidth() != width || image.getHeight() != height)
+    const auto format = paintUnder != nullptr ? juce::Image::RGB : juce::Image::ARGB;
+    if (newScale != scale || image.getWidth() != width || image.getHeight() != height || image.getFormat() != format)
     {
-        image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        image = juce::Image (format, width, height, true, juce::SoftwareImageType());
         valid.clear();
         scale = newScale;
     }
@@ -29,6 +30,8 @@ void RackLayerCache::paint (juce::Graphics& g)
         juce::Graphics layer (image);
         layer.reduceClipRegion (missing);
         layer.addTransform (juce::AffineTransform::scale (scale));
+        if (paintUnder != nullptr)
+            paintUnder (layer);
         owner.paintEntireComponent (layer, true);
         valid.add (missing);
         lastRedraw = missing.getBounds();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 
 namespace tulvex
 {
@@ -19,6 +20,12 @@ public:
     bool invalidateAll() override;
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
+
+    // What lies under the component, drawn first into the image in the component's coordinates.
+    // When set it must cover the component with opaque colour: the image then keeps no alpha and
+    // goes to the screen as a plain copy, and the component can be marked opaque so what lies
+    // under it is not drawn to the screen as well.
+    std::function<void (juce::Graphics&)> paintUnder;
 
     // How often part of the image was drawn again, and the last part drawn (image pixels).
     int redraws = 0;

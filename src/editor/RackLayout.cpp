@@ -51,6 +51,9 @@ void TulvexEditor::rebuildRack()
 
     baseWidth = geometry.baseWidth;
     rackHeight = geometry.rackHeight;
+    // The row rails are drawn in the rack layer's image.
+    if (content.rows != geometry.rows || content.rackHeight != geometry.rackHeight)
+        rackLayer.repaint();
     content.rows = geometry.rows;
     content.rackHeight = geometry.rackHeight;
     baseHeight = geometry.baseHeight;

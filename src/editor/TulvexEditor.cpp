@@ -29,6 +29,10 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     rackLayer.setInterceptsMouseClicks (false, true);
     auto layerCache = std::make_unique<tulvex::RackLayerCache> (rackLayer);
     rackLayerCache = layerCache.get();
+    // The rack surface's own paint goes into the layer too: the layer is opaque, one plain copy
+    // to the screen, and the surface under it is not painted as well.
+    layerCache->paintUnder = [this] (juce::Graphics& g) { content.paint (g); };
+    rackLayer.setOpaque (true);
     rackLayer.setCachedComponentImage (layerCache.release());
     rackViewport.setName ("Rack scroll");
     rackChrome.setName ("Fixed rack controls");

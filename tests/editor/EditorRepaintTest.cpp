@@ -1,0 +1,258 @@
+// The editor painted the way its window paints it: only the areas it asked to repaint, tick after
+// tick, onto one screen image that keeps everything else. What builds up there must be what a
+// full repaint shows, with flow marks moving, lamps changing and the Aurora colours drifting;
+// and a finish or patch change must show at once, as an editor built fresh would show it.
+
+#include "editor/GuiTestSupport.h"
+#include "editor/RackLayerCache.h"
+#include "panels/AuroraDrift.h"
+#include "panels/LookColours.h"
+
+#include <gtest/gtest.h>
+
+namespace tulvex::test
+{
+namespace
+{
+
+// A window peer that collects repaint requests and paints them when asked onto a screen image
+// that it keeps, clearing only the areas it paints, as the Linux peer does.
+class ScreenPeer : public juce::ComponentPeer
+{
+public:
+    ScreenPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
+
+    void paintPending()
+    {
+        const auto region = pending;
+        pending.clear();
+        paintInto (screen, region);
+    }
+
+    // The whole window painted onto a cleared image.
+    juce::Image paintWhole()
+    {
+        juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+        paintInto (image, juce::RectangleList<int> (bounds.withZeroOrigin()));
+        return image;
+    }
+
+    juce::Image screen;
+
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override {}
+    void setTitle (const juce::String&) override {}
+    void setBounds (const juce::Rectangle<int>& r, bool) override
+    {
+        bounds = r;
+        screen = juce::Image (juce::Image::RGB, juce::jmax (1, r.getWidth()), juce::jmax (1, r.getHeight()), true,
+                              juce::SoftwareImageType());
+        pending = juce::RectangleList<int> (r.withZeroOrigin());
+    }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised (bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override {}
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override {}
+    void toBehind (juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void repaint (const juce::Rectangle<int>& area) override { pending.add (area); }
+    void performAnyPendingRepaintsNow() override { paintPending(); }
+    void setAlpha (float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    void paintInto (juce::Image& image, juce::RectangleList<int> region)
+    {
+        region.clipTo (image.getBounds());
+        if (region.isEmpty())
+            return;
+        for (const auto& r : region)
+            image.clear (r);
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
+        handlePaint (context);
+    }
+
+    juce::Rectangle<int> bounds;
+    juce::RectangleList<int> pending;
+};
+
+struct ScreenWindow : juce::Component
+{
+    juce::ComponentPeer* createNewPeer (int windowStyle, void*) override { return new ScreenPeer (*this, windowStyle); }
+    ScreenPeer& peer() { return *static_cast<ScreenPeer*> (getPeer()); }
+};
+
+// An editor of a playing processor, in a window, at a zoom that does not land on whole pixels.
+struct EditorOnScreen
+{
+    explicit EditorOnScreen (TulvexProcessor& p) : processor (p)
+    {
+        editor = std::make_unique<TulvexEditor> (processor);
+        editor->setZoom (0.63);
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorOnScreen()
+    {
+        window.removeFromDesktop();
+        window.removeChildComponent (editor.get());
+        editor.reset();
+    }
+
+    // A tick of audio (meters, lamps and flows move), the editor's tick and the repaint it asked for.
+    void tick (bool withAudio = true)
+    {
+        for (int b = 0; withAudio && b < 3; ++b)
+        {
+            midi.clear();
+            if (block % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + (int) (block / 40 * 5) % 24, (juce::uint8) 100), 0);
+            processor.processBlock (buffer, midi);
+            ++block;
+        }
+        editor->timerCallback();
+        window.peer().paintPending();
+    }
+
+    TulvexProcessor& processor;
+    std::unique_ptr<TulvexEditor> editor;
+    ScreenWindow window;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    int64_t block = 0;
+};
+
+// Pixels whose channels differ by more than `tolerance` levels; the first one found and the area
+// of all are described.
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance, juce::String& first)
+{
+    int count = 0;
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+            {
+                area =
+                    count == 0 ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+                if (count++ == 0)
+                    first = juce::String (x) + "," + juce::String (y) + ": " + p.toDisplayString (false) + " vs "
+                            + q.toDisplayString (false);
+            }
+        }
+    if (count > 0)
+        first << " (all within " << area.toString() << ")";
+    return count;
+}
+
+void preparePlaying (TulvexProcessor& p, int finish, int flowMode)
+{
+    auto state = p.parameters.state;
+    state.setProperty ("opened", true, nullptr);
+    juce::Random::getSystemRandom().setSeed (11);
+    p.repatch (4242, false);
+    state.setProperty ("theme", finish, nullptr);
+    state.setProperty ("flowMode", flowMode, nullptr);
+    state.setProperty ("flow", flowMode != 0, nullptr);
+    p.prepareToPlay (48000.0, 512);
+}
+
+} // namespace
+
+// Tick after tick only the areas asked for are painted; the screen then equals a full repaint with
+// the rack drawn afresh. The Aurora rack is redrawn once its colours moved by 3 levels, so the
+// screen may lag a full repaint by 2 levels there; 4 allows that and an edge pixel rounded
+// differently by the renderer when drawn in two parts.
+TEST (EditorRepaint, RepaintedAreasAddUpToAFullRepaint)
+{
+    struct Case
+    {
+        int finish, flowMode;
+    };
+    for (const auto c : { Case { 4, 1 }, Case { 4, 2 }, Case { auroraFinish, 0 } })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, c.finish, c.flowMode);
+        EditorOnScreen scene (processor);
+        scene.editor->refreshCables();
+        ASSERT_GT (scene.editor->cableOverlay.views.size(), 10u);
+        const auto phaseBefore = auroraPhase;
+        for (int i = 0; i < 45; ++i)
+            scene.tick();
+        if (c.finish == auroraFinish)
+            ASSERT_NE (auroraPhase, phaseBefore);
+
+        scene.editor->rackLayerCache->releaseResources();
+        const auto whole = scene.window.peer().paintWhole();
+        juce::String first;
+        EXPECT_EQ (differingPixels (scene.window.peer().screen, whole, 4, first), 0)
+            << "finish " << c.finish << " flow " << c.flowMode << ", first at " << first;
+    }
+}
+
+// A finish chosen from the THEME menu and a new patch from RANDOM show on the very next paint as a
+// full repaint with the rack drawn afresh shows them: nothing cached keeps the old look or rack.
+TEST (EditorRepaint, LookAndPatchChangesShowAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TulvexEditor&, TulvexProcessor&)> change;
+    };
+    const Case cases[] = {
+        { "finish", [] (TulvexEditor& e, TulvexProcessor&) { e.chooseFinish (2); } },
+        { "finish back",
+          [] (TulvexEditor& e, TulvexProcessor&) {
+              e.chooseFinish (2);
+              e.chooseFinish (4);
+          } },
+        { "random patch",
+          [] (TulvexEditor& e, TulvexProcessor&) {
+              juce::Random::getSystemRandom().setSeed (3);
+              e.randomButton.onClick();
+          } },
+        { "full rack",
+          [] (TulvexEditor& e, TulvexProcessor& p) {
+              auto state = p.parameters.state;
+              state.setProperty ("randSizeMin", 24, nullptr);
+              state.setProperty ("randSizeMax", 24, nullptr);
+              juce::Random::getSystemRandom().setSeed (7);
+              e.randomButton.onClick();
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, 4, 0);
+        auto scene = std::make_unique<EditorOnScreen> (processor);
+        scene->editor->refreshCables();
+        for (int i = 0; i < 3; ++i)
+            scene->tick (false);
+
+        c.change (*scene->editor, processor);
+        scene->tick (false);
+        // Against the same editor painted whole with the rack layer dropped and drawn afresh.
+        scene->editor->rackLayerCache->releaseResources();
+        juce::String first;
+        EXPECT_EQ (differingPixels (scene->window.peer().screen, scene->window.peer().paintWhole(), 2, first), 0)
+            << c.name << ", first at " << first;
+    }
+}
+
+} // namespace tulvex::test
