@@ -69,7 +69,9 @@ TEST (AiJobTsan, RequestsAppliedAndAuditionedWhileTheMessageThreadRunsTimers)
 
         ASSERT_TRUE (assistant.generate (request));
         if (pasted)
+        {
             ASSERT_TRUE (assistant.pasteResponse (quietNoisePatch()));
+        }
 
         ASSERT_TRUE (runMessageLoopUntilDone (*assistant.job, 600.0));
         EXPECT_EQ (assistant.job->message, "");
