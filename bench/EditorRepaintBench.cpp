@@ -7,6 +7,7 @@
 #include "editor/RackGeometry.h"
 #include "editor/TulvexEditor.h"
 #include "engine/TulvexProcessor.h"
+#include "editor/OffscreenPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +16,10 @@ namespace
 // A window peer that records repaint requests and paints them on demand, as the Linux peer does
 // on its repaint timer: one image covering the dirty region, cleared and painted clipped to the
 // dirty rectangles.
-class RecordingPeer : public juce::ComponentPeer
+class RecordingPeer : public tulvex::test::OffscreenPeer
 {
 public:
-    RecordingPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
-    using juce::ComponentPeer::globalToLocal;
-    using juce::ComponentPeer::localToGlobal;
+    using OffscreenPeer::OffscreenPeer;
 
     // Paints what is pending; returns the number of dirty pixels painted.
     int64_t paintPending()
@@ -46,36 +45,9 @@ public:
         return pixels;
     }
 
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
-    void setBounds (const juce::Rectangle<int>& r, bool) override { bounds = r; }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>& area) override { pending.add (area); }
-    void performAnyPendingRepaintsNow() override { paintPending(); }
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-
-    juce::RectangleList<int> pending;
+    void paintRequested() override { paintPending(); }
 
 private:
-    juce::Rectangle<int> bounds;
     juce::Image image;
 };
 

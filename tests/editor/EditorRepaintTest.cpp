@@ -4,6 +4,7 @@
 // and a finish or patch change must show at once, as an editor built fresh would show it.
 
 #include "editor/GuiTestSupport.h"
+#include "editor/OffscreenPeer.h"
 #include "editor/RackLayerCache.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
@@ -17,10 +18,10 @@ namespace
 
 // A window peer that collects repaint requests and paints them when asked onto a screen image
 // that it keeps, clearing only the areas it paints, as the Linux peer does.
-class ScreenPeer : public juce::ComponentPeer
+class ScreenPeer : public OffscreenPeer
 {
 public:
-    ScreenPeer (juce::Component& c, int windowStyle) : juce::ComponentPeer (c, windowStyle) {}
+    using OffscreenPeer::OffscreenPeer;
 
     void paintPending()
     {
@@ -39,37 +40,14 @@ public:
 
     juce::Image screen;
 
-    void* getNativeHandle() const override { return nullptr; }
-    void setVisible (bool) override {}
-    void setTitle (const juce::String&) override {}
     void setBounds (const juce::Rectangle<int>& r, bool) override
     {
-        bounds = r;
+        OffscreenPeer::setBounds (r, false);
         screen = juce::Image (juce::Image::RGB, juce::jmax (1, r.getWidth()), juce::jmax (1, r.getHeight()), true,
                               juce::SoftwareImageType());
         pending = juce::RectangleList<int> (r.withZeroOrigin());
     }
-    juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
-    void setMinimised (bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen (bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon (const juce::Image&) override {}
-    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop (bool) override { return false; }
-    void toFront (bool) override {}
-    void toBehind (juce::ComponentPeer*) override {}
-    bool isFocused() const override { return false; }
-    void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>& area) override { pending.add (area); }
-    void performAnyPendingRepaintsNow() override { paintPending(); }
-    void setAlpha (float) override {}
-    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+    void paintRequested() override { paintPending(); }
 
 private:
     void paintInto (juce::Image& image, juce::RectangleList<int> region)
@@ -83,8 +61,6 @@ private:
         handlePaint (context);
     }
 
-    juce::Rectangle<int> bounds;
-    juce::RectangleList<int> pending;
 };
 
 struct ScreenWindow : juce::Component
@@ -196,7 +172,9 @@ TEST (EditorRepaint, RepaintedAreasAddUpToAFullRepaint)
         for (int i = 0; i < 45; ++i)
             scene.tick();
         if (c.finish == auroraFinish)
+        {
             ASSERT_NE (auroraPhase, phaseBefore);
+        }
 
         scene.editor->rackLayerCache->releaseResources();
         const auto whole = scene.window.peer().paintWhole();
