@@ -483,7 +483,10 @@ void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float
     if (scale == 1.0f)
         g.drawImageAt (image, 0, 0);
     else
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    }
 }
 
 void CableOverlay::updateMarksLayer (float scale)

@@ -38,6 +38,7 @@ void RackLayerCache::paint (juce::Graphics& g)
         ++redraws;
     }
     g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
 }
 
