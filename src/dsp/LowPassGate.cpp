@@ -122,9 +122,12 @@ TULVEX_LPG_INLINE void processBlock (LowPassGate::ChannelBlock* channels, int n,
         channels[c].d = 0.0f;
     }
 
-    bool anyCombo = false;
+    bool anyCombo = false, anyFilter = false;
     for (int c = 0; c < n; ++c)
+    {
         anyCombo = anyCombo || isCombo[c] != 0;
+        anyFilter = anyFilter || isGate[c] == 0;
+    }
 
     alignas (16) float cvs[stretch * lanes];
     alignas (16) float x[stretch * lanes];
@@ -187,60 +190,71 @@ TULVEX_LPG_INLINE void processBlock (LowPassGate::ChannelBlock* channels, int n,
             storeLanes (d + j * lanes, 0.35f * stage2 + 0.65f * stage1);
         }
 
-        // A response that holds still over the stretch in every lane (at rest, or settled on
-        // steady controls) gives one cutoff and one level per lane for all of it.
-        const Lanes first = loadLanes (d);
-        LaneMask same = first == first;
-        for (int j = 1; j < m; ++j)
-            same &= loadLanes (d + j * lanes) == first;
-        const bool steady = (same[0] & same[1] & same[2] & same[3]) != 0;
-
-        // 18 Hz closed, about 11.3 kHz open. G = 0 holds a gate lane's filter state exactly.
-        if (steady)
-        {
-            Lanes gain {}, levelOnce {};
-            for (int c = 0; c < lanes; ++c)
-            {
-                gain[c] = gainFor (first[c]);
-                levelOnce[c] = fast::pow (first[c], 1.6f);
-            }
-            gain *= filtering;
+        // Gates only: no cutoff and no filter pass, which G = 0 would leave as they are; the
+        // gated samples as the full pass computes them.
+        if (! anyFilter)
             for (int j = 0; j < m; ++j)
             {
-                storeLanes (G + j * lanes, gain);
-                storeLanes (level + j * lanes, levelOnce);
+                const Lanes response = loadLanes (d + j * lanes);
+                storeLanes (shaped + j * lanes, loadLanes (x + j * lanes) * response * response * 0.16666667f);
             }
-        }
         else
         {
-            for (int i = 0; i < size; ++i)
-                G[i] = gainFor (d[i]);
-            for (int j = 0; j < m; ++j)
-                storeLanes (G + j * lanes, loadLanes (G + j * lanes) * filtering);
-            if (anyCombo)
-                for (int i = 0; i < size; ++i)
-                    level[i] = fast::pow (d[i], 1.6f);
+            // A response that holds still over the stretch in every lane (at rest, or settled on
+            // steady controls) gives one cutoff and one level per lane for all of it.
+            const Lanes first = loadLanes (d);
+            LaneMask same = first == first;
+            for (int j = 1; j < m; ++j)
+                same &= loadLanes (d + j * lanes) == first;
+            const bool steady = (same[0] & same[1] & same[2] & same[3]) != 0;
+
+            // 18 Hz closed, about 11.3 kHz open. G = 0 holds a gate lane's filter state exactly.
+            if (steady)
+            {
+                Lanes gain {}, levelOnce {};
+                for (int c = 0; c < lanes; ++c)
+                {
+                    gain[c] = gainFor (first[c]);
+                    levelOnce[c] = fast::pow (first[c], 1.6f);
+                }
+                gain *= filtering;
+                for (int j = 0; j < m; ++j)
+                {
+                    storeLanes (G + j * lanes, gain);
+                    storeLanes (level + j * lanes, levelOnce);
+                }
+            }
             else
-                std::fill_n (level, size, 0.0f);
-        }
+            {
+                for (int i = 0; i < size; ++i)
+                    G[i] = gainFor (d[i]);
+                for (int j = 0; j < m; ++j)
+                    storeLanes (G + j * lanes, loadLanes (G + j * lanes) * filtering);
+                if (anyCombo)
+                    for (int i = 0; i < size; ++i)
+                        level[i] = fast::pow (d[i], 1.6f);
+                else
+                    std::fill_n (level, size, 0.0f);
+            }
 
-        // Two zero-delay one-pole lowpasses in series, then each lane's mode picks what the
-        // soft clip sees.
-        for (int j = 0; j < m; ++j)
-        {
-            const Lanes g = loadLanes (G + j * lanes);
-            const Lanes input = loadLanes (x + j * lanes);
-            const Lanes t1 = (input - z1) * g;
-            const Lanes y1 = z1 + t1;
-            z1 = y1 + t1;
-            const Lanes t2 = (y1 - z2) * g;
-            const Lanes filtered = z2 + t2;
-            z2 = filtered + t2;
+            // Two zero-delay one-pole lowpasses in series, then each lane's mode picks what the
+            // soft clip sees.
+            for (int j = 0; j < m; ++j)
+            {
+                const Lanes g = loadLanes (G + j * lanes);
+                const Lanes input = loadLanes (x + j * lanes);
+                const Lanes t1 = (input - z1) * g;
+                const Lanes y1 = z1 + t1;
+                z1 = y1 + t1;
+                const Lanes t2 = (y1 - z2) * g;
+                const Lanes filtered = z2 + t2;
+                z2 = filtered + t2;
 
-            const Lanes response = loadLanes (d + j * lanes);
-            const Lanes gated = input * response * response;
-            const Lanes combined = isCombo ? filtered * loadLanes (level + j * lanes) : filtered;
-            storeLanes (shaped + j * lanes, (isGate ? gated : combined) * 0.16666667f);
+                const Lanes response = loadLanes (d + j * lanes);
+                const Lanes gated = input * response * response;
+                const Lanes combined = isCombo ? filtered * loadLanes (level + j * lanes) : filtered;
+                storeLanes (shaped + j * lanes, (isGate ? gated : combined) * 0.16666667f);
+            }
         }
 
         for (int i = 0; i < size; ++i)

@@ -137,6 +137,51 @@ TEST (LowPassGate, ChannelsSideBySideRenderAsEachAlone)
     EXPECT_EQ (sideBySide[0].z1, 0.0f); // the gate channel's filter state stayed as it was
 }
 
+// A block where every channel gates skips the filter: the samples, d and the stages are those the
+// same channels give beside a filtering one, and the filter states left by an earlier filtering
+// block stay as they were.
+TEST (LowPassGate, GatesAloneRenderAsBesideAFilter)
+{
+    constexpr int count = 203;
+    const auto coefficients = LowPassGate::Coefficients::make (sampleRate);
+    std::vector<float> in[4], cv[4];
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < count; ++j)
+        {
+            in[c].push_back ((float) (4.0 * std::sin (0.04 * (c + 2) * j)));
+            cv[c].push_back ((float) (7.0 * std::sin (0.02 * j + c)));
+        }
+
+    // [0]: three gates alone; [1]: the same three beside a filter in the fourth lane.
+    LowPassGate::Channel state[2][4];
+    std::vector<float> out[2][4];
+    for (int w = 0; w < 2; ++w)
+    {
+        LowPassGate::ChannelBlock blocks[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            out[w][c].assign (count, 0.0f);
+            blocks[c] = { &state[w][c], in[c].data(), cv[c].data(), out[w][c].data(), 0.3f, LowPassGate::filter };
+        }
+        LowPassGate::processChannels (blocks, 4, coefficients, count, sampleRate); // leaves filter states
+
+        for (int c = 0; c < 3; ++c)
+            blocks[c].mode = LowPassGate::gate;
+        LowPassGate::processChannels (blocks, w == 0 ? 3 : 4, coefficients, count, sampleRate);
+    }
+
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE (c);
+        EXPECT_EQ (out[0][c], out[1][c]);
+        EXPECT_EQ (state[0][c].stage1, state[1][c].stage1);
+        EXPECT_EQ (state[0][c].stage2, state[1][c].stage2);
+        EXPECT_NE (state[0][c].z1, 0.0f);
+        EXPECT_EQ (state[0][c].z1, state[1][c].z1);
+        EXPECT_EQ (state[0][c].z2, state[1][c].z2);
+    }
+}
+
 // The AVX2 compilation does the SSE2 one's operations in the same order, so the samples agree to
 // the last bit (on a processor without AVX2 both calls run SSE2). Moving and held controls in
 // every mode, a block with a partial stretch and a partial group of four.
@@ -152,6 +197,7 @@ TEST (LowPassGate, BothVectorWidthsRenderTheSameSamples)
         { { LowPassGate::combo, LowPassGate::combo, LowPassGate::combo, LowPassGate::combo }, 0.0f },
         { { LowPassGate::gate, LowPassGate::filter, LowPassGate::combo, LowPassGate::gate }, 0.3f },
         { { LowPassGate::filter, LowPassGate::filter, LowPassGate::gate, LowPassGate::combo }, 1.0f },
+        { { LowPassGate::gate, LowPassGate::gate, LowPassGate::gate, LowPassGate::gate }, 0.6f },
     };
     const auto coefficients = LowPassGate::Coefficients::make (96000.0);
 
