@@ -52,6 +52,7 @@ struct Stretch
     float gTarget[stretch], kTarget[stretch];
     float driveGain[stretch], makeupGain[stretch];
     float cutoff[stretch], resonance[stretch]; // for the change detectors
+    bool gTargetHeld = false, kTargetHeld = false; // the same target over the stretch
     float u0[steps];                           // driven input per step
     float g[steps], k[steps];                  // smoothed per step
     float D[4][4][steps];
@@ -110,13 +111,21 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
         std::fill_n (w.cutoff + 1, m - 1, w.cutoff[0]);
         std::fill_n (w.gTarget + 1, m - 1, w.gTarget[0]);
     }
+    w.gTargetHeld = cutoffCount == 1;
 
     const float* resonanceCv = channel.resonanceCv + first;
-    for (int j = 0; j < m; ++j)
+    const int resonanceCount = isSteadyBlock (resonanceCv, m) ? 1 : m;
+    for (int j = 0; j < resonanceCount; ++j)
     {
         w.resonance[j] = std::clamp ((guard (resonanceCv[j]) + knobs.resonance) * 0.1f, 0.0f, 0.98f);
         w.kTarget[j] = 4.0f * w.resonance[j];
     }
+    if (resonanceCount == 1)
+    {
+        std::fill_n (w.resonance + 1, m - 1, w.resonance[0]);
+        std::fill_n (w.kTarget + 1, m - 1, w.kTarget[0]);
+    }
+    w.kTargetHeld = resonanceCount == 1;
 
     const float* driveCv = channel.driveCv + first;
     const int driveCount = isSteadyBlock (driveCv, m) ? 1 : m;
@@ -230,7 +239,7 @@ TULVEX_LADDER_INLINE bool mapsHoldStill (const Stretch& w, int m) noexcept
 // outputs, and the 8 ms glides of g and k over the next mNext samples (2 mNext steps). Both are
 // chains of dependent steps, independent of each other, so one loop lets them overlap; the
 // state is in locals so the chains stay in registers.
-template <int N>
+template <int N, bool glideG, bool glideK>
 TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* channels, Stretch* work, int first, int m,
                                             int mNext) noexcept
 {
@@ -241,6 +250,10 @@ TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* ch
         const LadderFilter& f = *channels[c].filter;
         decimators[c] = f.decimator;
         g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
+        if (! glideG)
+            std::fill_n (work[c].g, 2 * mNext, g[c]);
+        if (! glideK)
+            std::fill_n (work[c].k, 2 * mNext, k[c]);
     }
 
     for (int j = 0; j < std::max (m, mNext); ++j)
@@ -255,10 +268,16 @@ TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* ch
                 for (int c = 0; c < N; ++c)
                 {
                     Stretch& w = work[c];
-                    g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
-                    k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
-                    w.g[2 * j + half] = g[c];
-                    w.k[2 * j + half] = k[c];
+                    if (glideG)
+                    {
+                        g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
+                        w.g[2 * j + half] = g[c];
+                    }
+                    if (glideK)
+                    {
+                        k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
+                        w.k[2 * j + half] = k[c];
+                    }
                 }
     }
 
@@ -353,14 +372,45 @@ TULVEX_LADDER_INLINE void readStretch (const LadderFilter::ChannelBlock* channel
         readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
 }
 
+// True when the glide from value toward target, held over the stretch, would stay where it is:
+// its next step leaves it unchanged, and so does every step after.
+TULVEX_LADDER_INLINE bool glideHolds (float value, bool targetHeld, const float* target, float smoothing) noexcept
+{
+    return targetHeld && value + (target[0] - value) * smoothing == value;
+}
+
+template <int N>
+TULVEX_LADDER_INLINE void decimateAndGlideN (const LadderFilter::ChannelBlock* channels, Stretch* work, int first,
+                                             int m, int mNext) noexcept
+{
+    // A glide that holds for every ladder is filled in instead of stepped (mostly the resonance).
+    bool glideG = false, glideK = false;
+    for (int c = 0; c < N; ++c)
+    {
+        const LadderFilter& f = *channels[c].filter;
+        const Stretch& w = work[c];
+        glideG = glideG || mNext == 0 || ! glideHolds (f.g, w.gTargetHeld, w.gTarget, f.smoothing);
+        glideK = glideK || mNext == 0 || ! glideHolds (f.k, w.kTargetHeld, w.kTarget, f.smoothing);
+    }
+
+    if (glideG && glideK)
+        decimateAndGlide<N, true, true> (channels, work, first, m, mNext);
+    else if (glideG)
+        decimateAndGlide<N, true, false> (channels, work, first, m, mNext);
+    else if (glideK)
+        decimateAndGlide<N, false, true> (channels, work, first, m, mNext);
+    else
+        decimateAndGlide<N, false, false> (channels, work, first, m, mNext);
+}
+
 // decimateAndGlide for count (0 to 2) ladders.
 TULVEX_LADDER_INLINE void decimateAndGlideAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
                                                int first, int m, int mNext) noexcept
 {
     if (count == 2)
-        decimateAndGlide<2> (channels, work, first, m, mNext);
+        decimateAndGlideN<2> (channels, work, first, m, mNext);
     else if (count == 1)
-        decimateAndGlide<1> (channels, work, first, m, mNext);
+        decimateAndGlideN<1> (channels, work, first, m, mNext);
 }
 
 // The whole block for count (0 to 2) ladders.
