@@ -245,6 +245,66 @@ TEST (LadderFilter, SettledLaddersFollowTheStepByStepLadder)
     }
 }
 
+// Settled glides hold still for whole stretches; a CV that then steps in the middle of a stretch
+// is followed from that sample on, as the step-by-step ladder follows it.
+TEST (LadderFilter, HeldControlsThatStepAreFollowedFromTheirSample)
+{
+    const int settle = 24000, stepAt = settle + 37, n = settle + 600, blockSize = 512; // 37: mid-stretch
+    struct Case
+    {
+        float cutoffBefore, cutoffAfter, resonanceBefore, resonanceAfter;
+    };
+    const Case cases[2] = { { 0.0f, 0.0f, 0.0f, 3.0f }, { 1.0f, -2.0f, -1.0f, -1.0f } };
+
+    LadderFilter filters[2];
+    StepByStepLadder references[2];
+    LadderFilter::Settings settings[2];
+    std::vector<float> in ((size_t) n), cutoff[2], resonance[2], drive[2], out[2];
+    for (int i = 0; i < n; ++i)
+        in[(size_t) i] = (float) (3.0 * std::sin (2.0 * pi * 330.0 * i / 48000.0));
+    for (int c = 0; c < 2; ++c)
+    {
+        settings[c].resonance = 4.0f;
+        filters[c].prepare (48000.0);
+        for (int i = 0; i < n; ++i)
+        {
+            cutoff[c].push_back (i < stepAt ? cases[c].cutoffBefore : cases[c].cutoffAfter);
+            resonance[c].push_back (i < stepAt ? cases[c].resonanceBefore : cases[c].resonanceAfter);
+        }
+        drive[c].assign ((size_t) n, 0.0f);
+        out[c].assign ((size_t) n, 0.0f);
+    }
+
+    for (int start = 0; start < n; start += blockSize)
+    {
+        LadderFilter::ChannelBlock blocks[2];
+        for (int c = 0; c < 2; ++c)
+            blocks[c] = { &filters[c],
+                          settings[c],
+                          in.data() + start,
+                          cutoff[c].data() + start,
+                          resonance[c].data() + start,
+                          drive[c].data() + start,
+                          out[c].data() + start };
+        LadderFilter::processChannels (blocks, 2, std::min (blockSize, n - start), 48000.0);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        float worst = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto j = (size_t) i;
+            const float expected = references[c].sample (settings[c], in[j], cutoff[c][j], resonance[c][j], 0.0f);
+            worst = std::max (worst, std::abs (out[c][j] - expected));
+        }
+        EXPECT_LT (worst, 2.0e-4f);
+        EXPECT_NEAR (filters[c].g, references[c].g, 1.0e-6f * references[c].g);
+        EXPECT_NEAR (filters[c].k, references[c].k, 1.0e-6f * references[c].k);
+    }
+}
+
 // Two ladders' settings and moving inputs over several stretches and a partial one, with room for
 // their outputs.
 struct TwoLadderRig
