@@ -5,6 +5,8 @@
 #include "dsp/Constants.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tulvex::dsp
 {
@@ -42,6 +44,40 @@ namespace
 constexpr int stretch = 32;        // input samples per pass
 constexpr int steps = 2 * stretch; // oversampled steps per pass
 
+// A ladder's four states, or one column of a step map, as one vector (GCC and Clang vector
+// extension): the step's products and sums run on all four rows at once.
+using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+TULVEX_LADDER_INLINE Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+TULVEX_LADDER_INLINE void storeLanes (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+// Rows a, b, c, d become columns.
+TULVEX_LADDER_INLINE void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+{
+    const Lanes ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+    const Lanes ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Lanes cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Lanes cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
+TULVEX_LADDER_INLINE Lanes splat (float value) noexcept
+{
+    return Lanes { value, value, value, value };
+}
+
 // One ladder over one stretch. Within a step the ladder is linear in its four states s and its
 // driven input u0, so each step is a small matrix: the states move by D s + e (e = the input's
 // share) and the response is o . s + r. Working these out for every step is plain arithmetic over
@@ -51,10 +87,11 @@ struct Stretch
     float x[stretch]; // scaled input
     float gTarget[stretch], kTarget[stretch];
     float driveGain[stretch], makeupGain[stretch];
-    float cutoff[stretch], resonance[stretch]; // for the change detectors
+    float cutoff[stretch], resonance[stretch];     // for the change detectors
     bool gTargetHeld = false, kTargetHeld = false; // the same target over the stretch
-    float u0[steps];                           // driven input per step
-    float g[steps], k[steps];                  // smoothed per step
+    bool glidesHeld = false;                       // g and k filled in, not stepped
+    float u0[steps];                               // driven input per step
+    float g[steps], k[steps];                      // smoothed per step
     float D[4][4][steps];
     float eGain[4][steps]; // e = eGain u0
     float e[4][steps];
@@ -226,13 +263,25 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexce
 // has the first step's map.
 TULVEX_LADDER_INLINE bool mapsHoldStill (const Stretch& w, int m) noexcept
 {
-    const int last = 2 * m - 1;
-    if (w.g[last] != w.g[0] || w.k[last] != w.k[0]) // gliding: mostly told by the ends
+    if (w.glidesHeld)
+        return true;
+    const int stepCount = 2 * m;
+    if (w.g[stepCount - 1] != w.g[0] || w.k[stepCount - 1] != w.k[0]) // gliding: mostly told by the ends
         return false;
-    bool same = true;
-    for (int n = 1; n < last; ++n)
-        same &= (w.g[n] == w.g[0]) & (w.k[n] == w.k[0]);
-    return same;
+
+    if (stepCount < 4)
+        return w.g[1] == w.g[0] && w.k[1] == w.k[0]; // one sample: its two steps
+
+    // Four steps at a time (the last four may overlap the ones before).
+    const Lanes g0 = splat (w.g[0]), k0 = splat (w.k[0]);
+    using Mask = int32_t __attribute__ ((vector_size (4 * sizeof (int32_t))));
+    Mask same = g0 == g0;
+    for (int n = 0; n < stepCount; n += 4)
+    {
+        const int at = std::min (n, stepCount - 4);
+        same &= (loadLanes (w.g + at) == g0) & (loadLanes (w.k + at) == k0);
+    }
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
 }
 
 // N ladders side by side: the responses of m samples from `first` on decimated into their
@@ -244,7 +293,7 @@ TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* ch
                                             int mNext) noexcept
 {
     HalfbandDecimator decimators[N];
-    float g[N], k[N], smoothing[N];
+    float g[N] {}, k[N] {}, smoothing[N] {};
     for (int c = 0; c < N; ++c)
     {
         const LadderFilter& f = *channels[c].filter;
@@ -289,21 +338,72 @@ TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* ch
     }
 }
 
+// The responses o . s + r of a settled ladder over 2 m steps (its one o, and r = rGain u0),
+// from the states before each step, four steps at a time.
+TULVEX_LADDER_INLINE void respondSettled (Stretch& w, const Lanes* states, int m) noexcept
+{
+    const int stepCount = 2 * m;
+    const float o0 = w.o[0][0], o1 = w.o[1][0], o2 = w.o[2][0], o3 = w.o[3][0], rGain = w.rGain[0];
+    int n = 0;
+    for (; n + 4 <= stepCount; n += 4)
+    {
+        Lanes v0 = states[n], v1 = states[n + 1], v2 = states[n + 2], v3 = states[n + 3];
+        transpose (v0, v1, v2, v3);
+        const Lanes response = (o0 * v0 + o1 * v1) + (o2 * v2 + o3 * v3) + rGain * loadLanes (w.u0 + n);
+        storeLanes (w.response + n, response);
+    }
+    for (; n < stepCount; ++n)
+    {
+        const Lanes v = states[n];
+        w.response[n] = (o0 * v[0] + o1 * v[1]) + (o2 * v[2] + o3 * v[3]) + rGain * w.u0[n];
+    }
+}
+
 // N ladders side by side over m samples (2 m steps): one 4 x 4 product per step and ladder.
-template <int N>
+// A ladder whose bit is set in settledMask has one map for the stretch (its first step's): the
+// map stays in registers and its four rows run as one vector, s_i moving by ((D_i0 s_0 + D_i1
+// s_1) + (D_i2 s_2 + D_i3 s_3)) + eGain_i u0, the sums in the same order as row by row. The
+// others read their map step by step.
+template <int N, unsigned settledMask>
 TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
 {
     float s[N][4];
+    Lanes held[N], columns[N][4], eGain[N];
+    Lanes states[N][steps];
+    const auto isSettled = [] (int c) { return ((settledMask >> c) & 1u) != 0; };
     for (int c = 0; c < N; ++c)
     {
         const LadderFilter& f = *channels[c].filter;
+        const Stretch& w = work[c];
         s[c][0] = f.s1, s[c][1] = f.s2, s[c][2] = f.s3, s[c][3] = f.s4;
+        held[c] = Lanes { f.s1, f.s2, f.s3, f.s4 };
+        if (isSettled (c))
+        {
+            for (int j = 0; j < 4; ++j)
+                columns[c][j] = Lanes { w.D[0][j][0], w.D[1][j][0], w.D[2][j][0], w.D[3][j][0] };
+            eGain[c] = Lanes { w.eGain[0][0], w.eGain[1][0], w.eGain[2][0], w.eGain[3][0] };
+        }
     }
 
     for (int n = 0; n < 2 * m; ++n)
         for (int c = 0; c < N; ++c)
         {
             Stretch& w = work[c];
+            if (isSettled (c))
+            {
+                const Lanes v = held[c];
+                states[c][n] = v;
+                const Lanes v0 = __builtin_shufflevector (v, v, 0, 0, 0, 0);
+                const Lanes v1 = __builtin_shufflevector (v, v, 1, 1, 1, 1);
+                const Lanes v2 = __builtin_shufflevector (v, v, 2, 2, 2, 2);
+                const Lanes v3 = __builtin_shufflevector (v, v, 3, 3, 3, 3);
+                const Lanes* column = columns[c];
+                held[c] = v
+                          + (((column[0] * v0 + column[1] * v1) + (column[2] * v2 + column[3] * v3))
+                             + eGain[c] * splat (w.u0[n]));
+                continue;
+            }
+
             const float v0 = s[c][0], v1 = s[c][1], v2 = s[c][2], v3 = s[c][3];
             w.response[n] = (w.o[0][n] * v0 + w.o[1][n] * v1) + (w.o[2][n] * v2 + w.o[3][n] * v3) + w.r[n];
             s[c][0] =
@@ -319,48 +419,34 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
     for (int c = 0; c < N; ++c)
     {
         LadderFilter& f = *channels[c].filter;
-        f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
+        if (isSettled (c))
+        {
+            respondSettled (work[c], states[c], m);
+            f.s1 = held[c][0], f.s2 = held[c][1], f.s3 = held[c][2], f.s4 = held[c][3];
+        }
+        else
+            f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
     }
 }
 
-// runLadders for ladders whose maps hold still over the stretch: the one map stays in
-// registers instead of being read step by step, with the same operations in the same order.
-template <int N>
-TULVEX_LADDER_INLINE void runSettledLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+// runLadders for count (0 to 2) ladders, bit c of settledMask set when ladder c's map holds still.
+TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
+                                  unsigned settledMask) noexcept
 {
-    float s[N][4], D[N][4][4], eGain[N][4], o[N][4], rGain[N];
-    for (int c = 0; c < N; ++c)
-    {
-        const LadderFilter& f = *channels[c].filter;
-        const Stretch& w = work[c];
-        s[c][0] = f.s1, s[c][1] = f.s2, s[c][2] = f.s3, s[c][3] = f.s4;
-        for (int i = 0; i < 4; ++i)
+    if (count == 2)
+        switch (settledMask)
         {
-            for (int j = 0; j < 4; ++j)
-                D[c][i][j] = w.D[i][j][0];
-            eGain[c][i] = w.eGain[i][0];
-            o[c][i] = w.o[i][0];
+            case 0: runLadders<2, 0> (channels, work, m); break;
+            case 1: runLadders<2, 1> (channels, work, m); break;
+            case 2: runLadders<2, 2> (channels, work, m); break;
+            default: runLadders<2, 3> (channels, work, m); break;
         }
-        rGain[c] = w.rGain[0];
-    }
-
-    for (int n = 0; n < 2 * m; ++n)
-        for (int c = 0; c < N; ++c)
-        {
-            Stretch& w = work[c];
-            const float u0 = w.u0[n];
-            const float v[4] = { s[c][0], s[c][1], s[c][2], s[c][3] };
-            w.response[n] = (o[c][0] * v[0] + o[c][1] * v[1]) + (o[c][2] * v[2] + o[c][3] * v[3]) + rGain[c] * u0;
-            for (int i = 0; i < 4; ++i)
-                s[c][i] = v[i]
-                          + (((D[c][i][0] * v[0] + D[c][i][1] * v[1]) + (D[c][i][2] * v[2] + D[c][i][3] * v[3]))
-                             + eGain[c][i] * u0);
-        }
-
-    for (int c = 0; c < N; ++c)
+    else if (count == 1)
     {
-        LadderFilter& f = *channels[c].filter;
-        f.s1 = s[c][0], f.s2 = s[c][1], f.s3 = s[c][2], f.s4 = s[c][3];
+        if (settledMask != 0)
+            runLadders<1, 1> (channels, work, m);
+        else
+            runLadders<1, 0> (channels, work, m);
     }
 }
 
@@ -392,6 +478,9 @@ TULVEX_LADDER_INLINE void decimateAndGlideN (const LadderFilter::ChannelBlock* c
         glideG = glideG || mNext == 0 || ! glideHolds (f.g, w.gTargetHeld, w.gTarget, f.smoothing);
         glideK = glideK || mNext == 0 || ! glideHolds (f.k, w.kTargetHeld, w.kTarget, f.smoothing);
     }
+
+    for (int c = 0; c < N; ++c)
+        work[c].glidesHeld = ! glideG && ! glideK;
 
     if (glideG && glideK)
         decimateAndGlide<N, true, true> (channels, work, first, m, mNext);
@@ -440,25 +529,18 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
     {
         const int m = std::min (stretch, numSamples - first);
 
-        // Settled glides (steady knobs and CVs) need one map per ladder instead of one per step.
-        bool settled = true;
+        // A ladder on settled glides (steady knobs and CVs) needs one map instead of one per step.
+        unsigned settledMask = 0;
         for (int c = 0; c < count; ++c)
-            settled = settled && mapsHoldStill (work[c], m);
-
-        for (int c = 0; c < count; ++c)
+        {
+            const bool settled = mapsHoldStill (work[c], m);
+            settledMask |= settled ? 1u << c : 0u;
             if (settled)
                 buildMaps<true> (work[c], 1, channels[c].filter->mode);
             else
                 buildMaps<false> (work[c], 2 * m, channels[c].filter->mode);
-
-        if (settled && count == 2)
-            runSettledLadders<2> (channels, work, m);
-        else if (settled && count == 1)
-            runSettledLadders<1> (channels, work, m);
-        else if (count == 2)
-            runLadders<2> (channels, work, m);
-        else if (count == 1)
-            runLadders<1> (channels, work, m);
+        }
+        runAll (channels, work, count, m, settledMask);
 
         // What the change detectors and the per-sample values hold after the last sample, before
         // the next stretch's controls take their places.

@@ -366,6 +366,58 @@ TEST (LadderFilter, LaddersSideBySideRenderAsEachAlone)
     }
 }
 
+// A ladder settled on held controls beside one whose cutoff moves (either way round, and both
+// settled): each renders as it does alone, one map for the settled one, one per step for the other.
+TEST (LadderFilter, SettledAndMovingLaddersSideBySideRenderAsEachAlone)
+{
+    constexpr int settle = 24000, count = 300;
+    const auto input = [] (int c, int j) { return (float) (4.0 * std::sin (0.07 * (c + 1) * j)); };
+
+    for (int moving = -1; moving < 2; ++moving)
+    {
+        SCOPED_TRACE (moving);
+        LadderFilter sideBySide[2], alone[2];
+        LadderFilter::Settings settings[2];
+        settings[1].mode = LadderFilter::bandpass;
+        settings[1].resonance = 7.0f;
+        std::vector<float> in[2], cutoff[2], held ((size_t) settle + count, 0.5f), out[2], single[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int j = 0; j < settle + count; ++j)
+            {
+                in[c].push_back (input (c, j));
+                cutoff[c].push_back (c == moving && j >= settle ? (float) (2.0 * std::sin (0.03 * j)) : 0.5f);
+            }
+            out[c].assign ((size_t) settle + count, 0.0f);
+            single[c].assign ((size_t) settle + count, 0.0f);
+            sideBySide[c].prepare (48000.0);
+            alone[c].prepare (48000.0);
+        }
+
+        for (int start = 0; start < settle + count; start += 256)
+        {
+            const int n = std::min (256, settle + count - start);
+            LadderFilter::ChannelBlock blocks[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                blocks[c] = { &sideBySide[c],      settings[c],         in[c].data() + start, cutoff[c].data() + start,
+                              held.data() + start, held.data() + start, out[c].data() + start };
+                alone[c].process (settings[c], in[c].data() + start, cutoff[c].data() + start, held.data() + start,
+                                  held.data() + start, single[c].data() + start, n, 48000.0);
+            }
+            LadderFilter::processChannels (blocks, 2, n, 48000.0);
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (c);
+            EXPECT_EQ (out[c], single[c]);
+            EXPECT_EQ (sideBySide[c].s4, alone[c].s4);
+            EXPECT_EQ (sideBySide[c].g, alone[c].g);
+        }
+    }
+}
+
 // The AVX2 compilation of the loops does the SSE2 one's operations in the same order, so the
 // samples agree to the last bit; a machine without AVX2 runs only the SSE2 one.
 TEST (LadderFilter, BothVectorWidthsRenderTheSameSamples)
