@@ -340,22 +340,143 @@ TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* ch
 
 // The responses o . s + r of a settled ladder over 2 m steps (its one o, and r = rGain u0),
 // from the states before each step, four steps at a time.
-TULVEX_LADDER_INLINE void respondSettled (Stretch& w, const Lanes* states, int m) noexcept
+TULVEX_LADDER_INLINE void respondSettled (Stretch& w, const float* states, int stride, int m) noexcept
 {
     const int stepCount = 2 * m;
     const float o0 = w.o[0][0], o1 = w.o[1][0], o2 = w.o[2][0], o3 = w.o[3][0], rGain = w.rGain[0];
     int n = 0;
     for (; n + 4 <= stepCount; n += 4)
     {
-        Lanes v0 = states[n], v1 = states[n + 1], v2 = states[n + 2], v3 = states[n + 3];
+        Lanes v0 = loadLanes (states + n * stride), v1 = loadLanes (states + (n + 1) * stride),
+              v2 = loadLanes (states + (n + 2) * stride), v3 = loadLanes (states + (n + 3) * stride);
         transpose (v0, v1, v2, v3);
         const Lanes response = (o0 * v0 + o1 * v1) + (o2 * v2 + o3 * v3) + rGain * loadLanes (w.u0 + n);
         storeLanes (w.response + n, response);
     }
     for (; n < stepCount; ++n)
     {
-        const Lanes v = states[n];
+        const float* v = states + n * stride;
         w.response[n] = (o0 * v[0] + o1 * v[1]) + (o2 * v[2] + o3 * v[3]) + rGain * w.u0[n];
+    }
+}
+
+// Two ladders' four states, or one column of both their step maps, as one vector: the first
+// ladder in lanes 0-3, the second in 4-7.
+using Pair = float __attribute__ ((vector_size (8 * sizeof (float))));
+
+// One ladder's half of the pair's columns step by step: columns[n][j] holds column j of D at
+// step n (j = 4: e), this ladder's four rows at `half` (0 or 4). Eight steps at a time: rows i
+// of eight steps turned in each 128-bit half of the vectors, so each half then holds one step's
+// column.
+TULVEX_LADDER_INLINE void gatherColumns (const Stretch& w, Pair (*columns)[5], int half, int m) noexcept
+{
+    const int stepCount = 2 * m;
+    int n = 0;
+    for (; n + 8 <= stepCount; n += 8)
+        for (int j = 0; j < 5; ++j)
+        {
+            // (Loaded in place: no function returns a Pair, as the SSE2 compilation has no ABI for it.)
+            Pair r0, r1, r2, r3;
+            std::memcpy (&r0, (j < 4 ? w.D[0][j] : w.e[0]) + n, sizeof (Pair));
+            std::memcpy (&r1, (j < 4 ? w.D[1][j] : w.e[1]) + n, sizeof (Pair));
+            std::memcpy (&r2, (j < 4 ? w.D[2][j] : w.e[2]) + n, sizeof (Pair));
+            std::memcpy (&r3, (j < 4 ? w.D[3][j] : w.e[3]) + n, sizeof (Pair));
+            const Pair r01lo = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Pair r01hi = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Pair r23lo = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Pair r23hi = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Pair t[4] = { __builtin_shufflevector (r01lo, r23lo, 0, 1, 8, 9, 4, 5, 12, 13),
+                                __builtin_shufflevector (r01lo, r23lo, 2, 3, 10, 11, 6, 7, 14, 15),
+                                __builtin_shufflevector (r01hi, r23hi, 0, 1, 8, 9, 4, 5, 12, 13),
+                                __builtin_shufflevector (r01hi, r23hi, 2, 3, 10, 11, 6, 7, 14, 15) };
+            for (int q = 0; q < 4; ++q)
+            {
+                const Lanes early = __builtin_shufflevector (t[q], t[q], 0, 1, 2, 3);
+                const Lanes late = __builtin_shufflevector (t[q], t[q], 4, 5, 6, 7);
+                std::memcpy ((float*) &columns[n + q][j] + half, &early, sizeof early);
+                std::memcpy ((float*) &columns[n + q + 4][j] + half, &late, sizeof late);
+            }
+        }
+    for (; n < stepCount; ++n)
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int j = 0; j < 4; ++j)
+                columns[n][j][half + i] = w.D[i][j][n];
+            columns[n][4][half + i] = w.e[i][n];
+        }
+}
+
+// gatherColumns for a settled ladder: its one map in every step, with e = eGain u0.
+TULVEX_LADDER_INLINE void fillSettledColumns (const Stretch& w, Pair (*columns)[5], int half, int m) noexcept
+{
+    Lanes column[4];
+    for (int j = 0; j < 4; ++j)
+        column[j] = Lanes { w.D[0][j][0], w.D[1][j][0], w.D[2][j][0], w.D[3][j][0] };
+    const Lanes eGain { w.eGain[0][0], w.eGain[1][0], w.eGain[2][0], w.eGain[3][0] };
+    for (int n = 0; n < 2 * m; ++n)
+    {
+        const Lanes e = eGain * splat (w.u0[n]);
+        for (int j = 0; j < 4; ++j)
+            std::memcpy ((float*) &columns[n][j] + half, &column[j], sizeof (Lanes));
+        std::memcpy ((float*) &columns[n][4] + half, &e, sizeof (Lanes));
+    }
+}
+
+// The responses o . s + r of 2 m steps from the states before each step (stride floats apart).
+TULVEX_LADDER_INLINE void respond (Stretch& w, const float* states, int stride, int m) noexcept
+{
+    const int stepCount = 2 * m;
+    int n = 0;
+    for (; n + 4 <= stepCount; n += 4)
+    {
+        Lanes v0 = loadLanes (states + n * stride), v1 = loadLanes (states + (n + 1) * stride),
+              v2 = loadLanes (states + (n + 2) * stride), v3 = loadLanes (states + (n + 3) * stride);
+        transpose (v0, v1, v2, v3);
+        const Lanes response = (loadLanes (w.o[0] + n) * v0 + loadLanes (w.o[1] + n) * v1)
+                               + (loadLanes (w.o[2] + n) * v2 + loadLanes (w.o[3] + n) * v3) + loadLanes (w.r + n);
+        storeLanes (w.response + n, response);
+    }
+    for (; n < stepCount; ++n)
+    {
+        const float* v = states + n * stride;
+        w.response[n] = (w.o[0][n] * v[0] + w.o[1][n] * v[1]) + (w.o[2][n] * v[2] + w.o[3][n] * v[3]) + w.r[n];
+    }
+}
+
+// Two ladders whose maps move, as one vector: per step, state i of each moves by ((D_i0 s_0 +
+// D_i1 s_1) + (D_i2 s_2 + D_i3 s_3)) + e_i, the sums in the same order as row by row.
+TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
+                                   unsigned settledMask) noexcept
+{
+    Pair columns[steps][5];
+    Pair states[steps];
+    for (int c = 0; c < 2; ++c)
+        if (((settledMask >> c) & 1u) != 0)
+            fillSettledColumns (work[c], columns, 4 * c, m);
+        else
+            gatherColumns (work[c], columns, 4 * c, m);
+    const LadderFilter &a = *channels[0].filter, &b = *channels[1].filter;
+    Pair v = { a.s1, a.s2, a.s3, a.s4, b.s1, b.s2, b.s3, b.s4 };
+
+    for (int n = 0; n < 2 * m; ++n)
+    {
+        states[n] = v;
+        const Pair* column = columns[n];
+        const Pair v0 = __builtin_shufflevector (v, v, 0, 0, 0, 0, 4, 4, 4, 4);
+        const Pair v1 = __builtin_shufflevector (v, v, 1, 1, 1, 1, 5, 5, 5, 5);
+        const Pair v2 = __builtin_shufflevector (v, v, 2, 2, 2, 2, 6, 6, 6, 6);
+        const Pair v3 = __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+        v = v + (((column[0] * v0 + column[1] * v1) + (column[2] * v2 + column[3] * v3)) + column[4]);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (((settledMask >> c) & 1u) != 0)
+            respondSettled (work[c], (const float*) states + 4 * c, 8, m);
+        else
+            respond (work[c], (const float*) states + 4 * c, 8, m);
+        LadderFilter& f = *channels[c].filter;
+        f.s1 = v[4 * c], f.s2 = v[4 * c + 1], f.s3 = v[4 * c + 2], f.s4 = v[4 * c + 3];
     }
 }
 
@@ -421,7 +542,7 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
         LadderFilter& f = *channels[c].filter;
         if (isSettled (c))
         {
-            respondSettled (work[c], states[c], m);
+            respondSettled (work[c], (const float*) states[c], 4, m);
             f.s1 = held[c][0], f.s2 = held[c][1], f.s3 = held[c][2], f.s4 = held[c][3];
         }
         else
@@ -436,10 +557,8 @@ TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, St
     if (count == 2)
         switch (settledMask)
         {
-            case 0: runLadders<2, 0> (channels, work, m); break;
-            case 1: runLadders<2, 1> (channels, work, m); break;
-            case 2: runLadders<2, 2> (channels, work, m); break;
-            default: runLadders<2, 3> (channels, work, m); break;
+            case 3: runLadders<2, 3> (channels, work, m); break;
+            default: runPair (channels, work, m, settledMask); break;
         }
     else if (count == 1)
     {
