@@ -123,12 +123,11 @@ TULVEX_LADDER_INLINE float guard (float volts) noexcept
     return guardInput (volts, 100.0f);
 }
 
-// Controls, input and driven input of m samples from `first` on.
-TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m,
-                                        float cutoffLimit, double radiansPerHz) noexcept
+// The glides' targets of m samples from `first` on: cutoff and resonance.
+TULVEX_LADDER_INLINE void readTargets (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m,
+                                       float cutoffLimit, double radiansPerHz) noexcept
 {
     const auto& knobs = channel.settings;
-    LadderFilter& f = *channel.filter;
 
     // One control per loop: small loops keep their values in registers.
     // A steady cutoff CV (unpatched, or held) gives one cutoff and one gain for the stretch: the
@@ -163,6 +162,13 @@ TULVEX_LADDER_INLINE void readControls (const LadderFilter::ChannelBlock& channe
         std::fill_n (w.kTarget + 1, m - 1, w.kTarget[0]);
     }
     w.kTargetHeld = resonanceCount == 1;
+}
+
+// Drive, input and driven input of m samples from `first` on.
+TULVEX_LADDER_INLINE void readInputs (const LadderFilter::ChannelBlock& channel, Stretch& w, int first, int m) noexcept
+{
+    const auto& knobs = channel.settings;
+    const LadderFilter& f = *channel.filter;
 
     const float* driveCv = channel.driveCv + first;
     const int driveCount = isSteadyBlock (driveCv, m) ? 1 : m;
@@ -284,58 +290,113 @@ TULVEX_LADDER_INLINE bool mapsHoldStill (const Stretch& w, int m) noexcept
     return (same[0] & same[1] & same[2] & same[3]) != 0;
 }
 
-// N ladders side by side: the responses of m samples from `first` on decimated into their
-// outputs, and the 8 ms glides of g and k over the next mNext samples (2 mNext steps). Both are
-// chains of dependent steps, independent of each other, so one loop lets them overlap; the
-// state is in locals so the chains stay in registers.
-template <int N, bool glideG, bool glideK>
-TULVEX_LADDER_INLINE void decimateAndGlide (const LadderFilter::ChannelBlock* channels, Stretch* work, int first, int m,
-                                            int mNext) noexcept
+// The next stretch's 8 ms glides of g and k for up to two ladders, stepped beside this stretch's
+// ladder steps: both are chains of dependent steps, which overlap in one loop.
+struct Glides
 {
-    HalfbandDecimator decimators[N];
-    float g[N] {}, k[N] {}, smoothing[N] {};
+    float g[LadderFilter::maxChannels] {}, k[LadderFilter::maxChannels] {};
+    float smoothing[LadderFilter::maxChannels] {};
+    int steps = 0;                   // 2 mNext
+    bool stepG = true, stepK = true; // false: every ladder's glide holds, filled in instead
+};
+
+// Glide step n of N ladders (none past the glides' steps).
+template <int N>
+TULVEX_LADDER_INLINE void stepGlides (Glides& glides, Stretch* work, int n) noexcept
+{
+    if (n >= glides.steps)
+        return;
     for (int c = 0; c < N; ++c)
+    {
+        Stretch& w = work[c];
+        if (glides.stepG)
+        {
+            glides.g[c] += (w.gTarget[n >> 1] - glides.g[c]) * glides.smoothing[c];
+            w.g[n] = glides.g[c];
+        }
+        if (glides.stepK)
+        {
+            glides.k[c] += (w.kTarget[n >> 1] - glides.k[c]) * glides.smoothing[c];
+            w.k[n] = glides.k[c];
+        }
+    }
+}
+
+// True when the glide from value toward target, held over the stretch, would stay where it is:
+// its next step leaves it unchanged, and so does every step after.
+TULVEX_LADDER_INLINE bool glideHolds (float value, bool targetHeld, const float* target, float smoothing) noexcept
+{
+    return targetHeld && value + (target[0] - value) * smoothing == value;
+}
+
+// The glides of count ladders over mNext samples (their targets read), from where the ladders'
+// g and k stand. A glide that holds for every ladder is filled in instead of stepped (mostly the
+// resonance).
+TULVEX_LADDER_INLINE Glides startGlides (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                         int mNext) noexcept
+{
+    Glides glides;
+    glides.steps = 2 * mNext;
+    glides.stepG = glides.stepK = mNext == 0;
+    for (int c = 0; c < count; ++c)
     {
         const LadderFilter& f = *channels[c].filter;
-        decimators[c] = f.decimator;
-        g[c] = f.g, k[c] = f.k, smoothing[c] = f.smoothing;
-        if (! glideG)
-            std::fill_n (work[c].g, 2 * mNext, g[c]);
-        if (! glideK)
-            std::fill_n (work[c].k, 2 * mNext, k[c]);
+        const Stretch& w = work[c];
+        glides.g[c] = f.g, glides.k[c] = f.k, glides.smoothing[c] = f.smoothing;
+        glides.stepG = glides.stepG || ! glideHolds (f.g, w.gTargetHeld, w.gTarget, f.smoothing);
+        glides.stepK = glides.stepK || ! glideHolds (f.k, w.kTargetHeld, w.kTarget, f.smoothing);
     }
-
-    for (int j = 0; j < std::max (m, mNext); ++j)
+    for (int c = 0; c < count; ++c)
     {
-        if (j < m)
-            for (int c = 0; c < N; ++c)
-                channels[c].out[first + j] =
-                    decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
-
-        if (j < mNext)
-            for (int half = 0; half < 2; ++half)
-                for (int c = 0; c < N; ++c)
-                {
-                    Stretch& w = work[c];
-                    if (glideG)
-                    {
-                        g[c] += (w.gTarget[j] - g[c]) * smoothing[c];
-                        w.g[2 * j + half] = g[c];
-                    }
-                    if (glideK)
-                    {
-                        k[c] += (w.kTarget[j] - k[c]) * smoothing[c];
-                        w.k[2 * j + half] = k[c];
-                    }
-                }
+        Stretch& w = work[c];
+        w.glidesHeld = ! glides.stepG && ! glides.stepK;
+        if (! glides.stepG)
+            std::fill_n (w.g, glides.steps, glides.g[c]);
+        if (! glides.stepK)
+            std::fill_n (w.k, glides.steps, glides.k[c]);
     }
+    return glides;
+}
 
-    for (int c = 0; c < N; ++c)
+TULVEX_LADDER_INLINE void finishGlides (const LadderFilter::ChannelBlock* channels, const Glides& glides,
+                                        int count) noexcept
+{
+    for (int c = 0; c < count; ++c)
     {
         LadderFilter& f = *channels[c].filter;
-        f.decimator = decimators[c];
-        f.g = g[c], f.k = k[c];
+        f.g = glides.g[c], f.k = glides.k[c];
     }
+}
+
+// The glides alone (the first stretch's, before any ladder step).
+TULVEX_LADDER_INLINE void runGlides (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                     int m) noexcept
+{
+    Glides glides = startGlides (channels, work, count, m);
+    for (int n = 0; n < glides.steps; ++n)
+        if (count == 2)
+            stepGlides<2> (glides, work, n);
+        else
+            stepGlides<1> (glides, work, n);
+    finishGlides (channels, glides, count);
+}
+
+// N ladders side by side: the responses of m samples from `first` on decimated into their
+// outputs, the decimators in locals so their chains stay in registers.
+template <int N>
+TULVEX_LADDER_INLINE void decimate (const LadderFilter::ChannelBlock* channels, Stretch* work, int first,
+                                    int m) noexcept
+{
+    HalfbandDecimator decimators[N];
+    for (int c = 0; c < N; ++c)
+        decimators[c] = channels[c].filter->decimator;
+
+    for (int j = 0; j < m; ++j)
+        for (int c = 0; c < N; ++c)
+            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+
+    for (int c = 0; c < N; ++c)
+        channels[c].filter->decimator = decimators[c];
 }
 
 // The responses o . s + r of a settled ladder over 2 m steps (its one o, and r = rGain u0),
@@ -446,7 +507,7 @@ TULVEX_LADDER_INLINE void respond (Stretch& w, const float* states, int stride, 
 // Two ladders whose maps move, as one vector: per step, state i of each moves by ((D_i0 s_0 +
 // D_i1 s_1) + (D_i2 s_2 + D_i3 s_3)) + e_i, the sums in the same order as row by row.
 TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
-                                   unsigned settledMask) noexcept
+                                   unsigned settledMask, Glides& glides) noexcept
 {
     Pair columns[steps][5];
     Pair states[steps];
@@ -467,6 +528,7 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
         const Pair v2 = __builtin_shufflevector (v, v, 2, 2, 2, 2, 6, 6, 6, 6);
         const Pair v3 = __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7);
         v = v + (((column[0] * v0 + column[1] * v1) + (column[2] * v2 + column[3] * v3)) + column[4]);
+        stepGlides<2> (glides, work, n);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -486,7 +548,8 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
 // s_1) + (D_i2 s_2 + D_i3 s_3)) + eGain_i u0, the sums in the same order as row by row. The
 // others read their map step by step.
 template <int N, unsigned settledMask>
-TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m) noexcept
+TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
+                                      Glides& glides) noexcept
 {
     float s[N][4];
     Lanes held[N], columns[N][4], eGain[N];
@@ -507,6 +570,8 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
     }
 
     for (int n = 0; n < 2 * m; ++n)
+    {
+        stepGlides<N> (glides, work, n);
         for (int c = 0; c < N; ++c)
         {
             Stretch& w = work[c];
@@ -536,6 +601,7 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
             s[c][3] =
                 v3 + (((w.D[3][0][n] * v0 + w.D[3][1][n] * v1) + (w.D[3][2][n] * v2 + w.D[3][3][n] * v3)) + w.e[3][n]);
         }
+    }
 
     for (int c = 0; c < N; ++c)
     {
@@ -552,73 +618,37 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
 
 // runLadders for count (0 to 2) ladders, bit c of settledMask set when ladder c's map holds still.
 TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
-                                  unsigned settledMask) noexcept
+                                  unsigned settledMask, Glides& glides) noexcept
 {
     if (count == 2)
         switch (settledMask)
         {
-            case 3: runLadders<2, 3> (channels, work, m); break;
-            default: runPair (channels, work, m, settledMask); break;
+            case 3: runLadders<2, 3> (channels, work, m, glides); break;
+            default: runPair (channels, work, m, settledMask, glides); break;
         }
     else if (count == 1)
     {
         if (settledMask != 0)
-            runLadders<1, 1> (channels, work, m);
+            runLadders<1, 1> (channels, work, m, glides);
         else
-            runLadders<1, 0> (channels, work, m);
+            runLadders<1, 0> (channels, work, m, glides);
     }
 }
 
-// readControls for count ladders (lambdas would not be inlined into the AVX2 compilation).
-TULVEX_LADDER_INLINE void readStretch (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int first,
-                                       int m, float cutoffLimit) noexcept
+// readTargets and readInputs for count ladders (lambdas would not be inlined into the AVX2
+// compilation).
+TULVEX_LADDER_INLINE void readAllTargets (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                          int first, int m, float cutoffLimit) noexcept
 {
     for (int c = 0; c < count; ++c)
-        readControls (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
+        readTargets (channels[c], work[c], first, m, cutoffLimit, pi / channels[c].filter->oversampledRate);
 }
 
-// True when the glide from value toward target, held over the stretch, would stay where it is:
-// its next step leaves it unchanged, and so does every step after.
-TULVEX_LADDER_INLINE bool glideHolds (float value, bool targetHeld, const float* target, float smoothing) noexcept
+TULVEX_LADDER_INLINE void readAllInputs (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
+                                         int first, int m) noexcept
 {
-    return targetHeld && value + (target[0] - value) * smoothing == value;
-}
-
-template <int N>
-TULVEX_LADDER_INLINE void decimateAndGlideN (const LadderFilter::ChannelBlock* channels, Stretch* work, int first,
-                                             int m, int mNext) noexcept
-{
-    // A glide that holds for every ladder is filled in instead of stepped (mostly the resonance).
-    bool glideG = false, glideK = false;
-    for (int c = 0; c < N; ++c)
-    {
-        const LadderFilter& f = *channels[c].filter;
-        const Stretch& w = work[c];
-        glideG = glideG || mNext == 0 || ! glideHolds (f.g, w.gTargetHeld, w.gTarget, f.smoothing);
-        glideK = glideK || mNext == 0 || ! glideHolds (f.k, w.kTargetHeld, w.kTarget, f.smoothing);
-    }
-
-    for (int c = 0; c < N; ++c)
-        work[c].glidesHeld = ! glideG && ! glideK;
-
-    if (glideG && glideK)
-        decimateAndGlide<N, true, true> (channels, work, first, m, mNext);
-    else if (glideG)
-        decimateAndGlide<N, true, false> (channels, work, first, m, mNext);
-    else if (glideK)
-        decimateAndGlide<N, false, true> (channels, work, first, m, mNext);
-    else
-        decimateAndGlide<N, false, false> (channels, work, first, m, mNext);
-}
-
-// decimateAndGlide for count (0 to 2) ladders.
-TULVEX_LADDER_INLINE void decimateAndGlideAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count,
-                                               int first, int m, int mNext) noexcept
-{
-    if (count == 2)
-        decimateAndGlideN<2> (channels, work, first, m, mNext);
-    else if (count == 1)
-        decimateAndGlideN<1> (channels, work, first, m, mNext);
+    for (int c = 0; c < count; ++c)
+        readInputs (channels[c], work[c], first, m);
 }
 
 // The whole block for count (0 to 2) ladders.
@@ -635,18 +665,21 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             f.mode = f.lastMode = channels[c].settings.mode;
     }
 
-    // Each pass reads the next stretch's controls before decimating its own, so the next glides
-    // run beside its decimators; the first stretch's glides run alone.
+    // Each pass reads the next stretch's targets before running its own ladders, so the next
+    // glides run beside its ladder steps; the first stretch's glides run alone.
     const int firstLength = std::min (stretch, numSamples);
     if (firstLength > 0)
     {
-        readStretch (channels, work, count, 0, firstLength, cutoffLimit);
-        decimateAndGlideAll (channels, work, count, 0, 0, firstLength);
+        readAllTargets (channels, work, count, 0, firstLength, cutoffLimit);
+        readAllInputs (channels, work, count, 0, firstLength);
+        runGlides (channels, work, count, firstLength);
     }
 
     for (int first = 0; first < numSamples; first += stretch)
     {
         const int m = std::min (stretch, numSamples - first);
+        const int next = first + stretch;
+        const int mNext = std::max (0, std::min (stretch, numSamples - next));
 
         // A ladder on settled glides (steady knobs and CVs) needs one map instead of one per step.
         unsigned settledMask = 0;
@@ -659,28 +692,41 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             else
                 buildMaps<false> (work[c], 2 * m, channels[c].filter->mode);
         }
-        runAll (channels, work, count, m, settledMask);
 
-        // What the change detectors and the per-sample values hold after the last sample, before
-        // the next stretch's controls take their places.
+        // What the change detectors hold after the last sample, before the next stretch's
+        // targets take their places.
+        for (int c = 0; c < count; ++c)
+        {
+            LadderFilter& f = *channels[c].filter;
+            const Stretch& w = work[c];
+            f.lastCutoff = w.cutoff[m - 1];
+            f.gTarget = w.gTarget[m - 1];
+            f.lastResonance = w.resonance[m - 1];
+            f.kTarget = w.kTarget[m - 1];
+        }
+
+        if (mNext > 0)
+            readAllTargets (channels, work, count, next, mNext, cutoffLimit);
+        Glides glides = startGlides (channels, work, count, mNext);
+        runAll (channels, work, count, m, settledMask, glides);
+        finishGlides (channels, glides, count);
+
+        // The same for the input and drive, before the next stretch's.
         for (int c = 0; c < count; ++c)
         {
             LadderFilter& f = *channels[c].filter;
             const Stretch& w = work[c];
             f.previousInput = w.x[m - 1];
-            f.lastCutoff = w.cutoff[m - 1];
-            f.gTarget = w.gTarget[m - 1];
-            f.lastResonance = w.resonance[m - 1];
-            f.kTarget = w.kTarget[m - 1];
             f.lastDrive = f.drive = w.driveGain[m - 1];
             f.makeup = w.makeupGain[m - 1];
         }
 
-        const int next = first + stretch;
-        const int mNext = std::max (0, std::min (stretch, numSamples - next));
+        if (count == 2)
+            decimate<2> (channels, work, first, m);
+        else if (count == 1)
+            decimate<1> (channels, work, first, m);
         if (mNext > 0)
-            readStretch (channels, work, count, next, mNext, cutoffLimit);
-        decimateAndGlideAll (channels, work, count, first, m, mNext);
+            readAllInputs (channels, work, count, next, mNext);
 
         // The soft-clipping output level.
         for (int c = 0; c < count; ++c)
