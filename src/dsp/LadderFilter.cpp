@@ -381,22 +381,93 @@ TULVEX_LADDER_INLINE void runGlides (const LadderFilter::ChannelBlock* channels,
     finishGlides (channels, glides, count);
 }
 
-// N ladders side by side: the responses of m samples from `first` on decimated into their
-// outputs, the decimators in locals so their chains stay in registers.
-template <int N>
-TULVEX_LADDER_INLINE void decimate (const LadderFilter::ChannelBlock* channels, Stretch* work, int first,
-                                    int m) noexcept
+// The previous stretch's responses decimated into its outputs beside this stretch's ladder
+// steps, one sample every other step (before the step can overwrite its responses): another
+// chain of dependent steps that overlaps them. The two ladders' decimators run as one vector, a
+// lane per allpass chain: the first ladder's early and late branch, then the second's.
+struct Decimation
 {
-    HalfbandDecimator decimators[N];
-    for (int c = 0; c < N; ++c)
-        decimators[c] = channels[c].filter->decimator;
+    Lanes x1 {}, y1 {}, x2 {}, y2 {}; // each section's previous input and output
+    Lanes delay {};                   // the late branches' previous outputs, in lanes 1 and 3
+    Lanes a1 {}, a2 {};               // the sections' coefficients
+    float* out[LadderFilter::maxChannels] {};
+    int samples = 0; // of the previous stretch; 0 for none
+};
 
-    for (int j = 0; j < m; ++j)
-        for (int c = 0; c < N; ++c)
-            channels[c].out[first + j] = decimators[c].process (work[c].response[2 * j], work[c].response[2 * j + 1]);
+TULVEX_LADDER_INLINE Decimation startDecimation (const LadderFilter::ChannelBlock* channels, int count, int first,
+                                                 int m) noexcept
+{
+    Decimation decimation;
+    decimation.samples = m;
+    for (int c = 0; c < count; ++c)
+    {
+        const HalfbandDecimator& d = channels[c].filter->decimator;
+        const int early = 2 * c, late = 2 * c + 1;
+        decimation.x1[early] = d.xA1, decimation.y1[early] = d.yA1, decimation.a1[early] = d.coefA1;
+        decimation.x2[early] = d.xA2, decimation.y2[early] = d.yA2, decimation.a2[early] = d.coefA2;
+        decimation.x1[late] = d.xB1, decimation.y1[late] = d.yB1, decimation.a1[late] = d.coefB1;
+        decimation.x2[late] = d.xB2, decimation.y2[late] = d.yB2, decimation.a2[late] = d.coefB2;
+        decimation.delay[late] = d.delayB;
+        decimation.out[c] = channels[c].out + first;
+    }
+    return decimation;
+}
 
+// Sample j of N ladders' decimated outputs: HalfbandDecimator::process's operations, lane by lane.
+template <int N>
+TULVEX_LADDER_INLINE void decimateSample (Decimation& decimation, const Stretch* work, int j) noexcept
+{
+    float pairs[4] {};
     for (int c = 0; c < N; ++c)
-        channels[c].filter->decimator = decimators[c];
+        std::memcpy (pairs + 2 * c, work[c].response + 2 * j, 2 * sizeof (float));
+    const Lanes x = loadLanes (pairs);
+
+    const Lanes y1 = decimation.a1 * (x - decimation.y1) + decimation.x1;
+    decimation.x1 = x, decimation.y1 = y1;
+    const Lanes y2 = decimation.a2 * (y1 - decimation.y2) + decimation.x2;
+    decimation.x2 = y1, decimation.y2 = y2;
+
+    const Lanes y = (y2 + __builtin_shufflevector (decimation.delay, decimation.delay, 1, 1, 3, 3)) * 0.5f;
+    decimation.delay = y2;
+    for (int c = 0; c < N; ++c)
+        decimation.out[c][j] = y[2 * c];
+}
+
+// What carries along at ladder step n: a decimated sample every other step, a glide step.
+template <int N>
+TULVEX_LADDER_INLINE void carry (Glides& glides, Decimation& decimation, Stretch* work, int n) noexcept
+{
+    if ((n & 1) == 0 && (n >> 1) < decimation.samples)
+        decimateSample<N> (decimation, work, n >> 1);
+    stepGlides<N> (glides, work, n);
+}
+
+// The samples the ladder steps left (from the first sample not yet decimated on), the
+// decimators back in the ladders, and the output level's soft clip over the decimated stretch.
+TULVEX_LADDER_INLINE void finishDecimation (const LadderFilter::ChannelBlock* channels, Decimation& decimation,
+                                            const Stretch* work, int count, int from) noexcept
+{
+    for (int j = from; j < decimation.samples; ++j)
+        if (count == 2)
+            decimateSample<2> (decimation, work, j);
+        else
+            decimateSample<1> (decimation, work, j);
+
+    for (int c = 0; c < count; ++c)
+    {
+        HalfbandDecimator& d = channels[c].filter->decimator;
+        const int early = 2 * c, late = 2 * c + 1;
+        d.xA1 = decimation.x1[early], d.yA1 = decimation.y1[early];
+        d.xA2 = decimation.x2[early], d.yA2 = decimation.y2[early];
+        d.xB1 = decimation.x1[late], d.yB1 = decimation.y1[late];
+        d.xB2 = decimation.x2[late], d.yB2 = decimation.y2[late];
+        d.delayB = decimation.delay[late];
+
+        float* out = decimation.out[c];
+        const float gain = channels[c].settings.level * 0.1f;
+        for (int j = 0; j < decimation.samples; ++j)
+            out[j] = 5.0f * fast::tanh (out[j] * gain);
+    }
 }
 
 // The responses o . s + r of a settled ladder over 2 m steps (its one o, and r = rGain u0),
@@ -507,7 +578,7 @@ TULVEX_LADDER_INLINE void respond (Stretch& w, const float* states, int stride, 
 // Two ladders whose maps move, as one vector: per step, state i of each moves by ((D_i0 s_0 +
 // D_i1 s_1) + (D_i2 s_2 + D_i3 s_3)) + e_i, the sums in the same order as row by row.
 TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
-                                   unsigned settledMask, Glides& glides) noexcept
+                                   unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
 {
     Pair columns[steps][5];
     Pair states[steps];
@@ -521,6 +592,7 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
 
     for (int n = 0; n < 2 * m; ++n)
     {
+        carry<2> (glides, decimation, work, n);
         states[n] = v;
         const Pair* column = columns[n];
         const Pair v0 = __builtin_shufflevector (v, v, 0, 0, 0, 0, 4, 4, 4, 4);
@@ -528,7 +600,6 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
         const Pair v2 = __builtin_shufflevector (v, v, 2, 2, 2, 2, 6, 6, 6, 6);
         const Pair v3 = __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7);
         v = v + (((column[0] * v0 + column[1] * v1) + (column[2] * v2 + column[3] * v3)) + column[4]);
-        stepGlides<2> (glides, work, n);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -548,8 +619,8 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
 // s_1) + (D_i2 s_2 + D_i3 s_3)) + eGain_i u0, the sums in the same order as row by row. The
 // others read their map step by step.
 template <int N, unsigned settledMask>
-TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
-                                      Glides& glides) noexcept
+TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m, Glides& glides,
+                                      Decimation& decimation) noexcept
 {
     float s[N][4];
     Lanes held[N], columns[N][4], eGain[N];
@@ -571,7 +642,7 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
 
     for (int n = 0; n < 2 * m; ++n)
     {
-        stepGlides<N> (glides, work, n);
+        carry<N> (glides, decimation, work, n);
         for (int c = 0; c < N; ++c)
         {
             Stretch& w = work[c];
@@ -618,20 +689,20 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
 
 // runLadders for count (0 to 2) ladders, bit c of settledMask set when ladder c's map holds still.
 TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
-                                  unsigned settledMask, Glides& glides) noexcept
+                                  unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
 {
     if (count == 2)
         switch (settledMask)
         {
-            case 3: runLadders<2, 3> (channels, work, m, glides); break;
-            default: runPair (channels, work, m, settledMask, glides); break;
+            case 3: runLadders<2, 3> (channels, work, m, glides, decimation); break;
+            default: runPair (channels, work, m, settledMask, glides, decimation); break;
         }
     else if (count == 1)
     {
         if (settledMask != 0)
-            runLadders<1, 1> (channels, work, m, glides);
+            runLadders<1, 1> (channels, work, m, glides, decimation);
         else
-            runLadders<1, 0> (channels, work, m, glides);
+            runLadders<1, 0> (channels, work, m, glides, decimation);
     }
 }
 
@@ -675,6 +746,7 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
         runGlides (channels, work, count, firstLength);
     }
 
+    int previousFirst = 0, previousLength = 0; // the stretch whose responses await decimation
     for (int first = 0; first < numSamples; first += stretch)
     {
         const int m = std::min (stretch, numSamples - first);
@@ -708,8 +780,10 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
         if (mNext > 0)
             readAllTargets (channels, work, count, next, mNext, cutoffLimit);
         Glides glides = startGlides (channels, work, count, mNext);
-        runAll (channels, work, count, m, settledMask, glides);
+        Decimation decimation = startDecimation (channels, count, previousFirst, previousLength);
+        runAll (channels, work, count, m, settledMask, glides, decimation);
         finishGlides (channels, glides, count);
+        finishDecimation (channels, decimation, work, count, std::min (m, previousLength));
 
         // The same for the input and drive, before the next stretch's.
         for (int c = 0; c < count; ++c)
@@ -721,22 +795,16 @@ TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channe
             f.makeup = w.makeupGain[m - 1];
         }
 
-        if (count == 2)
-            decimate<2> (channels, work, first, m);
-        else if (count == 1)
-            decimate<1> (channels, work, first, m);
         if (mNext > 0)
             readAllInputs (channels, work, count, next, mNext);
 
-        // The soft-clipping output level.
-        for (int c = 0; c < count; ++c)
-        {
-            float* out = channels[c].out + first;
-            const float gain = channels[c].settings.level * 0.1f;
-            for (int j = 0; j < m; ++j)
-                out[j] = 5.0f * fast::tanh (out[j] * gain);
-        }
+        previousFirst = first;
+        previousLength = m;
     }
+
+    // The last stretch's samples.
+    Decimation decimation = startDecimation (channels, count, previousFirst, previousLength);
+    finishDecimation (channels, decimation, work, count, 0);
 }
 
 __attribute__ ((target ("avx2"))) void processBlockAvx2 (const LadderFilter::ChannelBlock* channels, int count,
