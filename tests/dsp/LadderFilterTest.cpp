@@ -418,6 +418,63 @@ TEST (LadderFilter, SettledAndMovingLaddersSideBySideRenderAsEachAlone)
     }
 }
 
+// A ladder's samples do not depend on how the host cuts its blocks: blocks of 0, 1 and odd
+// sizes, shorter and longer than a stretch, render what one long block renders, moving and
+// settled controls alike.
+TEST (LadderFilter, AnyBlockSizesRenderTheSameSamples)
+{
+    constexpr int count = 12000; // long enough for held glides to settle
+    LadderFilter::Settings settings[2];
+    settings[0].resonance = 8.0f;
+    settings[1].mode = LadderFilter::highpass;
+    std::vector<float> in[2], cutoff[2], resonance[2], drive[2];
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < count; ++j)
+        {
+            in[c].push_back ((float) (4.0 * std::sin (0.05 * (c + 1) * j)));
+            cutoff[c].push_back (j < 700 + 3000 * c ? (float) (3.0 * std::sin (0.01 * j)) : 1.0f);
+            resonance[c].push_back (0.5f);
+            drive[c].push_back (j < 11000 ? 0.0f : 2.0f);
+        }
+
+    const auto render = [&] (const std::vector<int>& sizes) {
+        LadderFilter filters[2];
+        std::vector<float> out[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            filters[c].prepare (48000.0);
+            out[c].assign ((size_t) count, 0.0f);
+        }
+        int start = 0;
+        for (size_t b = 0; start < count; ++b)
+        {
+            const int n = std::min (sizes[b % sizes.size()], count - start);
+            LadderFilter::ChannelBlock blocks[2];
+            for (int c = 0; c < 2; ++c)
+                blocks[c] = { &filters[c],
+                              settings[c],
+                              in[c].data() + start,
+                              cutoff[c].data() + start,
+                              resonance[c].data() + start,
+                              drive[c].data() + start,
+                              out[c].data() + start };
+            LadderFilter::processChannels (blocks, 2, n, 48000.0);
+            start += n;
+        }
+        return std::vector<std::vector<float>> { out[0], out[1] };
+    };
+
+    const auto whole = render ({ count });
+    for (const auto& sizes :
+         { std::vector<int> { 1 }, std::vector<int> { 33, 0, 7, 64, 1, 31 }, std::vector<int> { 32, 96, 5 } })
+    {
+        SCOPED_TRACE (sizes.size());
+        const auto cut = render (sizes);
+        EXPECT_EQ (cut[0], whole[0]);
+        EXPECT_EQ (cut[1], whole[1]);
+    }
+}
+
 // The AVX2 compilation of the loops does the SSE2 one's operations in the same order, so the
 // samples agree to the last bit; a machine without AVX2 runs only the SSE2 one.
 TEST (LadderFilter, BothVectorWidthsRenderTheSameSamples)
