@@ -107,7 +107,7 @@ struct ResponseWeights
     float u, y1, y2, y3, y4;
 };
 
-TULVEX_LADDER_INLINE ResponseWeights weightsFor (int mode) noexcept
+constexpr ResponseWeights weightsFor (int mode) noexcept
 {
     switch (mode)
     {
@@ -202,10 +202,21 @@ TULVEX_LADDER_INLINE void readInputs (const LadderFilter::ChannelBlock& channel,
 
 // The step maps of the first stepCount steps from the smoothed g and k; for settled maps also
 // the input's gains (e = eGain u0, r = rGain u0), which the settled ladder uses.
-template <bool settled>
-TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexcept
+// sum + weight x for a weight known at compile time: with a weight of 0 the sum as it is (the
+// term would add a zero: the same value, at most the sign of a zero sum differs).
+template <bool keep>
+TULVEX_LADDER_INLINE float addTerm (float sum, float weight, float x) noexcept
 {
-    const auto weights = weightsFor (mode);
+    if constexpr (keep)
+        return sum + weight * x;
+    else
+        return sum;
+}
+
+template <bool settled, int mode>
+TULVEX_LADDER_INLINE void buildMapsFor (Stretch& w, int stepCount) noexcept
+{
+    constexpr auto weights = weightsFor (mode);
 
     for (int n = 0; n < stepCount; ++n)
     {
@@ -248,20 +259,40 @@ TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexce
             w.eGain[2][n] = 2.0f * Zu[2], w.eGain[3][n] = 2.0f * Zu[3];
         }
 
-        // The response as weights of u and y_1..4, with y_i = (e_i + Z_i) . s + Zu_i u0.
+        // The response as weights of u and y_1..4, with y_i = (e_i + Z_i) . s + Zu_i u0; terms
+        // of weight 0 left out.
         const auto column = [&] (int col, float identity) {
-            return weights.u * U[col] + identity + weights.y1 * Z[0][col] + weights.y2 * Z[1][col]
-                   + weights.y3 * Z[2][col] + weights.y4 * Z[3][col];
+            float sum = weights.u != 0.0f ? weights.u * U[col] + identity : identity;
+            sum = addTerm<weights.y1 != 0.0f> (sum, weights.y1, Z[0][col]);
+            sum = addTerm<weights.y2 != 0.0f> (sum, weights.y2, Z[1][col]);
+            sum = addTerm<weights.y3 != 0.0f> (sum, weights.y3, Z[2][col]);
+            return addTerm<weights.y4 != 0.0f> (sum, weights.y4, Z[3][col]);
         };
         w.o[0][n] = column (0, weights.y1);
         w.o[1][n] = column (1, weights.y2);
         w.o[2][n] = column (2, weights.y3);
         w.o[3][n] = column (3, weights.y4);
-        const float ru =
-            weights.u * Uu + weights.y1 * Zu[0] + weights.y2 * Zu[1] + weights.y3 * Zu[2] + weights.y4 * Zu[3];
+        float ru = weights.u * Uu;
+        ru = addTerm<weights.y1 != 0.0f> (ru, weights.y1, Zu[0]);
+        ru = addTerm<weights.y2 != 0.0f> (ru, weights.y2, Zu[1]);
+        ru = addTerm<weights.y3 != 0.0f> (ru, weights.y3, Zu[2]);
+        ru = addTerm<weights.y4 != 0.0f> (ru, weights.y4, Zu[3]);
         if constexpr (settled)
             w.rGain[n] = ru;
         w.r[n] = ru * w.u0[n];
+    }
+}
+
+// buildMapsFor the ladder's mode (anything else: lowpass).
+template <bool settled>
+TULVEX_LADDER_INLINE void buildMaps (Stretch& w, int stepCount, int mode) noexcept
+{
+    switch (mode)
+    {
+        case LadderFilter::bandpass: buildMapsFor<settled, LadderFilter::bandpass> (w, stepCount); break;
+        case LadderFilter::highpass: buildMapsFor<settled, LadderFilter::highpass> (w, stepCount); break;
+        case LadderFilter::notch: buildMapsFor<settled, LadderFilter::notch> (w, stepCount); break;
+        default: buildMapsFor<settled, LadderFilter::lowpass> (w, stepCount); break;
     }
 }
 
