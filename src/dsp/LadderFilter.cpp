@@ -78,6 +78,16 @@ TULVEX_LADDER_INLINE Lanes splat (float value) noexcept
     return Lanes { value, value, value, value };
 }
 
+// Every element of a per-sample or per-step array set to value, four at a time (elements past
+// the stretch's length are never read).
+template <int size>
+TULVEX_LADDER_INLINE void fillAll (float (&array)[size], float value) noexcept
+{
+    static_assert (size % 4 == 0, "whole vectors");
+    for (int i = 0; i < size; i += 4)
+        storeLanes (array + i, splat (value));
+}
+
 // One ladder over one stretch. Within a step the ladder is linear in its four states s and its
 // driven input u0, so each step is a small matrix: the states move by D s + e (e = the input's
 // share) and the response is o . s + r. Working these out for every step is plain arithmetic over
@@ -144,8 +154,8 @@ TULVEX_LADDER_INLINE void readTargets (const LadderFilter::ChannelBlock& channel
         w.gTarget[j] = fast::prewarpedOnePoleGain ((float) ((double) w.cutoff[j] * radiansPerHz));
     if (cutoffCount == 1)
     {
-        std::fill_n (w.cutoff + 1, m - 1, w.cutoff[0]);
-        std::fill_n (w.gTarget + 1, m - 1, w.gTarget[0]);
+        fillAll (w.cutoff, w.cutoff[0]);
+        fillAll (w.gTarget, w.gTarget[0]);
     }
     w.gTargetHeld = cutoffCount == 1;
 
@@ -158,8 +168,8 @@ TULVEX_LADDER_INLINE void readTargets (const LadderFilter::ChannelBlock& channel
     }
     if (resonanceCount == 1)
     {
-        std::fill_n (w.resonance + 1, m - 1, w.resonance[0]);
-        std::fill_n (w.kTarget + 1, m - 1, w.kTarget[0]);
+        fillAll (w.resonance, w.resonance[0]);
+        fillAll (w.kTarget, w.kTarget[0]);
     }
     w.kTargetHeld = resonanceCount == 1;
 }
@@ -179,8 +189,8 @@ TULVEX_LADDER_INLINE void readInputs (const LadderFilter::ChannelBlock& channel,
     }
     if (driveCount == 1)
     {
-        std::fill_n (w.driveGain + 1, m - 1, w.driveGain[0]);
-        std::fill_n (w.makeupGain + 1, m - 1, w.makeupGain[0]);
+        fillAll (w.driveGain, w.driveGain[0]);
+        fillAll (w.makeupGain, w.makeupGain[0]);
     }
 
     const float* in = channel.in + first;
@@ -331,8 +341,9 @@ struct Glides
     bool stepG = true, stepK = true; // false: every ladder's glide holds, filled in instead
 };
 
-// Glide step n of N ladders (none past the glides' steps).
-template <int N>
+// Glide step n of N ladders (none past the glides' steps). glideMode: bit 0 set when the g
+// glides step (Glides::stepG), bit 1 when the k glides do.
+template <int N, int glideMode>
 TULVEX_LADDER_INLINE void stepGlides (Glides& glides, Stretch* work, int n) noexcept
 {
     if (n >= glides.steps)
@@ -340,12 +351,12 @@ TULVEX_LADDER_INLINE void stepGlides (Glides& glides, Stretch* work, int n) noex
     for (int c = 0; c < N; ++c)
     {
         Stretch& w = work[c];
-        if (glides.stepG)
+        if constexpr ((glideMode & 1) != 0)
         {
             glides.g[c] += (w.gTarget[n >> 1] - glides.g[c]) * glides.smoothing[c];
             w.g[n] = glides.g[c];
         }
-        if (glides.stepK)
+        if constexpr ((glideMode & 2) != 0)
         {
             glides.k[c] += (w.kTarget[n >> 1] - glides.k[c]) * glides.smoothing[c];
             w.k[n] = glides.k[c];
@@ -382,9 +393,9 @@ TULVEX_LADDER_INLINE Glides startGlides (const LadderFilter::ChannelBlock* chann
         Stretch& w = work[c];
         w.glidesHeld = ! glides.stepG && ! glides.stepK;
         if (! glides.stepG)
-            std::fill_n (w.g, glides.steps, glides.g[c]);
+            fillAll (w.g, glides.g[c]);
         if (! glides.stepK)
-            std::fill_n (w.k, glides.steps, glides.k[c]);
+            fillAll (w.k, glides.k[c]);
     }
     return glides;
 }
@@ -404,11 +415,11 @@ TULVEX_LADDER_INLINE void runGlides (const LadderFilter::ChannelBlock* channels,
                                      int m) noexcept
 {
     Glides glides = startGlides (channels, work, count, m);
-    for (int n = 0; n < glides.steps; ++n)
+    for (int n = 0; n < glides.steps; ++n) // (held glides step to where they are)
         if (count == 2)
-            stepGlides<2> (glides, work, n);
+            stepGlides<2, 3> (glides, work, n);
         else
-            stepGlides<1> (glides, work, n);
+            stepGlides<1, 3> (glides, work, n);
     finishGlides (channels, glides, count);
 }
 
@@ -465,12 +476,12 @@ TULVEX_LADDER_INLINE void decimateSample (Decimation& decimation, const Stretch*
 }
 
 // What carries along at ladder step n: a decimated sample every other step, a glide step.
-template <int N>
+template <int N, int glideMode>
 TULVEX_LADDER_INLINE void carry (Glides& glides, Decimation& decimation, Stretch* work, int n) noexcept
 {
     if ((n & 1) == 0 && (n >> 1) < decimation.samples)
         decimateSample<N> (decimation, work, n >> 1);
-    stepGlides<N> (glides, work, n);
+    stepGlides<N, glideMode> (glides, work, n);
 }
 
 // The samples the ladder steps left (from the first sample not yet decimated on), the
@@ -608,9 +619,12 @@ TULVEX_LADDER_INLINE void respond (Stretch& w, const float* states, int stride, 
 
 // Two ladders whose maps move, as one vector: per step, state i of each moves by ((D_i0 s_0 +
 // D_i1 s_1) + (D_i2 s_2 + D_i3 s_3)) + e_i, the sums in the same order as row by row.
+template <int glideMode>
 TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, Stretch* work, int m,
                                    unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
 {
+    Glides carriedGlides = glides; // locals, kept in registers
+    Decimation carriedDecimation = decimation;
     Pair columns[steps][5];
     Pair states[steps];
     for (int c = 0; c < 2; ++c)
@@ -623,7 +637,7 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
 
     for (int n = 0; n < 2 * m; ++n)
     {
-        carry<2> (glides, decimation, work, n);
+        carry<2, glideMode> (carriedGlides, carriedDecimation, work, n);
         states[n] = v;
         const Pair* column = columns[n];
         const Pair v0 = __builtin_shufflevector (v, v, 0, 0, 0, 0, 4, 4, 4, 4);
@@ -632,6 +646,8 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
         const Pair v3 = __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7);
         v = v + (((column[0] * v0 + column[1] * v1) + (column[2] * v2 + column[3] * v3)) + column[4]);
     }
+    glides = carriedGlides;
+    decimation = carriedDecimation;
 
     for (int c = 0; c < 2; ++c)
     {
@@ -649,10 +665,12 @@ TULVEX_LADDER_INLINE void runPair (const LadderFilter::ChannelBlock* channels, S
 // map stays in registers and its four rows run as one vector, s_i moving by ((D_i0 s_0 + D_i1
 // s_1) + (D_i2 s_2 + D_i3 s_3)) + eGain_i u0, the sums in the same order as row by row. The
 // others read their map step by step.
-template <int N, unsigned settledMask>
+template <int N, unsigned settledMask, int glideMode>
 TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels, Stretch* work, int m, Glides& glides,
                                       Decimation& decimation) noexcept
 {
+    Glides carriedGlides = glides; // locals, kept in registers
+    Decimation carriedDecimation = decimation;
     float s[N][4];
     Lanes held[N], columns[N][4], eGain[N];
     Lanes states[N][steps];
@@ -673,7 +691,7 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
 
     for (int n = 0; n < 2 * m; ++n)
     {
-        carry<N> (glides, decimation, work, n);
+        carry<N, glideMode> (carriedGlides, carriedDecimation, work, n);
         for (int c = 0; c < N; ++c)
         {
             Stretch& w = work[c];
@@ -704,6 +722,8 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
                 v3 + (((w.D[3][0][n] * v0 + w.D[3][1][n] * v1) + (w.D[3][2][n] * v2 + w.D[3][3][n] * v3)) + w.e[3][n]);
         }
     }
+    glides = carriedGlides;
+    decimation = carriedDecimation;
 
     for (int c = 0; c < N; ++c)
     {
@@ -719,21 +739,34 @@ TULVEX_LADDER_INLINE void runLadders (const LadderFilter::ChannelBlock* channels
 }
 
 // runLadders for count (0 to 2) ladders, bit c of settledMask set when ladder c's map holds still.
-TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
-                                  unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
+template <int glideMode>
+TULVEX_LADDER_INLINE void runAllFor (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
+                                     unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
 {
     if (count == 2)
         switch (settledMask)
         {
-            case 3: runLadders<2, 3> (channels, work, m, glides, decimation); break;
-            default: runPair (channels, work, m, settledMask, glides, decimation); break;
+            case 3: runLadders<2, 3, glideMode> (channels, work, m, glides, decimation); break;
+            default: runPair<glideMode> (channels, work, m, settledMask, glides, decimation); break;
         }
     else if (count == 1)
     {
         if (settledMask != 0)
-            runLadders<1, 1> (channels, work, m, glides, decimation);
+            runLadders<1, 1, glideMode> (channels, work, m, glides, decimation);
         else
-            runLadders<1, 0> (channels, work, m, glides, decimation);
+            runLadders<1, 0, glideMode> (channels, work, m, glides, decimation);
+    }
+}
+
+TULVEX_LADDER_INLINE void runAll (const LadderFilter::ChannelBlock* channels, Stretch* work, int count, int m,
+                                  unsigned settledMask, Glides& glides, Decimation& decimation) noexcept
+{
+    switch ((glides.stepG ? 1 : 0) | (glides.stepK ? 2 : 0))
+    {
+        case 0: runAllFor<0> (channels, work, count, m, settledMask, glides, decimation); break;
+        case 1: runAllFor<1> (channels, work, count, m, settledMask, glides, decimation); break;
+        case 2: runAllFor<2> (channels, work, count, m, settledMask, glides, decimation); break;
+        default: runAllFor<3> (channels, work, count, m, settledMask, glides, decimation); break;
     }
 }
 
