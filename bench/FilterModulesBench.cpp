@@ -34,6 +34,19 @@ void CascadeSteadyBlock (benchmark::State& loop)
         rig.module.process (tulvex::bench::blockSize);
     tulvex::bench::timeBlocks (loop, rig.module);
 }
+// As in the slow factory programs: the cutoff CVs move (an envelope), resonance and drive
+// unpatched, so the maps move every step while the resonance glides hold.
+void CascadeCutoffSweepBlock (benchmark::State& loop)
+{
+    tulvex::test::ModuleRig<tulvex::Cascade> rig ("casA", tulvex::bench::sampleRate, tulvex::bench::blockSize);
+    tulvex::bench::feedSinesAndSweeps (rig.module);
+    for (const int cv :
+         { tulvex::Cascade::resonanceA, tulvex::Cascade::resonanceB, tulvex::Cascade::driveA, tulvex::Cascade::driveB })
+        std::fill (rig.module.inputs[(size_t) cv].buffer.begin(), rig.module.inputs[(size_t) cv].buffer.end(), 0.0f);
+    for (int i = 0; i < 100; ++i) // half a second: the resonance glides settle
+        rig.module.process (tulvex::bench::blockSize);
+    tulvex::bench::timeBlocks (loop, rig.module);
+}
 void SpectraBlock (benchmark::State& loop)
 {
     timeAtDefaults<tulvex::Spectra> (loop, "spcA");
@@ -44,6 +57,7 @@ void SpectraBlock (benchmark::State& loop)
 BENCHMARK (PrismBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (CascadeBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (CascadeSteadyBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (CascadeCutoffSweepBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SpectraBlock)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

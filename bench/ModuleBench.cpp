@@ -94,6 +94,21 @@ void BM_IrisGate (benchmark::State& state)
 }
 BENCHMARK (BM_IrisGate)->Unit (benchmark::kMicrosecond);
 
+// Every channel in gate mode, as in the slow factory programs: no filter pass.
+void BM_IrisGateGates (benchmark::State& state)
+{
+    tulvex::test::ModuleRig<tulvex::IrisGate> rig ("lpgA", sampleRate, blockSize);
+    for (int c = 1; c <= tulvex::IrisGate::numChannels; ++c)
+    {
+        rig.set (juce::String (c) + ".mode", (float) tulvex::dsp::LowPassGate::gate);
+        rig.set (juce::String (c) + ".level", 3.0f);
+    }
+    feedInputs (rig.module);
+    const RealTimeFactor realTime (state);
+    tulvex::bench::timeBlocks (state, rig.module);
+}
+BENCHMARK (BM_IrisGateGates)->Unit (benchmark::kMicrosecond);
+
 void BM_Bridge (benchmark::State& state)
 {
     runModule (state, *processor().modulePointers.bridge);
