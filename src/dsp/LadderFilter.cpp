@@ -790,6 +790,9 @@ TULVEX_LADDER_INLINE void readAllInputs (const LadderFilter::ChannelBlock* chann
 TULVEX_LADDER_INLINE void processBlock (const LadderFilter::ChannelBlock* channels, int count, int numSamples,
                                         double sampleRate) noexcept
 {
+    if (count == 0)
+        return;
+
     Stretch work[LadderFilter::maxChannels];
     const auto cutoffLimit = (float) (0.42 * sampleRate);
 

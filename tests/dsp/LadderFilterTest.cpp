@@ -475,6 +475,22 @@ TEST (LadderFilter, AnyBlockSizesRenderTheSameSamples)
     }
 }
 
+// No ladders (or a block of none) is nothing to do, whatever the block's length.
+TEST (LadderFilter, NoLaddersLeaveEverythingAsItWas)
+{
+    LadderFilter filter;
+    filter.prepare (48000.0);
+    const std::vector<float> in (300, 1.0f), cv (300, 0.0f);
+    std::vector<float> out (300, 7.0f);
+    const LadderFilter::ChannelBlock block { &filter, {}, in.data(), cv.data(), cv.data(), cv.data(), out.data() };
+
+    LadderFilter::processChannels (&block, 0, 300, 48000.0);
+    LadderFilter::processChannels (&block, 1, 0, 48000.0);
+    EXPECT_EQ (out, std::vector<float> (300, 7.0f));
+    EXPECT_EQ (filter.s4, 0.0f);
+    EXPECT_EQ (filter.g, 0.1f);
+}
+
 // The AVX2 compilation of the loops does the SSE2 one's operations in the same order, so the
 // samples agree to the last bit; a machine without AVX2 runs only the SSE2 one.
 TEST (LadderFilter, BothVectorWidthsRenderTheSameSamples)
