@@ -42,6 +42,22 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
+    // n samples written in order, as n calls of write would: at most two copies.
+    void writeRun (const float* x, int n) noexcept
+    {
+        const int length = mask + 1;
+        if (n > length) // only a released line is this short
+        {
+            for (int j = 0; j < n; ++j)
+                write (x[j]);
+            return;
+        }
+        const int before = std::min (n, length - writeIndex);
+        std::copy_n (x, before, ring.data() + writeIndex);
+        std::copy_n (x + before, n - before, ring.data());
+        writeIndex = (writeIndex + n) & mask;
+    }
+
     // Where a read of a delay falls: `back` slots behind the last written sample, then `f` of
     // the way towards the newer one. A delay that holds still for a block is split once.
     struct Tap

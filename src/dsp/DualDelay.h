@@ -60,6 +60,10 @@ public:
 
     float modPhase = 0.0f; // 0..1, sine to A and cosine to B
 
+    // Reads eight taps to an AVX2 vector where the processor has it (false keeps to scalar
+    // reads); both give the same samples.
+    bool wideVectors = true;
+
     // How many of the newest writes of both lines were exact zeros, at most a line's length: a
     // line whose every slot was last written with 0 holds only zeros.
     int silentWrites = 8;
@@ -70,6 +74,12 @@ public:
     float dcStateA = 0.0f;
     float dampStateB = 0.0f;
     float dcStateB = 0.0f;
+
+private:
+    // Moves a glided time on by n <= 64 samples of its CV (steadyCv: every sample of the block
+    // equals the first); out[j] is the time at sample j.
+    void glideStretch (double& smoothed, const float* cv, float target, bool steadyCv, double* out,
+                       int n) const noexcept;
 };
 
 } // namespace tulvex::dsp
