@@ -100,7 +100,7 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
                     mults[j] = std::exp (k / mults[j]);
         }
 
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count;)
         {
             const int i = start + j;
             const bool high = settings.manualGate || isGateHigh (gateIn[i]);
@@ -146,6 +146,49 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
 
             gateWasHigh = high;
             out[i] = level * 10.0f;
+            ++j;
+
+            // The samples after it whose gate reads as this one's, while the stage holds: the
+            // same steps as above with the edge and the gate's own tests known to fail.
+            const bool releasing = mode == sustained && ! high;
+            const float* gate = gateIn + start;
+            float* o = out + start;
+            const auto unchanged = [&] (int at) { return (settings.manualGate || isGateHigh (gate[at])) == high; };
+            if (stage == decay)
+            {
+                for (; j < count && unchanged (j); ++j)
+                {
+                    level *= mults[(size_t) j];
+                    if (level < 0.001f)
+                    {
+                        level = 0.0f;
+                        stage = mode == cyclic ? attack : idle;
+                        o[j++] = 0.0f;
+                        break;
+                    }
+                    o[j] = level * 10.0f;
+                }
+            }
+            else if (stage == attack && ! releasing)
+            {
+                for (; j < count && unchanged (j); ++j)
+                {
+                    level += steps[(size_t) j];
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = (mode == sustained && high) ? sustain : decay;
+                        o[j++] = 10.0f;
+                        break;
+                    }
+                    o[j] = level * 10.0f;
+                }
+            }
+            else if ((stage == sustain && high) || (stage == idle && mode != cyclic))
+            {
+                for (; j < count && unchanged (j); ++j)
+                    o[j] = level * 10.0f;
+            }
         }
     }
 }

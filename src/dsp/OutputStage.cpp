@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/BlockChecks.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/EqualPowerPan.h"
 #include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
@@ -65,16 +66,42 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
     addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
 }
 
+namespace
+{
+// left and right replaced by tanh (g x): within 2e-7 of std::tanh and vectorised (the library
+// call was most of an empty rack's cost).
+void clipChannels (float* left, float* right, int count, float g) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        left[j] = fast::tanh (g * left[j]);
+        right[j] = fast::tanh (g * right[j]);
+    }
+}
+
+#if defined(__SSE2__)
+// The same loop compiled for AVX2, eight samples to a vector: the same samples.
+__attribute__ ((target ("avx2"))) void clipChannelsAvx2 (float* left, float* right, int count, float g) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        left[j] = fast::tanh (g * left[j]);
+        right[j] = fast::tanh (g * right[j]);
+    }
+}
+#endif
+} // namespace
+
 OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
 {
     const auto g = master * master * 1.4f;
 
-    for (int j = 0; j < count; ++j)
-    {
-        // Within 2e-7 of std::tanh and vectorised: the library call was most of an empty rack's cost.
-        left[j] = fast::tanh (g * left[j]);
-        right[j] = fast::tanh (g * right[j]);
-    }
+#if defined(__SSE2__)
+    if (cpuHasAvx2())
+        clipChannelsAvx2 (left, right, count, g);
+    else
+#endif
+        clipChannels (left, right, count, g);
 
     if (count <= 0)
         return {};

@@ -25,6 +25,50 @@ int32_t clampCount (int32_t lo, int32_t hi, int32_t v) noexcept
 {
     return v < lo ? lo : (hi < v ? hi : v);
 }
+
+// One output's triggers over a block whose samples start at 0 V: each trigger holds the output
+// high for its length, written a span at a time once the span ends, so triggers that overlap
+// cost no extra writes. The span starts as the countdown carried in from the last block.
+class TriggerSpans
+{
+public:
+    TriggerSpans (float* output, int32_t carried, int blockLength) noexcept :
+        out (output), length (std::max (blockLength, 0)), end (std::min ((int64_t) carried, length)), last (carried)
+    {
+    }
+
+    // A trigger of `samples` samples from sample i (i at or after every earlier trigger).
+    void trigger (int i, int32_t samples) noexcept
+    {
+        if (i > end)
+        {
+            flush();
+            start = i;
+        }
+        last = (int64_t) i + samples;
+        end = std::min (last, length);
+    }
+
+    // Writes what is pending; returns the countdown left after the block.
+    int32_t finish() noexcept
+    {
+        flush();
+        return (int32_t) std::max ((int64_t) 0, last - length);
+    }
+
+private:
+    void flush() noexcept
+    {
+        for (int64_t i = start; i < end; ++i)
+            out[i] = gateHighVolts;
+    }
+
+    float* out;
+    int64_t length;
+    int64_t start = 0;
+    int64_t end;  // one past the last high sample so far, at most the block length
+    int64_t last; // where the newest trigger ends, past the block if it runs on
+};
 } // namespace
 
 int32_t RatchetClock::divisionFor (float setValue, float knobValue) noexcept
@@ -80,46 +124,66 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
     const auto shortestInterval = static_cast<int32_t> (sampleRate * 0.01); // 10 ms
     const auto longestInterval = static_cast<int32_t> (sampleRate * 10.0);  // 10 s
 
-    float* tickOut = out[tickOutput];
-    float* divAOut = out[divAOutput];
-    float* divBOut = out[divBOutput];
-    float* ratchetOut = out[ratchetOutput];
-    float* tockOut = out[tockOutput];
+    for (int k = 0; k < numOutputs; ++k)
+        std::fill_n (out[k], std::max (count, 0), 0.0f);
+
+    TriggerSpans tickSpans (out[tickOutput], tickCountdown, count);
+    TriggerSpans divASpans (out[divAOutput], divACountdown, count);
+    TriggerSpans divBSpans (out[divBOutput], divBCountdown, count);
+    TriggerSpans ratchetSpans (out[ratchetOutput], ratchetCountdown, count);
+    TriggerSpans tockSpans (out[tockOutput], tockCountdown, count);
+
+    // The tick phase's step of every sample, worked out a stretch ahead: a sine at half the tick
+    // rate speeds the clock up to +-60 %, so consecutive beats alternate short and long while the
+    // mean rate holds. No swing needs no sine.
+    constexpr int stretch = 64;
+    double steps[stretch];
+    float swingPhases[stretch];
+    const bool swinging = running && depth != 0.0f;
+    if (running && ! swinging)
+        std::fill_n (steps, stretch, (0.0 * depth * 0.6 + 1.0) * tickIncrement);
 
     for (int i = 0; i < count; ++i)
     {
+        const int inStretch = i % stretch;
+        if (running && inStretch == 0)
+        {
+            // The swing phase runs whenever the clock does, swing or none.
+            const int n = std::min (stretch, count - i);
+            for (int j = 0; j < n; ++j)
+            {
+                advanceRatePhase (swingPhase, swingIncrement);
+                swingPhases[j] = (float) swingPhase;
+            }
+            if (swinging)
+                for (int j = 0; j < n; ++j)
+                    steps[j] = ((double) dsp::fast::sin2Pi (swingPhases[j]) * depth * 0.6 + 1.0) * tickIncrement;
+        }
+
         const bool high = isGateHigh (clockIn[i]);
         bool tick = high && ! clockWasHigh;
         clockWasHigh = high;
 
-        if (running)
-        {
-            // A sine at half the tick rate speeds the clock up to +-60 %, so consecutive beats
-            // alternate short and long while the mean rate holds. No swing needs no sine.
-            advanceRatePhase (swingPhase, swingIncrement);
-            const double s = depth != 0.0f ? (double) dsp::fast::sin2Pi (swingPhase) : 0.0;
-
-            if (advanceRatePhase (phase, (s * depth * 0.6 + 1.0) * tickIncrement))
-                tick = true;
-        }
+        if (running && advanceRatePhase (phase, steps[inStretch]))
+            tick = true;
 
         if (tick)
         {
-            tickCountdown = T;
+            tickSpans.trigger (i, T);
 
             if (tockProbability > xorshiftStar (rngState))
-                tockCountdown = T;
+                tockSpans.trigger (i, T);
 
             if (++divACounter >= NA)
             {
                 divACounter = 0;
-                divACountdown = T;
+                divASpans.trigger (i, T);
             }
 
             if (++divBCounter >= NB)
             {
                 divBCounter = 0;
-                divBCountdown = T;
+                divBSpans.trigger (i, T);
             }
         }
 
@@ -195,22 +259,19 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
             }
             else
             {
-                ratchetCountdown = T;
+                ratchetSpans.trigger (i, T);
                 --ratchetsLeft;
                 ratchetWait = ratchetsLeft > 0 ? ratchetSpacing : -1;
             }
         }
-
-        tickOut[i] = tickCountdown > 0 ? gateHighVolts : 0.0f;
-        divAOut[i] = divACountdown > 0 ? gateHighVolts : 0.0f;
-        divBOut[i] = divBCountdown > 0 ? gateHighVolts : 0.0f;
-        ratchetOut[i] = ratchetCountdown > 0 ? gateHighVolts : 0.0f;
-        tockOut[i] = tockCountdown > 0 ? gateHighVolts : 0.0f;
-
-        for (auto* countdown : { &tickCountdown, &divACountdown, &divBCountdown, &ratchetCountdown, &tockCountdown })
-            if (*countdown > 0)
-                --*countdown;
     }
+
+    // Each output's countdown carries what is left of its last trigger into the next block.
+    tickCountdown = tickSpans.finish();
+    divACountdown = divASpans.finish();
+    divBCountdown = divBSpans.finish();
+    ratchetCountdown = ratchetSpans.finish();
+    tockCountdown = tockSpans.finish();
 }
 
 } // namespace tulvex

@@ -72,6 +72,24 @@ TEST (OutputStage, MasterSoftClipsAndMetersTheRms)
     EXPECT_NEAR (halfLeft[0], std::tanh (0.35), 1.0e-6);
     EXPECT_NEAR (halfRight[9], -std::tanh (0.35), 1.0e-6);
 
+    // Every sample of a long block, across the curve and into saturation, with non-multiple lengths.
+    for (const int count : { 512, 77 })
+    {
+        std::vector<float> rampLeft, rampRight;
+        for (int i = 0; i < count; ++i)
+        {
+            rampLeft.push_back (-20.0f + 40.0f * (float) i / (float) count);
+            rampRight.push_back (0.01f * (float) (i % 50));
+        }
+        const auto inLeft = rampLeft, inRight = rampRight;
+        OutputStage::finish (rampLeft.data(), rampRight.data(), count, 0.8f);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            ASSERT_NEAR (rampLeft[i], std::tanh (0.896 * inLeft[i]), 1.0e-6) << count << " " << i;
+            ASSERT_NEAR (rampRight[i], std::tanh (0.896 * inRight[i]), 1.0e-6) << count << " " << i;
+        }
+    }
+
     const auto none = OutputStage::finish (left.data(), right.data(), 0, 1.0f);
     EXPECT_EQ (none.left, 0.0f);
     EXPECT_EQ (none.right, 0.0f);
