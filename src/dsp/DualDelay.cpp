@@ -112,6 +112,64 @@ void readStretch (const CubicDelayLine& line, const double* delays, float* out, 
     readTapsScalar (line, back, f, out, done, n);
 }
 
+// The read delays in samples of one stretch, from the modulation phases and the glided times.
+struct ModulatedDelays
+{
+    const float* phases;
+    const double* timeA; // seconds
+    const double* timeB;
+    float depth; // seconds
+    double sampleRate;
+    double* delayA;
+    double* delayB;
+    int n;
+};
+
+// Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write. The fast
+// sine's 3e-7 error moves a read by under a nanosecond.
+inline void modulateBody (const ModulatedDelays& d) noexcept
+{
+    for (int j = 0; j < d.n; ++j)
+    {
+        d.delayA[j] = std::max ((double) (fast::sin2Pi (d.phases[j]) * d.depth) + d.timeA[j], 0.002) * d.sampleRate;
+        d.delayB[j] = std::max ((double) (fast::cos2Pi (d.phases[j]) * d.depth) + d.timeB[j], 0.002) * d.sampleRate;
+    }
+}
+
+// Every write passes tanh, so the lines stay within +-1 even at feedback 1.1.
+inline void saturateBody (float* wA, float* wB, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        wA[j] = fast::tanh (wA[j]);
+        wB[j] = fast::tanh (wB[j]);
+    }
+}
+
+void modulate (const ModulatedDelays& d) noexcept
+{
+    modulateBody (d);
+}
+
+void saturate (float* wA, float* wB, int n) noexcept
+{
+    saturateBody (wA, wB, n);
+}
+
+#if defined(__SSE2__)
+// The same loops compiled for AVX2, twice the samples to a vector and no fused multiply-adds:
+// the same values.
+__attribute__ ((target ("avx2"))) void modulateAvx2 (const ModulatedDelays& d) noexcept
+{
+    modulateBody (d);
+}
+
+__attribute__ ((target ("avx2"))) void saturateAvx2 (float* wA, float* wB, int n) noexcept
+{
+    saturateBody (wA, wB, n);
+}
+#endif
+
 // Non-finite input reads as 0; finite input passes unclamped (the graph already zeroes
 // non-finite cable sums, this keeps a direct NaN from poisoning the lines or the glide).
 constexpr float noClamp = std::numeric_limits<float>::max();
@@ -271,13 +329,13 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
             phases[j] = modPhase;
         }
 
-        // Quadrature modulation: sine on A, cosine on B; never closer than 2 ms to the write.
-        // The fast sine's 3e-7 error moves a read by under a nanosecond.
-        for (int j = 0; j < n; ++j)
-        {
-            dA[j] = std::max ((double) (fast::sin2Pi (phases[j]) * depth) + sA[j], 0.002) * sampleRate;
-            dB[j] = std::max ((double) (fast::cos2Pi (phases[j]) * depth) + sB[j], 0.002) * sampleRate;
-        }
+        const ModulatedDelays delays { phases, sA, sB, depth, sampleRate, dA, dB, n };
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            modulateAvx2 (delays);
+        else
+#endif
+            modulate (delays);
 
         // Each read as at its own sample: the write position moves on by one per sample.
         readStretch (lineA, dA, yA, n, wideVectors);
@@ -309,12 +367,12 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
             wB[j] = pingPongOn ? hB : hB + xB[j] * 0.2f;
         }
 
-        // Every write passes tanh, so the lines stay within ±1 even at feedback 1.1.
-        for (int j = 0; j < n; ++j)
-        {
-            wA[j] = fast::tanh (wA[j]);
-            wB[j] = fast::tanh (wB[j]);
-        }
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            saturateAvx2 (wA, wB, n);
+        else
+#endif
+            saturate (wA, wB, n);
         lineA.writeRun (wA, n);
         lineB.writeRun (wB, n);
 

@@ -20,6 +20,41 @@
 namespace tulvex::dsp
 {
 
+namespace
+{
+// The modulated delays of lines 1 and 4 over a run, in samples.
+struct Swings
+{
+    const float* phases;
+    float delay0, delay3, modulation;
+    float* swings0;
+    float* swings3;
+    int n;
+};
+
+inline void swingBody (const Swings& s) noexcept
+{
+    for (int j = 0; j < s.n; ++j)
+    {
+        s.swings0[j] = s.delay0 + fast::sin2Pi (s.phases[j]) * s.modulation * 14.0f;
+        s.swings3[j] = s.delay3 + fast::cos2Pi (s.phases[j]) * s.modulation * 10.0f;
+    }
+}
+
+void swingRun (const Swings& s) noexcept
+{
+    swingBody (s);
+}
+
+#if defined(__SSE2__)
+// The same loop compiled for AVX2 (no fused multiply-adds): the same values.
+__attribute__ ((target ("avx2"))) void swingRunAvx2 (const Swings& s) noexcept
+{
+    swingBody (s);
+}
+#endif
+} // namespace
+
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
     sizeBuffers (sampleRate);
@@ -108,13 +143,18 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     }
 
     // Per-line delay in samples and the gain that gives -60 dB after decaySeconds.
+    // The gains stay as they were while the size and decay do (a settled glide stops moving).
     std::array<float, numLines> delays;
-    std::array<float, numLines> gains;
+    const bool sameGains = smoothedSize == gainsSize && decaySeconds == gainsDecay;
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
         delays[k] = smoothedSize * lineSeconds[k] * srf;
-        gains[k] = std::pow (10.0f, -3.0f * smoothedSize * lineSeconds[k] / decaySeconds);
+        if (! sameGains)
+            lineGains[k] = std::pow (10.0f, -3.0f * smoothedSize * lineSeconds[k] / decaySeconds);
     }
+    gainsSize = smoothedSize;
+    gainsDecay = decaySeconds;
+    const auto& gains = lineGains;
 
     // Taps of the delays that hold still for the block: the pre-delay and the unmodulated lines.
     const auto preTap = preDelayLine.tapFor (preSamples);
@@ -149,11 +189,13 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             advanceRatePhase (modPhase, increment);
             phases[(size_t) j] = modPhase;
         }
-        for (size_t j = 0; j < (size_t) n; ++j)
-        {
-            swings0[j] = delays[0] + fast::sin2Pi (phases[j]) * mod * 14.0f;
-            swings3[j] = delays[3] + fast::cos2Pi (phases[j]) * mod * 10.0f;
-        }
+        const Swings swings { phases.data(), delays[0], delays[3], mod, swings0.data(), swings3.data(), n };
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            swingRunAvx2 (swings);
+        else
+#endif
+            swingRun (swings);
 
         // The feed, a run at a time: the pre-delay written for the whole run, then read as each
         // sample would have read it just after its own write. Non-finite input reads as 0; finite

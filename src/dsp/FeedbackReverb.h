@@ -2,6 +2,7 @@
 
 #include "dsp/CubicDelayLine.h"
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace tulvex::dsp
@@ -65,6 +66,11 @@ public:
     std::array<float, numLines> dampStates {}; // per-line damping lowpass
     float modPhase = 0.0f;                     // 0..1, 0.9 Hz
     float smoothedSize = 1.0f;                 // glides 5 % of the way per block
+
+    // Each line's gain per pass and the size and decay time it was worked out for (NaN: none yet).
+    std::array<float, numLines> lineGains {};
+    float gainsSize = std::numeric_limits<float>::quiet_NaN();
+    float gainsDecay = std::numeric_limits<float>::quiet_NaN();
 
     // The eight lines run as vectors across the lines (one read, mix, damping and write of all
     // eight per sample); false runs them one by one, the reference the vector path is held to.

@@ -35,6 +35,29 @@ __attribute__ ((noinline)) void addMovingChannel (const float* audio, const floa
         right[j] += x * gainR;
     }
 }
+inline void addSteadyBody (const float* audio, float gainL, float gainR, float* left, float* right, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const auto x = std::isfinite (audio[j]) ? audio[j] : 0.0f;
+        left[j] += x * gainL;
+        right[j] += x * gainR;
+    }
+}
+
+void addSteadyChannel (const float* audio, float gainL, float gainR, float* left, float* right, int count) noexcept
+{
+    addSteadyBody (audio, gainL, gainR, left, right, count);
+}
+
+#if defined(__SSE2__)
+// The same loop compiled for AVX2 (no fused multiply-adds): the same sums.
+__attribute__ ((target ("avx2"))) void addSteadyChannelAvx2 (const float* audio, float gainL, float gainR, float* left,
+                                                             float* right, int count) noexcept
+{
+    addSteadyBody (audio, gainL, gainR, left, right, count);
+}
+#endif
 } // namespace
 
 void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
@@ -53,13 +76,12 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
         const float gainL = gains.left * level * 0.2f;
         const float gainR = gains.right * level * 0.2f;
 
-        for (int j = 0; j < count; ++j)
-        {
-            const auto x = std::isfinite (audio[j]) ? audio[j] : 0.0f;
-            left[j] += x * gainL;
-            right[j] += x * gainR;
-        }
-
+#if defined(__SSE2__)
+        if (cpuHasAvx2())
+            addSteadyChannelAvx2 (audio, gainL, gainR, left, right, count);
+        else
+#endif
+            addSteadyChannel (audio, gainL, gainR, left, right, count);
         return;
     }
 
@@ -68,45 +90,23 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
 
 namespace
 {
-// left and right replaced by tanh (g x): within 2e-7 of std::tanh and vectorised (the library
-// call was most of an empty rack's cost).
-void clipChannels (float* left, float* right, int count, float g) noexcept
+// Sums of squares of left and right, in interleaved partial sums so the additions do not wait on
+// each other.
+struct Powers
+{
+    double left, right;
+};
+
+// left and right replaced by tanh (g x), within 2e-7 of std::tanh and vectorised (the library
+// call was most of an empty rack's cost); returns their powers.
+inline Powers clipBody (float* left, float* right, int count, float g) noexcept
 {
     for (int j = 0; j < count; ++j)
     {
         left[j] = fast::tanh (g * left[j]);
         right[j] = fast::tanh (g * right[j]);
     }
-}
 
-#if defined(__SSE2__)
-// The same loop compiled for AVX2, eight samples to a vector: the same samples.
-__attribute__ ((target ("avx2"))) void clipChannelsAvx2 (float* left, float* right, int count, float g) noexcept
-{
-    for (int j = 0; j < count; ++j)
-    {
-        left[j] = fast::tanh (g * left[j]);
-        right[j] = fast::tanh (g * right[j]);
-    }
-}
-#endif
-} // namespace
-
-OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
-{
-    const auto g = master * master * 1.4f;
-
-#if defined(__SSE2__)
-    if (cpuHasAvx2())
-        clipChannelsAvx2 (left, right, count, g);
-    else
-#endif
-        clipChannels (left, right, count, g);
-
-    if (count <= 0)
-        return {};
-
-    // The power in interleaved partial sums, so the additions do not wait on each other.
     constexpr int ways = 4;
     double partL[ways] {}, partR[ways] {};
     int j = 0;
@@ -121,11 +121,38 @@ OutputStage::Meters OutputStage::finish (float* left, float* right, int count, f
         partL[0] += (double) left[j] * left[j];
         partR[0] += (double) right[j] * right[j];
     }
-    const double sumL = (partL[0] + partL[1]) + (partL[2] + partL[3]);
-    const double sumR = (partR[0] + partR[1]) + (partR[2] + partR[3]);
+    return { (partL[0] + partL[1]) + (partL[2] + partL[3]), (partR[0] + partR[1]) + (partR[2] + partR[3]) };
+}
 
-    return { std::min (3.0f * (float) std::sqrt (sumL / count), 1.0f),
-             std::min (3.0f * (float) std::sqrt (sumR / count), 1.0f) };
+Powers clip (float* left, float* right, int count, float g) noexcept
+{
+    return clipBody (left, right, count, g);
+}
+
+#if defined(__SSE2__)
+// The same loops compiled for AVX2 (no fused multiply-adds): the same samples and sums.
+__attribute__ ((target ("avx2"))) Powers clipAvx2 (float* left, float* right, int count, float g) noexcept
+{
+    return clipBody (left, right, count, g);
+}
+#endif
+} // namespace
+
+OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
+{
+    const auto g = master * master * 1.4f;
+
+#if defined(__SSE2__)
+    const auto powers = cpuHasAvx2() ? clipAvx2 (left, right, count, g) : clip (left, right, count, g);
+#else
+    const auto powers = clip (left, right, count, g);
+#endif
+
+    if (count <= 0)
+        return {};
+
+    return { std::min (3.0f * (float) std::sqrt (powers.left / count), 1.0f),
+             std::min (3.0f * (float) std::sqrt (powers.right / count), 1.0f) };
 }
 
 } // namespace tulvex::dsp
