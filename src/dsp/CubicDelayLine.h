@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tulvex
@@ -46,6 +47,8 @@ public:
     void writeRun (const float* x, int n) noexcept
     {
         const int length = mask + 1;
+        if (n <= 0)
+            return;
         if (n > length) // only a released line is this short
         {
             for (int j = 0; j < n; ++j)
@@ -53,8 +56,8 @@ public:
             return;
         }
         const int before = std::min (n, length - writeIndex);
-        std::copy_n (x, before, ring.data() + writeIndex);
-        std::copy_n (x + before, n - before, ring.data());
+        std::memcpy (ring.data() + writeIndex, x, sizeof (float) * (size_t) before);
+        std::memcpy (ring.data(), x + before, sizeof (float) * (size_t) (n - before));
         writeIndex = (writeIndex + n) & mask;
     }
 

@@ -245,11 +245,14 @@ void DualDelay::glideStretch (double& smoothed, const float* cv, float target, b
         }
     }
 
+    // A local while the loop runs: the stores to out could otherwise alias the glided time.
+    double time = smoothed;
     for (int j = 0; j < n; ++j)
     {
-        smoothed += ((double) glideTarget (cv[j], target) - smoothed) * glide;
-        out[j] = smoothed;
+        time += ((double) glideTarget (cv[j], target) - time) * glide;
+        out[j] = time;
     }
+    smoothed = time;
 }
 
 void DualDelay::process (const float* inA, const float* inB, const float* tcvA, const float* tcvB, float* outA,

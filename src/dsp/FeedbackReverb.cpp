@@ -46,11 +46,68 @@ void swingRun (const Swings& s) noexcept
     swingBody (s);
 }
 
+// One diffuser's allpass over `length` slots that do not wrap, the feed replaced by its output.
+inline void diffuseBody (float* slots, float* feed, int length, float g) noexcept
+{
+    for (int j = 0; j < length; ++j)
+    {
+        const float u = slots[j] - g * feed[j];
+        slots[j] = u * g + feed[j];
+        feed[j] = u;
+    }
+}
+
+void diffuse (float* slots, float* feed, int length, float g) noexcept
+{
+    diffuseBody (slots, feed, length, g);
+}
+
+// The wet network outputs (before their 5 V scaling) mixed with the dry input.
+struct Mix
+{
+    const float* left;
+    const float* right;
+    const float* dryL;
+    const float* dryR;
+    float* outL;
+    float* outR;
+    float wet;
+    int n;
+};
+
+inline void mixBody (const Mix& m) noexcept
+{
+    // The outputs are the module's own buffers, apart from the run's locals it reads.
+    float* __restrict outL = m.outL;
+    float* __restrict outR = m.outR;
+    const float wet = m.wet;
+    for (int j = 0; j < m.n; ++j)
+    {
+        outL[j] = m.left[j] * 5.0f * wet + (1.0f - wet) * m.dryL[j];
+        outR[j] = m.right[j] * 5.0f * wet + (1.0f - wet) * m.dryR[j];
+    }
+}
+
+void mixRun (const Mix& m) noexcept
+{
+    mixBody (m);
+}
+
 #if defined(__SSE2__)
-// The same loop compiled for AVX2 (no fused multiply-adds): the same values.
+// The same loops compiled for AVX2 (no fused multiply-adds): the same values.
 __attribute__ ((target ("avx2"))) void swingRunAvx2 (const Swings& s) noexcept
 {
     swingBody (s);
+}
+
+__attribute__ ((target ("avx2"))) void diffuseAvx2 (float* slots, float* feed, int length, float g) noexcept
+{
+    diffuseBody (slots, feed, length, g);
+}
+
+__attribute__ ((target ("avx2"))) void mixAvx2 (const Mix& m) noexcept
+{
+    mixBody (m);
 }
 #endif
 } // namespace
@@ -220,13 +277,12 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             {
                 const int length = std::min (n - done, diffuser.length - diffuser.index);
                 float* slots = diffuser.buffer.data() + diffuser.index;
-                float* feed = t.data() + done;
-                for (int j = 0; j < length; ++j)
-                {
-                    const float u = slots[j] - g * feed[j];
-                    slots[j] = u * g + feed[j];
-                    feed[j] = u;
-                }
+#if defined(__SSE2__)
+                if (wideVectors && cpuHasAvx2())
+                    diffuseAvx2 (slots, t.data() + done, length, g);
+                else
+#endif
+                    diffuse (slots, t.data() + done, length, g);
                 done += length;
                 diffuser.index += length;
                 if (diffuser.index == diffuser.length)
@@ -242,11 +298,13 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         else
             runLinesOneByOne (feed, taps, gains, cD, damp, left.data(), right.data());
 
-        for (size_t j = 0; j < (size_t) n; ++j)
-        {
-            outL[start + (int) j] = left[j] * 5.0f * wet + (1.0f - wet) * xL[j];
-            outR[start + (int) j] = right[j] * 5.0f * wet + (1.0f - wet) * xR[j];
-        }
+        const Mix mix { left.data(), right.data(), xL.data(), xR.data(), outL + start, outR + start, wet, n };
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            mixAvx2 (mix);
+        else
+#endif
+            mixRun (mix);
         peak = std::max ({ peak, peakOf (left.data(), n), peakOf (right.data(), n) });
     }
 
@@ -326,8 +384,9 @@ struct LinesRun
     int n, mask, writeIndex;
     const float* gains;
     float cD;
-    float* damp;         // 8 states, in and out
-    float (*written)[8]; // per sample, what each line is written
+    float* damp;           // 8 states, in and out
+    float (*written)[8];   // per sample, what each line is written (the SSE2 path)
+    float* const* targets; // the rings, written by the AVX2 path itself
     float* left;
     float* right;
 };
@@ -585,12 +644,33 @@ __attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
                 columns[i] = _mm256_setr_ps (e[0][j + i], e[1][j + i], e[2][j + i], e[3][j + i], e[4][j + i],
                                              e[5][j + i], e[6][j + i], e[7][j + i]);
         }
-        for (int i = 0; i < count; ++i, ++j)
+        const int at = (r.writeIndex + j) & r.mask;
+        for (int i = 0; i < count; ++i)
         {
             damp = _mm256_add_ps (damp, _mm256_mul_ps (_mm256_sub_ps (columns[i], damp), coefficient));
-            const __m256 fed = _mm256_mul_ps (feedSigns, _mm256_set1_ps (r.t[j]));
-            _mm256_store_ps (r.written[j], _mm256_add_ps (_mm256_mul_ps (damp, gains), fed));
+            const __m256 fed = _mm256_mul_ps (feedSigns, _mm256_set1_ps (r.t[j + i]));
+            columns[i] = _mm256_add_ps (_mm256_mul_ps (damp, gains), fed);
         }
+
+        // The writes (nothing in the run read them): eight samples of each line stored whole
+        // where the ring does not wrap.
+        if (count == 8 && at + 8 <= r.mask + 1)
+        {
+            transpose8 (columns);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (r.targets[k] + at, columns[k]);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                alignas (32) float lanes[8];
+                _mm256_store_ps (lanes, columns[i]);
+                for (int k = 0; k < 8; ++k)
+                    r.targets[k][(at + i) & r.mask] = lanes[k];
+            }
+        }
+        j += count;
     }
     _mm256_storeu_ps (r.damp, damp);
 }
@@ -651,16 +731,23 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
     r.written = written;
     r.left = left;
     r.right = right;
-    if (cpuHasAvx2() && wideVectors)
-        runLinesAvx2 (r);
-    else
-        runLinesSse2 (r);
-
-    // The run's writes (nothing in the run read them): four samples of four lines at a time
-    // turned into four samples of each line, stored whole where the ring does not wrap.
     std::array<float*, numLines> targets;
     for (size_t k = 0; k < (size_t) numLines; ++k)
         targets[k] = lines[k].ring.data();
+    r.targets = targets.data();
+
+    if (cpuHasAvx2() && wideVectors)
+    {
+        runLinesAvx2 (r);
+        for (auto& line : lines)
+            line.writeIndex = (writeIndex + n) & mask;
+        return;
+    }
+
+    runLinesSse2 (r);
+
+    // The run's writes (nothing in the run read them): four samples of four lines at a time
+    // turned into four samples of each line, stored whole where the ring does not wrap.
     int j = 0;
     for (; j + 4 <= n; j += 4)
     {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tulvex
 {
@@ -143,128 +144,140 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
     if (running && ! swinging)
         std::fill_n (steps, stretch, (0.0 * depth * 0.6 + 1.0) * tickIncrement);
 
-    for (int i = 0; i < count; ++i)
-    {
-        const int inStretch = i % stretch;
-        if (running && inStretch == 0)
+    // The tick phase in a local while the loop runs: the output stores could otherwise alias the
+    // member, and every step would wait for the phase to go through memory.
+    double tickPhase = phase;
+
+    // Inputs that never read high this block leave their tests out of the loop (the same steps).
+    const auto renderSamples = [&] (auto quietInputs) {
+        for (int i = 0; i < count; ++i)
         {
-            // The swing phase runs whenever the clock does, swing or none.
-            const int n = std::min (stretch, count - i);
-            for (int j = 0; j < n; ++j)
+            const int inStretch = i % stretch;
+            if (running && inStretch == 0)
             {
-                advanceRatePhase (swingPhase, swingIncrement);
-                swingPhases[j] = (float) swingPhase;
-            }
-            if (swinging)
+                // The swing phase runs whenever the clock does, swing or none.
+                const int n = std::min (stretch, count - i);
                 for (int j = 0; j < n; ++j)
-                    steps[j] = ((double) dsp::fast::sin2Pi (swingPhases[j]) * depth * 0.6 + 1.0) * tickIncrement;
-        }
-
-        const bool high = isGateHigh (clockIn[i]);
-        bool tick = high && ! clockWasHigh;
-        clockWasHigh = high;
-
-        if (running && advanceRatePhase (phase, steps[inStretch]))
-            tick = true;
-
-        if (tick)
-        {
-            tickSpans.trigger (i, T);
-
-            if (tockProbability > xorshiftStar (rngState))
-                tockSpans.trigger (i, T);
-
-            if (++divACounter >= NA)
-            {
-                divACounter = 0;
-                divASpans.trigger (i, T);
+                {
+                    advanceRatePhase (swingPhase, swingIncrement);
+                    swingPhases[j] = (float) swingPhase;
+                }
+                if (swinging)
+                    for (int j = 0; j < n; ++j)
+                        steps[j] = ((double) dsp::fast::sin2Pi (swingPhases[j]) * depth * 0.6 + 1.0) * tickIncrement;
             }
 
-            if (++divBCounter >= NB)
+            const bool high = ! quietInputs && isGateHigh (clockIn[i]);
+            bool tick = high && ! clockWasHigh;
+            clockWasHigh = high;
+
+            if (running && advanceRatePhase (tickPhase, steps[inStretch]))
+                tick = true;
+
+            if (tick)
             {
-                divBCounter = 0;
-                divBSpans.trigger (i, T);
-            }
-        }
+                tickSpans.trigger (i, T);
 
-        // Bursts follow the ratchet input from its first edge until it has been silent for
-        // more than twice its last period; meanwhile every tick starts one.
-        const bool ratchetHigh = isGateHigh (ratchetIn[i]);
-        bool trigger = false;
+                if (tockProbability > xorshiftStar (rngState))
+                    tockSpans.trigger (i, T);
 
-        if (ratchetHigh)
-        {
-            trigger = ! ratInWasHigh;
+                if (++divACounter >= NA)
+                {
+                    divACounter = 0;
+                    divASpans.trigger (i, T);
+                }
 
-            if (trigger)
-                ratInActive = true;
-        }
-        else
-        {
-            trigger = tick && ! ratInActive;
-        }
-
-        if (samplesSinceRatchetTrigger < std::numeric_limits<int32_t>::max())
-            ++samplesSinceRatchetTrigger;
-
-        ratInWasHigh = ratchetHigh;
-
-        if (samplesSinceRatchetTrigger > 2 * ratchetInterval)
-            ratInActive = false;
-
-        if (trigger)
-        {
-            ratchetInterval = samplesSinceRatchetTrigger < shortestInterval
-                                  ? shortestInterval
-                                  : std::min (samplesSinceRatchetTrigger, longestInterval);
-            samplesSinceRatchetTrigger = 0;
-
-            const int32_t c = ratchetCount;
-            int32_t next = c;
-
-            switch (ruleIndex)
-            {
-                case ruleUp: next = c % P + 1; break;
-
-                case ruleDown: next = c > 1 ? c - 1 : P; break;
-
-                case ruleUpDown:
-                    if (c >= P)
-                        ratchetDirection = -1;
-                    if (c <= 1)
-                        ratchetDirection = 1;
-                    next = clampCount (1, P, c + ratchetDirection);
-                    break;
-
-                case ruleRandom:
-                    next = static_cast<int32_t> (xorshiftStar (rngState) * static_cast<float> (P)) % P + 1;
-                    break;
-
-                default: // Drunk
-                    next = clampCount (1, P, xorshiftStar (rngState) < 0.5f ? c - 1 : c + 1);
-                    break;
+                if (++divBCounter >= NB)
+                {
+                    divBCounter = 0;
+                    divBSpans.trigger (i, T);
+                }
             }
 
-            // A new burst replaces one still running; its triggers spread over the last interval.
-            ratchetCount = ratchetsLeft = next;
-            ratchetSpacing = ratchetInterval / next;
-            ratchetWait = 0;
-        }
+            // Bursts follow the ratchet input from its first edge until it has been silent for
+            // more than twice its last period; meanwhile every tick starts one.
+            const bool ratchetHigh = ! quietInputs && isGateHigh (ratchetIn[i]);
+            bool trigger = false;
 
-        if (ratchetWait >= 0 && ratchetsLeft > 0)
-        {
-            if (ratchetWait > 0)
+            if (ratchetHigh)
             {
-                --ratchetWait;
+                trigger = ! ratInWasHigh;
+
+                if (trigger)
+                    ratInActive = true;
             }
             else
             {
-                ratchetSpans.trigger (i, T);
-                --ratchetsLeft;
-                ratchetWait = ratchetsLeft > 0 ? ratchetSpacing : -1;
+                trigger = tick && ! ratInActive;
+            }
+
+            if (samplesSinceRatchetTrigger < std::numeric_limits<int32_t>::max())
+                ++samplesSinceRatchetTrigger;
+
+            ratInWasHigh = ratchetHigh;
+
+            if (samplesSinceRatchetTrigger > 2 * ratchetInterval)
+                ratInActive = false;
+
+            if (trigger)
+            {
+                ratchetInterval = samplesSinceRatchetTrigger < shortestInterval
+                                      ? shortestInterval
+                                      : std::min (samplesSinceRatchetTrigger, longestInterval);
+                samplesSinceRatchetTrigger = 0;
+
+                const int32_t c = ratchetCount;
+                int32_t next = c;
+
+                switch (ruleIndex)
+                {
+                    case ruleUp: next = c % P + 1; break;
+
+                    case ruleDown: next = c > 1 ? c - 1 : P; break;
+
+                    case ruleUpDown:
+                        if (c >= P)
+                            ratchetDirection = -1;
+                        if (c <= 1)
+                            ratchetDirection = 1;
+                        next = clampCount (1, P, c + ratchetDirection);
+                        break;
+
+                    case ruleRandom:
+                        next = static_cast<int32_t> (xorshiftStar (rngState) * static_cast<float> (P)) % P + 1;
+                        break;
+
+                    default: // Drunk
+                        next = clampCount (1, P, xorshiftStar (rngState) < 0.5f ? c - 1 : c + 1);
+                        break;
+                }
+
+                // A new burst replaces one still running; its triggers spread over the last interval.
+                ratchetCount = ratchetsLeft = next;
+                ratchetSpacing = ratchetInterval / next;
+                ratchetWait = 0;
+            }
+
+            if (ratchetWait >= 0 && ratchetsLeft > 0)
+            {
+                if (ratchetWait > 0)
+                {
+                    --ratchetWait;
+                }
+                else
+                {
+                    ratchetSpans.trigger (i, T);
+                    --ratchetsLeft;
+                    ratchetWait = ratchetsLeft > 0 ? ratchetSpacing : -1;
+                }
             }
         }
-    }
+    };
+    if (! anyGateHigh (clockIn, count) && ! anyGateHigh (ratchetIn, count))
+        renderSamples (std::true_type {});
+    else
+        renderSamples (std::false_type {});
+    phase = tickPhase;
 
     // Each output's countdown carries what is left of its last trigger into the next block.
     tickCountdown = tickSpans.finish();
