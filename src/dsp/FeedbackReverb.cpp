@@ -225,7 +225,7 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     float shortest = *std::min_element (delays.begin(), delays.end()) - swing;
     if (! (shortest >= 2.0f))
         shortest = 2.0f;
-    const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
+    const int run = std::max (1, (int) std::min (shortest, (float) (maxRun + 1)) - 1);
 
     float peak = 0.0f;
     // The damping states in a local copy: stores to the outputs could otherwise alias them.
@@ -517,11 +517,15 @@ __attribute__ ((target ("avx2"))) void readLineAlongTime (const LinesRun& r, int
         {
             const float* x = ring + first;
             const __m256 f = _mm256_set1_ps (fraction);
-            for (; j + 8 <= n; j += 8)
+            // The last eight end at the run's end, overlapping the ones before: a read made
+            // twice gives the same value twice.
+            for (int end = 8; end - 8 < n && n >= 8; end += 8)
             {
+                j = std::min (end, n) - 8;
                 const __m256 xm1 = _mm256_loadu_ps (x + j), x0 = _mm256_loadu_ps (x + j + 1);
                 const __m256 x1 = _mm256_loadu_ps (x + j + 2), x2 = _mm256_loadu_ps (x + j + 3);
                 _mm256_storeu_ps (y + j, interpolate (xm1, x0, x1, x2, f, o));
+                j += 8;
             }
         }
         for (; j < n; ++j)
@@ -536,8 +540,9 @@ __attribute__ ((target ("avx2"))) void readLineAlongTime (const LinesRun& r, int
     const __m256i mask = _mm256_set1_epi32 (r.mask);
     const __m256i one = _mm256_set1_epi32 (1);
     const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-    for (; j + 8 <= n; j += 8)
+    for (int end = 8; end - 8 < n && n >= 8; end += 8)
     {
+        j = std::min (end, n) - 8; // the last eight overlap the ones before, as above
         const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (r.writeIndex - 2 + j), lanes);
         const __m256i i0 = _mm256_and_si256 (
             _mm256_sub_epi32 (at, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (perSampleBacks + j))), mask);
@@ -547,6 +552,7 @@ __attribute__ ((target ("avx2"))) void readLineAlongTime (const LinesRun& r, int
         _mm256_storeu_ps (y + j, interpolate (_mm256_i32gather_ps (ring, i0, 4), _mm256_i32gather_ps (ring, i1, 4),
                                               _mm256_i32gather_ps (ring, i2, 4), _mm256_i32gather_ps (ring, i3, 4),
                                               _mm256_loadu_ps (perSampleFractions + j), o));
+        j += 8;
     }
     for (; j < n; ++j)
     {
@@ -595,11 +601,12 @@ __attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
     // line's read less the quarter sum, what the damping takes in.
     alignas (32) float e[8][runCapacity];
     int j = 0;
-    for (; j + 8 <= n; j += 8)
+    for (int end = 8; end - 8 < n && n >= 8; end += 8)
     {
+        j = std::min (end, n) - 8; // the last eight overlap the ones before, as above
         __m256 v[8];
         for (int k = 0; k < 8; ++k)
-            v[k] = _mm256_load_ps (y[k] + j);
+            v[k] = _mm256_loadu_ps (y[k] + j);
         const __m256 sum = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (v[0], v[4]), _mm256_add_ps (v[2], v[6])),
                                           _mm256_add_ps (_mm256_add_ps (v[1], v[5]), _mm256_add_ps (v[3], v[7])));
         const __m256 quarter = _mm256_mul_ps (sum, _mm256_set1_ps (0.25f));
@@ -609,7 +616,8 @@ __attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
         _mm256_storeu_ps (
             r.right + j, _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (v[1], v[3]), v[5]), v[7]), scale));
         for (int k = 0; k < 8; ++k)
-            _mm256_store_ps (e[k] + j, _mm256_sub_ps (v[k], quarter));
+            _mm256_storeu_ps (e[k] + j, _mm256_sub_ps (v[k], quarter));
+        j += 8;
     }
     for (; j < n; ++j)
     {
