@@ -150,6 +150,22 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
 
     // Inputs that never read high this block leave their tests out of the loop (the same steps).
     const auto renderSamples = [&] (auto quietInputs) {
+        // The state in locals while the loop runs, as the tick phase above.
+        auto clockWasHighNow = clockWasHigh;
+        auto ratInWasHighNow = ratInWasHigh;
+        auto ratInActiveNow = ratInActive;
+        auto samplesSinceRatchetTriggerNow = samplesSinceRatchetTrigger;
+        auto ratchetIntervalNow = ratchetInterval;
+        auto ratchetCountNow = ratchetCount;
+        auto ratchetDirectionNow = ratchetDirection;
+        auto ratchetsLeftNow = ratchetsLeft;
+        auto ratchetSpacingNow = ratchetSpacing;
+        auto ratchetWaitNow = ratchetWait;
+        auto divACounterNow = divACounter;
+        auto divBCounterNow = divBCounter;
+        auto rngStateNow = rngState;
+        auto swingPhaseNow = swingPhase;
+
         for (int i = 0; i < count; ++i)
         {
             const int inStretch = i % stretch;
@@ -159,8 +175,8 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
                 const int n = std::min (stretch, count - i);
                 for (int j = 0; j < n; ++j)
                 {
-                    advanceRatePhase (swingPhase, swingIncrement);
-                    swingPhases[j] = (float) swingPhase;
+                    advanceRatePhase (swingPhaseNow, swingIncrement);
+                    swingPhases[j] = (float) swingPhaseNow;
                 }
                 if (swinging)
                     for (int j = 0; j < n; ++j)
@@ -168,8 +184,8 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
             }
 
             const bool high = ! quietInputs && isGateHigh (clockIn[i]);
-            bool tick = high && ! clockWasHigh;
-            clockWasHigh = high;
+            bool tick = high && ! clockWasHighNow;
+            clockWasHighNow = high;
 
             if (running && advanceRatePhase (tickPhase, steps[inStretch]))
                 tick = true;
@@ -178,18 +194,18 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
             {
                 tickSpans.trigger (i, T);
 
-                if (tockProbability > xorshiftStar (rngState))
+                if (tockProbability > xorshiftStar (rngStateNow))
                     tockSpans.trigger (i, T);
 
-                if (++divACounter >= NA)
+                if (++divACounterNow >= NA)
                 {
-                    divACounter = 0;
+                    divACounterNow = 0;
                     divASpans.trigger (i, T);
                 }
 
-                if (++divBCounter >= NB)
+                if (++divBCounterNow >= NB)
                 {
-                    divBCounter = 0;
+                    divBCounterNow = 0;
                     divBSpans.trigger (i, T);
                 }
             }
@@ -201,32 +217,32 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
 
             if (ratchetHigh)
             {
-                trigger = ! ratInWasHigh;
+                trigger = ! ratInWasHighNow;
 
                 if (trigger)
-                    ratInActive = true;
+                    ratInActiveNow = true;
             }
             else
             {
-                trigger = tick && ! ratInActive;
+                trigger = tick && ! ratInActiveNow;
             }
 
-            if (samplesSinceRatchetTrigger < std::numeric_limits<int32_t>::max())
-                ++samplesSinceRatchetTrigger;
+            if (samplesSinceRatchetTriggerNow < std::numeric_limits<int32_t>::max())
+                ++samplesSinceRatchetTriggerNow;
 
-            ratInWasHigh = ratchetHigh;
+            ratInWasHighNow = ratchetHigh;
 
-            if (samplesSinceRatchetTrigger > 2 * ratchetInterval)
-                ratInActive = false;
+            if (samplesSinceRatchetTriggerNow > 2 * ratchetIntervalNow)
+                ratInActiveNow = false;
 
             if (trigger)
             {
-                ratchetInterval = samplesSinceRatchetTrigger < shortestInterval
-                                      ? shortestInterval
-                                      : std::min (samplesSinceRatchetTrigger, longestInterval);
-                samplesSinceRatchetTrigger = 0;
+                ratchetIntervalNow = samplesSinceRatchetTriggerNow < shortestInterval
+                                         ? shortestInterval
+                                         : std::min (samplesSinceRatchetTriggerNow, longestInterval);
+                samplesSinceRatchetTriggerNow = 0;
 
-                const int32_t c = ratchetCount;
+                const int32_t c = ratchetCountNow;
                 int32_t next = c;
 
                 switch (ruleIndex)
@@ -237,41 +253,56 @@ void RatchetClock::render (const float* clockIn, const float* ratchetIn, float* 
 
                     case ruleUpDown:
                         if (c >= P)
-                            ratchetDirection = -1;
+                            ratchetDirectionNow = -1;
                         if (c <= 1)
-                            ratchetDirection = 1;
-                        next = clampCount (1, P, c + ratchetDirection);
+                            ratchetDirectionNow = 1;
+                        next = clampCount (1, P, c + ratchetDirectionNow);
                         break;
 
                     case ruleRandom:
-                        next = static_cast<int32_t> (xorshiftStar (rngState) * static_cast<float> (P)) % P + 1;
+                        next = static_cast<int32_t> (xorshiftStar (rngStateNow) * static_cast<float> (P)) % P + 1;
                         break;
 
                     default: // Drunk
-                        next = clampCount (1, P, xorshiftStar (rngState) < 0.5f ? c - 1 : c + 1);
+                        next = clampCount (1, P, xorshiftStar (rngStateNow) < 0.5f ? c - 1 : c + 1);
                         break;
                 }
 
                 // A new burst replaces one still running; its triggers spread over the last interval.
-                ratchetCount = ratchetsLeft = next;
-                ratchetSpacing = ratchetInterval / next;
-                ratchetWait = 0;
+                ratchetCountNow = ratchetsLeftNow = next;
+                ratchetSpacingNow = ratchetIntervalNow / next;
+                ratchetWaitNow = 0;
             }
 
-            if (ratchetWait >= 0 && ratchetsLeft > 0)
+            if (ratchetWaitNow >= 0 && ratchetsLeftNow > 0)
             {
-                if (ratchetWait > 0)
+                if (ratchetWaitNow > 0)
                 {
-                    --ratchetWait;
+                    --ratchetWaitNow;
                 }
                 else
                 {
                     ratchetSpans.trigger (i, T);
-                    --ratchetsLeft;
-                    ratchetWait = ratchetsLeft > 0 ? ratchetSpacing : -1;
+                    --ratchetsLeftNow;
+                    ratchetWaitNow = ratchetsLeftNow > 0 ? ratchetSpacingNow : -1;
                 }
             }
         }
+
+        clockWasHigh = clockWasHighNow;
+        ratInWasHigh = ratInWasHighNow;
+        ratInActive = ratInActiveNow;
+        samplesSinceRatchetTrigger = samplesSinceRatchetTriggerNow;
+        ratchetInterval = ratchetIntervalNow;
+        ratchetCount = ratchetCountNow;
+        ratchetDirection = ratchetDirectionNow;
+        ratchetsLeft = ratchetsLeftNow;
+        ratchetSpacing = ratchetSpacingNow;
+        ratchetWait = ratchetWaitNow;
+        divACounter = divACounterNow;
+        divBCounter = divBCounterNow;
+        rngState = rngStateNow;
+        swingPhase = swingPhaseNow;
     };
     if (! anyGateHigh (clockIn, count) && ! anyGateHigh (ratchetIn, count))
         renderSamples (std::true_type {});
