@@ -60,8 +60,9 @@ public:
 
     float modPhase = 0.0f; // 0..1, sine to A and cosine to B
 
-    // Reads eight taps to an AVX2 vector where the processor has it (false keeps to scalar
-    // reads); both give the same samples.
+    // Where the processor has AVX2: reads eight taps to a vector and runs the modulation and
+    // saturation loops eight samples to a vector (false keeps to scalar reads and SSE2 loops);
+    // both give the same samples.
     bool wideVectors = true;
 
     // How many of the newest writes of both lines were exact zeros, at most a line's length: a
