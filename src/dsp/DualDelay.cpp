@@ -230,29 +230,55 @@ static float glideTarget (float cv, float target) noexcept
     return std::clamp ((guardInput (cv, noClamp) * 0.1f + 1.0f) * target, 0.005f, 2.6f);
 }
 
-void DualDelay::glideStretch (double& smoothed, const float* cv, float target, bool steadyCv, double* out,
-                              int n) const noexcept
+void DualDelay::glideStretches (const float* cvA, const float* cvB, float targetA, float targetB, bool steadyA,
+                                bool steadyB, double* outA, double* outB, int n) noexcept
 {
-    if (steadyCv && n > 0)
-    {
-        // A glide whose step no longer moves it stays where it is: the same step from the same
-        // value rounds the same way every sample.
+    // A glide whose step no longer moves it stays where it is: the same step from the same value
+    // rounds the same way every sample.
+    const auto settled = [this, n] (double smoothed, const float* cv, float target, bool steady) {
+        if (! steady || n <= 0)
+            return false;
         const auto goal = (double) glideTarget (cv[0], target);
-        if (smoothed + (goal - smoothed) * glide == smoothed)
+        return smoothed + (goal - smoothed) * glide == smoothed;
+    };
+    const bool settledA = settled (smoothedTimeA, cvA, targetA, steadyA);
+    const bool settledB = settled (smoothedTimeB, cvB, targetB, steadyB);
+    if (settledA)
+        std::fill_n (outA, std::max (n, 0), smoothedTimeA);
+    if (settledB)
+        std::fill_n (outB, std::max (n, 0), smoothedTimeB);
+
+    // Locals while the loops run (the stores to out could otherwise alias the glided times), and
+    // both glides in one loop where both move, so their steps overlap instead of waiting in turn.
+    double timeA = smoothedTimeA, timeB = smoothedTimeB;
+    if (! settledA && ! settledB)
+    {
+        for (int j = 0; j < n; ++j)
         {
-            std::fill_n (out, n, smoothed);
-            return;
+            timeA += ((double) glideTarget (cvA[j], targetA) - timeA) * glide;
+            timeB += ((double) glideTarget (cvB[j], targetB) - timeB) * glide;
+            outA[j] = timeA;
+            outB[j] = timeB;
         }
     }
-
-    // A local while the loop runs: the stores to out could otherwise alias the glided time.
-    double time = smoothed;
-    for (int j = 0; j < n; ++j)
+    else if (! settledA)
     {
-        time += ((double) glideTarget (cv[j], target) - time) * glide;
-        out[j] = time;
+        for (int j = 0; j < n; ++j)
+        {
+            timeA += ((double) glideTarget (cvA[j], targetA) - timeA) * glide;
+            outA[j] = timeA;
+        }
     }
-    smoothed = time;
+    else if (! settledB)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            timeB += ((double) glideTarget (cvB[j], targetB) - timeB) * glide;
+            outB[j] = timeB;
+        }
+    }
+    smoothedTimeA = timeA;
+    smoothedTimeB = timeB;
 }
 
 void DualDelay::process (const float* inA, const float* inB, const float* tcvA, const float* tcvB, float* outA,
@@ -298,8 +324,7 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
         for (int first = 0; first < m; first += maxStretch)
         {
             const int n = std::min (maxStretch, m - first);
-            glideStretch (smoothedTimeA, tcvA + first, targetA, steadyA, sA, n);
-            glideStretch (smoothedTimeB, tcvB + first, targetB, steadyB, sB, n);
+            glideStretches (tcvA + first, tcvB + first, targetA, targetB, steadyA, steadyB, sA, sB, n);
         }
         for (int j = 0; j < m; ++j)
             advanceRatePhase (modPhase, increment);
@@ -323,8 +348,7 @@ void DualDelay::process (const float* inA, const float* inB, const float* tcvA, 
             xB[j] = fast::finiteOrZero (inB[first + j]);
         }
 
-        glideStretch (smoothedTimeA, tcvA + first, targetA, steadyA, sA, n);
-        glideStretch (smoothedTimeB, tcvB + first, targetB, steadyB, sB, n);
+        glideStretches (tcvA + first, tcvB + first, targetA, targetB, steadyA, steadyB, sA, sB, n);
 
         for (int j = 0; j < n; ++j)
         {

@@ -77,10 +77,10 @@ public:
     float dcStateB = 0.0f;
 
 private:
-    // Moves a glided time on by n <= 64 samples of its CV (steadyCv: every sample of the block
-    // equals the first); out[j] is the time at sample j.
-    void glideStretch (double& smoothed, const float* cv, float target, bool steadyCv, double* out,
-                       int n) const noexcept;
+    // Moves both glided times on by n <= 64 samples of their CVs (steady: every sample of the
+    // block equals the first); outA[j] and outB[j] are the times at sample j.
+    void glideStretches (const float* cvA, const float* cvB, float targetA, float targetB, bool steadyA, bool steadyB,
+                         double* outA, double* outB, int n) noexcept;
 };
 
 } // namespace tulvex::dsp

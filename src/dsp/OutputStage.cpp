@@ -67,11 +67,13 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
     if (isSilentBlock (audio, count))
         return;
 
-    if (count > 0 && isSteadyBlock (levelCv, count) && isSteadyBlock (panCv, count))
+    const bool steadyLevel = levelCv == nullptr || isSteadyBlock (levelCv, count);
+    const bool steadyPan = panCv == nullptr || isSteadyBlock (panCv, count);
+    if (count > 0 && steadyLevel && steadyPan)
     {
         // Steady CVs (unpatched ones are all 0 V): one gain pair for the block, a loop that vectorises.
-        const auto level = std::clamp (k + readCv (levelCv[0]) * 0.1f, 0.0f, 1.0f);
-        const auto position = std::clamp (panKnob + readCv (panCv[0]) * 0.2f, -1.0f, 1.0f);
+        const auto level = std::clamp (k + readCv (levelCv != nullptr ? levelCv[0] : 0.0f) * 0.1f, 0.0f, 1.0f);
+        const auto position = std::clamp (panKnob + readCv (panCv != nullptr ? panCv[0] : 0.0f) * 0.2f, -1.0f, 1.0f);
         const auto gains = equalPowerPan (position);
         const float gainL = gains.left * level * 0.2f;
         const float gainR = gains.right * level * 0.2f;
@@ -85,7 +87,21 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
         return;
     }
 
-    addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
+    if (levelCv != nullptr && panCv != nullptr)
+    {
+        addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
+        return;
+    }
+
+    // One CV moves and the other is absent: the absent one reads from a stretch of 0 V.
+    constexpr int stretch = 64;
+    static constexpr float silence[stretch] {};
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        addMovingChannel (audio + start, levelCv != nullptr ? levelCv + start : silence,
+                          panCv != nullptr ? panCv + start : silence, k, panKnob, left + start, right + start, n);
+    }
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,7 @@ namespace
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr double quarterPi = 0.78539816339744831;
 
 TEST (OutputStage, LevelAndPanFollowKnobsPlusCvs)
 {
@@ -44,6 +46,37 @@ TEST (OutputStage, LevelAndPanFollowKnobsPlusCvs)
         EXPECT_NEAR (left[1], -2.0 * c.left, 1.0e-6);
         EXPECT_NEAR (right[1], -2.0 * c.right, 1.0e-6);
     }
+}
+
+// An absent (null) CV reads as 0 V for the whole block, beside a CV that holds still or moves, in
+// blocks longer than the stretches an absent CV is read in: the gains as the pan law gives them
+// at each sample's position.
+TEST (OutputStage, AnAbsentCvReadsAsZeroVolts)
+{
+    constexpr int count = 150;
+    std::vector<float> audio ((size_t) count, 1.0f), moving ((size_t) count), steady ((size_t) count, 2.5f);
+    for (int j = 0; j < count; ++j)
+        moving[(size_t) j] = -5.0f + 10.0f * (float) j / (float) count;
+
+    for (const bool panMoves : { true, false })
+        for (const auto* other : { moving.data(), steady.data() })
+        {
+            std::vector<float> left ((size_t) count, 0.0f), right ((size_t) count, 0.0f);
+            if (panMoves)
+                OutputStage::addChannel (audio.data(), nullptr, other, 0.8f, 0.1f, left.data(), right.data(), count);
+            else
+                OutputStage::addChannel (audio.data(), other, nullptr, 0.8f, 0.1f, left.data(), right.data(), count);
+
+            for (size_t j = 0; j < (size_t) count; ++j)
+            {
+                const double cv = other[j];
+                const double level = panMoves ? 0.8 : std::clamp (0.8 + 0.1 * cv, 0.0, 1.0);
+                const double position = panMoves ? std::clamp (0.1 + 0.2 * cv, -1.0, 1.0) : 0.1;
+                const double angle = (position + 1.0) * quarterPi;
+                ASSERT_NEAR (left[j], 0.2 * level * std::cos (angle), 1.0e-6) << panMoves << " " << j;
+                ASSERT_NEAR (right[j], 0.2 * level * std::sin (angle), 1.0e-6) << panMoves << " " << j;
+            }
+        }
 }
 
 TEST (OutputStage, NonFiniteAudioIsDropped)
