@@ -96,17 +96,45 @@ __attribute__ ((target ("avx2"))) int readTapsAvx2 (const CubicDelayLine& line, 
 }
 #endif
 
+#if defined(__SSE2__)
+// splitTaps four delays to a vector, step for step: the same taps. Returns how many leading
+// delays it split (a multiple of 4).
+__attribute__ ((target ("avx2"))) int splitTapsAvx2 (const CubicDelayLine& line, const double* delays, int* back,
+                                                     float* f, int n) noexcept
+{
+    const __m256d longest = _mm256_set1_pd ((double) (line.mask + 1 - 6));
+    const __m256d shortest = _mm256_set1_pd (2.0);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        // minpd and maxpd give their second operand for NaN: the delay passes the first step
+        // as NaN and leaves the second as 2, as the scalar comparisons do.
+        const __m256d d = _mm256_max_pd (_mm256_min_pd (longest, _mm256_loadu_pd (delays + j)), shortest);
+        const __m128i whole = _mm256_cvttpd_epi32 (d); // d >= 2, so truncation is floor
+        const __m128 part = _mm256_cvtpd_ps (_mm256_sub_pd (d, _mm256_cvtepi32_pd (whole)));
+        const __m128 above = _mm_cmpgt_ps (part, _mm_setzero_ps());
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (back + j), _mm_sub_epi32 (whole, _mm_castps_si128 (above)));
+        _mm_storeu_ps (f + j, _mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (1.0f), part)));
+    }
+    return j;
+}
+#endif
+
 // out[j] = the line's read at delays[j] samples as it would be after j more writes, for j < n
 // (n <= maxStretch, the reads touching nothing those writes would).
 void readStretch (const CubicDelayLine& line, const double* delays, float* out, int n, bool wideVectors) noexcept
 {
     int back[maxStretch];
     float f[maxStretch];
-    splitTaps (line, delays, back, f, n);
-
-    int done = 0;
+    int split = 0, done = 0;
 #if defined(__SSE2__)
-    if (wideVectors && cpuHasAvx2())
+    const bool wide = wideVectors && cpuHasAvx2();
+    if (wide)
+        split = splitTapsAvx2 (line, delays, back, f, n);
+#endif
+    splitTaps (line, delays + split, back + split, f + split, n - split);
+#if defined(__SSE2__)
+    if (wide)
         done = readTapsAvx2 (line, back, f, out, n);
 #endif
     readTapsScalar (line, back, f, out, done, n);
