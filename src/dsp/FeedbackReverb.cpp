@@ -583,6 +583,35 @@ __attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE void transpose8 (__m256 (
     v[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
 }
 
+// The split of one tap delay (in samples, a float) as tapFor makes it, eight delays to a vector.
+// minps and maxps give their second operand for NaN: the delay passes the first step as NaN and
+// leaves the second as 2, as the scalar comparisons do.
+__attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE void splitEight (const float* delays, __m256 longest, int* back,
+                                                                        float* f) noexcept
+{
+    const __m256 d = _mm256_max_ps (_mm256_min_ps (longest, _mm256_loadu_ps (delays)), _mm256_set1_ps (2.0f));
+    const __m256i whole = _mm256_cvttps_epi32 (d); // d >= 2, so truncation is floor
+    const __m256 part = _mm256_sub_ps (d, _mm256_cvtepi32_ps (whole));
+    const __m256 above = _mm256_cmp_ps (part, _mm256_setzero_ps(), _CMP_GT_OQ);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (back), _mm256_sub_epi32 (whole, _mm256_castps_si256 (above)));
+    _mm256_storeu_ps (f, _mm256_and_ps (above, _mm256_sub_ps (_mm256_set1_ps (1.0f), part)));
+}
+
+// The modulated taps of lines 1 and 4 for the run's leading multiple of eight samples; returns
+// how many it split.
+__attribute__ ((target ("avx2"))) int splitTapsAvx2 (const float* swings0, const float* swings3, int n, float longest,
+                                                     int* back0, float* f0, int* back3, float* f3) noexcept
+{
+    const __m256 top = _mm256_set1_ps (longest);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        splitEight (swings0 + j, top, back0 + j, f0 + j);
+        splitEight (swings3 + j, top, back3 + j, f3 + j);
+    }
+    return j;
+}
+
 // All eight lines with AVX2: the reads and the mixing run along time, eight samples to a vector;
 // only the damping, a recurrence in time, runs across the lines, sample by sample. Every value
 // comes from the same operations in the same order as runLinesSse2's, so the samples are the same.
@@ -710,7 +739,10 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
         back = (int) whole + (part > 0.0f ? 1 : 0);
         f = part > 0.0f ? 1.0f - part : 0.0f;
     };
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+    if (cpuHasAvx2() && wideVectors)
+        j = splitTapsAvx2 (feed.swings0, feed.swings3, n, longest, back0.data(), f0.data(), back3.data(), f3.data());
+    for (; j < n; ++j)
     {
         split (feed.swings0[j], back0[(size_t) j], f0[(size_t) j]);
         split (feed.swings3[j], back3[(size_t) j], f3[(size_t) j]);
@@ -756,7 +788,7 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
 
     // The run's writes (nothing in the run read them): four samples of four lines at a time
     // turned into four samples of each line, stored whole where the ring does not wrap.
-    int j = 0;
+    j = 0;
     for (; j + 4 <= n; j += 4)
     {
         const int at = (writeIndex + j) & mask;
