@@ -71,6 +71,12 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
     const float restingStep = stepFor (0.0f);
     const float restingMult = multFor (modulatedTime (decayKnob, 0.0f, minDecay, maxDecay));
 
+    // The state in locals while the loop runs: the output stores could otherwise alias the
+    // members, and every step would wait for its level to go through memory.
+    float lvl = level;
+    int32_t stg = stage;
+    bool was = gateWasHigh;
+
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
@@ -100,54 +106,101 @@ void AttackDecayEnvelope::render (const float* gateIn, const float* attackCv, co
                     mults[j] = std::exp (k / mults[j]);
         }
 
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count;)
         {
             const int i = start + j;
             const bool high = settings.manualGate || isGateHigh (gateIn[i]);
 
-            if (high && ! gateWasHigh)
-                stage = attack; // restarts from the present level, never jumps down
+            if (high && ! was)
+                stg = attack; // restarts from the present level, never jumps down
 
-            if (mode == cyclic && stage == idle)
-                stage = attack;
+            if (mode == cyclic && stg == idle)
+                stg = attack;
 
-            switch (stage)
+            switch (stg)
             {
                 case attack:
-                    level += steps[(size_t) j];
+                    lvl += steps[(size_t) j];
 
                     if (mode == sustained && ! high)
-                        stage = decay;
+                        stg = decay;
 
-                    if (level >= 1.0f)
+                    if (lvl >= 1.0f)
                     {
-                        level = 1.0f;
-                        stage = (mode == sustained && high) ? sustain : decay;
+                        lvl = 1.0f;
+                        stg = (mode == sustained && high) ? sustain : decay;
                     }
                     break;
 
                 case sustain:
                     if (! high)
-                        stage = decay;
+                        stg = decay;
                     break;
 
                 case decay:
-                    level *= mults[(size_t) j];
+                    lvl *= mults[(size_t) j];
 
-                    if (level < 0.001f)
+                    if (lvl < 0.001f)
                     {
-                        level = 0.0f;
-                        stage = mode == cyclic ? attack : idle;
+                        lvl = 0.0f;
+                        stg = mode == cyclic ? attack : idle;
                     }
                     break;
 
                 default: break;
             }
 
-            gateWasHigh = high;
-            out[i] = level * 10.0f;
+            was = high;
+            out[i] = lvl * 10.0f;
+            ++j;
+
+            // The samples after it whose gate reads as this one's, while the stg holds: the
+            // same steps as above with the edge and the gate's own tests known to fail.
+            const bool releasing = mode == sustained && ! high;
+            const float* gate = gateIn + start;
+            float* o = out + start;
+            const auto unchanged = [&] (int at) { return (settings.manualGate || isGateHigh (gate[at])) == high; };
+            if (stg == decay)
+            {
+                for (; j < count && unchanged (j); ++j)
+                {
+                    lvl *= mults[(size_t) j];
+                    if (lvl < 0.001f)
+                    {
+                        lvl = 0.0f;
+                        stg = mode == cyclic ? attack : idle;
+                        o[j++] = 0.0f;
+                        break;
+                    }
+                    o[j] = lvl * 10.0f;
+                }
+            }
+            else if (stg == attack && ! releasing)
+            {
+                for (; j < count && unchanged (j); ++j)
+                {
+                    lvl += steps[(size_t) j];
+                    if (lvl >= 1.0f)
+                    {
+                        lvl = 1.0f;
+                        stg = (mode == sustained && high) ? sustain : decay;
+                        o[j++] = 10.0f;
+                        break;
+                    }
+                    o[j] = lvl * 10.0f;
+                }
+            }
+            else if ((stg == sustain && high) || (stg == idle && mode != cyclic))
+            {
+                for (; j < count && unchanged (j); ++j)
+                    o[j] = lvl * 10.0f;
+            }
         }
     }
+
+    level = lvl;
+    stage = stg;
+    gateWasHigh = was;
 }
 
 } // namespace tulvex

@@ -1,4 +1,5 @@
 #include "dsp/CableBlocks.h"
+#include "dsp/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +21,39 @@ inline float finiteOr0 (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
+
+#if defined(__SSE2__)
+// The same loops compiled for AVX2 (eight samples to a vector), for processors that have it.
+__attribute__ ((target ("avx2"))) void copyFiniteAvx2 (float* dest, const float* source, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        dest[k] = finiteOr0 (source[k]);
+}
+
+__attribute__ ((target ("avx2"))) void addFiniteAvx2 (float* dest, const float* source, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        dest[k] += finiteOr0 (source[k]);
+}
+#endif
 } // namespace
 
 void copyFinite (float* dest, const float* source, int count) noexcept
 {
+#if defined(__SSE2__)
+    if (cpuHasAvx2())
+        return copyFiniteAvx2 (dest, source, count);
+#endif
     for (int k = 0; k < count; ++k)
         dest[k] = finiteOr0 (source[k]);
 }
 
 void addFinite (float* dest, const float* source, int count) noexcept
 {
+#if defined(__SSE2__)
+    if (cpuHasAvx2())
+        return addFiniteAvx2 (dest, source, count);
+#endif
     for (int k = 0; k < count; ++k)
         dest[k] += finiteOr0 (source[k]);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tulvex
@@ -40,6 +41,24 @@ public:
     {
         ring[(size_t) writeIndex] = x;
         writeIndex = (writeIndex + 1) & mask;
+    }
+
+    // n samples written in order, as n calls of write would: at most two copies.
+    void writeRun (const float* x, int n) noexcept
+    {
+        const int length = mask + 1;
+        if (n <= 0)
+            return;
+        if (n > length) // only a released line is this short
+        {
+            for (int j = 0; j < n; ++j)
+                write (x[j]);
+            return;
+        }
+        const int before = std::min (n, length - writeIndex);
+        std::memcpy (ring.data() + writeIndex, x, sizeof (float) * (size_t) before);
+        std::memcpy (ring.data(), x + before, sizeof (float) * (size_t) (n - before));
+        writeIndex = (writeIndex + n) & mask;
     }
 
     // Where a read of a delay falls: `back` slots behind the last written sample, then `f` of

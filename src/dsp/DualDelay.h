@@ -60,6 +60,11 @@ public:
 
     float modPhase = 0.0f; // 0..1, sine to A and cosine to B
 
+    // Where the processor has AVX2: reads eight taps to a vector and runs the modulation and
+    // saturation loops eight samples to a vector (false keeps to scalar reads and SSE2 loops);
+    // both give the same samples.
+    bool wideVectors = true;
+
     // How many of the newest writes of both lines were exact zeros, at most a line's length: a
     // line whose every slot was last written with 0 holds only zeros.
     int silentWrites = 8;
@@ -70,6 +75,12 @@ public:
     float dcStateA = 0.0f;
     float dampStateB = 0.0f;
     float dcStateB = 0.0f;
+
+private:
+    // Moves both glided times on by n <= 64 samples of their CVs (steady: every sample of the
+    // block equals the first); outA[j] and outB[j] are the times at sample j.
+    void glideStretches (const float* cvA, const float* cvB, float targetA, float targetB, bool steadyA, bool steadyB,
+                         double* outA, double* outB, int n) noexcept;
 };
 
 } // namespace tulvex::dsp

@@ -1,6 +1,7 @@
 #include "dsp/FeedbackReverb.h"
 
 #include "dsp/BlockChecks.h"
+#include "dsp/CableBlocks.h"
 #include "dsp/CpuFeatures.h"
 
 #include "dsp/Constants.h"
@@ -18,6 +19,98 @@
 
 namespace tulvex::dsp
 {
+
+namespace
+{
+// The modulated delays of lines 1 and 4 over a run, in samples.
+struct Swings
+{
+    const float* phases;
+    float delay0, delay3, modulation;
+    float* swings0;
+    float* swings3;
+    int n;
+};
+
+inline void swingBody (const Swings& s) noexcept
+{
+    for (int j = 0; j < s.n; ++j)
+    {
+        s.swings0[j] = s.delay0 + fast::sin2Pi (s.phases[j]) * s.modulation * 14.0f;
+        s.swings3[j] = s.delay3 + fast::cos2Pi (s.phases[j]) * s.modulation * 10.0f;
+    }
+}
+
+void swingRun (const Swings& s) noexcept
+{
+    swingBody (s);
+}
+
+// One diffuser's allpass over `length` slots that do not wrap, the feed replaced by its output.
+inline void diffuseBody (float* slots, float* feed, int length, float g) noexcept
+{
+    for (int j = 0; j < length; ++j)
+    {
+        const float u = slots[j] - g * feed[j];
+        slots[j] = u * g + feed[j];
+        feed[j] = u;
+    }
+}
+
+void diffuse (float* slots, float* feed, int length, float g) noexcept
+{
+    diffuseBody (slots, feed, length, g);
+}
+
+// The wet network outputs (before their 5 V scaling) mixed with the dry input.
+struct Mix
+{
+    const float* left;
+    const float* right;
+    const float* dryL;
+    const float* dryR;
+    float* outL;
+    float* outR;
+    float wet;
+    int n;
+};
+
+inline void mixBody (const Mix& m) noexcept
+{
+    // The outputs are the module's own buffers, apart from the run's locals it reads.
+    float* __restrict outL = m.outL;
+    float* __restrict outR = m.outR;
+    const float wet = m.wet;
+    for (int j = 0; j < m.n; ++j)
+    {
+        outL[j] = m.left[j] * 5.0f * wet + (1.0f - wet) * m.dryL[j];
+        outR[j] = m.right[j] * 5.0f * wet + (1.0f - wet) * m.dryR[j];
+    }
+}
+
+void mixRun (const Mix& m) noexcept
+{
+    mixBody (m);
+}
+
+#if defined(__SSE2__)
+// The same loops compiled for AVX2 (no fused multiply-adds): the same values.
+__attribute__ ((target ("avx2"))) void swingRunAvx2 (const Swings& s) noexcept
+{
+    swingBody (s);
+}
+
+__attribute__ ((target ("avx2"))) void diffuseAvx2 (float* slots, float* feed, int length, float g) noexcept
+{
+    diffuseBody (slots, feed, length, g);
+}
+
+__attribute__ ((target ("avx2"))) void mixAvx2 (const Mix& m) noexcept
+{
+    mixBody (m);
+}
+#endif
+} // namespace
 
 void FeedbackReverb::prepare (double sampleRate, float size)
 {
@@ -73,9 +166,6 @@ void FeedbackReverb::reset (float size)
 float FeedbackReverb::process (const float* inL, const float* inR, float* outL, float* outR, int m,
                                const Settings& settings, double sampleRate) noexcept
 {
-    // Non-finite input reads as 0; finite input passes unclamped (the graph already zeroes
-    // non-finite cable sums, this keeps a direct NaN out of the network).
-    constexpr float noClamp = std::numeric_limits<float>::max();
     const auto srf = (float) sampleRate;
 
     const float g = settings.diffusion;
@@ -110,13 +200,18 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     }
 
     // Per-line delay in samples and the gain that gives -60 dB after decaySeconds.
+    // The gains stay as they were while the size and decay do (a settled glide stops moving).
     std::array<float, numLines> delays;
-    std::array<float, numLines> gains;
+    const bool sameGains = smoothedSize == gainsSize && decaySeconds == gainsDecay;
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
         delays[k] = smoothedSize * lineSeconds[k] * srf;
-        gains[k] = std::pow (10.0f, -3.0f * smoothedSize * lineSeconds[k] / decaySeconds);
+        if (! sameGains)
+            lineGains[k] = std::pow (10.0f, -3.0f * smoothedSize * lineSeconds[k] / decaySeconds);
     }
+    gainsSize = smoothedSize;
+    gainsDecay = decaySeconds;
+    const auto& gains = lineGains;
 
     // Taps of the delays that hold still for the block: the pre-delay and the unmodulated lines.
     const auto preTap = preDelayLine.tapFor (preSamples);
@@ -130,7 +225,7 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
     float shortest = *std::min_element (delays.begin(), delays.end()) - swing;
     if (! (shortest >= 2.0f))
         shortest = 2.0f;
-    const int run = std::min (maxRun, std::max (1, (int) std::min (shortest, (float) maxRun) - 1));
+    const int run = std::max (1, (int) std::min (shortest, (float) (maxRun + 1)) - 1);
 
     float peak = 0.0f;
     // The damping states in a local copy: stores to the outputs could otherwise alias them.
@@ -151,22 +246,26 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             advanceRatePhase (modPhase, increment);
             phases[(size_t) j] = modPhase;
         }
-        for (size_t j = 0; j < (size_t) n; ++j)
-        {
-            swings0[j] = delays[0] + fast::sin2Pi (phases[j]) * mod * 14.0f;
-            swings3[j] = delays[3] + fast::cos2Pi (phases[j]) * mod * 10.0f;
-        }
+        const Swings swings { phases.data(), delays[0], delays[3], mod, swings0.data(), swings3.data(), n };
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            swingRunAvx2 (swings);
+        else
+#endif
+            swingRun (swings);
 
-        // The feed (non-finite input reads as 0), a run at a time: the pre-delay written for the
-        // whole run, then read as each sample would have read it just after its own write.
+        // The feed, a run at a time: the pre-delay written for the whole run, then read as each
+        // sample would have read it just after its own write. Non-finite input reads as 0; finite
+        // input passes unclamped (the graph already zeroes non-finite cable sums, this keeps a
+        // direct NaN out of the network).
         std::array<float, maxRun> xL, xR, t;
         for (size_t j = 0; j < (size_t) n; ++j)
         {
-            xL[j] = guardInput (inL[start + (int) j], noClamp); // volts
-            xR[j] = guardInput (inR[start + (int) j], noClamp);
+            xL[j] = fast::finiteOrZero (inL[start + (int) j]); // volts
+            xR[j] = fast::finiteOrZero (inR[start + (int) j]);
+            t[j] = (xL[j] + xR[j]) * 0.1f;
         }
-        for (size_t j = 0; j < (size_t) n; ++j)
-            preDelayLine.write ((xL[j] + xR[j]) * 0.1f);
+        preDelayLine.writeRun (t.data(), n);
         // Sample j reads as just after its own write: n - 1 - j writes earlier than now, which
         // is a tap n - 1 further back read j writes ahead.
         preDelayLine.readRun ({ preTap.back + n - 1, preTap.f }, t.data(), n);
@@ -178,13 +277,12 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
             {
                 const int length = std::min (n - done, diffuser.length - diffuser.index);
                 float* slots = diffuser.buffer.data() + diffuser.index;
-                float* feed = t.data() + done;
-                for (int j = 0; j < length; ++j)
-                {
-                    const float u = slots[j] - g * feed[j];
-                    slots[j] = u * g + feed[j];
-                    feed[j] = u;
-                }
+#if defined(__SSE2__)
+                if (wideVectors && cpuHasAvx2())
+                    diffuseAvx2 (slots, t.data() + done, length, g);
+                else
+#endif
+                    diffuse (slots, t.data() + done, length, g);
                 done += length;
                 diffuser.index += length;
                 if (diffuser.index == diffuser.length)
@@ -200,13 +298,14 @@ float FeedbackReverb::process (const float* inL, const float* inR, float* outL, 
         else
             runLinesOneByOne (feed, taps, gains, cD, damp, left.data(), right.data());
 
-        for (size_t j = 0; j < (size_t) n; ++j)
-        {
-            outL[start + (int) j] = left[j] * 5.0f * wet + (1.0f - wet) * xL[j];
-            outR[start + (int) j] = right[j] * 5.0f * wet + (1.0f - wet) * xR[j];
-
-            peak = std::max (peak, std::max (std::abs (left[j]), std::abs (right[j])));
-        }
+        const Mix mix { left.data(), right.data(), xL.data(), xR.data(), outL + start, outR + start, wet, n };
+#if defined(__SSE2__)
+        if (wideVectors && cpuHasAvx2())
+            mixAvx2 (mix);
+        else
+#endif
+            mixRun (mix);
+        peak = std::max ({ peak, peakOf (left.data(), n), peakOf (right.data(), n) });
     }
 
     dampStates = damp;
@@ -285,8 +384,9 @@ struct LinesRun
     int n, mask, writeIndex;
     const float* gains;
     float cD;
-    float* damp;         // 8 states, in and out
-    float (*written)[8]; // per sample, what each line is written
+    float* damp;           // 8 states, in and out
+    float (*written)[8];   // per sample, what each line is written (the SSE2 path)
+    float* const* targets; // the rings, written by the AVX2 path itself
     float* left;
     float* right;
 };
@@ -324,11 +424,11 @@ TULVEX_REVERB_INLINE __m128 mixSample (const LinesRun& r, __m128 yLo, __m128 yHi
 // CubicDelayLine::interpolate, operation for operation, so each lane reads as the line would.
 // One body for both vector widths: the 256-bit overload below must itself be compiled for AVX2
 // (a function that takes 256-bit vectors by value needs that calling convention).
-#define TULVEX_REVERB_CUBIC(V)                                                                                   \
-    const V a =                                                                                                \
-        o.sub (o.add (o.sub (xm1, o.mul (o.splat (2.5f), x0)), o.mul (o.splat (2.0f), x1)), o.mul (o.splat (0.5f), x2)); \
-    const V b = o.add (o.mul (o.splat (1.5f), o.sub (x0, x1)), o.mul (o.splat (0.5f), o.sub (x2, xm1)));      \
-    const V c = o.add (o.mul (o.add (a, o.mul (b, f)), f), o.mul (o.splat (0.5f), o.sub (x1, xm1)));          \
+#define TULVEX_REVERB_CUBIC(V)                                                                                         \
+    const V a = o.sub (o.add (o.sub (xm1, o.mul (o.splat (2.5f), x0)), o.mul (o.splat (2.0f), x1)),                    \
+                       o.mul (o.splat (0.5f), x2));                                                                    \
+    const V b = o.add (o.mul (o.splat (1.5f), o.sub (x0, x1)), o.mul (o.splat (0.5f), o.sub (x2, xm1)));               \
+    const V c = o.add (o.mul (o.add (a, o.mul (b, f)), f), o.mul (o.splat (0.5f), o.sub (x1, xm1)));                   \
     return o.add (o.mul (c, f), x0);
 
 template <typename V, typename Ops>
@@ -397,38 +497,217 @@ __attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE __m256 interpolate (__m25
 }
 #undef TULVEX_REVERB_CUBIC
 
-__attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
+// Longest run the side-by-side paths take.
+constexpr int runCapacity = 64;
+
+// Line k's reads of the run along time, eight samples to a vector, each lane as the line's own
+// read: at the fixed tap where the line is not modulated, at the per-sample taps where it is.
+__attribute__ ((target ("avx2"))) void readLineAlongTime (const LinesRun& r, int k, const int* perSampleBacks,
+                                                          const float* perSampleFractions, float* y) noexcept
 {
     const Ops256 o;
+    const float* ring = r.rings[(size_t) k];
+    const int n = r.n;
+    int j = 0;
+    if (perSampleBacks == nullptr)
+    {
+        const int first = (r.writeIndex - 2 - r.backs[(size_t) k]) & r.mask;
+        const float fraction = r.fractions[(size_t) k];
+        if (first + n + 3 <= r.mask + 1)
+        {
+            const float* x = ring + first;
+            const __m256 f = _mm256_set1_ps (fraction);
+            // The last eight end at the run's end, overlapping the ones before: a read made
+            // twice gives the same value twice.
+            for (int end = 8; end - 8 < n && n >= 8; end += 8)
+            {
+                j = std::min (end, n) - 8;
+                const __m256 xm1 = _mm256_loadu_ps (x + j), x0 = _mm256_loadu_ps (x + j + 1);
+                const __m256 x1 = _mm256_loadu_ps (x + j + 2), x2 = _mm256_loadu_ps (x + j + 3);
+                _mm256_storeu_ps (y + j, interpolate (xm1, x0, x1, x2, f, o));
+                j += 8;
+            }
+        }
+        for (; j < n; ++j)
+        {
+            const int at = (first + j) & r.mask;
+            y[j] = CubicDelayLine::interpolate (ring[at], ring[(at + 1) & r.mask], ring[(at + 2) & r.mask],
+                                                ring[(at + 3) & r.mask], fraction);
+        }
+        return;
+    }
+
+    const __m256i mask = _mm256_set1_epi32 (r.mask);
+    const __m256i one = _mm256_set1_epi32 (1);
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    for (int end = 8; end - 8 < n && n >= 8; end += 8)
+    {
+        j = std::min (end, n) - 8; // the last eight overlap the ones before, as above
+        const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (r.writeIndex - 2 + j), lanes);
+        const __m256i i0 = _mm256_and_si256 (
+            _mm256_sub_epi32 (at, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (perSampleBacks + j))), mask);
+        const __m256i i1 = _mm256_and_si256 (_mm256_add_epi32 (i0, one), mask);
+        const __m256i i2 = _mm256_and_si256 (_mm256_add_epi32 (i1, one), mask);
+        const __m256i i3 = _mm256_and_si256 (_mm256_add_epi32 (i2, one), mask);
+        _mm256_storeu_ps (y + j, interpolate (_mm256_i32gather_ps (ring, i0, 4), _mm256_i32gather_ps (ring, i1, 4),
+                                              _mm256_i32gather_ps (ring, i2, 4), _mm256_i32gather_ps (ring, i3, 4),
+                                              _mm256_loadu_ps (perSampleFractions + j), o));
+        j += 8;
+    }
+    for (; j < n; ++j)
+    {
+        const int at = (r.writeIndex - 2 - perSampleBacks[j] + j) & r.mask;
+        y[j] = CubicDelayLine::interpolate (ring[at], ring[(at + 1) & r.mask], ring[(at + 2) & r.mask],
+                                            ring[(at + 3) & r.mask], perSampleFractions[j]);
+    }
+}
+
+// Eight rows of eight turned into eight columns: out[i][k] = in[k][i].
+__attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE void transpose8 (__m256 (&v)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (v[0], v[1]), t1 = _mm256_unpackhi_ps (v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (v[2], v[3]), t3 = _mm256_unpackhi_ps (v[2], v[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (v[4], v[5]), t5 = _mm256_unpackhi_ps (v[4], v[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (v[6], v[7]), t7 = _mm256_unpackhi_ps (v[6], v[7]);
+    const __m256 s0 = _mm256_shuffle_ps (t0, t2, 0x44), s1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 s2 = _mm256_shuffle_ps (t1, t3, 0x44), s3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 s4 = _mm256_shuffle_ps (t4, t6, 0x44), s5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 s6 = _mm256_shuffle_ps (t5, t7, 0x44), s7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    v[0] = _mm256_permute2f128_ps (s0, s4, 0x20);
+    v[1] = _mm256_permute2f128_ps (s1, s5, 0x20);
+    v[2] = _mm256_permute2f128_ps (s2, s6, 0x20);
+    v[3] = _mm256_permute2f128_ps (s3, s7, 0x20);
+    v[4] = _mm256_permute2f128_ps (s0, s4, 0x31);
+    v[5] = _mm256_permute2f128_ps (s1, s5, 0x31);
+    v[6] = _mm256_permute2f128_ps (s2, s6, 0x31);
+    v[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
+}
+
+// The split of one tap delay (in samples, a float) as tapFor makes it, eight delays to a vector.
+// minps and maxps give their second operand for NaN: the delay passes the first step as NaN and
+// leaves the second as 2, as the scalar comparisons do.
+__attribute__ ((target ("avx2"))) TULVEX_REVERB_INLINE void splitEight (const float* delays, __m256 longest, int* back,
+                                                                        float* f) noexcept
+{
+    const __m256 d = _mm256_max_ps (_mm256_min_ps (longest, _mm256_loadu_ps (delays)), _mm256_set1_ps (2.0f));
+    const __m256i whole = _mm256_cvttps_epi32 (d); // d >= 2, so truncation is floor
+    const __m256 part = _mm256_sub_ps (d, _mm256_cvtepi32_ps (whole));
+    const __m256 above = _mm256_cmp_ps (part, _mm256_setzero_ps(), _CMP_GT_OQ);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (back), _mm256_sub_epi32 (whole, _mm256_castps_si256 (above)));
+    _mm256_storeu_ps (f, _mm256_and_ps (above, _mm256_sub_ps (_mm256_set1_ps (1.0f), part)));
+}
+
+// The modulated taps of lines 1 and 4 for the run's leading multiple of eight samples; returns
+// how many it split.
+__attribute__ ((target ("avx2"))) int splitTapsAvx2 (const float* swings0, const float* swings3, int n, float longest,
+                                                     int* back0, float* f0, int* back3, float* f3) noexcept
+{
+    const __m256 top = _mm256_set1_ps (longest);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        splitEight (swings0 + j, top, back0 + j, f0 + j);
+        splitEight (swings3 + j, top, back3 + j, f3 + j);
+    }
+    return j;
+}
+
+// All eight lines with AVX2: the reads and the mixing run along time, eight samples to a vector;
+// only the damping, a recurrence in time, runs across the lines, sample by sample. Every value
+// comes from the same operations in the same order as runLinesSse2's, so the samples are the same.
+__attribute__ ((target ("avx2"))) void runLinesAvx2 (const LinesRun& r) noexcept
+{
+    const int n = r.n;
+    alignas (32) float y[8][runCapacity];
+    for (int k = 0; k < 8; ++k)
+    {
+        const bool modulated = k == 0 || k == 3;
+        readLineAlongTime (r, k, modulated ? (k == 0 ? r.back0 : r.back3) : nullptr,
+                           modulated ? (k == 0 ? r.f0 : r.f3) : nullptr, y[k]);
+    }
+
+    // The Householder quarter sum and the outputs, in mixSample's order of operations; then each
+    // line's read less the quarter sum, what the damping takes in.
+    alignas (32) float e[8][runCapacity];
+    int j = 0;
+    for (int end = 8; end - 8 < n && n >= 8; end += 8)
+    {
+        j = std::min (end, n) - 8; // the last eight overlap the ones before, as above
+        __m256 v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = _mm256_loadu_ps (y[k] + j);
+        const __m256 sum = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (v[0], v[4]), _mm256_add_ps (v[2], v[6])),
+                                          _mm256_add_ps (_mm256_add_ps (v[1], v[5]), _mm256_add_ps (v[3], v[7])));
+        const __m256 quarter = _mm256_mul_ps (sum, _mm256_set1_ps (0.25f));
+        const __m256 scale = _mm256_set1_ps (0.35f);
+        _mm256_storeu_ps (
+            r.left + j, _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (v[0], v[2]), v[4]), v[6]), scale));
+        _mm256_storeu_ps (
+            r.right + j, _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (v[1], v[3]), v[5]), v[7]), scale));
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_ps (e[k] + j, _mm256_sub_ps (v[k], quarter));
+        j += 8;
+    }
+    for (; j < n; ++j)
+    {
+        float v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = y[k][j];
+        const float quarter = (((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]))) * 0.25f;
+        r.left[j] = (((v[0] - v[2]) + v[4]) - v[6]) * 0.35f;
+        r.right[j] = (((v[1] - v[3]) + v[5]) - v[7]) * 0.35f;
+        for (int k = 0; k < 8; ++k)
+            e[k][j] = v[k] - quarter;
+    }
+
+    // The damping, sample by sample with the lines side by side, and what each line is written.
     const __m256 gains = _mm256_loadu_ps (r.gains);
     const __m256 feedSigns = _mm256_setr_ps (0.7f, -0.7f, 0.7f, -0.7f, 0.7f, -0.7f, 0.7f, -0.7f);
     const __m256 coefficient = _mm256_set1_ps (r.cD);
     __m256 damp = _mm256_loadu_ps (r.damp);
-    auto backs = r.backs;
-
-    for (int j = 0; j < r.n; ++j)
+    for (j = 0; j < n;)
     {
-        backs[0] = r.back0[j];
-        backs[3] = r.back3[j];
-        // Rows of lines k and k + 4 side by side, then turned within each half.
-        __m256 rows[4];
-        for (int k = 0; k < 4; ++k)
-            rows[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (readRow (r, backs.data(), k, j)),
-                                            readRow (r, backs.data(), k + 4, j), 1);
-        const __m256 t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
-        const __m256 t2 = _mm256_unpacklo_ps (rows[2], rows[3]), t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
-        const __m256 xm1 = _mm256_shuffle_ps (t0, t2, 0x44), x0 = _mm256_shuffle_ps (t0, t2, 0xee);
-        const __m256 x1 = _mm256_shuffle_ps (t1, t3, 0x44), x2 = _mm256_shuffle_ps (t1, t3, 0xee);
+        __m256 columns[8];
+        const int count = std::min (8, n - j);
+        if (count == 8)
+        {
+            for (int k = 0; k < 8; ++k)
+                columns[k] = _mm256_load_ps (e[k] + j);
+            transpose8 (columns);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                columns[i] = _mm256_setr_ps (e[0][j + i], e[1][j + i], e[2][j + i], e[3][j + i], e[4][j + i],
+                                             e[5][j + i], e[6][j + i], e[7][j + i]);
+        }
+        const int at = (r.writeIndex + j) & r.mask;
+        for (int i = 0; i < count; ++i)
+        {
+            damp = _mm256_add_ps (damp, _mm256_mul_ps (_mm256_sub_ps (columns[i], damp), coefficient));
+            const __m256 fed = _mm256_mul_ps (feedSigns, _mm256_set1_ps (r.t[j + i]));
+            columns[i] = _mm256_add_ps (_mm256_mul_ps (damp, gains), fed);
+        }
 
-        const __m256 f = _mm256_setr_ps (r.f0[j], r.fractions[1], r.fractions[2], r.f3[j], r.fractions[4],
-                                         r.fractions[5], r.fractions[6], r.fractions[7]);
-        const __m256 y = interpolate (xm1, x0, x1, x2, f, o);
-        const __m128 quarterSum = mixSample (r, _mm256_castps256_ps128 (y), _mm256_extractf128_ps (y, 1), j);
-
-        const __m256 q = _mm256_insertf128_ps (_mm256_castps128_ps256 (quarterSum), quarterSum, 1);
-        damp = _mm256_add_ps (damp, _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (y, q), damp), coefficient));
-        const __m256 fed = _mm256_mul_ps (feedSigns, _mm256_set1_ps (r.t[j]));
-        _mm256_store_ps (r.written[j], _mm256_add_ps (_mm256_mul_ps (damp, gains), fed));
+        // The writes (nothing in the run read them): eight samples of each line stored whole
+        // where the ring does not wrap.
+        if (count == 8 && at + 8 <= r.mask + 1)
+        {
+            transpose8 (columns);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (r.targets[k] + at, columns[k]);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                alignas (32) float lanes[8];
+                _mm256_store_ps (lanes, columns[i]);
+                for (int k = 0; k < 8; ++k)
+                    r.targets[k][(at + i) & r.mask] = lanes[k];
+            }
+        }
+        j += count;
     }
     _mm256_storeu_ps (r.damp, damp);
 }
@@ -460,12 +739,16 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
         back = (int) whole + (part > 0.0f ? 1 : 0);
         f = part > 0.0f ? 1.0f - part : 0.0f;
     };
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+    if (cpuHasAvx2() && wideVectors)
+        j = splitTapsAvx2 (feed.swings0, feed.swings3, n, longest, back0.data(), f0.data(), back3.data(), f3.data());
+    for (; j < n; ++j)
     {
         split (feed.swings0[j], back0[(size_t) j], f0[(size_t) j]);
         split (feed.swings3[j], back3[(size_t) j], f3[(size_t) j]);
     }
 
+    static_assert (maxRun <= runCapacity);
     alignas (32) float written[maxRun][numLines];
     LinesRun r {};
     for (size_t k = 0; k < (size_t) numLines; ++k)
@@ -488,17 +771,24 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
     r.written = written;
     r.left = left;
     r.right = right;
-    if (cpuHasAvx2() && wideVectors)
-        runLinesAvx2 (r);
-    else
-        runLinesSse2 (r);
-
-    // The run's writes (nothing in the run read them): four samples of four lines at a time
-    // turned into four samples of each line, stored whole where the ring does not wrap.
     std::array<float*, numLines> targets;
     for (size_t k = 0; k < (size_t) numLines; ++k)
         targets[k] = lines[k].ring.data();
-    int j = 0;
+    r.targets = targets.data();
+
+    if (cpuHasAvx2() && wideVectors)
+    {
+        runLinesAvx2 (r);
+        for (auto& line : lines)
+            line.writeIndex = (writeIndex + n) & mask;
+        return;
+    }
+
+    runLinesSse2 (r);
+
+    // The run's writes (nothing in the run read them): four samples of four lines at a time
+    // turned into four samples of each line, stored whole where the ring does not wrap.
+    j = 0;
     for (; j + 4 <= n; j += 4)
     {
         const int at = (writeIndex + j) & mask;

@@ -2,6 +2,7 @@
 
 #include "dsp/CubicDelayLine.h"
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace tulvex::dsp
@@ -66,12 +67,19 @@ public:
     float modPhase = 0.0f;                     // 0..1, 0.9 Hz
     float smoothedSize = 1.0f;                 // glides 5 % of the way per block
 
+    // Each line's gain per pass and the size and decay time it was worked out for (NaN: none yet).
+    std::array<float, numLines> lineGains {};
+    float gainsSize = std::numeric_limits<float>::quiet_NaN();
+    float gainsDecay = std::numeric_limits<float>::quiet_NaN();
+
     // The eight lines run as vectors across the lines (one read, mix, damping and write of all
     // eight per sample); false runs them one by one, the reference the vector path is held to.
     // The two differ only in the rounding of the mixing sum.
     bool linesSideBySide = true;
-    // With the lines side by side: all eight in one AVX2 vector where the processor has it
-    // (false keeps two SSE2 vectors of four); both give the same samples.
+    // Where the processor has AVX2: with the lines side by side, their reads and mixing run along
+    // time eight samples to a vector and the damping across all eight lines; the modulation,
+    // diffusers and output mix run eight samples to a vector too. False keeps to SSE2 (two
+    // vectors of four lines). Both give the same samples.
     bool wideVectors = true;
 
     // How many of the newest writes into the pre-delay and every line were exact zeros, at most

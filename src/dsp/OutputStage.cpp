@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/BlockChecks.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/EqualPowerPan.h"
 #include "dsp/FastMath.h"
 #include "dsp/ModuleRules.h"
@@ -34,6 +35,29 @@ __attribute__ ((noinline)) void addMovingChannel (const float* audio, const floa
         right[j] += x * gainR;
     }
 }
+inline void addSteadyBody (const float* audio, float gainL, float gainR, float* left, float* right, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const auto x = std::isfinite (audio[j]) ? audio[j] : 0.0f;
+        left[j] += x * gainL;
+        right[j] += x * gainR;
+    }
+}
+
+void addSteadyChannel (const float* audio, float gainL, float gainR, float* left, float* right, int count) noexcept
+{
+    addSteadyBody (audio, gainL, gainR, left, right, count);
+}
+
+#if defined(__SSE2__)
+// The same loop compiled for AVX2 (no fused multiply-adds): the same sums.
+__attribute__ ((target ("avx2"))) void addSteadyChannelAvx2 (const float* audio, float gainL, float gainR, float* left,
+                                                             float* right, int count) noexcept
+{
+    addSteadyBody (audio, gainL, gainR, left, right, count);
+}
+#endif
 } // namespace
 
 void OutputStage::addChannel (const float* audio, const float* levelCv, const float* panCv, float k, float panKnob,
@@ -43,43 +67,62 @@ void OutputStage::addChannel (const float* audio, const float* levelCv, const fl
     if (isSilentBlock (audio, count))
         return;
 
-    if (count > 0 && isSteadyBlock (levelCv, count) && isSteadyBlock (panCv, count))
+    const bool steadyLevel = levelCv == nullptr || isSteadyBlock (levelCv, count);
+    const bool steadyPan = panCv == nullptr || isSteadyBlock (panCv, count);
+    if (count > 0 && steadyLevel && steadyPan)
     {
         // Steady CVs (unpatched ones are all 0 V): one gain pair for the block, a loop that vectorises.
-        const auto level = std::clamp (k + readCv (levelCv[0]) * 0.1f, 0.0f, 1.0f);
-        const auto position = std::clamp (panKnob + readCv (panCv[0]) * 0.2f, -1.0f, 1.0f);
+        const auto level = std::clamp (k + readCv (levelCv != nullptr ? levelCv[0] : 0.0f) * 0.1f, 0.0f, 1.0f);
+        const auto position = std::clamp (panKnob + readCv (panCv != nullptr ? panCv[0] : 0.0f) * 0.2f, -1.0f, 1.0f);
         const auto gains = equalPowerPan (position);
         const float gainL = gains.left * level * 0.2f;
         const float gainR = gains.right * level * 0.2f;
 
-        for (int j = 0; j < count; ++j)
-        {
-            const auto x = std::isfinite (audio[j]) ? audio[j] : 0.0f;
-            left[j] += x * gainL;
-            right[j] += x * gainR;
-        }
-
+#if defined(__SSE2__)
+        if (cpuHasAvx2())
+            addSteadyChannelAvx2 (audio, gainL, gainR, left, right, count);
+        else
+#endif
+            addSteadyChannel (audio, gainL, gainR, left, right, count);
         return;
     }
 
-    addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
+    if (levelCv != nullptr && panCv != nullptr)
+    {
+        addMovingChannel (audio, levelCv, panCv, k, panKnob, left, right, count);
+        return;
+    }
+
+    // One CV moves and the other is absent: the absent one reads from a stretch of 0 V.
+    constexpr int stretch = 64;
+    static constexpr float silence[stretch] {};
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        addMovingChannel (audio + start, levelCv != nullptr ? levelCv + start : silence,
+                          panCv != nullptr ? panCv + start : silence, k, panKnob, left + start, right + start, n);
+    }
 }
 
-OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
+namespace
 {
-    const auto g = master * master * 1.4f;
+// Sums of squares of left and right, in interleaved partial sums so the additions do not wait on
+// each other.
+struct Powers
+{
+    double left, right;
+};
 
+// left and right replaced by tanh (g x), within 2e-7 of std::tanh and vectorised (the library
+// call was most of an empty rack's cost); returns their powers.
+inline Powers clipBody (float* left, float* right, int count, float g) noexcept
+{
     for (int j = 0; j < count; ++j)
     {
-        // Within 2e-7 of std::tanh and vectorised: the library call was most of an empty rack's cost.
         left[j] = fast::tanh (g * left[j]);
         right[j] = fast::tanh (g * right[j]);
     }
 
-    if (count <= 0)
-        return {};
-
-    // The power in interleaved partial sums, so the additions do not wait on each other.
     constexpr int ways = 4;
     double partL[ways] {}, partR[ways] {};
     int j = 0;
@@ -94,11 +137,38 @@ OutputStage::Meters OutputStage::finish (float* left, float* right, int count, f
         partL[0] += (double) left[j] * left[j];
         partR[0] += (double) right[j] * right[j];
     }
-    const double sumL = (partL[0] + partL[1]) + (partL[2] + partL[3]);
-    const double sumR = (partR[0] + partR[1]) + (partR[2] + partR[3]);
+    return { (partL[0] + partL[1]) + (partL[2] + partL[3]), (partR[0] + partR[1]) + (partR[2] + partR[3]) };
+}
 
-    return { std::min (3.0f * (float) std::sqrt (sumL / count), 1.0f),
-             std::min (3.0f * (float) std::sqrt (sumR / count), 1.0f) };
+Powers clip (float* left, float* right, int count, float g) noexcept
+{
+    return clipBody (left, right, count, g);
+}
+
+#if defined(__SSE2__)
+// The same loops compiled for AVX2 (no fused multiply-adds): the same samples and sums.
+__attribute__ ((target ("avx2"))) Powers clipAvx2 (float* left, float* right, int count, float g) noexcept
+{
+    return clipBody (left, right, count, g);
+}
+#endif
+} // namespace
+
+OutputStage::Meters OutputStage::finish (float* left, float* right, int count, float master) noexcept
+{
+    const auto g = master * master * 1.4f;
+
+#if defined(__SSE2__)
+    const auto powers = cpuHasAvx2() ? clipAvx2 (left, right, count, g) : clip (left, right, count, g);
+#else
+    const auto powers = clip (left, right, count, g);
+#endif
+
+    if (count <= 0)
+        return {};
+
+    return { std::min (3.0f * (float) std::sqrt (powers.left / count), 1.0f),
+             std::min (3.0f * (float) std::sqrt (powers.right / count), 1.0f) };
 }
 
 } // namespace tulvex::dsp

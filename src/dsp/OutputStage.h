@@ -10,7 +10,8 @@ struct OutputStage
 {
     // Adds count samples of audio (volts, x 0.2) into left and right. levelKnob is 0..1 and
     // panKnob -1..1, both finite; the level CV adds 0.1 per volt and the pan CV 0.2 per volt
-    // (each read as a CV: non-finite is 0 V, clamped to +-10 V) before the sums are clamped.
+    // (each read as a CV: non-finite is 0 V, clamped to +-10 V) before the sums are clamped. A
+    // null levelCv or panCv reads as 0 V for the whole block.
     static void addChannel (const float* audio, const float* levelCv, const float* panCv, float levelKnob,
                             float panKnob, float* left, float* right, int count) noexcept;
 

@@ -111,8 +111,13 @@ void Bridge::process (int numSamples)
         const auto k = finiteOrZero (channelParams[(size_t) c][lev]->load()) * 0.1f;
         const auto panKnob = finiteOrZero (channelParams[(size_t) c][pan]->load());
 
-        dsp::OutputStage::addChannel (inputBuffer (in1 + c), inputBuffer (level1 + c), inputBuffer (pan1 + c), k,
-                                      panKnob, left, right, count);
+        // An input without a cable holds 0 V (the graph keeps it so): an unpatched channel adds
+        // nothing, and an unpatched CV needs no look.
+        if (! inputs[(size_t) (in1 + c)].patched)
+            continue;
+        const auto cvOrNull = [this] (int id) { return inputs[(size_t) id].patched ? inputBuffer (id) : nullptr; };
+        dsp::OutputStage::addChannel (inputBuffer (in1 + c), cvOrNull (level1 + c), cvOrNull (pan1 + c), k, panKnob,
+                                      left, right, count);
     }
 
     const auto meters = dsp::OutputStage::finish (left, right, count, finiteOrZero (master->load()) * 0.1f);

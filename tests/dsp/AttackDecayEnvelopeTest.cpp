@@ -1,6 +1,7 @@
 #include "dsp/AttackDecayEnvelope.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,88 @@ TEST (AttackDecayEnvelope, CyclicLoopsByItselfAndTimesClamp)
     AttackDecayEnvelope slow;
     const auto crawl = renderEnvelope (slow, AttackDecayEnvelope::transient, 5.0f, 1.0f, 100, 0, 1, 50.0f);
     EXPECT_NEAR (crawl[99], 100.0f * 10.0f / 10000.0f, 1.0e-4f);
+}
+
+// The three modes against a plain sample-by-sample model of the stages, under gates that rise
+// during the attack, the hold and the decay, fall during the attack, and flutter sample by sample;
+// rendered in blocks of several sizes. With steady CVs the steps are the knobs' own: inc / attack
+// up, exp (-5 inc / decay) down.
+TEST (AttackDecayEnvelope, EveryModeFollowsTheStagesUnderAnyGate)
+{
+    constexpr int count = 4000;
+    constexpr float inc = 0.001f, attackSeconds = 0.02f, decaySeconds = 0.05f;
+    std::vector<float> gate ((size_t) count, 0.0f);
+    const auto high = [&] (int from, int to) {
+        for (int i = from; i < to; ++i)
+            gate[(size_t) i] = 10.0f;
+    };
+    high (10, 300);    // a long hold
+    high (310, 315);   // rises again early in the decay, falls during the attack
+    high (600, 601);   // one sample
+    high (1000, 1400); // retriggered below by a flutter
+    for (int i = 1400; i < 1500; i += 2)
+        gate[(size_t) i] = 10.0f;
+    high (1700, 1750);
+
+    for (const int mode :
+         { AttackDecayEnvelope::transient, AttackDecayEnvelope::sustained, AttackDecayEnvelope::cyclic })
+    {
+        // The model.
+        std::vector<float> expected ((size_t) count);
+        int stage = AttackDecayEnvelope::idle;
+        float level = 0.0f;
+        bool was = false;
+        const float step = inc / attackSeconds, factor = std::exp (-5.0f * inc / decaySeconds);
+        for (int i = 0; i < count; ++i)
+        {
+            const bool on = gate[(size_t) i] > 1.0f;
+            if ((on && ! was) || (mode == AttackDecayEnvelope::cyclic && stage == AttackDecayEnvelope::idle))
+                stage = AttackDecayEnvelope::attack;
+            if (stage == AttackDecayEnvelope::attack)
+            {
+                level += step;
+                if (mode == AttackDecayEnvelope::sustained && ! on)
+                    stage = AttackDecayEnvelope::decay;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = mode == AttackDecayEnvelope::sustained && on ? AttackDecayEnvelope::sustain
+                                                                         : AttackDecayEnvelope::decay;
+                }
+            }
+            else if (stage == AttackDecayEnvelope::sustain && ! on)
+                stage = AttackDecayEnvelope::decay;
+            else if (stage == AttackDecayEnvelope::decay)
+            {
+                level *= factor;
+                if (level < 0.001f)
+                {
+                    level = 0.0f;
+                    stage =
+                        mode == AttackDecayEnvelope::cyclic ? AttackDecayEnvelope::attack : AttackDecayEnvelope::idle;
+                }
+            }
+            was = on;
+            expected[(size_t) i] = level * 10.0f;
+        }
+
+        for (const int block : { 1, 7, 64, 512, count })
+        {
+            AttackDecayEnvelope env;
+            AttackDecayEnvelope::Settings settings;
+            settings.mode = mode;
+            settings.attackSeconds = attackSeconds;
+            settings.decaySeconds = decaySeconds;
+            settings.secondsPerSample = inc;
+            const std::vector<float> cv ((size_t) count, 0.0f);
+            std::vector<float> out ((size_t) count, -1.0f);
+            for (int start = 0; start < count; start += block)
+                env.render (gate.data() + start, cv.data() + start, cv.data() + start, out.data() + start,
+                            std::min (block, count - start), settings);
+            EXPECT_EQ (out, expected) << "mode " << mode << ", block " << block;
+            EXPECT_EQ (env.stage, stage);
+        }
+    }
 }
 
 } // namespace

@@ -18,11 +18,20 @@ TEST (CableBlocks, CopyAndAddDropNonFiniteSamples)
     const std::vector<float> second { 0.25f, 1.0f, nan, 1.0f, 2.0f, -inf, 1.0f };
     const std::vector<float> expected { 1.25f, 1.0f, -2.0f, 1.0f, 2.0f, 0.5f, 4.0f };
 
-    std::vector<float> sum (first.size(), 99.0f);
-    copyFinite (sum.data(), first.data(), (int) first.size());
-    addFinite (sum.data(), second.data(), (int) second.size());
-    for (size_t i = 0; i < sum.size(); ++i)
-        EXPECT_EQ (sum[i], expected[i]) << i;
+    // The seven cases repeated to lengths that fill whole vectors and leave remainders.
+    for (const size_t length : { 7u, 37u, 512u })
+    {
+        std::vector<float> a, b, sum (length, 99.0f);
+        for (size_t i = 0; i < length; ++i)
+        {
+            a.push_back (first[i % 7]);
+            b.push_back (second[i % 7]);
+        }
+        copyFinite (sum.data(), a.data(), (int) length);
+        addFinite (sum.data(), b.data(), (int) length);
+        for (size_t i = 0; i < length; ++i)
+            EXPECT_EQ (sum[i], expected[i % 7]) << length << " " << i;
+    }
 }
 
 // Against a plain sample-by-sample reading in double: a gate-like signal crossing 5 V, with odd

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace tulvex
 {
@@ -60,6 +61,39 @@ TEST (CubicDelayLine, ARunReadAheadMatchesReadingAfterEachWrite)
                 line.write (next());
             }
         }
+}
+
+// A run written at once leaves the ring and position that writing sample by sample leaves: inside
+// the ring, across its end, and longer than a released 8-sample ring.
+TEST (CubicDelayLine, ARunWrittenAtOnceMatchesWritingEachSample)
+{
+    struct Case
+    {
+        int length, before, run;
+    };
+    for (const auto c :
+         { Case { 64, 10, 20 }, Case { 64, 50, 14 }, Case { 64, 50, 30 }, Case { 64, 0, 64 }, Case { 8, 3, 21 } })
+    {
+        CubicDelayLine whole, single;
+        whole.allocate (c.length);
+        single.allocate (c.length);
+        for (int n = 0; n < c.before; ++n)
+        {
+            whole.write (-1.0f);
+            single.write (-1.0f);
+        }
+
+        std::vector<float> run;
+        for (int j = 0; j < c.run; ++j)
+            run.push_back ((float) j + 1.0f);
+        whole.writeRun (run.data(), c.run);
+        for (const float x : run)
+            single.write (x);
+
+        EXPECT_EQ (whole.ring, single.ring) << c.length << " " << c.before << " " << c.run;
+        EXPECT_EQ (whole.writeIndex, (c.before + c.run) % c.length);
+        EXPECT_EQ (whole.writeIndex, single.writeIndex);
+    }
 }
 
 } // namespace

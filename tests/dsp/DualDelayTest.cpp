@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tulvex::dsp
@@ -165,6 +166,70 @@ TEST (DualDelay, BlockSizeDoesNotChangeTheEchoesAtTheShortestDelays)
     EXPECT_EQ (wholeA, stepA);
     EXPECT_EQ (wholeB, stepB);
     EXPECT_GT (*std::max_element (wholeA.begin(), wholeA.end()), 1.0f); // the echoes are there
+}
+
+// Reads eight to a vector (where the processor has AVX2) render what scalar reads render, bit for
+// bit, with deep modulation across the rings' ends; and a time CV that holds still between jumps
+// (the glide then stops being stepped once it no longer moves) renders in whole blocks what it
+// renders one sample per call, where every sample is a block of its own.
+TEST (DualDelay, VectorReadsAndSettledGlidesRenderAsSampleBySample)
+{
+    constexpr int count = 48000 * 8;
+    std::vector<float> in ((size_t) count), cv ((size_t) count);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        in[i] = i % 24000 < 2400 ? (float) (3.0 * std::sin (0.01 * (double) i)) : 0.0f;
+        cv[i] = i < 48000 * 4 ? 0.0f : (i < 48000 * 6 ? 4.0f : -3.0f); // jumps that glide, then settle
+    }
+
+    // The line with the shorter time settles later, so each order leaves the other line gliding alone.
+    for (const auto& [targetA, targetB] : { std::pair { 0.012f, 0.3f }, std::pair { 0.3f, 0.012f } })
+    {
+        SCOPED_TRACE (targetA);
+        DualDelay::Settings settings;
+        settings.targetA = targetA;
+        settings.targetB = targetB;
+        settings.feedback = 0.9f;
+        settings.modDepthMs = 8.0f;
+        settings.modRateHz = 3.0f;
+
+        struct Render
+        {
+            std::vector<float> a, b;
+            double timeA, timeB;
+        };
+        const auto render = [&] (bool wide, int block) {
+            DualDelay delay;
+            delay.prepare (sampleRate, 0.1f, 0.1f); // glides to the targets first
+            delay.wideVectors = wide;
+            Render r { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count), 0.0, 0.0 };
+            float peakA = 0.0f, peakB = 0.0f;
+            for (int start = 0; start < count; start += block)
+            {
+                const auto at = (size_t) start;
+                delay.process (in.data() + at, in.data() + at, cv.data() + at, cv.data() + at, r.a.data() + at,
+                               r.b.data() + at, std::min (block, count - start), settings, sampleRate, peakA, peakB);
+            }
+            r.timeA = delay.smoothedTimeA;
+            r.timeB = delay.smoothedTimeB;
+            return r;
+        };
+
+        const auto wide = render (true, 512);
+        const auto scalar = render (false, 512);
+        const auto single = render (false, 1);
+        EXPECT_EQ (wide.a, scalar.a);
+        EXPECT_EQ (wide.b, scalar.b);
+        EXPECT_EQ (scalar.a, single.a);
+        EXPECT_EQ (scalar.b, single.b);
+
+        // After two seconds at -3 V the glides rest at 70 % of the targets (worked in float).
+        EXPECT_NEAR (single.timeA, 0.7 * targetA, 1e-7);
+        EXPECT_NEAR (single.timeB, 0.7 * targetB, 1e-7);
+        EXPECT_EQ (wide.timeA, single.timeA);
+        EXPECT_EQ (wide.timeB, single.timeB);
+        EXPECT_GT (*std::max_element (wide.a.begin(), wide.a.end()), 1.0f);
+    }
 }
 
 // Empty lines fed silence take a shortcut that moves only the glides, the modulation and the

@@ -92,6 +92,44 @@ TEST (FeedbackReverb, TailFallsSixtyDecibelsInTheDecayTime)
     EXPECT_NEAR (20.0 * std::log10 (late / early), -60.0, 6.0);
 }
 
+// A reverb that ran at one decay time and then at another falls at the new one, in 512-sample
+// blocks: the burst and windows of the test above, after a first second at 0.3 s.
+TEST (FeedbackReverb, ANewDecayTimeTakesEffectAtTheNextBlock)
+{
+    for (const float newDecay : { 1.0f, 2.0f })
+    {
+        FeedbackReverb::Settings settings;
+        settings.decaySeconds = 0.3f;
+        settings.dampHz = 16000.0f;
+        settings.modulation = 0.0f;
+        settings.preDelaySeconds = 0.0f;
+
+        FeedbackReverb reverb;
+        reverb.prepare (sampleRate, settings.size);
+        const int count = 48000 + 72000;
+        std::vector<float> in ((size_t) count, 0.0f), out ((size_t) count), right ((size_t) count);
+        uint32_t seed = 1;
+        for (size_t i = 0; i < 960; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            in[i] = in[i + 48000] = (float) (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+        }
+        for (int start = 0; start < count; start += 512)
+        {
+            if (start == 93 * 512) // the block the second burst starts in
+                settings.decaySeconds = newDecay;
+            const int n = std::min (512, count - start);
+            reverb.process (in.data() + start, in.data() + start, out.data() + start, right.data() + start, n, settings,
+                            sampleRate);
+        }
+
+        // One second apart: 60 dB down at 1 s, 30 dB at 2 s (at the old 0.3 s, 200 dB).
+        const auto early = rms (out, 48000 + 14400, 48000 + 19200);
+        const auto late = rms (out, 48000 + 62400, 48000 + 67200);
+        EXPECT_NEAR (20.0 * std::log10 (late / early), -60.0 / newDecay, 6.0) << newDecay;
+    }
+}
+
 TEST (FeedbackReverb, DryMixPassesTheInputAndNonFiniteInputStaysOut)
 {
     FeedbackReverb::Settings settings;

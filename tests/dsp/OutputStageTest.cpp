@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,7 @@ namespace
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr double quarterPi = 0.78539816339744831;
 
 TEST (OutputStage, LevelAndPanFollowKnobsPlusCvs)
 {
@@ -46,6 +48,37 @@ TEST (OutputStage, LevelAndPanFollowKnobsPlusCvs)
     }
 }
 
+// An absent (null) CV reads as 0 V for the whole block, beside a CV that holds still or moves, in
+// blocks longer than the stretches an absent CV is read in: the gains as the pan law gives them
+// at each sample's position.
+TEST (OutputStage, AnAbsentCvReadsAsZeroVolts)
+{
+    constexpr int count = 150;
+    std::vector<float> audio ((size_t) count, 1.0f), moving ((size_t) count), steady ((size_t) count, 2.5f);
+    for (int j = 0; j < count; ++j)
+        moving[(size_t) j] = -5.0f + 10.0f * (float) j / (float) count;
+
+    for (const bool panMoves : { true, false })
+        for (const auto* other : { moving.data(), steady.data() })
+        {
+            std::vector<float> left ((size_t) count, 0.0f), right ((size_t) count, 0.0f);
+            if (panMoves)
+                OutputStage::addChannel (audio.data(), nullptr, other, 0.8f, 0.1f, left.data(), right.data(), count);
+            else
+                OutputStage::addChannel (audio.data(), other, nullptr, 0.8f, 0.1f, left.data(), right.data(), count);
+
+            for (size_t j = 0; j < (size_t) count; ++j)
+            {
+                const double cv = other[j];
+                const double level = panMoves ? 0.8 : std::clamp (0.8 + 0.1 * cv, 0.0, 1.0);
+                const double position = panMoves ? std::clamp (0.1 + 0.2 * cv, -1.0, 1.0) : 0.1;
+                const double angle = (position + 1.0) * quarterPi;
+                ASSERT_NEAR (left[j], 0.2 * level * std::cos (angle), 1.0e-6) << panMoves << " " << j;
+                ASSERT_NEAR (right[j], 0.2 * level * std::sin (angle), 1.0e-6) << panMoves << " " << j;
+            }
+        }
+}
+
 TEST (OutputStage, NonFiniteAudioIsDropped)
 {
     const std::vector<float> audio { nan, inf, -inf, 1.0f }, zeros (4, 0.0f);
@@ -71,6 +104,24 @@ TEST (OutputStage, MasterSoftClipsAndMetersTheRms)
     OutputStage::finish (halfLeft.data(), halfRight.data(), 10, 0.5f);
     EXPECT_NEAR (halfLeft[0], std::tanh (0.35), 1.0e-6);
     EXPECT_NEAR (halfRight[9], -std::tanh (0.35), 1.0e-6);
+
+    // Every sample of a long block, across the curve and into saturation, with non-multiple lengths.
+    for (const int count : { 512, 77 })
+    {
+        std::vector<float> rampLeft, rampRight;
+        for (int i = 0; i < count; ++i)
+        {
+            rampLeft.push_back (-20.0f + 40.0f * (float) i / (float) count);
+            rampRight.push_back (0.01f * (float) (i % 50));
+        }
+        const auto inLeft = rampLeft, inRight = rampRight;
+        OutputStage::finish (rampLeft.data(), rampRight.data(), count, 0.8f);
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            ASSERT_NEAR (rampLeft[i], std::tanh (0.896 * inLeft[i]), 1.0e-6) << count << " " << i;
+            ASSERT_NEAR (rampRight[i], std::tanh (0.896 * inRight[i]), 1.0e-6) << count << " " << i;
+        }
+    }
 
     const auto none = OutputStage::finish (left.data(), right.data(), 0, 1.0f);
     EXPECT_EQ (none.left, 0.0f);

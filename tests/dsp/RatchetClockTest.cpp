@@ -80,6 +80,9 @@ TEST (RatchetClock, TicksDividersAndTriggerLength)
     EXPECT_EQ (out[RatchetClock::tickOutput][(size_t) ticks[0] + 4], 0.0f);
     EXPECT_TRUE (rises (out[RatchetClock::tockOutput]).empty()); // density 0
 
+    // The swing phase runs at half the tick rate even with no swing: 200 x 0.0625 cycles.
+    EXPECT_NEAR (clock.swingPhase, 0.5, 1e-9);
+
     // A restart returns the clock and dividers to their start.
     clock.restart();
     EXPECT_EQ (clock.phase, 0.0);
@@ -103,6 +106,64 @@ TEST (RatchetClock, RatchetInputBurstsWalkUpAndSpreadOverTheInterval)
     const auto ratchets = rises (out[RatchetClock::ratchetOutput]);
     EXPECT_EQ (ratchets, (std::vector<int> { 0, 6, 120, 161, 202, 240, 360, 421 }));
     EXPECT_EQ (clock.ratchetCount, 2);
+}
+
+// Triggers that run across block ends, overlap (clock edges every 3 samples against 4-sample
+// triggers) or stop: rendered in blocks of any size they are what one sample per call gives, and
+// that in turn is each trigger held high for exactly its 4 samples from its edge.
+TEST (RatchetClock, BlocksOfAnySizeRenderAsOneSampleAtATime)
+{
+    constexpr int n = 3000;
+    std::vector<float> clockIn ((size_t) n, 0.0f), ratchetIn ((size_t) n, 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const bool fast = i >= 1000 && i < 1300;
+        clockIn[(size_t) i] = (fast ? i % 3 == 0 : i % 53 < 5) ? 10.0f : 0.0f;
+        ratchetIn[(size_t) i] = i >= 2000 && i % 150 < 20 ? 10.0f : 0.0f;
+    }
+
+    RatchetClock::Settings settings;
+    settings.ticksPerSecond = 7.0f;
+    settings.running = true;
+    settings.swingDepth = 0.8f;
+    settings.rule = RatchetClock::ruleDrunk;
+    settings.limit = 8;
+    settings.tockProbability = 0.5f;
+    settings.divisionA = 2;
+    settings.divisionB = 5;
+
+    const auto render = [&] (int block) {
+        RatchetClock clock;
+        clock.reset (1000.0);
+        Outputs outputs;
+        for (auto& v : outputs)
+            v.assign ((size_t) n, -1.0f);
+        for (int start = 0; start < n; start += block)
+        {
+            float* out[RatchetClock::numOutputs];
+            for (size_t k = 0; k < outputs.size(); ++k)
+                out[k] = outputs[k].data() + start;
+            clock.render (clockIn.data() + start, ratchetIn.data() + start, out, std::min (block, n - start), 1000.0,
+                          settings);
+        }
+        return outputs;
+    };
+
+    const auto single = render (1);
+    for (const int block : { 2, 5, 64, 512, n })
+        for (size_t k = 0; k < single.size(); ++k)
+            EXPECT_EQ (render (block)[k], single[k]) << "block " << block << " output " << k;
+
+    // The tick output: high on the 4 samples from each rising clock edge (or internal tick), so
+    // edges 3 samples apart keep it high throughout.
+    const auto& ticks = single[RatchetClock::tickOutput];
+    for (int i = 1003; i < 1300; ++i)
+        ASSERT_EQ (ticks[(size_t) i], 10.0f) << i;
+    for (const auto& v : single)
+        for (const float x : v)
+            ASSERT_TRUE (x == 0.0f || x == 10.0f);
+    EXPECT_FALSE (rises (single[RatchetClock::ratchetOutput]).empty());
+    EXPECT_FALSE (rises (single[RatchetClock::tockOutput]).empty());
 }
 
 } // namespace
