@@ -6,8 +6,6 @@
 #include "panels/widgets/CablePlug.h"
 
 #include <algorithm>
-#include <set>
-#include <tuple>
 
 namespace tulvex
 {
@@ -36,6 +34,8 @@ CableOverlay::CableOverlay()
 {
     setWantsKeyboardFocus (true);
 }
+
+CableOverlay::~CableOverlay() = default;
 
 std::optional<CableOverlay::PlugHit> CableOverlay::plugAt (juce::Point<float> point) const
 {
@@ -430,8 +430,12 @@ void CableOverlay::paintAll (juce::Graphics& g)
     if (flowMode != 0)
     {
         paintFlow (g, area);
+        // The tags and ring backgrounds lie only around the jacks: the rest of their layer is
+        // empty and is not blended.
         updateMarksLayer (scale);
-        drawLayer (g, marksLayer, scale);
+        for (const auto& ring : jackRingsOf (views, selected))
+            if (const auto box = jackRingArea (ring.centre); box.intersects (area))
+                drawLayerPart (g, marksLayer, scale, box);
         paintJackMarks (g, area, ringArcs);
     }
     if (dragging)
@@ -489,6 +493,17 @@ void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float
     }
 }
 
+void CableOverlay::drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area)
+{
+    const auto part = (area * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (part.isEmpty() || ! g.clipRegionIntersects ((part.toFloat() / scale).getSmallestIntegerContainer()))
+        return;
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (
+        image.getClippedImage (part),
+        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
+}
+
 void CableOverlay::updateMarksLayer (float scale)
 {
     const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
@@ -517,47 +532,38 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
     // A tick repaints small areas along many cables: a cable's marks are drawn only when one of
     // them lies on a piece of the cable (not merely inside its bounds).
     const auto height = (float) getHeight();
-    for (const auto& view : views)
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    flowShapes.resize (views.size());
+    for (size_t i = 0; i < views.size(); ++i)
     {
+        const auto& view = views[i];
         if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
             continue;
-        const auto curve = cableCurve (view.start, view.end, height);
-        const auto band = curveBand (curve, 0.0f, 1.0f, 14.0f);
-        if (std::any_of (band.begin(), band.end(), [&g] (const juce::Rectangle<float>& box) {
+        auto& shape = flowShapes[i];
+        if (! shape.fits (view, height, scale))
+            shape = flowShapeOf (view, height, scale);
+        if (std::any_of (shape.band.begin(), shape.band.end(), [&g] (const juce::Rectangle<float>& box) {
                 return g.clipRegionIntersects (box.getSmallestIntegerContainer());
             }))
-            drawCableFlow (g, view, curve, flowMode, flowPhase);
+            drawCableFlow (g, view, shape, flowMode, flowPhase);
     }
 }
 
 void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
 {
     // Once per jack, at the first cable that uses it (of all cables, drawn or not).
-    const auto anySelected = hasSelection();
-    std::set<std::tuple<int, int, bool>> marked;
-    for (size_t i = 0; i < views.size(); ++i)
+    for (const auto& ring : jackRingsOf (views, selected))
     {
-        const auto& view = views[i];
-        const auto& c = view.cable;
-        const auto mark = [&] (juce::Point<float> p, bool atSource) {
-            const juce::Rectangle<float> box (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f);
-            if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
-                return;
-            if ((marks & tagMarks) != 0)
-            {
-                const auto usesJack = atSource ? selected.srcModule == c.srcModule && selected.srcPort == c.srcPort
-                                               : selected.dstModule == c.dstModule && selected.dstPort == c.dstPort;
-                drawCablePlug (g, p, atSource, anySelected && ! usesJack ? 0.3f : 1.0f);
-            }
-            if ((marks & ringBackgrounds) != 0)
-                drawJackRingBackground (g, jackRingFor (views, i, atSource, selected));
-            if ((marks & ringArcs) != 0)
-                drawJackRingArcs (g, jackRingFor (views, i, atSource, selected));
-        };
-        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
-            mark (view.start, true);
-        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
-            mark (view.end, false);
+        const auto box = jackRingArea (ring.centre);
+        if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            continue;
+        // A tag fades like its ring when another cable is selected.
+        if ((marks & tagMarks) != 0)
+            drawCablePlug (g, ring.centre, ring.atSource, ring.opacity < 1.0f ? 0.3f : 1.0f);
+        if ((marks & ringBackgrounds) != 0)
+            drawJackRingBackground (g, ring);
+        if ((marks & ringArcs) != 0)
+            drawJackRingArcs (g, ring);
     }
 }
 

@@ -14,6 +14,8 @@
 namespace tulvex
 {
 
+struct FlowShape;
+
 // What the overlay draws for one cable of the processor's list.
 struct CableView
 {
@@ -84,6 +86,7 @@ class CableOverlay : public juce::Component, private juce::Timer
 {
 public:
     CableOverlay();
+    ~CableOverlay() override;
 
     struct PlugHit
     {
@@ -247,6 +250,9 @@ private:
     // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
     void updateMarksLayer (float scale);
     void drawLayer (juce::Graphics& g, const juce::Image& image, float scale);
+    // Only the part of a layer inside `area` (overlay coordinates), as drawLayer would draw it there.
+    void drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area);
+    std::vector<FlowShape> flowShapes; // one per view, made again when its ends move
     juce::Image marksLayer;
     std::vector<CableView> marksViews;
     float marksScale = 0.0f;

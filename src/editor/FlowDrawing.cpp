@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -29,6 +31,47 @@ bool sameJack (const Cable& a, const Cable& b, bool atSource)
     return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
                     : a.dstModule == b.dstModule && a.dstPort == b.dstPort;
 }
+
+// The outline Graphics::strokePath would fill, made at the device's pixel scale as it does.
+juce::Path strokeOutline (const juce::Path& path, const juce::PathStrokeType& type, float scale)
+{
+    juce::Path outline;
+    type.createStrokedPath (outline, path, {}, scale);
+    return outline;
+}
+
+// The renderer sizes its work for a path by the clip's bounds, not the path's: a small mark
+// inside a large repaint is filled with the clip cut to its own box first.
+void fillWithin (juce::Graphics& g, const juce::Path& outline)
+{
+    const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
+    if (outline.isEmpty() || ! g.clipRegionIntersects (box))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (box);
+    g.fillPath (outline);
+}
+
+juce::Path polyline (int count, const std::function<juce::Point<float> (int)>& pointAt)
+{
+    juce::Path path;
+    path.startNewSubPath (pointAt (0));
+    for (int i = 1; i < count; ++i)
+        path.lineTo (pointAt (i));
+    return path;
+}
+
+juce::Path chevronPath (const CableCurve& curve, float t)
+{
+    const auto points = flowChevronPoints (curve, t);
+    juce::Path chevron;
+    chevron.startNewSubPath (points[0]);
+    chevron.lineTo (points[1]);
+    chevron.lineTo (points[2]);
+    return chevron;
+}
+
+const juce::PathStrokeType chevronStroke (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 } // namespace
 
 float flowStrength (const CableView& view)
@@ -206,13 +249,31 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
 
 void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha)
 {
-    const auto points = flowChevronPoints (curve, t);
-    juce::Path chevron;
-    chevron.startNewSubPath (points[0]);
-    chevron.lineTo (points[1]);
-    chevron.lineTo (points[2]);
     g.setColour (colour.withAlpha (alpha));
-    g.strokePath (chevron, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    fillWithin (
+        g, strokeOutline (chevronPath (curve, t), chevronStroke, g.getInternalContext().getPhysicalPixelScaleFactor()));
+}
+
+bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
+{
+    return start == view.start && end == view.end && overlayHeight == height && scale == pixelScale;
+}
+
+FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
+{
+    FlowShape shape;
+    shape.start = view.start;
+    shape.end = view.end;
+    shape.overlayHeight = overlayHeight;
+    shape.scale = scale;
+    shape.curve = cableCurve (view.start, view.end, overlayHeight);
+    shape.bounds = cableBounds (view.start, view.end);
+    shape.band = curveBand (shape.curve, 0.0f, 1.0f, 14.0f);
+    const auto& curve = shape.curve;
+    shape.line = polyline (25, [&curve] (int i) { return curve.at ((float) i / 24.0f); });
+    shape.fixedChevrons[0] = strokeOutline (chevronPath (curve, 0.12f), chevronStroke, scale);
+    shape.fixedChevrons[1] = strokeOutline (chevronPath (curve, 0.88f), chevronStroke, scale);
+    return shape;
 }
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
@@ -230,31 +291,33 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
     return points;
 }
 
-void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase)
+void drawCableFlow (juce::Graphics& g, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
 {
     const auto c = view.colour.brighter (0.65f);
     const auto s = drawnStrength (view);
-    const auto polyline = [&] (int count, auto pointAt) {
-        juce::Path path;
-        path.startNewSubPath (pointAt (0));
-        for (int i = 1; i < count; ++i)
-            path.lineTo (pointAt (i));
-        return path;
-    };
+    const auto& curve = shape.curve;
 
+    if (const auto width = 2.0f * s + 3.5f; width != shape.outlineWidth)
+    {
+        shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
+        shape.outlineWidth = width;
+    }
     g.setColour (c.withAlpha (0.38f * s + 0.08f));
-    g.strokePath (polyline (25, [&] (int i) { return curve.at ((float) i / 24.0f); }), roundStroke (2.0f * s + 3.5f));
-    drawFlowChevron (g, curve, 0.12f, c, 0.95f);
-    drawFlowChevron (g, curve, 0.88f, c, 0.95f);
+    fillWithin (g, shape.outline);
+    g.setColour (c.withAlpha (0.95f));
+    fillWithin (g, shape.fixedChevrons[0]);
+    fillWithin (g, shape.fixedChevrons[1]);
 
     if (view.isGate)
     {
         g.setColour (c.withAlpha (0.95f));
         for (const auto p : view.pulses)
-            g.strokePath (
-                polyline (
-                    5, [&] (int i) { return curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i)); }),
-                roundStroke (flowMode == 2 ? 7.0f : 5.5f));
+            fillWithin (g, strokeOutline (polyline (5,
+                                                    [&] (int i) {
+                                                        return curve.at (juce::jlimit (
+                                                            0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+                                                    }),
+                                          roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale));
         return;
     }
     if (s > 0.015f)
@@ -267,25 +330,26 @@ void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& 
     {
         const auto trace = flowTracePoints (curve, view);
         g.setColour (c.withAlpha (0.85f));
-        g.strokePath (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }), roundStroke (1.35f));
+        fillWithin (g, strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
+                                      roundStroke (1.35f), shape.scale));
     }
 }
 
-JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected)
+namespace
 {
-    const auto& view = views[index];
+// The ring at one end of a view, given how many cables use that jack and the selected cable's
+// view (null when none is selected or it has no view).
+JackRing ringAt (const CableView& view, bool atSource, int cablesOnJack, const CableView* selectedView,
+                 const Cable& selected)
+{
     const auto anySelected = selected.srcModule >= 0;
     const auto selectedUsesJack = anySelected && sameJack (selected, view.cable, atSource);
-    const auto selectedView =
-        std::find_if (views.begin(), views.end(), [&] (const CableView& v) { return v.cable.sameEnds (selected); });
-    const auto cablesOnJack = std::count_if (
-        views.begin(), views.end(), [&] (const CableView& v) { return sameJack (v.cable, view.cable, atSource); });
-
     JackRing ring;
     ring.centre = atSource ? view.start : view.end;
+    ring.atSource = atSource;
     ring.opacity = anySelected && ! selectedUsesJack ? 0.25f : 1.0f;
     float peak = 0.0f, value = 0.0f;
-    if (selectedUsesJack && selectedView != views.end())
+    if (selectedUsesJack && selectedView != nullptr)
     {
         ring.colour = selectedView->colour;
         ring.isAudio = selectedView->isAudio;
@@ -304,18 +368,43 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
     return ring;
 }
 
+const CableView* viewOfCable (const std::vector<CableView>& views, const Cable& cable)
+{
+    const auto found =
+        std::find_if (views.begin(), views.end(), [&] (const CableView& v) { return v.cable.sameEnds (cable); });
+    return found != views.end() ? &*found : nullptr;
+}
+} // namespace
+
+JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected)
+{
+    const auto& view = views[index];
+    const auto cablesOnJack = std::count_if (
+        views.begin(), views.end(), [&] (const CableView& v) { return sameJack (v.cable, view.cable, atSource); });
+    return ringAt (view, atSource, (int) cablesOnJack, viewOfCable (views, selected), selected);
+}
+
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected)
 {
-    std::vector<JackRing> rings;
-    std::set<std::tuple<int, int, bool>> marked;
-    for (size_t i = 0; i < views.size(); ++i)
+    // One count per jack first, so each ring is found without walking the list again.
+    using Jack = std::tuple<int, int, bool>;
+    const auto jackOf = [] (const Cable& c, bool atSource) {
+        return atSource ? Jack { c.srcModule, c.srcPort, true } : Jack { c.dstModule, c.dstPort, false };
+    };
+    std::map<Jack, int> cablesOnJack;
+    for (const auto& view : views)
     {
-        const auto& c = views[i].cable;
-        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
-            rings.push_back (jackRingFor (views, i, true, selected));
-        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
-            rings.push_back (jackRingFor (views, i, false, selected));
+        ++cablesOnJack[jackOf (view.cable, true)];
+        ++cablesOnJack[jackOf (view.cable, false)];
     }
+    const auto* selectedView = selected.srcModule >= 0 ? viewOfCable (views, selected) : nullptr;
+
+    std::vector<JackRing> rings;
+    std::set<Jack> marked;
+    for (const auto& view : views)
+        for (const auto atSource : { true, false })
+            if (const auto jack = jackOf (view.cable, atSource); marked.insert (jack).second)
+                rings.push_back (ringAt (view, atSource, cablesOnJack[jack], selectedView, selected));
     return rings;
 }
 
@@ -333,7 +422,8 @@ void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float t
     juce::Path path;
     path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
     g.setColour (ring.colour.withAlpha (alpha));
-    g.strokePath (path, juce::PathStrokeType (width));
+    fillWithin (
+        g, strokeOutline (path, juce::PathStrokeType (width), g.getInternalContext().getPhysicalPixelScaleFactor()));
 }
 } // namespace
 
