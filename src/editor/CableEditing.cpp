@@ -225,6 +225,13 @@ void TulvexEditor::cancelCableDrag()
 
 void TulvexEditor::connectCableOverlay()
 {
+    // The overlay keeps the rack layer's picture under its still cables; the rack chrome between
+    // the two shows through where it paints.
+    cableOverlay.paintUnder = [this] (juce::Graphics& g) { rackLayerCache->paint (g); };
+    rackLayerCache->onChange = [this] (juce::Rectangle<int> area) { cableOverlay.underChanged (area); };
+    cableOverlay.drawnThrough = [this] {
+        return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();
+    };
     cableOverlay.onPlugDragStart = [this] (const tulvex::Cable& cable, bool atSource) {
         auto* origin = atSource ? findJack (cable.srcModule, cable.srcPort, true)
                                 : findJack (cable.dstModule, cable.dstPort, false);

@@ -384,6 +384,44 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     layerValid.add (missing);
     lastLayerDraw = missing.getBounds();
     ++cableLayerDraws;
+    for (const auto& r : missing)
+        flatValid.subtract (r);
+}
+
+void CableOverlay::underChanged (juce::Rectangle<int> area)
+{
+    if (flatScale <= 0.0f)
+        flatValid.clear();
+    else
+        flatValid.subtract ((area.toFloat() * flatScale).getSmallestIntegerContainer().expanded (1));
+}
+
+void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
+{
+    if (flatLayer.getWidth() != cableLayer.getWidth() || flatLayer.getHeight() != cableLayer.getHeight()
+        || flatScale != scale)
+    {
+        flatLayer = juce::Image (juce::Image::RGB, cableLayer.getWidth(), cableLayer.getHeight(), false,
+                                 juce::SoftwareImageType());
+        flatValid.clear();
+        flatScale = scale;
+    }
+    juce::RectangleList<int> missing (
+        (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (flatLayer.getBounds()));
+    missing.subtract (flatValid);
+    if (missing.isEmpty())
+        return;
+    // Both images lie on the same pixels, so the cables are blended here exactly as they would be
+    // over what is drawn under the overlay.
+    juce::Graphics layer (flatLayer);
+    layer.reduceClipRegion (missing);
+    {
+        juce::Graphics::ScopedSaveState state (layer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        paintUnder (layer);
+    }
+    layer.drawImageAt (cableLayer, 0, 0);
+    flatValid.add (missing);
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -426,7 +464,25 @@ void CableOverlay::paintAll (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
     updateCableLayer (scale, area);
-    drawLayer (g, cableLayer, scale);
+    if (paintUnder == nullptr)
+        drawLayer (g, cableLayer, scale);
+    else
+    {
+        updateFlatLayer (scale, area);
+        const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            for (const auto& r : through)
+                g.excludeClipRegion (r);
+            drawLayerPart (g, flatLayer, scale, area);
+        }
+        for (const auto& r : through)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (r))
+                drawLayerPart (g, cableLayer, scale, r.toFloat().getIntersection (area));
+        }
+    }
     if (flowMode != 0)
     {
         paintFlow (g, area);

@@ -214,6 +214,15 @@ public:
     static constexpr float dragThreshold = 5.0f;
     static constexpr int chooserDelayMs = 450;
 
+    // What lies under the overlay, drawn in overlay coordinates: when set, the overlay keeps it
+    // and the still cables over it in one opaque image, so a repaint of the flow marks costs a
+    // plain copy instead of a copy and a blend. Where other components show between the two
+    // (`drawnThrough`, overlay coordinates) the cables are blended over them as usual.
+    std::function<void (juce::Graphics&)> paintUnder;
+    std::function<juce::RectangleList<int>()> drawnThrough;
+    // The picture under the overlay changed in this area (overlay coordinates).
+    void underChanged (juce::Rectangle<int> area);
+
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
@@ -230,6 +239,11 @@ private:
     bool layerTags = true; // plug tags go into the layer only while no flow marks are drawn over the cables
     Cable layerSelected { -1, -1, -1, -1, -1 };
     juce::Colour layerAccent;
+
+    void updateFlatLayer (float scale, juce::Rectangle<float> needed);
+    juce::Image flatLayer;              // opaque: what lies under the overlay with the still cables over it
+    juce::RectangleList<int> flatValid; // where it is up to date (layer pixels)
+    float flatScale = 0.0f;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);

@@ -65,6 +65,8 @@ public:
     {
         void paint (juce::Graphics& g) override;
         bool hitTest (int x, int y) override;
+        // What paint covers and the visible children, in the parent's coordinates.
+        juce::RectangleList<int> paintedArea() const;
         int leftInset = 0;
         int rightInset = 0;
     };
