@@ -6,6 +6,7 @@
 #include "panels/widgets/CablePlug.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tulvex
 {
@@ -412,15 +413,27 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
     if (missing.isEmpty())
         return;
     // Both images lie on the same pixels, so the cables are blended here exactly as they would be
-    // over what is drawn under the overlay.
-    juce::Graphics layer (flatLayer);
-    layer.reduceClipRegion (missing);
+    // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
+    // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.
+    for (const auto& r : missing)
     {
-        juce::Graphics::ScopedSaveState state (layer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        paintUnder (layer);
+        juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics layer (piece);
+            {
+                juce::Graphics::ScopedSaveState state (layer);
+                layer.addTransform (
+                    juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
+                paintUnder (layer);
+            }
+            layer.drawImageAt (cableLayer, -r.getX(), -r.getY());
+        }
+        const juce::Image::BitmapData from (piece, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (flatLayer, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < r.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (r.getWidth() * from.pixelStride));
     }
-    layer.drawImageAt (cableLayer, 0, 0);
     flatValid.add (missing);
 }
 

@@ -146,7 +146,7 @@ constexpr float traceMargin = 11.0f + 0.7f + 3.0f;
 void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0, float t1, float margin)
 {
     for (const auto& box : curveBand (curve, t0, t1, margin))
-        areas.add (box.getSmallestIntegerContainer());
+        areas.addWithoutMerging (box.getSmallestIntegerContainer());
 }
 
 juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
@@ -183,14 +183,14 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
         if (after.chevrons[j] >= 0.0f)
             box = box.isEmpty() ? chevronArea (curve, after.chevrons[j])
                                 : box.getUnion (chevronArea (curve, after.chevrons[j]));
-        areas.add (box.getSmallestIntegerContainer());
+        areas.addWithoutMerging (box.getSmallestIntegerContainer());
     }
     if (before.pulses != after.pulses)
     {
         for (const auto p : before.pulses)
-            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
         for (const auto p : after.pulses)
-            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
     }
     if (before.traced != after.traced || (after.traced && before.trace != after.trace))
         addBand (areas, curve, 0.06f, 0.94f, traceMargin);

@@ -36,7 +36,8 @@ struct FlowMarks
 };
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 
-// Adds to `areas` where the marks of `before` and `after` differ on the cable's curve: the band
+// Adds to `areas` (unmerged: they may overlap) where the marks of `before` and `after` differ on
+// the cable's curve: the band
 // of the stroke when its strength changed, the old and new places of moving chevrons and
 // pulses, and the band of the trace when its values changed.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
