@@ -232,6 +232,9 @@ void TulvexEditor::connectCableOverlay()
     cableOverlay.drawnThrough = [this] {
         return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();
     };
+    cableOverlay.coveredAbove = [this] {
+        return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();
+    };
     cableOverlay.onPlugDragStart = [this] (const tulvex::Cable& cable, bool atSource) {
         auto* origin = atSource ? findJack (cable.srcModule, cable.srcPort, true)
                                 : findJack (cable.dstModule, cable.dstPort, false);

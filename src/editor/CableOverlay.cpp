@@ -2,6 +2,7 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/FlowDrawing.h"
+#include "editor/FlowFrame.h"
 #include "panels/LookColours.h"
 #include "panels/widgets/CablePlug.h"
 
@@ -31,7 +32,7 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
 }
 } // namespace
 
-CableOverlay::CableOverlay()
+CableOverlay::CableOverlay() : flowFrame (std::make_unique<FlowFrame>())
 {
     setWantsKeyboardFocus (true);
 }
@@ -386,7 +387,10 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     lastLayerDraw = missing.getBounds();
     ++cableLayerDraws;
     for (const auto& r : missing)
+    {
         flatValid.subtract (r);
+        flowFrame->invalidate (r);
+    }
 }
 
 void CableOverlay::underChanged (juce::Rectangle<int> area)
@@ -395,6 +399,8 @@ void CableOverlay::underChanged (juce::Rectangle<int> area)
         flatValid.clear();
     else
         flatValid.subtract ((area.toFloat() * flatScale).getSmallestIntegerContainer().expanded (1));
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+        flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
 }
 
 void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
@@ -406,6 +412,7 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
                                  juce::SoftwareImageType());
         flatValid.clear();
         flatScale = scale;
+        flowFrame->invalidateAll();
     }
     juce::RectangleList<int> missing (
         (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (flatLayer.getBounds()));
@@ -435,6 +442,8 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (r.getWidth() * from.pixelStride));
     }
     flatValid.add (missing);
+    for (const auto& r : missing)
+        flowFrame->invalidate (r);
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -476,37 +485,15 @@ void CableOverlay::paintAll (juce::Graphics& g)
     const auto area = g.getClipBounds().toFloat();
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    updateCableLayer (scale, area);
     if (paintUnder == nullptr)
+    {
+        updateCableLayer (scale, area);
         drawLayer (g, cableLayer, scale);
+        if (flowMode != 0)
+            paintFlowLive (g, scale, area);
+    }
     else
-    {
-        updateFlatLayer (scale, area);
-        const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            for (const auto& r : through)
-                g.excludeClipRegion (r);
-            drawLayerPart (g, flatLayer, scale, area);
-        }
-        for (const auto& r : through)
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            if (g.reduceClipRegion (r))
-                drawLayerPart (g, cableLayer, scale, r.toFloat().getIntersection (area));
-        }
-    }
-    if (flowMode != 0)
-    {
-        paintFlow (g, area);
-        // The tags and ring backgrounds lie only around the jacks: the rest of their layer is
-        // empty and is not blended.
-        updateMarksLayer (scale);
-        for (const auto& ring : jackRingsOf (views, selected))
-            if (const auto box = jackRingArea (ring.centre); box.intersects (area))
-                drawLayerPart (g, marksLayer, scale, box);
-        paintJackMarks (g, area, ringArcs);
-    }
+        paintFramed (g, scale, area);
     if (dragging)
         paintDrag (g);
     if (moduleDragActive)
@@ -515,6 +502,105 @@ void CableOverlay::paintAll (juce::Graphics& g)
         paintCableList (g);
     else if (showsReadout())
         paintReadout (g);
+}
+
+void CableOverlay::paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area)
+{
+    paintFlow (g, area);
+    // The tags and ring backgrounds lie only around the jacks: the rest of their layer is empty
+    // and is not blended.
+    updateMarksLayer (scale);
+    for (const auto& ring : jackRingsOf (views, selected))
+        if (const auto box = jackRingArea (ring.centre); box.intersects (area))
+            drawLayerPart (g, marksLayer, scale, box);
+    paintJackMarks (g, area, ringArcs);
+}
+
+void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area)
+{
+    // Cables, flow marks and jack marks change together only with an edit, a selection or a mode;
+    // otherwise the tick says where the marks changed (flowChanged).
+    updateCableLayer (scale, area);
+    flowFrame->fit (cableLayer.getWidth(), cableLayer.getHeight(), scale);
+    const auto sameMarks = frameMode == flowMode && frameHints == showHints && frameSelected.sameEnds (selected)
+                           && std::equal (frameViews.begin(), frameViews.end(), views.begin(), views.end(), sameView);
+    if (! sameMarks)
+    {
+        flowFrame->invalidateAll();
+        frameMode = flowMode;
+        frameHints = showHints;
+        frameSelected = selected;
+        frameViews = views;
+    }
+    if (flowMode != 0)
+        updateMarksLayer (scale);
+
+    // The squares the repaint touches are brought up to date whole, from layers up to date there.
+    const auto device = (area * scale).getSmallestIntegerContainer().expanded (1);
+    const auto squares = flowFrame->squareBounds (device).toFloat() / scale;
+    updateCableLayer (scale, squares);
+    updateFlatLayer (scale, squares);
+    flowFrame->refresh (device, flatLayer, [this, squares] (MarkTarget& marks) {
+        if (flowMode != 0)
+            drawFlowMarks (marks, squares);
+    });
+
+    const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& r : through)
+            g.excludeClipRegion (r);
+        drawLayerPart (g, flowFrame->getImage(), scale, area);
+    }
+    // Where other components lie between the rack and the overlay, all of it is drawn over them.
+    for (const auto& r : through)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (r))
+            continue;
+        const auto part = r.toFloat().getIntersection (area);
+        drawLayerPart (g, cableLayer, scale, part);
+        if (flowMode != 0)
+            paintFlowLive (g, scale, part);
+    }
+}
+
+void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)
+{
+    const auto height = (float) getHeight();
+    const auto scale = marks.pixelScale();
+    flowShapes.resize (views.size());
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const auto& view = views[i];
+        if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
+            continue;
+        auto& shape = flowShapes[i];
+        if (! shape.fits (view, height, scale))
+            shape = flowShapeOf (view, height, scale);
+        drawCableFlow (marks, view, shape, flowMode, flowPhase);
+    }
+    for (const auto& ring : jackRingsOf (views, selected))
+    {
+        const auto box = jackRingArea (ring.centre);
+        if (! box.intersects (area))
+            continue;
+        flowFrame->blendOver (marksLayer, (box * scale).getSmallestIntegerContainer());
+        drawJackRingArcs (marks, ring);
+    }
+}
+
+void CableOverlay::flowChanged (const juce::RectangleList<int>& areas)
+{
+    // The frame goes stale under a component above too: that component may move away.
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+        for (const auto& area : areas)
+            flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    auto shown = areas;
+    if (coveredAbove != nullptr)
+        shown.subtract (coveredAbove());
+    for (const auto& area : shown)
+        repaint (area);
 }
 
 void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
@@ -614,7 +700,10 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
         if (std::any_of (shape.band.begin(), shape.band.end(), [&g] (const juce::Rectangle<float>& box) {
                 return g.clipRegionIntersects (box.getSmallestIntegerContainer());
             }))
-            drawCableFlow (g, view, shape, flowMode, flowPhase);
+        {
+            GraphicsMarks marks (g);
+            drawCableFlow (marks, view, shape, flowMode, flowPhase);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace tulvex
 {
 
 struct FlowShape;
+class FlowFrame;
+class MarkTarget;
 
 // What the overlay draws for one cable of the processor's list.
 struct CableView
@@ -222,11 +225,16 @@ public:
     std::function<juce::RectangleList<int>()> drawnThrough;
     // The picture under the overlay changed in this area (overlay coordinates).
     void underChanged (juce::Rectangle<int> area);
+    // Where opaque components above the overlay hide it (overlay coordinates).
+    std::function<juce::RectangleList<int>()> coveredAbove;
+    // The flow marks changed in these areas (overlay coordinates): they are drawn again where they show.
+    void flowChanged (const juce::RectangleList<int>& areas);
 
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
-    // What the last tick's flow update repainted (empty when no flow mark or ring changed).
+    // Where the last tick's flow update found marks changed (empty when no flow mark or ring
+    // changed); it repaints the part no component above hides.
     juce::RectangleList<int> lastFlowRepaint;
 
 private:
@@ -240,6 +248,14 @@ private:
     Cable layerSelected { -1, -1, -1, -1, -1 };
     juce::Colour layerAccent;
 
+    void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
+    std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
+    int frameMode = -1;
+    bool frameHints = true;
+    Cable frameSelected { -1, -1, -1, -1, -1 };
+    std::vector<CableView> frameViews; // what the frame's marks were drawn for
     void updateFlatLayer (float scale, juce::Rectangle<float> needed);
     juce::Image flatLayer;              // opaque: what lies under the overlay with the still cables over it
     juce::RectangleList<int> flatValid; // where it is up to date (layer pixels)

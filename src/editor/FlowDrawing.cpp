@@ -40,17 +40,6 @@ juce::Path strokeOutline (const juce::Path& path, const juce::PathStrokeType& ty
     return outline;
 }
 
-// The renderer sizes its work for a path by the clip's bounds, not the path's: a small mark
-// inside a large repaint is filled with the clip cut to its own box first.
-void fillWithin (juce::Graphics& g, const juce::Path& outline)
-{
-    const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
-    if (outline.isEmpty() || ! g.clipRegionIntersects (box))
-        return;
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (box);
-    g.fillPath (outline);
-}
 
 juce::Path polyline (int count, const std::function<juce::Point<float> (int)>& pointAt)
 {
@@ -73,6 +62,22 @@ juce::Path chevronPath (const CableCurve& curve, float t)
 
 const juce::PathStrokeType chevronStroke (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 } // namespace
+
+float GraphicsMarks::pixelScale() const
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*)
+{
+    const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
+    if (outline.isEmpty() || ! g.clipRegionIntersects (box))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (box);
+    g.setColour (colour);
+    g.fillPath (outline);
+}
 
 float flowStrength (const CableView& view)
 {
@@ -247,11 +252,9 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
     return { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
 }
 
-void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha)
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha)
 {
-    g.setColour (colour.withAlpha (alpha));
-    fillWithin (
-        g, strokeOutline (chevronPath (curve, t), chevronStroke, g.getInternalContext().getPhysicalPixelScaleFactor()));
+    target.fill (strokeOutline (chevronPath (curve, t), chevronStroke, target.pixelScale()), colour.withAlpha (alpha));
 }
 
 bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
@@ -291,7 +294,7 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
     return points;
 }
 
-void drawCableFlow (juce::Graphics& g, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
+void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
 {
     const auto c = view.colour.brighter (0.65f);
     const auto s = drawnStrength (view);
@@ -301,37 +304,36 @@ void drawCableFlow (juce::Graphics& g, const CableView& view, FlowShape& shape, 
     {
         shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
         shape.outlineWidth = width;
+        shape.outlineTable.reset();
     }
-    g.setColour (c.withAlpha (0.38f * s + 0.08f));
-    fillWithin (g, shape.outline);
-    g.setColour (c.withAlpha (0.95f));
-    fillWithin (g, shape.fixedChevrons[0]);
-    fillWithin (g, shape.fixedChevrons[1]);
+    target.fill (shape.outline, c.withAlpha (0.38f * s + 0.08f), &shape.outlineTable);
+    target.fill (shape.fixedChevrons[0], c.withAlpha (0.95f), &shape.chevronTables[0]);
+    target.fill (shape.fixedChevrons[1], c.withAlpha (0.95f), &shape.chevronTables[1]);
 
     if (view.isGate)
     {
-        g.setColour (c.withAlpha (0.95f));
         for (const auto p : view.pulses)
-            fillWithin (g, strokeOutline (polyline (5,
-                                                    [&] (int i) {
-                                                        return curve.at (juce::jlimit (
-                                                            0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
-                                                    }),
-                                          roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale));
+            target.fill (strokeOutline (polyline (5,
+                                                  [&] (int i) {
+                                                      return curve.at (
+                                                          juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+                                                  }),
+                                        roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
+                         c.withAlpha (0.95f));
         return;
     }
     if (s > 0.015f)
         for (int j = 0; j < 2; ++j)
         {
             const auto phase = 0.5f * (float) j + flowPhase;
-            drawFlowChevron (g, curve, (phase - std::floor (phase)) * 0.84f + 0.08f, c, 0.5f * s + 0.45f);
+            drawFlowChevron (target, curve, (phase - std::floor (phase)) * 0.84f + 0.08f, c, 0.5f * s + 0.45f);
         }
     if (flowMode == 2)
     {
         const auto trace = flowTracePoints (curve, view);
-        g.setColour (c.withAlpha (0.85f));
-        fillWithin (g, strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
-                                      roundStroke (1.35f), shape.scale));
+        target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
+                                    roundStroke (1.35f), shape.scale),
+                     c.withAlpha (0.85f));
     }
 }
 
@@ -417,31 +419,37 @@ bool drawnAlike (const JackRing& a, const JackRing& b)
 
 namespace
 {
-void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float to, float alpha, float width)
+void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width)
 {
     juce::Path path;
     path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
-    g.setColour (ring.colour.withAlpha (alpha));
-    fillWithin (
-        g, strokeOutline (path, juce::PathStrokeType (width), g.getInternalContext().getPhysicalPixelScaleFactor()));
+    target.fill (strokeOutline (path, juce::PathStrokeType (width), target.pixelScale()),
+                 ring.colour.withAlpha (alpha));
 }
 } // namespace
 
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
 {
-    strokeRingArc (g, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
-    strokeRingArc (g, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
+    GraphicsMarks target (g);
+    strokeRingArc (target, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
+    strokeRingArc (target, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
 }
 
-void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
 {
     const auto level = quantisedRingAmount (ring.level), value = quantisedRingAmount (ring.value);
     const auto positive = ring.isAudio ? level : juce::jmax (value, 0.0f);
     const auto negative = ring.isAudio ? level : juce::jmax (-value, 0.0f);
     if (positive > 0.001f)
-        strokeRingArc (g, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
+        strokeRingArc (target, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
     if (negative > 0.001f)
-        strokeRingArc (g, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+        strokeRingArc (target, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+}
+
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+{
+    GraphicsMarks target (g);
+    drawJackRingArcs (target, ring);
 }
 
 void drawJackRing (juce::Graphics& g, const JackRing& ring)

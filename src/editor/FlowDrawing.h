@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tulvex
@@ -56,9 +57,34 @@ float quantisedRingAmount (float amount);
 // The area a jack ring covers, its plug tag included.
 juce::Rectangle<float> jackRingArea (juce::Point<float> centre);
 
+// Where flow marks are filled: outlines in overlay coordinates, each in one colour.
+class MarkTarget
+{
+public:
+    virtual ~MarkTarget() = default;
+    virtual float pixelScale() const = 0; // device pixels per overlay pixel
+    // `keep`, when given, holds what the target made of this outline for its next fill; it is
+    // emptied by whoever changes the outline.
+    virtual void fill (const juce::Path& outline, juce::Colour colour,
+                       std::shared_ptr<const juce::EdgeTable>* keep = nullptr) = 0;
+};
+
+// Fills through a Graphics. The renderer sizes its work for a path by the clip's bounds, not the
+// path's, so each outline is filled with the clip cut to its own box first.
+class GraphicsMarks : public MarkTarget
+{
+public:
+    explicit GraphicsMarks (juce::Graphics& graphics) : g (graphics) {}
+    float pixelScale() const override;
+    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*) override;
+
+private:
+    juce::Graphics& g;
+};
+
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
-void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha);
 
 // What the flow drawing of one cable keeps while its ends stay where they are: the curve, the
 // band it lies in and the outlines of its strokes, made at one device pixel scale. The renderer
@@ -71,10 +97,12 @@ struct FlowShape
     CableCurve curve;
     juce::Rectangle<float> bounds; // everything the cable's flow draws lies inside
     std::array<juce::Rectangle<float>, 8> band;
-    juce::Path line;                         // the 25-point polyline of the strength stroke
-    float outlineWidth = -1.0f;              // the strength stroke's width `outline` was made with
-    juce::Path outline;                      // the strength stroke
-    std::array<juce::Path, 2> fixedChevrons; // at 0.12 and 0.88
+    juce::Path line;                                     // the 25-point polyline of the strength stroke
+    float outlineWidth = -1.0f;                          // the strength stroke's width `outline` was made with
+    juce::Path outline;                                  // the strength stroke
+    std::array<juce::Path, 2> fixedChevrons;             // at 0.12 and 0.88
+    std::shared_ptr<const juce::EdgeTable> outlineTable; // kept by the target for `outline`
+    std::array<std::shared_ptr<const juce::EdgeTable>, 2> chevronTables;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };
 FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
@@ -85,7 +113,7 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
 
 // Everything the flow display draws along one cable (mode 1 simple, 2 detailed). The shape must
 // fit the view (flowShapeOf); the strength stroke's outline is made again when its width changed.
-void drawCableFlow (juce::Graphics& g, const CableView& view, FlowShape& shape, int flowMode, float flowPhase);
+void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase);
 
 // The ring meter around one jack.
 struct JackRing
@@ -116,5 +144,6 @@ bool drawnAlike (const JackRing& a, const JackRing& b);
 void drawJackRing (juce::Graphics& g, const JackRing& ring);
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring);
 
 } // namespace tulvex

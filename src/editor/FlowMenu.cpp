@@ -109,6 +109,5 @@ void TulvexEditor::refreshFlow()
         changed.addWithoutMerging (popup.getSmallestIntegerContainer());
     // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
     overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 128);
-    for (const auto& area : overlay.lastFlowRepaint)
-        overlay.repaint (area);
+    overlay.flowChanged (overlay.lastFlowRepaint);
 }
