@@ -578,12 +578,14 @@ void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area
         auto& shape = flowShapes[i];
         if (! shape.fits (view, height, scale))
             shape = flowShapeOf (view, height, scale);
-        drawCableFlow (marks, view, shape, flowMode, flowPhase);
+        if (std::any_of (shape.band.begin(), shape.band.end(),
+                         [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
+            drawCableFlow (marks, view, shape, flowMode, flowPhase);
     }
     for (const auto& ring : jackRingsOf (views, selected))
     {
         const auto box = jackRingArea (ring.centre);
-        if (! box.intersects (area))
+        if (! box.intersects (area) || ! marks.wants (box))
             continue;
         flowFrame->blendOver (marksLayer, (box * scale).getSmallestIntegerContainer());
         drawJackRingArcs (marks, ring);

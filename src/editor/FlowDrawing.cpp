@@ -68,6 +68,11 @@ float GraphicsMarks::pixelScale() const
     return g.getInternalContext().getPhysicalPixelScaleFactor();
 }
 
+bool GraphicsMarks::wants (juce::Rectangle<float> area) const
+{
+    return g.clipRegionIntersects (area.getSmallestIntegerContainer());
+}
+
 void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*)
 {
     const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
@@ -313,7 +318,8 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     if (view.isGate)
     {
         for (const auto p : view.pulses)
-            target.fill (strokeOutline (polyline (5,
+            if (target.wants (pulseArea (curve, p)))
+                target.fill (strokeOutline (polyline (5,
                                                   [&] (int i) {
                                                       return curve.at (
                                                           juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
@@ -326,9 +332,14 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         for (int j = 0; j < 2; ++j)
         {
             const auto phase = 0.5f * (float) j + flowPhase;
-            drawFlowChevron (target, curve, (phase - std::floor (phase)) * 0.84f + 0.08f, c, 0.5f * s + 0.45f);
+            if (const auto t = (phase - std::floor (phase)) * 0.84f + 0.08f; target.wants (chevronArea (curve, t)))
+                drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
         }
-    if (flowMode == 2)
+    const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
+    if (flowMode == 2
+        && std::any_of (traceBand.begin(), traceBand.end(), [&] (const juce::Rectangle<float>& box) {
+               return target.wants (box);
+           }))
     {
         const auto trace = flowTracePoints (curve, view);
         target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),

@@ -63,6 +63,8 @@ class MarkTarget
 public:
     virtual ~MarkTarget() = default;
     virtual float pixelScale() const = 0; // device pixels per overlay pixel
+    // Whether anything filled inside this area (overlay coordinates) would show.
+    virtual bool wants (juce::Rectangle<float> area) const = 0;
     // `keep`, when given, holds what the target made of this outline for its next fill; it is
     // emptied by whoever changes the outline.
     virtual void fill (const juce::Path& outline, juce::Colour colour,
@@ -76,6 +78,7 @@ class GraphicsMarks : public MarkTarget
 public:
     explicit GraphicsMarks (juce::Graphics& graphics) : g (graphics) {}
     float pixelScale() const override;
+    bool wants (juce::Rectangle<float> area) const override;
     void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*) override;
 
 private:

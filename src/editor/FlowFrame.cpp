@@ -14,6 +14,10 @@ public:
     explicit Marks (FlowFrame& f) : frame (f), pixels (f.image, juce::Image::BitmapData::readWrite) {}
 
     float pixelScale() const override { return frame.scale; }
+    bool wants (juce::Rectangle<float> area) const override
+    {
+        return frame.touchesRefreshing ((area * frame.scale).getSmallestIntegerContainer().expanded (1));
+    }
 
     void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>* keep) override
     {
