@@ -320,12 +320,12 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         for (const auto p : view.pulses)
             if (target.wants (pulseArea (curve, p)))
                 target.fill (strokeOutline (polyline (5,
-                                                  [&] (int i) {
-                                                      return curve.at (
-                                                          juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
-                                                  }),
-                                        roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
-                         c.withAlpha (0.95f));
+                                                      [&] (int i) {
+                                                          return curve.at (juce::jlimit (
+                                                              0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+                                                      }),
+                                            roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
+                             c.withAlpha (0.95f));
         return;
     }
     if (s > 0.015f)
@@ -336,10 +336,9 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
                 drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
         }
     const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
-    if (flowMode == 2
-        && std::any_of (traceBand.begin(), traceBand.end(), [&] (const juce::Rectangle<float>& box) {
-               return target.wants (box);
-           }))
+    if (flowMode == 2 && std::any_of (traceBand.begin(), traceBand.end(), [&] (const juce::Rectangle<float>& box) {
+            return target.wants (box);
+        }))
     {
         const auto trace = flowTracePoints (curve, view);
         target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
