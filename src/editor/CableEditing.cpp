@@ -92,7 +92,7 @@ void TulvexEditor::refreshCables()
     }
     // A selection or list whose cable went with this rebuild is dropped at once.
     cableOverlay.advanceInspector (0.0f);
-    cableOverlay.repaint();
+    cableOverlay.viewsRebuilt();
 }
 
 void TulvexEditor::mouseDown (const juce::MouseEvent& e)

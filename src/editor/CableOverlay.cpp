@@ -592,6 +592,12 @@ void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area
     }
 }
 
+void CableOverlay::viewsRebuilt()
+{
+    flowFrame->invalidateAll();
+    repaint();
+}
+
 void CableOverlay::flowChanged (const juce::RectangleList<int>& areas)
 {
     // The frame goes stale under a component above too: that component may move away.

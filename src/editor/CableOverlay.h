@@ -227,6 +227,8 @@ public:
     void underChanged (juce::Rectangle<int> area);
     // Where opaque components above the overlay hide it (overlay coordinates).
     std::function<juce::RectangleList<int>()> coveredAbove;
+    // `views` was filled afresh (their meter copies start again from zero): all of it is drawn again.
+    void viewsRebuilt();
     // The flow marks changed in these areas (overlay coordinates): they are drawn again where they show.
     void flowChanged (const juce::RectangleList<int>& areas);
 
