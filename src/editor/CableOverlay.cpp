@@ -550,7 +550,29 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& r : through)
             g.excludeClipRegion (r);
-        drawLayerPart (g, flowFrame->getImage(), scale, area);
+        // A run of squares at a time: the renderer sizes an image's blit by the whole image area
+        // it covers, however little of it the repaint asks for.
+        const auto squareArea = flowFrame->squareBounds (device);
+        const auto tile = FlowFrame::tile;
+        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += tile)
+            for (auto x = squareArea.getX(); x < squareArea.getRight();)
+            {
+                const auto shows = [&] (int left) {
+                    return g.clipRegionIntersects (
+                        (juce::Rectangle<int> (left, y, tile, tile).toFloat() / scale).getSmallestIntegerContainer());
+                };
+                if (! shows (x))
+                {
+                    x += tile;
+                    continue;
+                }
+                auto end = x + tile;
+                while (end < squareArea.getRight() && shows (end))
+                    end += tile;
+                drawLayerPart (g, flowFrame->getImage(), scale,
+                               juce::Rectangle<int> (x, y, end - x, tile).toFloat() / scale);
+                x = end;
+            }
     }
     // Where other components lie between the rack and the overlay, all of it is drawn over them.
     for (const auto& r : through)
