@@ -21,21 +21,21 @@ public:
 
     void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>* keep) override
     {
+        const auto transform = juce::AffineTransform::scale (frame.scale);
+        const auto bounds =
+            outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1).getIntersection (
+                frame.image.getBounds());
+        if (outline.isEmpty() || bounds.isEmpty() || ! frame.touchesRefreshing (bounds))
+            return;
+        // A kept table made for a frame of another size is made again: it must cover the
+        // outline's pixels and no pixel outside the frame.
         auto table = keep != nullptr ? *keep : nullptr;
-        if (table == nullptr)
+        if (table == nullptr || table->getMaximumBounds() != bounds)
         {
-            const auto transform = juce::AffineTransform::scale (frame.scale);
-            const auto bounds =
-                outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1).getIntersection (
-                    frame.image.getBounds());
-            if (outline.isEmpty() || bounds.isEmpty() || (keep == nullptr && ! frame.touchesRefreshing (bounds)))
-                return;
             table = std::make_shared<const juce::EdgeTable> (bounds, outline, transform);
             if (keep != nullptr)
                 *keep = table;
         }
-        if (! frame.touchesRefreshing (table->getMaximumBounds()))
-            return;
         juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> filler (pixels,
                                                                                              colour.getPixelARGB());
         frame.fillMasked (*table, filler);
