@@ -92,7 +92,7 @@ void TulvexEditor::refreshCables()
     }
     // A selection or list whose cable went with this rebuild is dropped at once.
     cableOverlay.advanceInspector (0.0f);
-    cableOverlay.repaint();
+    cableOverlay.viewsRebuilt();
 }
 
 void TulvexEditor::mouseDown (const juce::MouseEvent& e)
@@ -225,6 +225,16 @@ void TulvexEditor::cancelCableDrag()
 
 void TulvexEditor::connectCableOverlay()
 {
+    // The overlay keeps the rack layer's picture under its still cables; the rack chrome between
+    // the two shows through where it paints.
+    cableOverlay.paintUnder = [this] (juce::Graphics& g) { rackLayerCache->paint (g); };
+    rackLayerCache->onChange = [this] (juce::Rectangle<int> area) { cableOverlay.underChanged (area); };
+    cableOverlay.drawnThrough = [this] {
+        return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();
+    };
+    cableOverlay.coveredAbove = [this] {
+        return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();
+    };
     cableOverlay.onPlugDragStart = [this] (const tulvex::Cable& cable, bool atSource) {
         auto* origin = atSource ? findJack (cable.srcModule, cable.srcPort, true)
                                 : findJack (cable.dstModule, cable.dstPort, false);

@@ -2,12 +2,12 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/FlowDrawing.h"
+#include "editor/FlowFrame.h"
 #include "panels/LookColours.h"
 #include "panels/widgets/CablePlug.h"
 
 #include <algorithm>
-#include <set>
-#include <tuple>
+#include <cstring>
 
 namespace tulvex
 {
@@ -32,10 +32,12 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
 }
 } // namespace
 
-CableOverlay::CableOverlay()
+CableOverlay::CableOverlay() : flowFrame (std::make_unique<FlowFrame>())
 {
     setWantsKeyboardFocus (true);
 }
+
+CableOverlay::~CableOverlay() = default;
 
 std::optional<CableOverlay::PlugHit> CableOverlay::plugAt (juce::Point<float> point) const
 {
@@ -384,6 +386,64 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     layerValid.add (missing);
     lastLayerDraw = missing.getBounds();
     ++cableLayerDraws;
+    for (const auto& r : missing)
+    {
+        flatValid.subtract (r);
+        flowFrame->invalidate (r);
+    }
+}
+
+void CableOverlay::underChanged (juce::Rectangle<int> area)
+{
+    if (flatScale <= 0.0f)
+        flatValid.clear();
+    else
+        flatValid.subtract ((area.toFloat() * flatScale).getSmallestIntegerContainer().expanded (1));
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+        flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+}
+
+void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
+{
+    if (flatLayer.getWidth() != cableLayer.getWidth() || flatLayer.getHeight() != cableLayer.getHeight()
+        || flatScale != scale)
+    {
+        flatLayer = juce::Image (juce::Image::RGB, cableLayer.getWidth(), cableLayer.getHeight(), false,
+                                 juce::SoftwareImageType());
+        flatValid.clear();
+        flatScale = scale;
+        flowFrame->invalidateAll();
+    }
+    juce::RectangleList<int> missing (
+        (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (flatLayer.getBounds()));
+    missing.subtract (flatValid);
+    if (missing.isEmpty())
+        return;
+    // Both images lie on the same pixels, so the cables are blended here exactly as they would be
+    // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
+    // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.
+    for (const auto& r : missing)
+    {
+        juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics layer (piece);
+            {
+                juce::Graphics::ScopedSaveState state (layer);
+                layer.addTransform (
+                    juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
+                paintUnder (layer);
+            }
+            layer.drawImageAt (cableLayer, -r.getX(), -r.getY());
+        }
+        const juce::Image::BitmapData from (piece, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (flatLayer, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < r.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (r.getWidth() * from.pixelStride));
+    }
+    flatValid.add (missing);
+    for (const auto& r : missing)
+        flowFrame->invalidate (r);
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -425,15 +485,15 @@ void CableOverlay::paintAll (juce::Graphics& g)
     const auto area = g.getClipBounds().toFloat();
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    updateCableLayer (scale, area);
-    drawLayer (g, cableLayer, scale);
-    if (flowMode != 0)
+    if (paintUnder == nullptr)
     {
-        paintFlow (g, area);
-        updateMarksLayer (scale);
-        drawLayer (g, marksLayer, scale);
-        paintJackMarks (g, area, ringArcs);
+        updateCableLayer (scale, area);
+        drawLayer (g, cableLayer, scale);
+        if (flowMode != 0)
+            paintFlowLive (g, scale, area);
     }
+    else
+        paintFramed (g, scale, area);
     if (dragging)
         paintDrag (g);
     if (moduleDragActive)
@@ -442,6 +502,135 @@ void CableOverlay::paintAll (juce::Graphics& g)
         paintCableList (g);
     else if (showsReadout())
         paintReadout (g);
+}
+
+void CableOverlay::paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area)
+{
+    paintFlow (g, area);
+    // The tags and ring backgrounds lie only around the jacks: the rest of their layer is empty
+    // and is not blended.
+    updateMarksLayer (scale);
+    for (const auto& ring : jackRingsOf (views, selected))
+        if (const auto box = jackRingArea (ring.centre); box.intersects (area))
+            drawLayerPart (g, marksLayer, scale, box);
+    paintJackMarks (g, area, ringArcs);
+}
+
+void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area)
+{
+    // Cables, flow marks and jack marks change together only with an edit, a selection or a mode;
+    // otherwise the tick says where the marks changed (flowChanged).
+    updateCableLayer (scale, area);
+    flowFrame->fit (cableLayer.getWidth(), cableLayer.getHeight(), scale);
+    const auto sameMarks = frameMode == flowMode && frameHints == showHints && frameSelected.sameEnds (selected)
+                           && std::equal (frameViews.begin(), frameViews.end(), views.begin(), views.end(), sameView);
+    if (! sameMarks)
+    {
+        flowFrame->invalidateAll();
+        frameMode = flowMode;
+        frameHints = showHints;
+        frameSelected = selected;
+        frameViews = views;
+    }
+    if (flowMode != 0)
+        updateMarksLayer (scale);
+
+    // The squares the repaint touches are brought up to date whole, from layers up to date there.
+    const auto device = (area * scale).getSmallestIntegerContainer().expanded (1);
+    const auto squares = flowFrame->squareBounds (device).toFloat() / scale;
+    updateCableLayer (scale, squares);
+    updateFlatLayer (scale, squares);
+    flowFrame->refresh (device, flatLayer, [this, squares] (MarkTarget& marks) {
+        if (flowMode != 0)
+            drawFlowMarks (marks, squares);
+    });
+
+    const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& r : through)
+            g.excludeClipRegion (r);
+        // A run of squares at a time: the renderer sizes an image's blit by the whole image area
+        // it covers, however little of it the repaint asks for.
+        const auto squareArea = flowFrame->squareBounds (device);
+        const auto tile = FlowFrame::tile;
+        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += tile)
+            for (auto x = squareArea.getX(); x < squareArea.getRight();)
+            {
+                const auto shows = [&] (int left) {
+                    return g.clipRegionIntersects (
+                        (juce::Rectangle<int> (left, y, tile, tile).toFloat() / scale).getSmallestIntegerContainer());
+                };
+                if (! shows (x))
+                {
+                    x += tile;
+                    continue;
+                }
+                auto end = x + tile;
+                while (end < squareArea.getRight() && shows (end))
+                    end += tile;
+                drawLayerPart (g, flowFrame->getImage(), scale,
+                               juce::Rectangle<int> (x, y, end - x, tile).toFloat() / scale);
+                x = end;
+            }
+    }
+    // Where other components lie between the rack and the overlay, all of it is drawn over them.
+    for (const auto& r : through)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (r))
+            continue;
+        const auto part = r.toFloat().getIntersection (area);
+        drawLayerPart (g, cableLayer, scale, part);
+        if (flowMode != 0)
+            paintFlowLive (g, scale, part);
+    }
+}
+
+void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)
+{
+    const auto height = (float) getHeight();
+    const auto scale = marks.pixelScale();
+    flowShapes.resize (views.size());
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const auto& view = views[i];
+        if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
+            continue;
+        auto& shape = flowShapes[i];
+        if (! shape.fits (view, height, scale))
+            shape = flowShapeOf (view, height, scale);
+        if (std::any_of (shape.band.begin(), shape.band.end(),
+                         [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
+            drawCableFlow (marks, view, shape, flowMode, flowPhase);
+    }
+    for (const auto& ring : jackRingsOf (views, selected))
+    {
+        const auto box = jackRingArea (ring.centre);
+        if (! box.intersects (area) || ! marks.wants (box))
+            continue;
+        flowFrame->blendOver (marksLayer, (box * scale).getSmallestIntegerContainer());
+        drawJackRingArcs (marks, ring);
+    }
+}
+
+void CableOverlay::viewsRebuilt()
+{
+    flowFrame->invalidateAll();
+    repaint();
+}
+
+void CableOverlay::flowChanged (const juce::RectangleList<int>& areas)
+{
+    // The frame goes stale under a component above too: that component may move away.
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+        for (const auto& area : areas)
+            flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    auto shown = areas;
+    if (coveredAbove != nullptr)
+        shown.subtract (coveredAbove());
+    for (const auto& area : shown)
+        repaint (area);
 }
 
 void CableOverlay::paintCables (juce::Graphics& g, juce::Rectangle<float> area)
@@ -489,6 +678,17 @@ void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float
     }
 }
 
+void CableOverlay::drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area)
+{
+    const auto part = (area * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (part.isEmpty() || ! g.clipRegionIntersects ((part.toFloat() / scale).getSmallestIntegerContainer()))
+        return;
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (
+        image.getClippedImage (part),
+        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
+}
+
 void CableOverlay::updateMarksLayer (float scale)
 {
     const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
@@ -517,47 +717,41 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
     // A tick repaints small areas along many cables: a cable's marks are drawn only when one of
     // them lies on a piece of the cable (not merely inside its bounds).
     const auto height = (float) getHeight();
-    for (const auto& view : views)
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    flowShapes.resize (views.size());
+    for (size_t i = 0; i < views.size(); ++i)
     {
+        const auto& view = views[i];
         if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
             continue;
-        const auto curve = cableCurve (view.start, view.end, height);
-        const auto band = curveBand (curve, 0.0f, 1.0f, 14.0f);
-        if (std::any_of (band.begin(), band.end(), [&g] (const juce::Rectangle<float>& box) {
+        auto& shape = flowShapes[i];
+        if (! shape.fits (view, height, scale))
+            shape = flowShapeOf (view, height, scale);
+        if (std::any_of (shape.band.begin(), shape.band.end(), [&g] (const juce::Rectangle<float>& box) {
                 return g.clipRegionIntersects (box.getSmallestIntegerContainer());
             }))
-            drawCableFlow (g, view, curve, flowMode, flowPhase);
+        {
+            GraphicsMarks marks (g);
+            drawCableFlow (marks, view, shape, flowMode, flowPhase);
+        }
     }
 }
 
 void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
 {
     // Once per jack, at the first cable that uses it (of all cables, drawn or not).
-    const auto anySelected = hasSelection();
-    std::set<std::tuple<int, int, bool>> marked;
-    for (size_t i = 0; i < views.size(); ++i)
+    for (const auto& ring : jackRingsOf (views, selected))
     {
-        const auto& view = views[i];
-        const auto& c = view.cable;
-        const auto mark = [&] (juce::Point<float> p, bool atSource) {
-            const juce::Rectangle<float> box (p.x - 14.0f, p.y - 14.0f, 28.0f, 28.0f);
-            if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
-                return;
-            if ((marks & tagMarks) != 0)
-            {
-                const auto usesJack = atSource ? selected.srcModule == c.srcModule && selected.srcPort == c.srcPort
-                                               : selected.dstModule == c.dstModule && selected.dstPort == c.dstPort;
-                drawCablePlug (g, p, atSource, anySelected && ! usesJack ? 0.3f : 1.0f);
-            }
-            if ((marks & ringBackgrounds) != 0)
-                drawJackRingBackground (g, jackRingFor (views, i, atSource, selected));
-            if ((marks & ringArcs) != 0)
-                drawJackRingArcs (g, jackRingFor (views, i, atSource, selected));
-        };
-        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
-            mark (view.start, true);
-        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
-            mark (view.end, false);
+        const auto box = jackRingArea (ring.centre);
+        if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            continue;
+        // A tag fades like its ring when another cable is selected.
+        if ((marks & tagMarks) != 0)
+            drawCablePlug (g, ring.centre, ring.atSource, ring.opacity < 1.0f ? 0.3f : 1.0f);
+        if ((marks & ringBackgrounds) != 0)
+            drawJackRingBackground (g, ring);
+        if ((marks & ringArcs) != 0)
+            drawJackRingArcs (g, ring);
     }
 }
 

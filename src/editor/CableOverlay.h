@@ -8,11 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tulvex
 {
+
+struct FlowShape;
+class FlowFrame;
+class MarkTarget;
 
 // What the overlay draws for one cable of the processor's list.
 struct CableView
@@ -84,6 +89,7 @@ class CableOverlay : public juce::Component, private juce::Timer
 {
 public:
     CableOverlay();
+    ~CableOverlay() override;
 
     struct PlugHit
     {
@@ -211,10 +217,26 @@ public:
     static constexpr float dragThreshold = 5.0f;
     static constexpr int chooserDelayMs = 450;
 
+    // What lies under the overlay, drawn in overlay coordinates: when set, the overlay keeps it
+    // and the still cables over it in one opaque image, so a repaint of the flow marks costs a
+    // plain copy instead of a copy and a blend. Where other components show between the two
+    // (`drawnThrough`, overlay coordinates) the cables are blended over them as usual.
+    std::function<void (juce::Graphics&)> paintUnder;
+    std::function<juce::RectangleList<int>()> drawnThrough;
+    // The picture under the overlay changed in this area (overlay coordinates).
+    void underChanged (juce::Rectangle<int> area);
+    // Where opaque components above the overlay hide it (overlay coordinates).
+    std::function<juce::RectangleList<int>()> coveredAbove;
+    // `views` was filled afresh (their meter copies start again from zero): all of it is drawn again.
+    void viewsRebuilt();
+    // The flow marks changed in these areas (overlay coordinates): they are drawn again where they show.
+    void flowChanged (const juce::RectangleList<int>& areas);
+
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
-    // What the last tick's flow update repainted (empty when no flow mark or ring changed).
+    // Where the last tick's flow update found marks changed (empty when no flow mark or ring
+    // changed); it repaints the part no component above hides.
     juce::RectangleList<int> lastFlowRepaint;
 
 private:
@@ -227,6 +249,19 @@ private:
     bool layerTags = true; // plug tags go into the layer only while no flow marks are drawn over the cables
     Cable layerSelected { -1, -1, -1, -1, -1 };
     juce::Colour layerAccent;
+
+    void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
+    std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
+    int frameMode = -1;
+    bool frameHints = true;
+    Cable frameSelected { -1, -1, -1, -1, -1 };
+    std::vector<CableView> frameViews; // what the frame's marks were drawn for
+    void updateFlatLayer (float scale, juce::Rectangle<float> needed);
+    juce::Image flatLayer;              // opaque: what lies under the overlay with the still cables over it
+    juce::RectangleList<int> flatValid; // where it is up to date (layer pixels)
+    float flatScale = 0.0f;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);
@@ -247,6 +282,9 @@ private:
     // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
     void updateMarksLayer (float scale);
     void drawLayer (juce::Graphics& g, const juce::Image& image, float scale);
+    // Only the part of a layer inside `area` (overlay coordinates), as drawLayer would draw it there.
+    void drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area);
+    std::vector<FlowShape> flowShapes; // one per view, made again when its ends move
     juce::Image marksLayer;
     std::vector<CableView> marksViews;
     float marksScale = 0.0f;

@@ -30,6 +30,31 @@ void TulvexEditor::Chrome::paint (juce::Graphics& g)
     strips (g);
 }
 
+juce::RectangleList<int> TulvexEditor::Chrome::coveredArea() const
+{
+    juce::RectangleList<int> area;
+    if (! tulvex::lookColours.rackBackground.isOpaque())
+        return area;
+    area.add (0, 0, getWidth(), 40);
+    area.add (0, 40, leftInset, getHeight() - 40);
+    area.add (getWidth() - rightInset, 40, rightInset, getHeight() - 40);
+    area.offsetAll (getPosition());
+    return area;
+}
+
+juce::RectangleList<int> TulvexEditor::Chrome::paintedArea() const
+{
+    juce::RectangleList<int> area;
+    area.add (0, 0, getWidth(), 40);
+    area.add (0, 40, leftInset, getHeight() - 40);
+    area.add (getWidth() - rightInset, 40, rightInset, getHeight() - 40);
+    for (auto* child : getChildren())
+        if (child->isVisible())
+            area.add (child->getBounds());
+    area.offsetAll (getPosition());
+    return area;
+}
+
 bool TulvexEditor::Chrome::hitTest (int x, int y)
 {
     if (y < 40 || x < leftInset || x >= getWidth() - rightInset)

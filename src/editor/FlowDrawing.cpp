@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -29,7 +31,58 @@ bool sameJack (const Cable& a, const Cable& b, bool atSource)
     return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
                     : a.dstModule == b.dstModule && a.dstPort == b.dstPort;
 }
+
+// The outline Graphics::strokePath would fill, made at the device's pixel scale as it does.
+juce::Path strokeOutline (const juce::Path& path, const juce::PathStrokeType& type, float scale)
+{
+    juce::Path outline;
+    type.createStrokedPath (outline, path, {}, scale);
+    return outline;
+}
+
+
+juce::Path polyline (int count, const std::function<juce::Point<float> (int)>& pointAt)
+{
+    juce::Path path;
+    path.startNewSubPath (pointAt (0));
+    for (int i = 1; i < count; ++i)
+        path.lineTo (pointAt (i));
+    return path;
+}
+
+juce::Path chevronPath (const CableCurve& curve, float t)
+{
+    const auto points = flowChevronPoints (curve, t);
+    juce::Path chevron;
+    chevron.startNewSubPath (points[0]);
+    chevron.lineTo (points[1]);
+    chevron.lineTo (points[2]);
+    return chevron;
+}
+
+const juce::PathStrokeType chevronStroke (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 } // namespace
+
+float GraphicsMarks::pixelScale() const
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+bool GraphicsMarks::wants (juce::Rectangle<float> area) const
+{
+    return g.clipRegionIntersects (area.getSmallestIntegerContainer());
+}
+
+void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*)
+{
+    const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
+    if (outline.isEmpty() || ! g.clipRegionIntersects (box))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (box);
+    g.setColour (colour);
+    g.fillPath (outline);
+}
 
 float flowStrength (const CableView& view)
 {
@@ -103,7 +156,7 @@ constexpr float traceMargin = 11.0f + 0.7f + 3.0f;
 void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0, float t1, float margin)
 {
     for (const auto& box : curveBand (curve, t0, t1, margin))
-        areas.add (box.getSmallestIntegerContainer());
+        areas.addWithoutMerging (box.getSmallestIntegerContainer());
 }
 
 juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
@@ -140,14 +193,14 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
         if (after.chevrons[j] >= 0.0f)
             box = box.isEmpty() ? chevronArea (curve, after.chevrons[j])
                                 : box.getUnion (chevronArea (curve, after.chevrons[j]));
-        areas.add (box.getSmallestIntegerContainer());
+        areas.addWithoutMerging (box.getSmallestIntegerContainer());
     }
     if (before.pulses != after.pulses)
     {
         for (const auto p : before.pulses)
-            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
         for (const auto p : after.pulses)
-            areas.add (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
     }
     if (before.traced != after.traced || (after.traced && before.trace != after.trace))
         addBand (areas, curve, 0.06f, 0.94f, traceMargin);
@@ -204,15 +257,31 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
     return { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
 }
 
-void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha)
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha)
 {
-    const auto points = flowChevronPoints (curve, t);
-    juce::Path chevron;
-    chevron.startNewSubPath (points[0]);
-    chevron.lineTo (points[1]);
-    chevron.lineTo (points[2]);
-    g.setColour (colour.withAlpha (alpha));
-    g.strokePath (chevron, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    target.fill (strokeOutline (chevronPath (curve, t), chevronStroke, target.pixelScale()), colour.withAlpha (alpha));
+}
+
+bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
+{
+    return start == view.start && end == view.end && overlayHeight == height && scale == pixelScale;
+}
+
+FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
+{
+    FlowShape shape;
+    shape.start = view.start;
+    shape.end = view.end;
+    shape.overlayHeight = overlayHeight;
+    shape.scale = scale;
+    shape.curve = cableCurve (view.start, view.end, overlayHeight);
+    shape.bounds = cableBounds (view.start, view.end);
+    shape.band = curveBand (shape.curve, 0.0f, 1.0f, 14.0f);
+    const auto& curve = shape.curve;
+    shape.line = polyline (25, [&curve] (int i) { return curve.at ((float) i / 24.0f); });
+    shape.fixedChevrons[0] = strokeOutline (chevronPath (curve, 0.12f), chevronStroke, scale);
+    shape.fixedChevrons[1] = strokeOutline (chevronPath (curve, 0.88f), chevronStroke, scale);
+    return shape;
 }
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
@@ -230,62 +299,69 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
     return points;
 }
 
-void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase)
+void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
 {
     const auto c = view.colour.brighter (0.65f);
     const auto s = drawnStrength (view);
-    const auto polyline = [&] (int count, auto pointAt) {
-        juce::Path path;
-        path.startNewSubPath (pointAt (0));
-        for (int i = 1; i < count; ++i)
-            path.lineTo (pointAt (i));
-        return path;
-    };
+    const auto& curve = shape.curve;
 
-    g.setColour (c.withAlpha (0.38f * s + 0.08f));
-    g.strokePath (polyline (25, [&] (int i) { return curve.at ((float) i / 24.0f); }), roundStroke (2.0f * s + 3.5f));
-    drawFlowChevron (g, curve, 0.12f, c, 0.95f);
-    drawFlowChevron (g, curve, 0.88f, c, 0.95f);
+    if (const auto width = 2.0f * s + 3.5f; width != shape.outlineWidth)
+    {
+        shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
+        shape.outlineWidth = width;
+        shape.outlineTable.reset();
+    }
+    target.fill (shape.outline, c.withAlpha (0.38f * s + 0.08f), &shape.outlineTable);
+    target.fill (shape.fixedChevrons[0], c.withAlpha (0.95f), &shape.chevronTables[0]);
+    target.fill (shape.fixedChevrons[1], c.withAlpha (0.95f), &shape.chevronTables[1]);
 
     if (view.isGate)
     {
-        g.setColour (c.withAlpha (0.95f));
         for (const auto p : view.pulses)
-            g.strokePath (
-                polyline (
-                    5, [&] (int i) { return curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i)); }),
-                roundStroke (flowMode == 2 ? 7.0f : 5.5f));
+            if (target.wants (pulseArea (curve, p)))
+                target.fill (strokeOutline (polyline (5,
+                                                      [&] (int i) {
+                                                          return curve.at (juce::jlimit (
+                                                              0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+                                                      }),
+                                            roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
+                             c.withAlpha (0.95f));
         return;
     }
     if (s > 0.015f)
         for (int j = 0; j < 2; ++j)
         {
             const auto phase = 0.5f * (float) j + flowPhase;
-            drawFlowChevron (g, curve, (phase - std::floor (phase)) * 0.84f + 0.08f, c, 0.5f * s + 0.45f);
+            if (const auto t = (phase - std::floor (phase)) * 0.84f + 0.08f; target.wants (chevronArea (curve, t)))
+                drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
         }
-    if (flowMode == 2)
+    const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
+    if (flowMode == 2 && std::any_of (traceBand.begin(), traceBand.end(), [&] (const juce::Rectangle<float>& box) {
+            return target.wants (box);
+        }))
     {
         const auto trace = flowTracePoints (curve, view);
-        g.setColour (c.withAlpha (0.85f));
-        g.strokePath (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }), roundStroke (1.35f));
+        target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
+                                    roundStroke (1.35f), shape.scale),
+                     c.withAlpha (0.85f));
     }
 }
 
-JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected)
+namespace
 {
-    const auto& view = views[index];
+// The ring at one end of a view, given how many cables use that jack and the selected cable's
+// view (null when none is selected or it has no view).
+JackRing ringAt (const CableView& view, bool atSource, int cablesOnJack, const CableView* selectedView,
+                 const Cable& selected)
+{
     const auto anySelected = selected.srcModule >= 0;
     const auto selectedUsesJack = anySelected && sameJack (selected, view.cable, atSource);
-    const auto selectedView =
-        std::find_if (views.begin(), views.end(), [&] (const CableView& v) { return v.cable.sameEnds (selected); });
-    const auto cablesOnJack = std::count_if (
-        views.begin(), views.end(), [&] (const CableView& v) { return sameJack (v.cable, view.cable, atSource); });
-
     JackRing ring;
     ring.centre = atSource ? view.start : view.end;
+    ring.atSource = atSource;
     ring.opacity = anySelected && ! selectedUsesJack ? 0.25f : 1.0f;
     float peak = 0.0f, value = 0.0f;
-    if (selectedUsesJack && selectedView != views.end())
+    if (selectedUsesJack && selectedView != nullptr)
     {
         ring.colour = selectedView->colour;
         ring.isAudio = selectedView->isAudio;
@@ -304,18 +380,43 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
     return ring;
 }
 
+const CableView* viewOfCable (const std::vector<CableView>& views, const Cable& cable)
+{
+    const auto found =
+        std::find_if (views.begin(), views.end(), [&] (const CableView& v) { return v.cable.sameEnds (cable); });
+    return found != views.end() ? &*found : nullptr;
+}
+} // namespace
+
+JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected)
+{
+    const auto& view = views[index];
+    const auto cablesOnJack = std::count_if (
+        views.begin(), views.end(), [&] (const CableView& v) { return sameJack (v.cable, view.cable, atSource); });
+    return ringAt (view, atSource, (int) cablesOnJack, viewOfCable (views, selected), selected);
+}
+
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected)
 {
-    std::vector<JackRing> rings;
-    std::set<std::tuple<int, int, bool>> marked;
-    for (size_t i = 0; i < views.size(); ++i)
+    // One count per jack first, so each ring is found without walking the list again.
+    using Jack = std::tuple<int, int, bool>;
+    const auto jackOf = [] (const Cable& c, bool atSource) {
+        return atSource ? Jack { c.srcModule, c.srcPort, true } : Jack { c.dstModule, c.dstPort, false };
+    };
+    std::map<Jack, int> cablesOnJack;
+    for (const auto& view : views)
     {
-        const auto& c = views[i].cable;
-        if (marked.insert ({ c.srcModule, c.srcPort, true }).second)
-            rings.push_back (jackRingFor (views, i, true, selected));
-        if (marked.insert ({ c.dstModule, c.dstPort, false }).second)
-            rings.push_back (jackRingFor (views, i, false, selected));
+        ++cablesOnJack[jackOf (view.cable, true)];
+        ++cablesOnJack[jackOf (view.cable, false)];
     }
+    const auto* selectedView = selected.srcModule >= 0 ? viewOfCable (views, selected) : nullptr;
+
+    std::vector<JackRing> rings;
+    std::set<Jack> marked;
+    for (const auto& view : views)
+        for (const auto atSource : { true, false })
+            if (const auto jack = jackOf (view.cable, atSource); marked.insert (jack).second)
+                rings.push_back (ringAt (view, atSource, cablesOnJack[jack], selectedView, selected));
     return rings;
 }
 
@@ -328,30 +429,37 @@ bool drawnAlike (const JackRing& a, const JackRing& b)
 
 namespace
 {
-void strokeRingArc (juce::Graphics& g, const JackRing& ring, float from, float to, float alpha, float width)
+void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width)
 {
     juce::Path path;
     path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
-    g.setColour (ring.colour.withAlpha (alpha));
-    g.strokePath (path, juce::PathStrokeType (width));
+    target.fill (strokeOutline (path, juce::PathStrokeType (width), target.pixelScale()),
+                 ring.colour.withAlpha (alpha));
 }
 } // namespace
 
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
 {
-    strokeRingArc (g, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
-    strokeRingArc (g, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
+    GraphicsMarks target (g);
+    strokeRingArc (target, ring, -0.5f * pi, 0.5f * pi, 0.16f * ring.opacity, 1.4f);
+    strokeRingArc (target, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
 }
 
-void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
 {
     const auto level = quantisedRingAmount (ring.level), value = quantisedRingAmount (ring.value);
     const auto positive = ring.isAudio ? level : juce::jmax (value, 0.0f);
     const auto negative = ring.isAudio ? level : juce::jmax (-value, 0.0f);
     if (positive > 0.001f)
-        strokeRingArc (g, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
+        strokeRingArc (target, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
     if (negative > 0.001f)
-        strokeRingArc (g, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+        strokeRingArc (target, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+}
+
+void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)
+{
+    GraphicsMarks target (g);
+    drawJackRingArcs (target, ring);
 }
 
 void drawJackRing (juce::Graphics& g, const JackRing& ring)

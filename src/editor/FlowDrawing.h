@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tulvex
@@ -36,7 +37,8 @@ struct FlowMarks
 };
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 
-// Adds to `areas` where the marks of `before` and `after` differ on the cable's curve: the band
+// Adds to `areas` (unmerged: they may overlap) where the marks of `before` and `after` differ on
+// the cable's curve: the band
 // of the stroke when its strength changed, the old and new places of moving chevrons and
 // pulses, and the band of the trace when its values changed.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
@@ -52,24 +54,75 @@ std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float 
 
 // Ring levels and values are drawn in steps of 1/256 (under 0.2 px of arc).
 float quantisedRingAmount (float amount);
-// The area a jack ring covers.
+// The area a jack ring covers, its plug tag included.
 juce::Rectangle<float> jackRingArea (juce::Point<float> centre);
+
+// Where flow marks are filled: outlines in overlay coordinates, each in one colour.
+class MarkTarget
+{
+public:
+    virtual ~MarkTarget() = default;
+    virtual float pixelScale() const = 0; // device pixels per overlay pixel
+    // Whether anything filled inside this area (overlay coordinates) would show.
+    virtual bool wants (juce::Rectangle<float> area) const = 0;
+    // `keep`, when given, holds what the target made of this outline for its next fill; it is
+    // emptied by whoever changes the outline.
+    virtual void fill (const juce::Path& outline, juce::Colour colour,
+                       std::shared_ptr<const juce::EdgeTable>* keep = nullptr) = 0;
+};
+
+// Fills through a Graphics. The renderer sizes its work for a path by the clip's bounds, not the
+// path's, so each outline is filled with the clip cut to its own box first.
+class GraphicsMarks : public MarkTarget
+{
+public:
+    explicit GraphicsMarks (juce::Graphics& graphics) : g (graphics) {}
+    float pixelScale() const override;
+    bool wants (juce::Rectangle<float> area) const override;
+    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*) override;
+
+private:
+    juce::Graphics& g;
+};
 
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
-void drawFlowChevron (juce::Graphics& g, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+
+// What the flow drawing of one cable keeps while its ends stay where they are: the curve, the
+// band it lies in and the outlines of its strokes, made at one device pixel scale. The renderer
+// works over the whole clip's height for every path it fills, so each outline is filled with the
+// clip cut to its own box.
+struct FlowShape
+{
+    juce::Point<float> start, end;
+    float overlayHeight = 0.0f, scale = 0.0f;
+    CableCurve curve;
+    juce::Rectangle<float> bounds; // everything the cable's flow draws lies inside
+    std::array<juce::Rectangle<float>, 8> band;
+    juce::Path line;                                     // the 25-point polyline of the strength stroke
+    float outlineWidth = -1.0f;                          // the strength stroke's width `outline` was made with
+    juce::Path outline;                                  // the strength stroke
+    std::array<juce::Path, 2> fixedChevrons;             // at 0.12 and 0.88
+    std::shared_ptr<const juce::EdgeTable> outlineTable; // kept by the target for `outline`
+    std::array<std::shared_ptr<const juce::EdgeTable>, 2> chevronTables;
+    bool fits (const CableView& view, float overlayHeight, float scale) const;
+};
+FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
 
 // The detailed trace: 64 points along the middle of the cable, each moved off it along the normal
 // by the signal (2 px a volt for audio, 1.1 otherwise, at most 11 px).
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view);
 
-// Everything the flow display draws along one cable (mode 1 simple, 2 detailed).
-void drawCableFlow (juce::Graphics& g, const CableView& view, const CableCurve& curve, int flowMode, float flowPhase);
+// Everything the flow display draws along one cable (mode 1 simple, 2 detailed). The shape must
+// fit the view (flowShapeOf); the strength stroke's outline is made again when its width changed.
+void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase);
 
 // The ring meter around one jack.
 struct JackRing
 {
     juce::Point<float> centre;
+    bool atSource = false; // the jack is an output
     juce::Colour colour;
     float level = 0.0f; // peak against 5 V, 0..1
     float value = 0.0f; // value against 10 V, -1..1
@@ -82,7 +135,8 @@ struct JackRing
 // faded when another cable is selected.
 JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool atSource, const Cable& selected);
 
-// The ring of every jack, once per jack at the first cable that uses it, in list order.
+// The ring of every jack, once per jack at the first cable that uses it, in list order. Linear in
+// the number of cables.
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected);
 // Whether two rings are drawn the same.
 bool drawnAlike (const JackRing& a, const JackRing& b);
@@ -93,5 +147,6 @@ bool drawnAlike (const JackRing& a, const JackRing& b);
 void drawJackRing (juce::Graphics& g, const JackRing& ring);
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring);
 
 } // namespace tulvex

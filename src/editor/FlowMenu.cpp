@@ -104,11 +104,10 @@ void TulvexEditor::refreshFlow()
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
         if (! tulvex::drawnAlike (ringsBefore[i], ringsAfter[i]))
-            changed.add (tulvex::jackRingArea (ringsAfter[i].centre).getSmallestIntegerContainer());
+            changed.addWithoutMerging (tulvex::jackRingArea (ringsAfter[i].centre).getSmallestIntegerContainer());
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
-        changed.add (popup.getSmallestIntegerContainer());
+        changed.addWithoutMerging (popup.getSmallestIntegerContainer());
     // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
     overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 128);
-    for (const auto& area : overlay.lastFlowRepaint)
-        overlay.repaint (area);
+    overlay.flowChanged (overlay.lastFlowRepaint);
 }

@@ -45,6 +45,8 @@ void RackLayerCache::paint (juce::Graphics& g)
 bool RackLayerCache::invalidateAll()
 {
     valid.clear();
+    if (onChange != nullptr)
+        onChange (owner.getLocalBounds());
     return true;
 }
 
@@ -54,6 +56,8 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
         valid.clear();
     else
         valid.subtract ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    if (onChange != nullptr)
+        onChange (area);
     return true;
 }
 
@@ -61,6 +65,8 @@ void RackLayerCache::releaseResources()
 {
     image = {};
     valid.clear();
+    if (onChange != nullptr)
+        onChange (owner.getLocalBounds());
 }
 
 } // namespace tulvex

@@ -27,6 +27,10 @@ public:
     // under it is not drawn to the screen as well.
     std::function<void (juce::Graphics&)> paintUnder;
 
+    // Told which part of the component (its coordinates) may now look different, the whole of it
+    // when the image is dropped: for a copy of the picture kept elsewhere.
+    std::function<void (juce::Rectangle<int>)> onChange;
+
     // How often part of the image was drawn again, and the last part drawn (image pixels).
     int redraws = 0;
     juce::Rectangle<int> lastRedraw;

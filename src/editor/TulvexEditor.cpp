@@ -119,6 +119,8 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 TulvexEditor::~TulvexEditor()
 {
     stopTimer();
+    // The rack layer outlives the overlay among the members and drops its image on the way out.
+    rackLayerCache->onChange = nullptr;
     processor.stopPreview();
     rackViewport.onVisibleAreaChanged = nullptr;
     computerDrawer.onVisibleAreaChanged = nullptr;

@@ -65,6 +65,10 @@ public:
     {
         void paint (juce::Graphics& g) override;
         bool hitTest (int x, int y) override;
+        // What paint covers and the visible children, in the parent's coordinates.
+        juce::RectangleList<int> paintedArea() const;
+        // What paint fills with opaque colour (the band and the strips), in the parent's coordinates.
+        juce::RectangleList<int> coveredArea() const;
         int leftInset = 0;
         int rightInset = 0;
     };

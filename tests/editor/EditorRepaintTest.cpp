@@ -60,7 +60,6 @@ private:
         juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
         handlePaint (context);
     }
-
 };
 
 struct ScreenWindow : juce::Component
@@ -229,6 +228,41 @@ TEST (EditorRepaint, LookAndPatchChangesShowAtOnce)
         scene->editor->rackLayerCache->releaseResources();
         juce::String first;
         EXPECT_EQ (differingPixels (scene->window.peer().screen, scene->window.peer().paintWhole(), 2, first), 0)
+            << c.name << ", first at " << first;
+    }
+}
+
+// The overlay keeps its flow marks in a picture of its own: a new flow mode, a selected cable or
+// the hints turned off show on the very next paint as a full repaint with nothing kept shows them.
+// The rack's lamps were drawn in parts before, so edge pixels may differ by up to 4 levels, as in
+// RepaintedAreasAddUpToAFullRepaint.
+TEST (EditorRepaint, FlowSettingsShowAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TulvexEditor&)> change;
+    };
+    const Case cases[] = {
+        { "flow detailed", [] (TulvexEditor& e) { e.setFlowMode (2); } },
+        { "flow off", [] (TulvexEditor& e) { e.setFlowMode (3); } },
+        { "cable selected", [] (TulvexEditor& e) { e.cableOverlay.selectCable (e.cableOverlay.views.front().cable); } },
+        { "hints off", [] (TulvexEditor& e) { e.hintsButton.setToggleState (false, juce::sendNotificationSync); } },
+    };
+    for (const auto& c : cases)
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, 4, 1);
+        auto scene = std::make_unique<EditorOnScreen> (processor);
+        scene->editor->refreshCables();
+        for (int i = 0; i < 10; ++i)
+            scene->tick();
+
+        c.change (*scene->editor);
+        scene->tick (false);
+        scene->editor->rackLayerCache->releaseResources();
+        juce::String first;
+        EXPECT_EQ (differingPixels (scene->window.peer().screen, scene->window.peer().paintWhole(), 4, first), 0)
             << c.name << ", first at " << first;
     }
 }

@@ -638,6 +638,9 @@ TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
         }
         EXPECT_LT (largest, c.largestShare) << "mode " << c.mode;
 
+        // Drawn whole with nothing kept from earlier paints: the rack layer going drops the
+        // overlay's own pictures too.
+        editor.rackLayerCache->releaseResources();
         juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
         paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
         // Compared as drawn (colour weighted by coverage), so faint edge pixels count as little

@@ -222,15 +222,28 @@ TEST (ModuleDrawer, DragShowsBadgeAndTargetUntilRelease)
     EXPECT_EQ (overlay.moduleDragBadge.getHeight(), 80.0f);
     EXPECT_FALSE (overlay.moduleDragRemoves);
 
-    // The target is drawn in the accent over the rack.
+    // The target is drawn in the accent over the rack: inside it the overlay's picture (the rack
+    // under the cables) takes 15 % of the accent; elsewhere it is as without the drag.
     {
-        juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-        juce::Graphics g (image);
-        overlay.paintEntireComponent (g, false);
-        const auto inside = image.getPixelAt (198 + 4 * 300 + 100, 40 + 400);
-        EXPECT_GT (inside.getAlpha(), 20);
-        EXPECT_TRUE (tulvex::test::coloursClose (inside.withAlpha (1.0f), tulvex::lookColours.accent, 12));
-        EXPECT_EQ (image.getPixelAt (198 + 2 * 300 + 150, 40 + 300).getAlpha(), 0); // outside target and badge
+        const auto paintOverlay = [&overlay] {
+            juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            juce::Graphics g (image);
+            overlay.paintEntireComponent (g, false);
+            return image;
+        };
+        const auto image = paintOverlay();
+        overlay.moduleDragActive = false;
+        const auto plain = paintOverlay();
+        overlay.moduleDragActive = true;
+        const juce::Point<int> inside (198 + 4 * 300 + 100, 40 + 400), outside (198 + 2 * 300 + 150, 40 + 300);
+        const auto under = plain.getPixelAt (inside.x, inside.y), accent = tulvex::lookColours.accent;
+        const auto expected =
+            juce::Colour::fromFloatRGBA (under.getFloatRed() * 0.85f + accent.getFloatRed() * 0.15f,
+                                         under.getFloatGreen() * 0.85f + accent.getFloatGreen() * 0.15f,
+                                         under.getFloatBlue() * 0.85f + accent.getFloatBlue() * 0.15f, 1.0f);
+        EXPECT_TRUE (tulvex::test::coloursClose (image.getPixelAt (inside.x, inside.y), expected, 3))
+            << image.getPixelAt (inside.x, inside.y).toString() << " vs " << expected.toString();
+        EXPECT_EQ (image.getPixelAt (outside.x, outside.y), plain.getPixelAt (outside.x, outside.y));
     }
 
     // Moves of another drag in between are ignored; over the drawer a tile has no target.

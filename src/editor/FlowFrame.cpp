@@ -1,0 +1,222 @@
+#include "editor/FlowFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tulvex
+{
+
+// Fills outlines straight into the squares being brought up to date, with the renderer's own
+// pixel fillers, so a kept rasterisation costs only the pixels it covers.
+class FlowFrame::Marks : public MarkTarget
+{
+public:
+    explicit Marks (FlowFrame& f) : frame (f), pixels (f.image, juce::Image::BitmapData::readWrite) {}
+
+    float pixelScale() const override { return frame.scale; }
+    bool wants (juce::Rectangle<float> area) const override
+    {
+        return frame.touchesRefreshing ((area * frame.scale).getSmallestIntegerContainer().expanded (1));
+    }
+
+    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>* keep) override
+    {
+        const auto transform = juce::AffineTransform::scale (frame.scale);
+        const auto bounds =
+            outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1).getIntersection (
+                frame.image.getBounds());
+        if (outline.isEmpty() || bounds.isEmpty() || ! frame.touchesRefreshing (bounds))
+            return;
+        // A kept table made for a frame of another size is made again: it must cover the
+        // outline's pixels and no pixel outside the frame.
+        auto table = keep != nullptr ? *keep : nullptr;
+        if (table == nullptr || table->getMaximumBounds() != bounds)
+        {
+            table = std::make_shared<const juce::EdgeTable> (bounds, outline, transform);
+            if (keep != nullptr)
+                *keep = table;
+        }
+        juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> filler (pixels,
+                                                                                             colour.getPixelARGB());
+        frame.fillMasked (*table, filler);
+    }
+
+private:
+    FlowFrame& frame;
+    juce::Image::BitmapData pixels;
+};
+
+namespace
+{
+// Passes on only the pixels that lie in squares being brought up to date.
+template <typename Filler>
+struct SquareMask
+{
+    Filler& inner;
+    const uint8_t* squares; // the frame's flags, row by row
+    int columns;
+    const uint8_t* row = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        row = squares + (size_t) (y / FlowFrame::tile * columns);
+        inner.setEdgeTableYPos (y);
+    }
+    bool on (int x) const noexcept { return row[x / FlowFrame::tile] != 0; }
+    void handleEdgeTablePixel (int x, int alpha) noexcept
+    {
+        if (on (x))
+            inner.handleEdgeTablePixel (x, alpha);
+    }
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        if (on (x))
+            inner.handleEdgeTablePixelFull (x);
+    }
+    template <typename Span>
+    void forSpans (int x, int width, Span&& span) noexcept
+    {
+        const auto end = x + width;
+        while (x < end)
+        {
+            auto next = std::min (end, (x / FlowFrame::tile + 1) * FlowFrame::tile);
+            if (! on (x))
+            {
+                x = next;
+                continue;
+            }
+            while (next < end && on (next))
+                next = std::min (end, (next / FlowFrame::tile + 1) * FlowFrame::tile);
+            span (x, next - x);
+            x = next;
+        }
+    }
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLine (from, w, alpha); });
+    }
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLineFull (from, w); });
+    }
+};
+} // namespace
+
+void FlowFrame::fit (int width, int height, float newScale)
+{
+    if (image.isValid() && image.getWidth() == width && image.getHeight() == height && scale == newScale)
+        return;
+    image =
+        juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
+    scale = newScale;
+    columns = (image.getWidth() + tile - 1) / tile;
+    rows = (image.getHeight() + tile - 1) / tile;
+    stale.assign ((size_t) (columns * rows), 1);
+    refreshing.assign (stale.size(), 0);
+}
+
+juce::Rectangle<int> FlowFrame::tilesOf (juce::Rectangle<int> area) const
+{
+    area = area.getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (
+        area.getX() / tile, area.getY() / tile, (area.getRight() - 1) / tile + 1, (area.getBottom() - 1) / tile + 1);
+}
+
+void FlowFrame::invalidate (juce::Rectangle<int> area)
+{
+    const auto squares = tilesOf (area);
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        std::fill_n (stale.begin() + y * columns + squares.getX(), squares.getWidth(), (uint8_t) 1);
+}
+
+void FlowFrame::invalidateAll()
+{
+    std::fill (stale.begin(), stale.end(), (uint8_t) 1);
+}
+
+juce::Rectangle<int> FlowFrame::squareBounds (juce::Rectangle<int> area) const
+{
+    return (tilesOf (area) * tile).getIntersection (image.getBounds());
+}
+
+bool FlowFrame::touchesRefreshing (juce::Rectangle<int> area) const
+{
+    const auto squares = tilesOf (area);
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        for (int x = squares.getX(); x < squares.getRight(); ++x)
+            if (refreshing[(size_t) (y * columns + x)] != 0)
+                return true;
+    return false;
+}
+
+template <typename Filler>
+void FlowFrame::fillMasked (const juce::EdgeTable& table, Filler& filler) const
+{
+    SquareMask<Filler> masked { filler, refreshing.data(), columns };
+    table.iterate (masked);
+}
+
+void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
+                         const std::function<void (MarkTarget&)>& drawOver)
+{
+    const auto squares = tilesOf (area);
+    auto any = false;
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        for (int x = squares.getX(); x < squares.getRight(); ++x)
+        {
+            const auto i = (size_t) (y * columns + x);
+            refreshing[i] = stale[i];
+            any = any || stale[i] != 0;
+        }
+    if (! any)
+        return;
+
+    {
+        const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+        for (int y = squares.getY(); y < squares.getBottom(); ++y)
+            for (int x = squares.getX(); x < squares.getRight(); ++x)
+            {
+                if (refreshing[(size_t) (y * columns + x)] == 0)
+                    continue;
+                auto end = x;
+                while (end < squares.getRight() && refreshing[(size_t) (y * columns + end)] != 0)
+                    ++end;
+                const auto run = juce::Rectangle<int> (x * tile, y * tile, (end - x) * tile, tile)
+                                     .getIntersection (image.getBounds());
+                for (int line = run.getY(); line < run.getBottom(); ++line)
+                    std::memcpy (to.getPixelPointer (run.getX(), line), from.getPixelPointer (run.getX(), line),
+                                 (size_t) (run.getWidth() * to.pixelStride));
+                x = end;
+            }
+    }
+
+    {
+        Marks marks (*this);
+        drawOver (marks);
+    }
+
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        for (int x = squares.getX(); x < squares.getRight(); ++x)
+        {
+            const auto i = (size_t) (y * columns + x);
+            if (refreshing[i] != 0)
+                stale[i] = refreshing[i] = 0;
+        }
+}
+
+void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds()).getIntersection (layer.getBounds());
+    if (area.isEmpty() || ! touchesRefreshing (area))
+        return;
+    const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
+    juce::RenderingHelpers::EdgeTableFillers::ImageFill<juce::PixelRGB, juce::PixelARGB, false> filler (to, from, 255,
+                                                                                                        0, 0);
+    fillMasked (juce::EdgeTable (area), filler);
+}
+
+} // namespace tulvex

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "editor/FlowDrawing.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tulvex
+{
+
+// The overlay's finished picture at device pixels: what lies under it, its still cables and the
+// flow marks over them, kept up to date square by square. A tick of the flow display makes only
+// the squares stale where a mark changed; a repaint brings the stale squares it shows up to date
+// and then costs one plain copy to the screen. Marks are rasterised once into the squares being
+// brought up to date, and the outlines that stay put (strength strokes, fixed chevrons) keep their
+// rasterisation between ticks. Message thread only.
+class FlowFrame
+{
+public:
+    static constexpr int tile = 32; // device pixels
+
+    // Makes the frame this size in device pixels at this pixel scale, all of it stale, when either
+    // changed.
+    void fit (int width, int height, float scale);
+    float getScale() const { return scale; }
+    const juce::Image& getImage() const { return image; }
+
+    // Device pixels that no longer show what they should.
+    void invalidate (juce::Rectangle<int> area);
+    void invalidateAll();
+    // The squares that `area` (device pixels) touches, as device pixels inside the frame.
+    juce::Rectangle<int> squareBounds (juce::Rectangle<int> area) const;
+
+    // Brings the squares of `area` (device pixels) up to date: copies `under` (an RGB image on the
+    // same pixels) into the stale ones, then `drawOver` fills the marks into them through the
+    // target it is given (overlay coordinates) and may blend layers over them (blendOver).
+    void refresh (juce::Rectangle<int> area, const juce::Image& under,
+                  const std::function<void (MarkTarget&)>& drawOver);
+    // While drawOver runs: an ARGB image on the same pixels, blended over the squares being
+    // brought up to date inside `area` (device pixels).
+    void blendOver (const juce::Image& layer, juce::Rectangle<int> area);
+
+private:
+    class Marks;
+    template <typename Filler>
+    void fillMasked (const juce::EdgeTable& table, Filler& filler) const;
+    bool touchesRefreshing (juce::Rectangle<int> area) const;
+    juce::Rectangle<int> tilesOf (juce::Rectangle<int> area) const; // in squares, clipped to the frame
+
+    juce::Image image;
+    float scale = 0.0f;
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> stale, refreshing; // one per square, row by row
+};
+
+} // namespace tulvex
