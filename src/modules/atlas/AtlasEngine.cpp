@@ -3,10 +3,16 @@
 #include "modules/atlas/AtlasAnalogModels.h"
 #include "modules/atlas/AtlasMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tulvex
 {
@@ -28,6 +34,32 @@ constexpr int32_t pitchAveragingAbove = 11520; // note 90
 float unitControl (float x) noexcept
 {
     return x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
+}
+
+// The resampler's read: tap k is the sample k steps older than the newest. Four running sums
+// rather than one, so the products do not wait on each other; written out in SSE because the
+// compiler leaves the loop scalar once it is inlined into the run.
+inline __attribute__ ((always_inline)) float sumTaps (const float* history, const float* coefficients) noexcept
+{
+#if defined(__SSE2__)
+    __m128 sums = _mm_setzero_ps();
+    for (int k = 0; k < AtlasEngine::taps; k += 4)
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_loadu_ps (history + k), _mm_loadu_ps (coefficients + k)));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, sums);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
+    std::array<float, 4> sums {};
+    for (int k = 0; k < AtlasEngine::taps; k += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[(size_t) lane] += history[k + lane] * coefficients[k + lane];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+#endif
+}
+
+int phaseOf (double readPos) noexcept
+{
+    return std::clamp ((int) (readPos * 256.0), 0, AtlasEngine::phases - 1);
 }
 
 } // namespace
@@ -118,15 +150,47 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
         ++blockIndex;
     }
 
-    // Tap k is the sample k steps older than the newest. Four running sums rather than one, so
-    // the products do not wait on each other (and vectorise).
-    const auto& coefficients = sincTable[(size_t) std::clamp ((int) (readPos * 256.0), 0, phases - 1)];
-    const float* history = ring.data() + ringPos;
-    std::array<float, 4> sums {};
-    for (int k = 0; k < taps; k += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            sums[(size_t) lane] += history[k + lane] * coefficients[(size_t) (k + lane)];
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return sumTaps (ring.data() + ringPos, sincTable[(size_t) phaseOf (readPos)].data());
+}
+
+void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource controls, const void* context, float* out,
+                             int count) noexcept
+{
+    // The resampler's position in locals, so the walk does not store it back at every step.
+    double position = readPos;
+    int32_t newest = ringPos;
+    int32_t used = blockIndex;
+    uint8_t latch = triggerLatch;
+
+    for (int j = 0; j < count; ++j)
+    {
+        latch |= triggers[j];
+        position += step;
+
+        while (position >= 1.0)
+        {
+            position -= 1.0;
+            if (used >= blockSize)
+            {
+                const AtlasControls c = controls (context, j);
+                ringPos = newest;
+                triggerLatch = latch;
+                renderNextBlock (c.note, c.timbre, c.colour, c.model);
+                latch = triggerLatch;
+                used = blockIndex;
+            }
+
+            newest = (newest - 1) & (ringSize - 1);
+            ++used;
+        }
+
+        out[j] = sumTaps (ring.data() + newest, sincTable[(size_t) phaseOf (position)].data());
+    }
+
+    readPos = position;
+    ringPos = newest;
+    blockIndex = used;
+    triggerLatch = latch;
 }
 
 void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour, int newModel) noexcept

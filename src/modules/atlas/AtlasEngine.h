@@ -9,6 +9,19 @@
 namespace tulvex
 {
 
+// The controls of the voice at one host sample: note in semitones (MIDI numbering), timbre and
+// colour 0..1, model 0..46.
+struct AtlasControls
+{
+    float note;
+    float timbre;
+    float colour;
+    int model;
+};
+
+// Gives the controls at host sample `index` of a run; asked only where an internal block starts.
+using AtlasControlSource = AtlasControls (*) (const void* context, int index) noexcept;
+
 // The macro-oscillator voice of one Atlas module: integer models rendered at 96 kHz in blocks
 // of 24 samples (controls sampled once per block), resampled to the host rate through a
 // 32-tap windowed sinc with 256 phases. One heap record per module, zero-filled by create;
@@ -37,6 +50,13 @@ struct AtlasEngine
     // One host-rate sample, nominally +-1: note in semitones (MIDI numbering), timbre and colour
     // 0..1, model 0..46; a trigger takes effect at the next internal block.
     float render (float note, float newTimbre, float newColour, int newModel, bool trigger) noexcept;
+
+    // `count` host samples into `out`, each as render gives it with the controls the source
+    // gives for its index and the trigger of `triggers` (0 or 1 per sample). The controls are
+    // asked for only where an internal block starts, so the caller works them out once per block
+    // rather than once per sample.
+    void renderRun (const uint8_t* triggers, AtlasControlSource controls, const void* context, float* out,
+                    int count) noexcept;
 
     // Renders the current model into `out` (size samples, at most blockSize).
     void renderModel (const uint8_t* flags, int16_t* out, int size) noexcept;
