@@ -127,8 +127,12 @@ void Atlas::process (int numSamples)
         float* voice = output + start;
         engine->renderRun (edges.data(), controlsAt, &in, voice, count);
 
+        // A local copy: the stores into the output could otherwise be the blocker's own floats,
+        // and its state would go through memory at every sample.
+        DcBlocker blocker = dcBlocker;
         for (int j = 0; j < count; ++j)
-            voice[j] = std::clamp (dcBlocker.process (voice[j]) * outputVolts * gain, -outputVolts, outputVolts);
+            voice[j] = std::clamp (blocker.process (voice[j]) * outputVolts * gain, -outputVolts, outputVolts);
+        dcBlocker = blocker;
     }
 }
 

@@ -92,9 +92,9 @@ void renderSawSwarm (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* 
         osc.phase = s->phases[centre];
 
         const int32_t y = interpolate8 (atlasSoftClipTable, sum >> 8, sum & 255);
-        s->lp = clampSample (s->lp + (((int64_t) s->bp * k) >> 15));
+        s->lp = clampSampleRarely (s->lp + (((int64_t) s->bp * k) >> 15));
         const int64_t hp = y - (((int64_t) s->bp * 65534) >> 15) - s->lp;
-        s->bp = clampSample (s->bp + ((hp * k) >> 15));
+        s->bp = clampSampleRarely (s->bp + ((hp * k) >> 15));
         block[i] = (int16_t) clampSample (hp);
     }
 }

@@ -54,6 +54,9 @@ void renderDigitalMod (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, u
 // Shape 34, never selected: silence.
 void renderSilence (AtlasDigitalOscillator&, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept;
 
+// Samples a shape works out ahead into arrays on its stack; longer blocks go in pieces.
+constexpr int maxPiece = 24;
+
 inline bool marked (const uint8_t* sync, int i) noexcept
 {
     return sync != nullptr && sync[i] != 0;

@@ -162,29 +162,50 @@ void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource control
     int32_t used = blockIndex;
     uint8_t latch = triggerLatch;
 
-    for (int j = 0; j < count; ++j)
-    {
-        latch |= triggers[j];
-        position += step;
-
-        while (position >= 1.0)
+    const auto advance = [&] (int j) {
+        if (used >= blockSize)
         {
-            position -= 1.0;
-            if (used >= blockSize)
+            const AtlasControls c = controls (context, j);
+            ringPos = newest;
+            triggerLatch = latch;
+            renderNextBlock (c.note, c.timbre, c.colour, c.model);
+            latch = triggerLatch;
+            used = blockIndex;
+        }
+        newest = (newest - 1) & (ringSize - 1);
+        ++used;
+    };
+
+    // At host rates that divide the internal one (48 and 96 kHz) the position stays exactly 0:
+    // every host sample takes the same whole number of internal samples and reads phase 0, so
+    // the walk needs no floating-point chain from one sample to the next.
+    const int wholeStep = (int) step;
+    if (position == 0.0 && step >= 1.0 && step == (double) wholeStep)
+    {
+        const float* coefficients = sincTable[0].data();
+        for (int j = 0; j < count; ++j)
+        {
+            latch |= triggers[j];
+            for (int k = 0; k < wholeStep; ++k)
+                advance (j);
+            out[j] = sumTaps (ring.data() + newest, coefficients);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            latch |= triggers[j];
+            position += step;
+
+            while (position >= 1.0)
             {
-                const AtlasControls c = controls (context, j);
-                ringPos = newest;
-                triggerLatch = latch;
-                renderNextBlock (c.note, c.timbre, c.colour, c.model);
-                latch = triggerLatch;
-                used = blockIndex;
+                position -= 1.0;
+                advance (j);
             }
 
-            newest = (newest - 1) & (ringSize - 1);
-            ++used;
+            out[j] = sumTaps (ring.data() + newest, sincTable[(size_t) phaseOf (position)].data());
         }
-
-        out[j] = sumTaps (ring.data() + newest, sincTable[(size_t) phaseOf (position)].data());
     }
 
     readPos = position;

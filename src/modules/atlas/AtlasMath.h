@@ -36,6 +36,16 @@ constexpr int32_t clampSample (int64_t x) noexcept
     return (int32_t) std::clamp<int64_t> (x, -32767, 32767);
 }
 
+// clampSample for the recursions of filters, whose values are nearly always in range: a branch
+// the processor predicts instead of conditional moves that lengthen the chain from one sample to
+// the next.
+inline int32_t clampSampleRarely (int64_t x) noexcept
+{
+    if (__builtin_expect ((uint64_t) x + 32767u > 65534u, 0))
+        return x < 0 ? -32767 : 32767;
+    return (int32_t) x;
+}
+
 // What an int16 block can hold: -32768..32767.
 constexpr int16_t saturate16 (int64_t x) noexcept
 {

@@ -3,6 +3,8 @@
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
 
+#include <type_traits>
+
 namespace tulvex::atlas
 {
 namespace
@@ -10,6 +12,7 @@ namespace
 
 constexpr uint32_t quarterCycle = 1u << 30;
 constexpr int32_t noDecayTimbre = 32000; // at or above: Bell and Metal Drum ring on
+constexpr int halfBlock = 12;            // steps of a half-rate shape in one of the engine's blocks
 
 // The decay amount of Bell and Metal Drum: 126 at timbre 0, 0 near full timbre.
 int32_t decayAmount (int32_t timbre) noexcept
@@ -140,26 +143,32 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
 
     int32_t start[partials];
     std::copy (s->amplitude, s->amplitude + partials, start);
-    const int steps = size / 2;
 
-    renderHalfRate (block, size, s->previous, [&] (int i) {
-        int64_t p[partials];
-        int64_t sum = 0;
-        for (int j = 0; j < partials; ++j)
-        {
-            s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
-            s->phase[j] += increment[j];
-            p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
-            sum += p[j];
-        }
+    // Steps is a constant in the engine's blocks, so the ramps divide by multiplying.
+    const auto render = [&] (auto steps) {
+        renderHalfRate (block, size, s->previous, [&] (int i) {
+            int64_t p[partials];
+            int64_t sum = 0;
+            for (int j = 0; j < partials; ++j)
+            {
+                s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
+                s->phase[j] += increment[j];
+                p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
+                sum += p[j];
+            }
 
-        int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
-        for (auto& stage : s->noise)
-            m = stage += (int32_t) (((m - stage) * k) >> 15);
+            int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
+            for (auto& stage : s->noise)
+                m = stage += (int32_t) (((m - stage) * k) >> 15);
 
-        return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
-                            + (((m * p[3]) >> 9) * b >> 14));
-    });
+            return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
+                                + (((m * p[3]) >> 9) * b >> 14));
+        });
+    };
+    if (size == 2 * halfBlock)
+        render (std::integral_constant<int, halfBlock> {});
+    else
+        render (size / 2);
 }
 
 void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
@@ -214,7 +223,7 @@ void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, in
         for (int j = 0; j < 2; ++j)
         {
             const int64_t y = filter.process (x);
-            s->out = clampSample (s->out + (((y + (x >> 4) - s->out) * smoothing) >> 15));
+            s->out = clampSampleRarely (s->out + (((y + (x >> 4) - s->out) * smoothing) >> 15));
             block[i + j] = (int16_t) s->out;
         }
     }
@@ -253,24 +262,71 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
     metalFilter.setFrequency (osc.timbre >> 1);
     noiseFilter.setFrequency (osc.timbre >> 1);
 
-    for (int i = 0; i < size; ++i)
+    // The filters run sample by sample after the squares and the held noise of a whole piece are
+    // known, so those loops vectorise and the filters' own checks are made once.
+    const bool plain = metalFilter.readyPlain() && noiseFilter.readyPlain() && metalFilter.mode == AtlasSvf::bandPass
+                       && noiseFilter.mode == AtlasSvf::highPass;
+    const int64_t colour = osc.colour;
+
+    for (int start = 0; start < size; start += maxPiece)
     {
-        int32_t signs = -1;
+        const int count = std::min (maxPiece, size - start);
+        int32_t metalIn[maxPiece];
+        int32_t noiseIn[maxPiece];
+
+        std::fill (metalIn, metalIn + count, -1);
         for (int j = 0; j < squares; ++j)
         {
-            s->phase[j] += increment[j];
-            const auto bit = (int32_t) (s->phase[j] >> 31);
-            signs += j < 4 ? bit : -bit;
+            uint32_t phase = s->phase[j];
+            const uint32_t step = increment[j];
+            for (int i = 0; i < count; ++i)
+            {
+                phase += step;
+                const auto bit = (int32_t) (phase >> 31);
+                metalIn[i] += j < 4 ? bit : -bit;
+            }
+            s->phase[j] = phase;
         }
+        for (int i = 0; i < count; ++i)
+            metalIn[i] *= 5461;
 
-        const uint64_t clock = (uint64_t) s->noisePhase + noiseIncrement;
-        if ((clock >> 32) != 0)
-            s->noise = atlasNoise (random);
-        s->noisePhase = (uint32_t) clock;
+        // A draw whenever the noise clock wraps, chosen without a branch: the wraps follow the
+        // pitch, not a pattern the processor would predict.
+        uint32_t noisePhase = s->noisePhase, state = random;
+        int32_t held = s->noise;
+        for (int i = 0; i < count; ++i)
+        {
+            const uint64_t clock = (uint64_t) noisePhase + noiseIncrement;
+            const bool wraps = (clock >> 32) != 0;
+            uint32_t next = state;
+            const int32_t drawn = atlasNoise (next);
+            state = wraps ? next : state;
+            held = wraps ? drawn : held;
+            noisePhase = (uint32_t) clock;
+            noiseIn[i] = held;
+        }
+        s->noisePhase = noisePhase;
+        s->noise = held;
+        random = state;
 
-        const int64_t metal = metalFilter.process (signs * 5461);
-        const int64_t noise = noiseFilter.process (s->noise);
-        block[i] = (int16_t) clampSample (metal + (((noise - metal) * osc.colour) >> 15));
+        int16_t* out = block + start;
+        const auto mix = [out, colour] (int i, int64_t metal, int64_t noise) {
+            out[i] = (int16_t) clampSample (metal + (((noise - metal) * colour) >> 15));
+        };
+        if (plain)
+        {
+            AtlasSvf metal = metalFilter, noise = noiseFilter;
+            for (int i = 0; i < count; ++i)
+                mix (i, metal.processPlain<AtlasSvf::bandPass> (metalIn[i]),
+                     noise.processPlain<AtlasSvf::highPass> (noiseIn[i]));
+            metalFilter = metal;
+            noiseFilter = noise;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                mix (i, metalFilter.process (metalIn[i]), noiseFilter.process (noiseIn[i]));
+        }
     }
 }
 

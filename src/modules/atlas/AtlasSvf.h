@@ -34,10 +34,10 @@ struct AtlasSvf
 
         const int64_t g = lp < 4097 ? 2048 : lp;
         const int64_t fPunched = f + ((punch * (g >> 4)) >> 9);
-        lp = clampSample (lp + ((fPunched * bp) >> 15));
+        lp = clampSampleRarely (lp + ((fPunched * bp) >> 15));
         const int64_t d = punch != 0 ? damp + ((g - 2048) >> 3) : damp;
         const int64_t hp = x - ((d * bp) >> 15) - lp;
-        bp = clampSample (bp + ((fPunched * hp) >> 15));
+        bp = clampSampleRarely (bp + ((fPunched * hp) >> 15));
 
         switch (mode)
         {
@@ -45,6 +45,33 @@ struct AtlasSvf
             case highPass: return clampSample (hp);
             default: return lp;
         }
+    }
+
+    // For loops that hoist the checks of process out of their samples: brings the coefficients
+    // up to date and says whether the filter runs without punch, as processPlain needs.
+    bool readyPlain() noexcept
+    {
+        if (dirty)
+            updateCoefficients();
+        return punch == 0;
+    }
+
+    // process for a filter with up-to-date coefficients, no punch and mode `fixedMode`: the same
+    // arithmetic with the branches taken out.
+    template <int32_t fixedMode>
+    int32_t processPlain (int32_t x) noexcept
+    {
+        const int64_t fPlain = f;
+        lp = clampSampleRarely (lp + ((fPlain * bp) >> 15));
+        const int64_t hp = x - (((int64_t) damp * bp) >> 15) - lp;
+        bp = clampSampleRarely (bp + ((fPlain * hp) >> 15));
+
+        if constexpr (fixedMode == bandPass)
+            return bp;
+        else if constexpr (fixedMode == highPass)
+            return clampSample (hp);
+        else
+            return lp;
     }
 
     bool dirty;
