@@ -39,23 +39,42 @@ float unitControl (float x) noexcept
 // The resampler's read: tap k is the sample k steps older than the newest. Four running sums
 // rather than one, so the products do not wait on each other; written out in SSE because the
 // compiler leaves the loop scalar once it is inlined into the run.
-inline __attribute__ ((always_inline)) float sumTaps (const float* history, const float* coefficients) noexcept
-{
 #if defined(__SSE2__)
+struct Coefficients
+{
+    explicit Coefficients (const float* row) noexcept
+    {
+        for (int q = 0; q < AtlasEngine::taps / 4; ++q)
+            quads[q] = _mm_loadu_ps (row + 4 * q);
+    }
+    __m128 quads[AtlasEngine::taps / 4];
+};
+
+inline __attribute__ ((always_inline)) float sumTaps (const float* history, const Coefficients& c) noexcept
+{
     __m128 sums = _mm_setzero_ps();
-    for (int k = 0; k < AtlasEngine::taps; k += 4)
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_loadu_ps (history + k), _mm_loadu_ps (coefficients + k)));
+    for (int q = 0; q < AtlasEngine::taps / 4; ++q)
+        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_loadu_ps (history + 4 * q), c.quads[q]));
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, sums);
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
 #else
+struct Coefficients
+{
+    explicit Coefficients (const float* row) noexcept : taps (row) {}
+    const float* taps;
+};
+
+inline float sumTaps (const float* history, const Coefficients& c) noexcept
+{
     std::array<float, 4> sums {};
     for (int k = 0; k < AtlasEngine::taps; k += 4)
         for (int lane = 0; lane < 4; ++lane)
-            sums[(size_t) lane] += history[k + lane] * coefficients[k + lane];
+            sums[(size_t) lane] += history[k + lane] * c.taps[k + lane];
     return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-#endif
 }
+#endif
 
 int phaseOf (double readPos) noexcept
 {
@@ -150,7 +169,7 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
         ++blockIndex;
     }
 
-    return sumTaps (ring.data() + ringPos, sincTable[(size_t) phaseOf (readPos)].data());
+    return sumTaps (ring.data() + ringPos, Coefficients (sincTable[(size_t) phaseOf (readPos)].data()));
 }
 
 void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource controls, const void* context, float* out,
@@ -182,12 +201,20 @@ void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource control
     const int wholeStep = (int) step;
     if (position == 0.0 && step >= 1.0 && step == (double) wholeStep)
     {
-        const float* coefficients = sincTable[0].data();
+        const Coefficients coefficients (sincTable[0].data());
         for (int j = 0; j < count; ++j)
         {
             latch |= triggers[j];
-            for (int k = 0; k < wholeStep; ++k)
-                advance (j);
+            if (used + wholeStep <= blockSize)
+            {
+                newest = (newest - wholeStep) & (ringSize - 1);
+                used += wholeStep;
+            }
+            else
+            {
+                for (int k = 0; k < wholeStep; ++k)
+                    advance (j);
+            }
             out[j] = sumTaps (ring.data() + newest, coefficients);
         }
     }
@@ -204,7 +231,7 @@ void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource control
                 advance (j);
             }
 
-            out[j] = sumTaps (ring.data() + newest, sincTable[(size_t) phaseOf (position)].data());
+            out[j] = sumTaps (ring.data() + newest, Coefficients (sincTable[(size_t) phaseOf (position)].data()));
         }
     }
 
@@ -240,14 +267,22 @@ void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour,
     // The whole block goes into the ring now, at the places it will take as it is read: storing
     // each sample just before the taps read it would stall every read on the fresh store. The
     // places lie beyond the taps of every read until then (ringSize >= taps + blockSize).
+    // Sample i goes to place ringPos - 1 - i: one run down to place 0, then (when the block wraps)
+    // one from the top of the ring, each a plain loop that vectorises.
     static_assert (ringSize >= taps + blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        const int place = (ringPos - 1 - i) & (ringSize - 1);
-        const float x = (float) block[(size_t) i] * (1.0f / 32768.0f);
-        ring[(size_t) place] = x;
-        ring[(size_t) (place + ringSize)] = x;
-    }
+    const auto store = [this] (int firstPlace, const int16_t* newestFirst, int n) {
+        float* low = ring.data() + firstPlace;
+        float* high = low + ringSize;
+        for (int m = 0; m < n; ++m)
+        {
+            const float x = (float) newestFirst[n - 1 - m] * (1.0f / 32768.0f);
+            low[m] = x;
+            high[m] = x;
+        }
+    };
+    const int beforeWrap = std::min<int> (ringPos, blockSize);
+    store (ringPos - beforeWrap, block.data(), beforeWrap);
+    store (ringSize - (blockSize - beforeWrap), block.data() + beforeWrap, blockSize - beforeWrap);
 }
 
 void AtlasEngine::renderModel (const uint8_t* flags, int16_t* out, int size) noexcept

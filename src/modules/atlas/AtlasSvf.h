@@ -24,8 +24,21 @@ struct AtlasSvf
     // Puts the filter back to its start: band-pass at pitch 4224, resonance 16384, no punch.
     void reset() noexcept;
 
-    void setFrequency (int32_t pitch) noexcept; // 1/128 semitone, clamped to 0..32767
-    void setResonance (int32_t value) noexcept; // 0..32767
+    // Inline: the kick retunes at every step.
+    void setFrequency (int32_t pitch) noexcept // 1/128 semitone, clamped to 0..32767
+    {
+        const auto p = (int16_t) std::clamp (pitch, 0, 32767);
+        dirty = dirty || p != frequency;
+        frequency = p;
+    }
+
+    void setResonance (int32_t value) noexcept // 0..32767
+    {
+        const auto r = (int16_t) std::clamp (value, 0, 32767);
+        dirty = dirty || r != resonance;
+        resonance = r;
+    }
+
     // Inline: the percussion models call it for every sample, often two filters side by side.
     int32_t process (int32_t x) noexcept
     {
