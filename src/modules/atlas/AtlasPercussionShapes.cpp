@@ -1,9 +1,15 @@
 // Bell, Metal Drum, Kick, Cymbal and Snare.
 
+#include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
 
+#include <cstdlib>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tulvex::atlas
 {
@@ -141,34 +147,147 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
     const int64_t b = osc.colour >= 16384 ? ((int64_t) osc.colour * 12888 - 0xC960000) >> 14 : 0;
     const int64_t g = osc.colour > 12887 ? 16384 : osc.colour + 4096;
 
-    int32_t start[partials];
-    std::copy (s->amplitude, s->amplitude + partials, start);
+    DrumPartials d {};
+    for (int i = 0; i < partials; ++i)
+    {
+        d.phase[i] = s->phase[i];
+        d.increment[i] = increment[i];
+        d.from[i] = s->amplitude[i];
+        d.to[i] = s->target[i];
+    }
+    d.steps = size / 2;
+    const bool wide = dsp::cpuHasAvx2();
 
-    // Steps is a constant in the engine's blocks, so the ramps divide by multiplying.
-    const auto render = [&] (auto steps) {
-        renderHalfRate (block, size, s->previous, [&] (int i) {
-            int64_t p[partials];
+    int32_t previous = s->previous;
+    for (int first = 1; first <= d.steps; first += DrumPartials::maxSteps)
+    {
+        const int count = std::min (DrumPartials::maxSteps, d.steps - first + 1);
+        runDrumPartials (d, first, count, wide);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const int32_t* p = d.out[n];
             int64_t sum = 0;
             for (int j = 0; j < partials; ++j)
-            {
-                s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
-                s->phase[j] += increment[j];
-                p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
                 sum += p[j];
-            }
 
             int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
             for (auto& stage : s->noise)
                 m = stage += (int32_t) (((m - stage) * k) >> 15);
 
-            return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
-                                + (((m * p[3]) >> 9) * b >> 14));
-        });
+            const int32_t value = clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
+                                               + (((m * p[3]) >> 9) * b >> 14));
+            const int i = 2 * (first - 1 + n);
+            block[i] = (int16_t) ((previous + value) >> 1);
+            block[i + 1] = (int16_t) value;
+            previous = value;
+        }
+    }
+    s->previous = previous;
+
+    for (int i = 0; i < partials; ++i)
+    {
+        s->phase[i] = d.phase[i];
+        if (d.steps > 0)
+            s->amplitude[i] = s->target[i]; // where the ramp ends
+    }
+}
+
+namespace
+{
+
+void runDrumPartialsNarrow (DrumPartials& d, int first, int count) noexcept
+{
+    // Steps is a constant in the engine's blocks, so the ramps divide by multiplying.
+    const auto run = [&] (auto steps) {
+        for (int n = 0; n < count; ++n)
+            for (int j = 0; j < DrumPartials::partials; ++j)
+            {
+                const auto amplitude = (int32_t) rampAt (d.from[j], d.to[j], first + n, steps);
+                d.phase[j] += d.increment[j];
+                d.out[n][j] = (int32_t) (((int64_t) atlasSine (d.phase[j]) * amplitude) >> 16);
+            }
     };
-    if (size == 2 * halfBlock)
-        render (std::integral_constant<int, halfBlock> {});
+    if (d.steps == halfBlock)
+        run (std::integral_constant<int, halfBlock> {});
     else
-        render (size / 2);
+        run (d.steps);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) inline __m256i load (const int32_t* p) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i load (const uint32_t* p) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+// All lanes at once. 32-bit products are exact here: a sine step is under 1024, the fraction
+// under 2^16, a sine under 2^15 and an amplitude under 2^15. The ramp's quotient is kept as a
+// running quotient and remainder of |to - from| x n / steps, the sign put back after.
+__attribute__ ((target ("avx2"))) void runDrumPartialsWide (DrumPartials& d, int first, int count) noexcept
+{
+    alignas (32) int32_t quotient[DrumPartials::lanes], remainder[DrumPartials::lanes];
+    alignas (32) int32_t quotientStep[DrumPartials::lanes], remainderStep[DrumPartials::lanes];
+    for (int j = 0; j < DrumPartials::lanes; ++j)
+    {
+        const int64_t distance = std::abs ((int64_t) d.to[j] - d.from[j]);
+        quotient[j] = (int32_t) (distance * (first - 1) / d.steps);
+        remainder[j] = (int32_t) (distance * (first - 1) % d.steps);
+        quotientStep[j] = (int32_t) (distance / d.steps);
+        remainderStep[j] = (int32_t) (distance % d.steps);
+    }
+
+    __m256i phase = load (d.phase);
+    const __m256i increment = load (d.increment);
+    const __m256i from = load (d.from);
+    const __m256i sign = _mm256_srai_epi32 (_mm256_sub_epi32 (load (d.to), from), 31);
+    __m256i q = load (quotient), r = load (remainder);
+    const __m256i qStep = load (quotientStep), rStep = load (remainderStep);
+    const __m256i steps = _mm256_set1_epi32 (d.steps);
+    const __m256i lastRemainder = _mm256_set1_epi32 (d.steps - 1);
+    const __m256i fractionMask = _mm256_set1_epi32 (0xFFFF);
+    const auto* table = reinterpret_cast<const int*> (atlasSineTable.data());
+
+    for (int n = 0; n < count; ++n)
+    {
+        q = _mm256_add_epi32 (q, qStep);
+        r = _mm256_add_epi32 (r, rStep);
+        const __m256i carry = _mm256_cmpgt_epi32 (r, lastRemainder); // all ones where r >= steps
+        q = _mm256_sub_epi32 (q, carry);
+        r = _mm256_sub_epi32 (r, _mm256_and_si256 (carry, steps));
+        const __m256i amplitude = _mm256_add_epi32 (from, _mm256_sub_epi32 (_mm256_xor_si256 (q, sign), sign));
+
+        phase = _mm256_add_epi32 (phase, increment);
+        // Entries i and i + 1 in one 32-bit read at entry i.
+        const __m256i pair = _mm256_i32gather_epi32 (table, _mm256_srli_epi32 (phase, 24), 2);
+        const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16);
+        const __m256i b = _mm256_srai_epi32 (pair, 16);
+        const __m256i fraction = _mm256_and_si256 (_mm256_srli_epi32 (phase, 8), fractionMask);
+        const __m256i sine =
+            _mm256_add_epi32 (a, _mm256_srai_epi32 (_mm256_mullo_epi32 (_mm256_sub_epi32 (b, a), fraction), 16));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d.out[n]),
+                             _mm256_srai_epi32 (_mm256_mullo_epi32 (sine, amplitude), 16));
+    }
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d.phase), phase);
+}
+#endif
+
+} // namespace
+
+void runDrumPartials (DrumPartials& d, int first, int count, bool wide) noexcept
+{
+#if defined(__x86_64__)
+    if (wide)
+    {
+        runDrumPartialsWide (d, first, count);
+        return;
+    }
+#endif
+    runDrumPartialsNarrow (d, first, count);
 }
 
 void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
