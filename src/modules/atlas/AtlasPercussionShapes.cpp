@@ -381,8 +381,8 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
     metalFilter.setFrequency (osc.timbre >> 1);
     noiseFilter.setFrequency (osc.timbre >> 1);
 
-    // The filters run sample by sample after the squares and the held noise of a whole piece are
-    // known, so those loops vectorise and the filters' own checks are made once.
+    // The filters run sample by sample after the squares of a whole piece are known, so that
+    // loop vectorises and the filters' own checks are made once.
     const bool plain = metalFilter.readyPlain() && noiseFilter.readyPlain() && metalFilter.mode == AtlasSvf::bandPass
                        && noiseFilter.mode == AtlasSvf::highPass;
     const int64_t colour = osc.colour;
@@ -391,7 +391,6 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
     {
         const int count = std::min (maxPiece, size - start);
         int32_t metalIn[maxPiece];
-        int32_t noiseIn[maxPiece];
 
         std::fill (metalIn, metalIn + count, -1);
         for (int j = 0; j < squares; ++j)
@@ -409,43 +408,49 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
         for (int i = 0; i < count; ++i)
             metalIn[i] *= 5461;
 
-        // A draw whenever the noise clock wraps, chosen without a branch: the wraps follow the
-        // pitch, not a pattern the processor would predict.
+        // The held noise, drawn whenever its clock wraps: chosen by masks, as the wraps follow the
+        // pitch rather than a pattern the processor would predict, and worked out in the filter
+        // loop so that its chain of draws runs alongside the filters' chains.
         uint32_t noisePhase = s->noisePhase, state = random;
         int32_t held = s->noise;
-        for (int i = 0; i < count; ++i)
-        {
+        const auto nextNoise = [&] {
             const uint64_t clock = (uint64_t) noisePhase + noiseIncrement;
-            const bool wraps = (clock >> 32) != 0;
+            const auto keep = (uint32_t) ((clock >> 32) != 0) - 1u; // all ones when it does not wrap
             uint32_t next = state;
             const int32_t drawn = atlasNoise (next);
-            state = wraps ? next : state;
-            held = wraps ? drawn : held;
+            state = (next & ~keep) | (state & keep);
+            held = (int32_t) (((uint32_t) drawn & ~keep) | ((uint32_t) held & keep));
             noisePhase = (uint32_t) clock;
-            noiseIn[i] = held;
-        }
-        s->noisePhase = noisePhase;
-        s->noise = held;
-        random = state;
+            return held;
+        };
 
         int16_t* out = block + start;
         const auto mix = [out, colour] (int i, int64_t metal, int64_t noise) {
-            out[i] = (int16_t) clampSample (metal + (((noise - metal) * colour) >> 15));
+            out[i] = (int16_t) clampSampleRarely (metal + (((noise - metal) * colour) >> 15));
         };
         if (plain)
         {
             AtlasSvf metal = metalFilter, noise = noiseFilter;
             for (int i = 0; i < count; ++i)
+            {
+                const int32_t x = nextNoise();
                 mix (i, metal.processPlain<AtlasSvf::bandPass> (metalIn[i]),
-                     noise.processPlain<AtlasSvf::highPass> (noiseIn[i]));
+                     noise.processPlain<AtlasSvf::highPass> (x));
+            }
             metalFilter = metal;
             noiseFilter = noise;
         }
         else
         {
             for (int i = 0; i < count; ++i)
-                mix (i, metalFilter.process (metalIn[i]), noiseFilter.process (noiseIn[i]));
+            {
+                const int32_t x = nextNoise();
+                mix (i, metalFilter.process (metalIn[i]), noiseFilter.process (x));
+            }
         }
+        s->noisePhase = noisePhase;
+        s->noise = held;
+        random = state;
     }
 }
 
