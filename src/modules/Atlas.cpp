@@ -43,15 +43,22 @@ struct ControlInputs
     float baseNote, timbreKnob, colourKnob, fmAmount, timbreAmount, colourAmount;
 };
 
+// guarded for one sample at a time: the same value, without the masks that only pay in a loop.
+inline float guardedOnce (float volts) noexcept
+{
+    return std::isfinite (volts) ? std::clamp (volts, -inputLimit, inputLimit) : 0.0f;
+}
+
 AtlasControls controlsAt (const void* context, int index) noexcept
 {
     const auto& in = *static_cast<const ControlInputs*> (context);
     const int i = in.offset + index;
-    const int modelShift = (int) (guarded (in.model[i]) * modelsPerVolt);
+    const int modelShift = (int) (guardedOnce (in.model[i]) * modelsPerVolt);
     return {
-        guarded (in.pitch[i]) * semitonesPerVolt + in.baseNote + guarded (in.fm[i]) * in.fmAmount * fmSemitonesPerVolt,
-        (guarded (in.timbre[i]) * in.timbreAmount + in.timbreKnob) * 0.1f,
-        (guarded (in.colour[i]) * in.colourAmount + in.colourKnob) * 0.1f,
+        guardedOnce (in.pitch[i]) * semitonesPerVolt + in.baseNote
+            + guardedOnce (in.fm[i]) * in.fmAmount * fmSemitonesPerVolt,
+        (guardedOnce (in.timbre[i]) * in.timbreAmount + in.timbreKnob) * 0.1f,
+        (guardedOnce (in.colour[i]) * in.colourAmount + in.colourKnob) * 0.1f,
         std::clamp (in.modelKnob - modelShift, 0, AtlasEngine::numModels - 1),
     };
 }
@@ -109,8 +116,8 @@ void Atlas::process (int numSamples)
     const float* triggerCv = inputBuffer (triggerIn);
     float* output = outputBuffer (out);
 
-    // Per run: the trigger edges in a loop that vectorises, then the voice (which asks for the
-    // other controls once per internal block), then the DC blocker and the level.
+    // Per run: the trigger edges in a loop that vectorises, then the voice, which asks for the
+    // other controls once per internal block.
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
@@ -124,14 +131,15 @@ void Atlas::process (int numSamples)
         triggerHigh = high[(size_t) count] != 0;
 
         in.offset = start;
-        float* voice = output + start;
-        engine->renderRun (edges.data(), controlsAt, &in, voice, count);
-
-        // A local copy: the stores into the output could otherwise be the blocker's own floats,
-        // and its state would go through memory at every sample.
+        // The DC blocker and the level go in as each sample is made, so the blocker's chain
+        // runs alongside the resampler's work. It works on a local copy: the stores into the
+        // output could otherwise be the blocker's own floats, and its state would go through
+        // memory at every sample.
         DcBlocker blocker = dcBlocker;
-        for (int j = 0; j < count; ++j)
-            voice[j] = std::clamp (blocker.process (voice[j]) * outputVolts * gain, -outputVolts, outputVolts);
+        float* voice = output + start;
+        engine->renderRun (edges.data(), controlsAt, &in, count, [&blocker, voice, gain] (int j, float y) {
+            voice[j] = std::clamp (blocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
+        });
         dcBlocker = blocker;
     }
 }

@@ -10,10 +10,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace tulvex
 {
 namespace
@@ -34,51 +30,6 @@ constexpr int32_t pitchAveragingAbove = 11520; // note 90
 float unitControl (float x) noexcept
 {
     return x >= 0.0f ? std::min (x, 1.0f) : 0.0f;
-}
-
-// The resampler's read: tap k is the sample k steps older than the newest. Four running sums
-// rather than one, so the products do not wait on each other; written out in SSE because the
-// compiler leaves the loop scalar once it is inlined into the run.
-#if defined(__SSE2__)
-struct Coefficients
-{
-    explicit Coefficients (const float* row) noexcept
-    {
-        for (int q = 0; q < AtlasEngine::taps / 4; ++q)
-            quads[q] = _mm_loadu_ps (row + 4 * q);
-    }
-    __m128 quads[AtlasEngine::taps / 4];
-};
-
-inline __attribute__ ((always_inline)) float sumTaps (const float* history, const Coefficients& c) noexcept
-{
-    __m128 sums = _mm_setzero_ps();
-    for (int q = 0; q < AtlasEngine::taps / 4; ++q)
-        sums = _mm_add_ps (sums, _mm_mul_ps (_mm_loadu_ps (history + 4 * q), c.quads[q]));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, sums);
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
-#else
-struct Coefficients
-{
-    explicit Coefficients (const float* row) noexcept : taps (row) {}
-    const float* taps;
-};
-
-inline float sumTaps (const float* history, const Coefficients& c) noexcept
-{
-    std::array<float, 4> sums {};
-    for (int k = 0; k < AtlasEngine::taps; k += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            sums[(size_t) lane] += history[k + lane] * c.taps[k + lane];
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-}
-#endif
-
-int phaseOf (double readPos) noexcept
-{
-    return std::clamp ((int) (readPos * 256.0), 0, AtlasEngine::phases - 1);
 }
 
 } // namespace
@@ -169,76 +120,14 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
         ++blockIndex;
     }
 
-    return sumTaps (ring.data() + ringPos, Coefficients (sincTable[(size_t) phaseOf (readPos)].data()));
+    return atlas::sumTaps (ring.data() + ringPos,
+                           atlas::Coefficients (sincTable[(size_t) atlas::phaseOf (readPos)].data()));
 }
 
-void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource controls, const void* context, float* out,
-                             int count) noexcept
+void AtlasEngine::renderNextBlockAt (int index, AtlasControlSource controls, const void* context) noexcept
 {
-    // The resampler's position in locals, so the walk does not store it back at every step.
-    double position = readPos;
-    int32_t newest = ringPos;
-    int32_t used = blockIndex;
-    uint8_t latch = triggerLatch;
-
-    const auto advance = [&] (int j) {
-        if (used >= blockSize)
-        {
-            const AtlasControls c = controls (context, j);
-            ringPos = newest;
-            triggerLatch = latch;
-            renderNextBlock (c.note, c.timbre, c.colour, c.model);
-            latch = triggerLatch;
-            used = blockIndex;
-        }
-        newest = (newest - 1) & (ringSize - 1);
-        ++used;
-    };
-
-    // At host rates that divide the internal one (48 and 96 kHz) the position stays exactly 0:
-    // every host sample takes the same whole number of internal samples and reads phase 0, so
-    // the walk needs no floating-point chain from one sample to the next.
-    const int wholeStep = (int) step;
-    if (position == 0.0 && step >= 1.0 && step == (double) wholeStep)
-    {
-        const Coefficients coefficients (sincTable[0].data());
-        for (int j = 0; j < count; ++j)
-        {
-            latch |= triggers[j];
-            if (used + wholeStep <= blockSize)
-            {
-                newest = (newest - wholeStep) & (ringSize - 1);
-                used += wholeStep;
-            }
-            else
-            {
-                for (int k = 0; k < wholeStep; ++k)
-                    advance (j);
-            }
-            out[j] = sumTaps (ring.data() + newest, coefficients);
-        }
-    }
-    else
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            latch |= triggers[j];
-            position += step;
-
-            while (position >= 1.0)
-            {
-                position -= 1.0;
-                advance (j);
-            }
-
-            out[j] = sumTaps (ring.data() + newest, Coefficients (sincTable[(size_t) phaseOf (position)].data()));
-        }
-    }
-
-    readPos = position;
-    ringPos = newest;
-    blockIndex = used;
-    triggerLatch = latch;
+    const AtlasControls c = controls (context, index);
+    renderNextBlock (c.note, c.timbre, c.colour, c.model);
 }
 
 void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour, int newModel) noexcept

@@ -331,21 +331,35 @@ void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, in
     const int64_t c = ((int64_t) osc.colour * osc.colour) >> 15;
     const int64_t smoothing = ((c * c) >> 16) * 3 + 128;
 
-    for (int i = 0; i + 1 < size; i += 2)
-    {
-        e[0].process();
-        e[1].process();
-        e[2].process();
-        const int32_t x = e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 16384 : 0);
-        filter.setFrequency (e[2].waiting() ? osc.pitch + dropPitch : osc.pitch);
-
-        for (int j = 0; j < 2; ++j)
+    // Local copies, so the loop keeps them in registers; the filter's mode is checked once.
+    auto pulses = e;
+    AtlasSvf ring = filter;
+    const int32_t pitch = osc.pitch;
+    int32_t out = s->out;
+    const auto run = [&] (auto filterStep) {
+        for (int i = 0; i + 1 < size; i += 2)
         {
-            const int64_t y = filter.process (x);
-            s->out = clampSampleRarely (s->out + (((y + (x >> 4) - s->out) * smoothing) >> 15));
-            block[i + j] = (int16_t) s->out;
+            pulses[0].process();
+            pulses[1].process();
+            pulses[2].process();
+            const int32_t x = pulses[0].signedState() + pulses[1].signedState() + (pulses[1].waiting() ? 16384 : 0);
+            ring.setFrequency (pulses[2].waiting() ? pitch + dropPitch : pitch);
+
+            for (int j = 0; j < 2; ++j)
+            {
+                const int64_t y = filterStep (x);
+                out = clampSampleRarely (out + (((y + (x >> 4) - out) * smoothing) >> 15));
+                block[i + j] = (int16_t) out;
+            }
         }
-    }
+    };
+    if (ring.mode == AtlasSvf::bandPass)
+        run ([&ring] (int32_t x) { return ring.processAs<AtlasSvf::bandPass> (x); });
+    else
+        run ([&ring] (int32_t x) { return ring.process (x); });
+    e = pulses;
+    filter = ring;
+    s->out = out;
 }
 
 void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept

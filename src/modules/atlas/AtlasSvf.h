@@ -42,6 +42,18 @@ struct AtlasSvf
     // Inline: the percussion models call it for every sample, often two filters side by side.
     int32_t process (int32_t x) noexcept
     {
+        switch (mode)
+        {
+            case bandPass: return processAs<bandPass> (x);
+            case highPass: return processAs<highPass> (x);
+            default: return processAs<lowPass> (x);
+        }
+    }
+
+    // process for a filter known to be in mode `fixedMode`, for loops that check the mode once.
+    template <int32_t fixedMode>
+    int32_t processAs (int32_t x) noexcept
+    {
         if (dirty)
             updateCoefficients();
 
@@ -52,12 +64,12 @@ struct AtlasSvf
         const int64_t hp = x - ((d * bp) >> 15) - lp;
         bp = clampSampleRarely (bp + ((fPunched * hp) >> 15));
 
-        switch (mode)
-        {
-            case bandPass: return bp;
-            case highPass: return clampSample (hp);
-            default: return lp;
-        }
+        if constexpr (fixedMode == bandPass)
+            return bp;
+        else if constexpr (fixedMode == highPass)
+            return clampSample (hp);
+        else
+            return lp;
     }
 
     // For loops that hoist the checks of process out of their samples: brings the coefficients

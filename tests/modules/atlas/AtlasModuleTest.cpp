@@ -209,6 +209,34 @@ TEST (AtlasModule, InstancesAreIdenticalAndPrepareReplays)
     EXPECT_EQ (play (a), first);
 }
 
+// NaN and infinities on the control inputs read as 0 V and beyond +-100 V as +-100 V: the
+// output is the one those volts give, sample for sample.
+TEST (AtlasModule, NonFiniteAndHugeControlVoltsReadAsTheGuardSays)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float given, meant;
+    };
+    const Case cases[] { { nan, 0.0f }, { inf, 0.0f }, { -inf, 0.0f }, { 1.0e6f, 100.0f }, { -250.0f, -100.0f } };
+    const int ports[] { Atlas::pitchIn, Atlas::timbreIn, Atlas::colourIn, Atlas::fmIn, Atlas::modelIn };
+
+    for (const int port : ports)
+        for (const auto& c : cases)
+        {
+            const auto play = [port] (float volts) {
+                AtlasRig rig;
+                rig.set (".model", 20.0f);
+                rig.set (".fm", 0.5f);
+                return rig.play (3000, { { port, volts } });
+            };
+            const auto expected = play (c.meant);
+            EXPECT_GT (test::rms (expected, 0, 3000), 0.01) << port;
+            EXPECT_EQ (play (c.given), expected) << "port " << port << " given " << c.given;
+        }
+}
+
 // The host's block size changes nothing: the trigger edge, the resampler and the voice carry
 // across blocks (edges land on block boundaries too), at a rate where a host sample takes two
 // internal samples and at one where it takes a fraction.
