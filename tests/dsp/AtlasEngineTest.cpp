@@ -389,6 +389,36 @@ TEST (AtlasEngine, RenderIsDeterministicAndInstancesAreIndependent)
     EXPECT_EQ (play (*c, noisy.get()), first) << "another engine's noise does not leak";
 }
 
+// Saw Swarm keeps its saws' increments between blocks: a voice that moves its note follows it,
+// and one that opens its timbre detunes the saws (the fundamental loses most of its share to
+// the neighbouring detuned lines), as a voice set there from the start does.
+TEST (AtlasEngine, SawSwarmRetunesWhenNoteOrTimbreMoves)
+{
+    constexpr double rate = 48000.0;
+    const int n = (int) (rate * 0.5);
+    auto e = makeEngine (rate);
+    renderEngine (*e, { 48.0f, 0.0f, 0.5f, 14 }, n);
+    const auto low = renderEngine (*e, { 48.0f, 0.0f, 0.5f, 14 }, n);
+    const auto high = renderEngine (*e, { 67.3f, 0.0f, 0.5f, 14 }, n);
+    EXPECT_NEAR (peakFrequency (low, noteFrequency (48.0), rate) / noteFrequency (48.0), 1.0, 0.002);
+    EXPECT_NEAR (peakFrequency (high, noteFrequency (67.3), rate) / noteFrequency (67.3), 1.0, 0.002);
+
+    renderEngine (*e, { 67.3f, 1.0f, 0.5f, 14 }, n / 10);
+    const auto opened = renderEngine (*e, { 67.3f, 1.0f, 0.5f, 14 }, n);
+    auto fresh = makeEngine (rate);
+    renderEngine (*fresh, { 67.3f, 1.0f, 0.5f, 14 }, n / 10);
+    const auto openFromStart = renderEngine (*fresh, { 67.3f, 1.0f, 0.5f, 14 }, n);
+
+    const auto fundamentalShare = [] (const std::vector<float>& x) {
+        double power = 0.0;
+        for (const float y : x)
+            power += (double) y * y;
+        return componentAmplitude (x, noteFrequency (67.3), rate) / std::sqrt (power / (double) x.size());
+    };
+    EXPECT_LT (fundamentalShare (opened), 0.6 * fundamentalShare (high));
+    EXPECT_NEAR (fundamentalShare (opened) / fundamentalShare (openFromStart), 1.0, 0.25);
+}
+
 // A run renders what the same samples one by one render: at host rates above, at and far below
 // the internal one, with notes, model changes and triggers moving inside the run, in runs of
 // several lengths; the controls are asked for once per internal block.
