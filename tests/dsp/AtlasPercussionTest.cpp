@@ -240,6 +240,33 @@ TEST (AtlasPercussion, PluckedStrikesTakeTheVoicesInTurn)
     EXPECT_EQ (struck, (std::vector<int> { 0, 1, 2, 0 }));
 }
 
+// A voice that moves to a new note sounds where a voice started at that note sounds: what the
+// digital models keep of their tuning between blocks follows the note (Metal Drum ringing on,
+// Saw Swarm, FM, a wavetable).
+TEST (AtlasPercussion, VoicesFollowANoteChangeLikeAFreshVoice)
+{
+    struct Case
+    {
+        int model;
+        float timbre;
+    };
+    const Case cases[] { { 33, 1.0f }, { 14, 0.0f }, { 25, 0.3f }, { 37, 0.2f } };
+    for (const auto& c : cases)
+    {
+        auto moved = makeEngine (rate);
+        renderEngine (*moved, { 48.0f, c.timbre, 0.0f, c.model }, (int) (0.3 * rate));
+        const auto after = renderEngine (*moved, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.4 * rate));
+
+        auto fresh = makeEngine (rate);
+        renderEngine (*fresh, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.3 * rate));
+        const auto reference = renderEngine (*fresh, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.4 * rate));
+
+        const double expected = strongestLine (slice (reference, 0.1, 0.4), 100.0, 1500.0);
+        EXPECT_NEAR (strongestLine (slice (after, 0.1, 0.4), 100.0, 1500.0) / expected, 1.0, 0.01)
+            << "model " << c.model;
+    }
+}
+
 // Metal Drum's partials with a held phase at the sine's peak (entry 128, 32766): the output is
 // 32766 x amplitude >> 16, the amplitude ramping with truncation towards zero both ways.
 TEST (AtlasPercussion, DrumPartialsRampTheirAmplitudesTowardsZero)

@@ -117,6 +117,9 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
         int32_t target[partials];
         int32_t noise[3];
         int32_t previous;
+        uint32_t increment[partials]; // for tunedPitch, when tuned
+        int32_t tunedPitch;
+        bool tuned;
     };
     ShapeState<Drum> s (osc);
 
@@ -138,9 +141,14 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
         s->target[5] = decayed (s->amplitude[5], 65516, 3204, d);
     }
 
-    uint32_t increment[partials];
-    for (int i = 0; i < partials; ++i)
-        increment[i] = doubledIncrement (osc.pitch + atlasDrumPartials[(size_t) i]);
+    if (! s->tuned || s->tunedPitch != osc.pitch) // the increments follow the pitch alone
+    {
+        for (int i = 0; i < partials; ++i)
+            s->increment[i] = doubledIncrement (osc.pitch + atlasDrumPartials[(size_t) i]);
+        s->tunedPitch = osc.pitch;
+        s->tuned = true;
+    }
+    const uint32_t* increment = s->increment;
 
     const int32_t noisePitch = std::clamp (osc.pitch + (osc.colour >> 2) - 1536, 0, 32767);
     const int64_t k = interpolate8 (atlasCutoffTable, noisePitch >> 8, noisePitch & 255);
