@@ -155,13 +155,14 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
     const int64_t b = osc.colour >= 16384 ? ((int64_t) osc.colour * 12888 - 0xC960000) >> 14 : 0;
     const int64_t g = osc.colour > 12887 ? 16384 : osc.colour + 4096;
 
-    DrumPartials d {};
-    for (int i = 0; i < partials; ++i)
+    DrumPartials d; // out is written before it is read: only the inputs are filled
+    for (int i = 0; i < DrumPartials::lanes; ++i)
     {
-        d.phase[i] = s->phase[i];
-        d.increment[i] = increment[i];
-        d.from[i] = s->amplitude[i];
-        d.to[i] = s->target[i];
+        const bool used = i < partials;
+        d.phase[i] = used ? s->phase[i] : 0;
+        d.increment[i] = used ? increment[i] : 0;
+        d.from[i] = used ? s->amplitude[i] : 0;
+        d.to[i] = used ? s->target[i] : 0;
     }
     d.steps = size / 2;
     const bool wide = dsp::cpuHasAvx2();
