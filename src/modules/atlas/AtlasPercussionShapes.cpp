@@ -415,21 +415,29 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
         const int count = std::min (maxPiece, size - start);
         int32_t metalIn[maxPiece];
 
-        std::fill (metalIn, metalIn + count, -1);
-        for (int j = 0; j < squares; ++j)
-        {
-            uint32_t phase = s->phase[j];
-            const uint32_t step = increment[j];
-            for (int i = 0; i < count; ++i)
+        // A whole piece (every engine block) has a length the compiler knows, so these loops
+        // vectorise without ends to take care of.
+        const auto addSquares = [&] (auto length) {
+            std::fill (metalIn, metalIn + length, -1);
+            for (int j = 0; j < squares; ++j)
             {
-                phase += step;
-                const auto bit = (int32_t) (phase >> 31);
-                metalIn[i] += j < 4 ? bit : -bit;
+                uint32_t phase = s->phase[j];
+                const uint32_t step = increment[j];
+                for (int i = 0; i < length; ++i)
+                {
+                    phase += step;
+                    const auto bit = (int32_t) (phase >> 31);
+                    metalIn[i] += j < 4 ? bit : -bit;
+                }
+                s->phase[j] = phase;
             }
-            s->phase[j] = phase;
-        }
-        for (int i = 0; i < count; ++i)
-            metalIn[i] *= 5461;
+            for (int i = 0; i < length; ++i)
+                metalIn[i] *= 5461;
+        };
+        if (count == maxPiece)
+            addSquares (std::integral_constant<int, maxPiece> {});
+        else
+            addSquares (count);
 
         // The held noise, drawn whenever its clock wraps: chosen by masks, as the wraps follow the
         // pitch rather than a pattern the processor would predict, and worked out in the filter
