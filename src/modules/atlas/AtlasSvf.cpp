@@ -15,11 +15,4 @@ void AtlasSvf::reset() noexcept
     mode = bandPass;
 }
 
-void AtlasSvf::updateCoefficients() noexcept
-{
-    f = atlasCutoff (frequency);
-    damp = atlasDamp (resonance);
-    dirty = false;
-}
-
 } // namespace tulvex

@@ -110,7 +110,13 @@ struct AtlasSvf
     int32_t mode; // 1 band-pass, 2 high-pass, else low-pass
 
 private:
-    void updateCoefficients() noexcept;
+    // Inline, so a filter copied into a loop's locals stays in registers.
+    void updateCoefficients() noexcept
+    {
+        f = atlasCutoff (frequency);
+        damp = atlasDamp (resonance);
+        dirty = false;
+    }
 };
 
 } // namespace tulvex
