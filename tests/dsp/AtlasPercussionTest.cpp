@@ -240,6 +240,47 @@ TEST (AtlasPercussion, PluckedStrikesTakeTheVoicesInTurn)
     EXPECT_EQ (struck, (std::vector<int> { 0, 1, 2, 0 }));
 }
 
+// Harmonics' AVX2 steps give what the scalar loop gives: each amplitude glides an eighth of a
+// byte towards its target, then the sum of amplitude x sine at (k + 1) x phase; amplitudes
+// and targets across 0..32767, phases over the whole cycle.
+TEST (AtlasPercussion, WideHarmonicStepsMatchTheScalarSum)
+{
+    if (! dsp::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    uint32_t random = 7;
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        atlas::HarmonicSteps h {};
+        int64_t amplitude[atlas::HarmonicSteps::harmonics];
+        for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+        {
+            const bool extreme = trial % 3 == 0;
+            h.amplitude[k] = extreme ? (k % 2 == 0 ? 32767 : 0) : (int32_t) (atlasRandom (random) % 32768);
+            h.target[k] = extreme ? (k % 2 == 0 ? 0 : 32767) : (int32_t) (atlasRandom (random) % 32768);
+            amplitude[k] = h.amplitude[k];
+        }
+        const int count = 1 + trial % atlas::HarmonicSteps::maxSteps;
+        for (int n = 0; n < count; ++n)
+            h.phases[n] = atlasRandom (random);
+
+        const auto targets = h;
+        atlas::runHarmonicStepsWide (h, count);
+        for (int n = 0; n < count; ++n)
+        {
+            int64_t expected = 0;
+            for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+            {
+                amplitude[k] += (targets.target[k] - amplitude[k]) >> 8;
+                expected += amplitude[k] * atlasSine (targets.phases[n] * (uint32_t) (k + 1));
+            }
+            ASSERT_EQ (h.sums[n], expected) << "trial " << trial << " step " << n;
+        }
+        for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+            EXPECT_EQ (h.amplitude[k], amplitude[k]) << trial;
+    }
+}
+
 // A voice that moves to a new note sounds where a voice started at that note sounds: what the
 // digital models keep of their tuning between blocks follows the note (Metal Drum ringing on,
 // Saw Swarm, FM, a wavetable).

@@ -72,6 +72,25 @@ struct DrumPartials
 // checked the processor runs; both give the same numbers.
 void runDrumPartials (DrumPartials& d, int first, int count, bool wide) noexcept;
 
+// Harmonics at half rate, its twelve partials side by side in two AVX2 registers: for each step
+// n, every amplitude glides (a += (target - a) >> 8), then sums[n] is the sum over k of
+// amplitude k x the sine at (k + 1) x phases[n]. Amplitudes and targets must lie in 0..32767
+// (so every product fits 32 bits); the caller checks that and the processor. The same numbers
+// as the scalar loop.
+struct HarmonicSteps
+{
+    static constexpr int harmonics = 12;
+    static constexpr int lanes = 16;
+    static constexpr int maxSteps = 12;
+
+    int32_t amplitude[lanes]; // lanes past the twelfth stay zero
+    int32_t target[lanes];
+    uint32_t phases[maxSteps];
+    int64_t sums[maxSteps];
+};
+
+void runHarmonicStepsWide (HarmonicSteps& h, int count) noexcept;
+
 // Shape 34, never selected: silence.
 void renderSilence (AtlasDigitalOscillator&, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept;
 
