@@ -84,6 +84,19 @@ void AtlasAnalogOscillator::render (const uint8_t* sync, int16_t* out, int size,
 
 void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept
 {
+    // One loop per shape, so the shape's choices are made once rather than at every sample.
+    switch (shape)
+    {
+        case saw: renderSteppedAs<saw> (sync, out, size, syncOut); break;
+        case variableSaw: renderSteppedAs<variableSaw> (sync, out, size, syncOut); break;
+        case csSaw: renderSteppedAs<csSaw> (sync, out, size, syncOut); break;
+        default: renderSteppedAs<square> (sync, out, size, syncOut); break;
+    }
+}
+
+template <int32_t steppedShape>
+void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept
+{
     const uint32_t delta = rampDelta (size);
     uint32_t inc = previousIncrement;
 
@@ -103,7 +116,7 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
         phase += inc;
 
         const auto naive = [&] (uint32_t p) -> int32_t {
-            switch (shape)
+            switch (steppedShape)
             {
                 case saw: return (int32_t) (p >> 17);
                 case variableSaw: return (int32_t) ((p >> 18) + ((p - sawSplit) >> 18));
@@ -125,7 +138,7 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
         if (phase < inc && happened (since (phase)))
         {
             const uint32_t t = since (phase);
-            switch (shape)
+            switch (steppedShape)
             {
                 case saw: acc.step (32768, t); break;
                 case variableSaw: acc.step (16384, t); break;
@@ -138,14 +151,14 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
             }
         }
 
-        if (shape == variableSaw || shape == csSaw)
+        if (steppedShape == variableSaw || steppedShape == csSaw)
         {
-            const uint32_t edge = shape == variableSaw ? sawSplit : notchEnd;
+            const uint32_t edge = steppedShape == variableSaw ? sawSplit : notchEnd;
             const uint32_t past = phase - edge;
             if (past < inc && phase >= edge && happened (since (past)))
-                acc.step (shape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
+                acc.step (steppedShape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
         }
-        else if (shape == square && ! high && phase >= squareEdge && happened (since (phase - squareEdge)))
+        else if (steppedShape == square && ! high && phase >= squareEdge && happened (since (phase - squareEdge)))
         {
             acc.step (-32767, since (phase - squareEdge));
             high = true;
@@ -166,7 +179,7 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
         if (syncOut != nullptr)
             syncOut[i] = phase < inc ? (uint8_t) (phase / std::max<uint32_t> (inc >> 7, 1) + 1) : 0;
 
-        out[i] = saturate16 (2 * acc.current - (shape == csSaw ? 16384 : 32768));
+        out[i] = saturate16 (2 * acc.current - (steppedShape == csSaw ? 16384 : 32768));
         nextSample = acc.next;
     }
 
