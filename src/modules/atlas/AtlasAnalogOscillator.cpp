@@ -1,6 +1,8 @@
 #include "modules/atlas/AtlasAnalogOscillator.h"
 
+#include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
 
 #include <algorithm>
 
@@ -35,6 +37,22 @@ struct StepAccumulator
         next += (after * height) >> 15;
     }
 };
+
+#if defined(__x86_64__)
+// Sines of whole groups of eight phases into `out`; returns how many it wrote. The pack
+// saturates to int16 as saturate16 does.
+__attribute__ ((target ("avx2"))) int sinesWide (const uint32_t* phases, int16_t* out, int count) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+    {
+        const __m256i sines = atlas::wideSine (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (phases + j)));
+        const __m128i packed = _mm_packs_epi32 (_mm256_castsi256_si128 (sines), _mm256_extracti128_si256 (sines, 1));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + j), packed);
+    }
+    return j;
+}
+#endif
 
 } // namespace
 
@@ -208,11 +226,28 @@ void AtlasAnalogOscillator::renderSine (const uint8_t* sync, int16_t* out, int s
     const uint32_t delta = rampDelta (size);
     uint32_t inc = previousIncrement;
 
-    for (int i = 0; i < size; ++i)
+    // The phases of a run first (a short chain), then their sines, eight at a time where the
+    // processor has AVX2.
+    constexpr int run = 24;
+    const bool wide = dsp::cpuHasAvx2();
+    for (int start = 0; start < size; start += run)
     {
-        inc += delta;
-        phase = sync != nullptr && sync[i] != 0 ? 0 : phase + inc;
-        out[i] = saturate16 (atlasSine (phase));
+        const int count = std::min (run, size - start);
+        alignas (32) uint32_t phases[run];
+        for (int j = 0; j < count; ++j)
+        {
+            inc += delta;
+            phase = sync != nullptr && sync[start + j] != 0 ? 0 : phase + inc;
+            phases[j] = phase;
+        }
+
+        int j = 0;
+#if defined(__x86_64__)
+        if (wide)
+            j = sinesWide (phases, out + start, count);
+#endif
+        for (; j < count; ++j)
+            out[start + j] = saturate16 (atlasSine (phases[j]));
     }
 
     previousIncrement = inc;

@@ -3,6 +3,7 @@
 #include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -30,19 +31,6 @@ int32_t quotient (int32_t a, int32_t b) noexcept
 }
 
 #if defined(__x86_64__)
-// Entries i and i + 1 of the sine table in one 32-bit read at entry i, then the interpolation of
-// atlasSine, eight phases at once (every product fits 32 bits: a step of the table is under
-// 1024 and the fraction under 2^16).
-__attribute__ ((target ("avx2"))) inline __m256i sineOf (__m256i phase) noexcept
-{
-    const auto* table = reinterpret_cast<const int*> (atlasSineTable.data());
-    const __m256i pair = _mm256_i32gather_epi32 (table, _mm256_srli_epi32 (phase, 24), 2);
-    const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16);
-    const __m256i b = _mm256_srai_epi32 (pair, 16);
-    const __m256i fraction = _mm256_and_si256 (_mm256_srli_epi32 (phase, 8), _mm256_set1_epi32 (0xFFFF));
-    return _mm256_add_epi32 (a, _mm256_srai_epi32 (_mm256_mullo_epi32 (_mm256_sub_epi32 (b, a), fraction), 16));
-}
-
 __attribute__ ((target ("avx2"))) inline __m256i load (const int32_t* p) noexcept
 {
     return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
@@ -68,8 +56,8 @@ __attribute__ ((target ("avx2"))) void runHarmonicStepsAvx2 (HarmonicSteps& h, i
         high = _mm256_add_epi32 (high, _mm256_srai_epi32 (_mm256_sub_epi32 (highTarget, high), 8));
 
         const __m256i phase = _mm256_set1_epi32 ((int) h.phases[n]);
-        const __m256i lowProducts = _mm256_mullo_epi32 (low, sineOf (_mm256_mullo_epi32 (phase, lowMultiple)));
-        const __m256i highProducts = _mm256_mullo_epi32 (high, sineOf (_mm256_mullo_epi32 (phase, highMultiple)));
+        const __m256i lowProducts = _mm256_mullo_epi32 (low, wideSine (_mm256_mullo_epi32 (phase, lowMultiple)));
+        const __m256i highProducts = _mm256_mullo_epi32 (high, wideSine (_mm256_mullo_epi32 (phase, highMultiple)));
 
         const __m256i sum = _mm256_add_epi64 (widenedSum (lowProducts), widenedSum (highProducts));
         const __m128i half = _mm_add_epi64 (_mm256_castsi256_si128 (sum), _mm256_extracti128_si256 (sum, 1));

@@ -3,6 +3,7 @@
 #include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
 
 #include <cstdlib>
 #include <type_traits>
@@ -258,8 +259,6 @@ __attribute__ ((target ("avx2"))) void runDrumPartialsWide (DrumPartials& d, int
     const __m256i qStep = load (quotientStep), rStep = load (remainderStep);
     const __m256i steps = _mm256_set1_epi32 (d.steps);
     const __m256i lastRemainder = _mm256_set1_epi32 (d.steps - 1);
-    const __m256i fractionMask = _mm256_set1_epi32 (0xFFFF);
-    const auto* table = reinterpret_cast<const int*> (atlasSineTable.data());
 
     for (int n = 0; n < count; ++n)
     {
@@ -271,13 +270,7 @@ __attribute__ ((target ("avx2"))) void runDrumPartialsWide (DrumPartials& d, int
         const __m256i amplitude = _mm256_add_epi32 (from, _mm256_sub_epi32 (_mm256_xor_si256 (q, sign), sign));
 
         phase = _mm256_add_epi32 (phase, increment);
-        // Entries i and i + 1 in one 32-bit read at entry i.
-        const __m256i pair = _mm256_i32gather_epi32 (table, _mm256_srli_epi32 (phase, 24), 2);
-        const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16);
-        const __m256i b = _mm256_srai_epi32 (pair, 16);
-        const __m256i fraction = _mm256_and_si256 (_mm256_srli_epi32 (phase, 8), fractionMask);
-        const __m256i sine =
-            _mm256_add_epi32 (a, _mm256_srai_epi32 (_mm256_mullo_epi32 (_mm256_sub_epi32 (b, a), fraction), 16));
+        const __m256i sine = wideSine (phase);
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d.out[n]),
                              _mm256_srai_epi32 (_mm256_mullo_epi32 (sine, amplitude), 16));
     }
