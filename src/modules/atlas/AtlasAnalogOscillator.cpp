@@ -128,10 +128,16 @@ void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, 
     const auto notchEnd = (uint32_t) std::min<uint64_t> (
         std::max<uint64_t> ((uint64_t) parameter * 49152u, (uint64_t) increment * 8u), 0xFFFFFFFFu);
 
+    // The oscillator's state in locals: the sync marks written out are bytes, which the compiler
+    // must assume could be any member, so members would go through memory at every sample.
+    uint32_t cycle = phase;
+    bool isHigh = high;
+    int32_t carried = nextSample;
+
     for (int i = 0; i < size; ++i)
     {
         inc += delta;
-        phase += inc;
+        cycle += inc;
 
         const auto naive = [&] (uint32_t p) -> int32_t {
             switch (steppedShape)
@@ -139,7 +145,7 @@ void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, 
                 case saw: return (int32_t) (p >> 17);
                 case variableSaw: return (int32_t) ((p >> 18) + ((p - sawSplit) >> 18));
                 case csSaw: return p < notchEnd ? notch : (int32_t) (p >> 18);
-                default: return high ? 32767 : 0;
+                default: return isHigh ? 32767 : 0;
             }
         };
 
@@ -151,20 +157,20 @@ void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, 
         // An edge at `t` before the end happened when no restart came after it.
         const auto happened = [mark, restartT] (uint32_t t) { return mark == 0 || t > restartT; };
 
-        StepAccumulator acc { nextSample, 0 };
+        StepAccumulator acc { carried, 0 };
 
-        if (phase < inc && happened (since (phase)))
+        if (cycle < inc && happened (since (cycle)))
         {
-            const uint32_t t = since (phase);
+            const uint32_t t = since (cycle);
             switch (steppedShape)
             {
                 case saw: acc.step (32768, t); break;
                 case variableSaw: acc.step (16384, t); break;
                 case csSaw: acc.step (16383 - notch, t); break;
                 default:
-                    if (high)
+                    if (isHigh)
                         acc.step (32767, t);
-                    high = false;
+                    isHigh = false;
                     break;
             }
         }
@@ -172,36 +178,39 @@ void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, 
         if (steppedShape == variableSaw || steppedShape == csSaw)
         {
             const uint32_t edge = steppedShape == variableSaw ? sawSplit : notchEnd;
-            const uint32_t past = phase - edge;
-            if (past < inc && phase >= edge && happened (since (past)))
+            const uint32_t past = cycle - edge;
+            if (past < inc && cycle >= edge && happened (since (past)))
                 acc.step (steppedShape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
         }
-        else if (steppedShape == square && ! high && phase >= squareEdge && happened (since (phase - squareEdge)))
+        else if (steppedShape == square && ! isHigh && cycle >= squareEdge && happened (since (cycle - squareEdge)))
         {
-            acc.step (-32767, since (phase - squareEdge));
-            high = true;
+            acc.step (-32767, since (cycle - squareEdge));
+            isHigh = true;
         }
 
         if (mark > 0)
         {
             const uint32_t restartPhase = restartT * (inc >> 16);
-            const uint32_t atRestart = phase - restartPhase;
+            const uint32_t atRestart = cycle - restartPhase;
             const int32_t before = naive (atRestart);
-            high = false;
+            isHigh = false;
             acc.step (before - naive (0), restartT);
-            phase = restartPhase;
+            cycle = restartPhase;
         }
 
-        acc.next += naive (phase);
+        acc.next += naive (cycle);
 
         if (syncOut != nullptr)
-            syncOut[i] = phase < inc ? (uint8_t) (phase / std::max<uint32_t> (inc >> 7, 1) + 1) : 0;
+            syncOut[i] = cycle < inc ? (uint8_t) (cycle / std::max<uint32_t> (inc >> 7, 1) + 1) : 0;
 
         out[i] = saturate16 (2 * acc.current - (steppedShape == csSaw ? 16384 : 32768));
-        nextSample = acc.next;
+        carried = acc.next;
     }
 
     previousIncrement = inc;
+    phase = cycle;
+    high = isHigh;
+    nextSample = carried;
 }
 
 void AtlasAnalogOscillator::renderTriangle (const uint8_t* sync, int16_t* out, int size) noexcept
