@@ -524,21 +524,38 @@ void renderSnare (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
     const int64_t lowGain = 22000 - (osc.timbre >> 1);
     const int64_t highGain = 22000 + (osc.timbre >> 1);
 
-    for (int i = 0; i + 1 < size; i += 2)
-    {
-        for (auto& excitation : e)
-            excitation.process();
+    // Local copies, so the loop keeps them in registers; the filters' modes are checked once.
+    auto pulses = e;
+    auto bodies = f;
+    uint32_t state = random;
+    const auto run = [&] (auto filterStep) {
+        for (int i = 0; i + 1 < size; i += 2)
+        {
+            for (auto& excitation : pulses)
+                excitation.process();
 
-        const int64_t x1 = (int64_t) e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 2621 : 0);
-        const int64_t body1 = f[0].process ((int32_t) x1);
-        const int64_t x2 = (int64_t) e[2].signedState() + (e[2].waiting() ? 13107 : 0);
-        const int64_t body2 = f[1].process ((int32_t) x2);
-        const int64_t noise = f[2].process ((int32_t) (((int64_t) atlasNoise (random) * e[3].signedState()) >> 15));
+            const int64_t x1 =
+                (int64_t) pulses[0].signedState() + pulses[1].signedState() + (pulses[1].waiting() ? 2621 : 0);
+            const int64_t body1 = filterStep (bodies[0], (int32_t) x1);
+            const int64_t x2 = (int64_t) pulses[2].signedState() + (pulses[2].waiting() ? 13107 : 0);
+            const int64_t body2 = filterStep (bodies[1], (int32_t) x2);
+            const int64_t noise =
+                filterStep (bodies[2], (int32_t) (((int64_t) atlasNoise (state) * pulses[3].signedState()) >> 15));
 
-        const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15)
-                                                + (((x2 >> 4) + body2) * highGain >> 15) + noise);
-        block[i] = block[i + 1] = out;
-    }
+            const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15)
+                                                    + (((x2 >> 4) + body2) * highGain >> 15) + noise);
+            block[i] = block[i + 1] = out;
+        }
+    };
+    const bool bandPasses = bodies[0].mode == AtlasSvf::bandPass && bodies[1].mode == AtlasSvf::bandPass
+                            && bodies[2].mode == AtlasSvf::bandPass;
+    if (bandPasses)
+        run ([] (AtlasSvf& filter, int32_t x) { return filter.processAs<AtlasSvf::bandPass> (x); });
+    else
+        run ([] (AtlasSvf& filter, int32_t x) { return filter.process (x); });
+    e = pulses;
+    f = bodies;
+    random = state;
 }
 
 } // namespace tulvex::atlas

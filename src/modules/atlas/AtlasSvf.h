@@ -40,7 +40,7 @@ struct AtlasSvf
     }
 
     // Inline: the percussion models call it for every sample, often two filters side by side.
-    int32_t process (int32_t x) noexcept
+    __attribute__ ((always_inline)) int32_t process (int32_t x) noexcept
     {
         switch (mode)
         {
