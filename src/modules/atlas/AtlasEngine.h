@@ -131,8 +131,28 @@ void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource control
     if (position == 0.0 && step >= 1.0 && step == (double) wholeStep)
     {
         const atlas::Coefficients coefficients (sincTable[0].data());
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count;)
         {
+#if defined(__SSE2__)
+            // Four samples at once while they take no new internal block.
+            if (j + 4 <= count && used + 4 * wholeStep <= blockSize)
+            {
+                const float* history[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    latch |= triggers[j + k];
+                    newest = (newest - wholeStep) & (ringSize - 1);
+                    history[k] = ring.data() + newest;
+                }
+                used += 4 * wholeStep;
+                alignas (16) float four[4];
+                _mm_store_ps (four, atlas::sumTapsFour (history, coefficients));
+                for (int k = 0; k < 4; ++k)
+                    sink (j + k, four[k]);
+                j += 4;
+                continue;
+            }
+#endif
             latch |= triggers[j];
             if (used + wholeStep <= blockSize)
             {
@@ -145,6 +165,7 @@ void AtlasEngine::renderRun (const uint8_t* triggers, AtlasControlSource control
                     advance (j);
             }
             sink (j, atlas::sumTaps (ring.data() + newest, coefficients));
+            ++j;
         }
     }
     else

@@ -39,6 +39,23 @@ inline __attribute__ ((always_inline)) float sumTaps (const float* history, cons
     _mm_store_ps (lanes, sums);
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
+
+// Four reads at once, results in the lanes of the return value: the four sums of each read as
+// sumTaps makes them, then the same closing additions lane by lane after a transpose, so each
+// result is the same to the bit while the closing work is shared.
+inline __attribute__ ((always_inline)) __m128 sumTapsFour (const float* const (&history)[4],
+                                                           const Coefficients& c) noexcept
+{
+    __m128 sums[4];
+    for (int r = 0; r < 4; ++r)
+    {
+        sums[r] = _mm_setzero_ps();
+        for (int q = 0; q < resamplerTaps / 4; ++q)
+            sums[r] = _mm_add_ps (sums[r], _mm_mul_ps (_mm_loadu_ps (history[r] + 4 * q), c.quads[q]));
+    }
+    _MM_TRANSPOSE4_PS (sums[0], sums[1], sums[2], sums[3]); // sums[lane] now holds lane `lane` of each read
+    return _mm_add_ps (_mm_add_ps (sums[0], sums[1]), _mm_add_ps (sums[2], sums[3]));
+}
 #else
 struct Coefficients
 {
