@@ -30,6 +30,39 @@ inline float guarded (float volts) noexcept
     return dsp::fast::select (v < -inputLimit, -inputLimit, dsp::fast::select (v > inputLimit, inputLimit, v));
 }
 
+// What the voice's controls are made of during one block: the inputs and the knobs.
+struct ControlInputs
+{
+    const float* pitch;
+    const float* timbre;
+    const float* colour;
+    const float* fm;
+    const float* model;
+    int offset; // of the current run in the block
+    int modelKnob;
+    float baseNote, timbreKnob, colourKnob, fmAmount, timbreAmount, colourAmount;
+};
+
+// guarded for one sample at a time: the same value, without the masks that only pay in a loop.
+inline float guardedOnce (float volts) noexcept
+{
+    return std::isfinite (volts) ? std::clamp (volts, -inputLimit, inputLimit) : 0.0f;
+}
+
+AtlasControls controlsAt (const void* context, int index) noexcept
+{
+    const auto& in = *static_cast<const ControlInputs*> (context);
+    const int i = in.offset + index;
+    const int modelShift = (int) (guardedOnce (in.model[i]) * modelsPerVolt);
+    return {
+        guardedOnce (in.pitch[i]) * semitonesPerVolt + in.baseNote
+            + guardedOnce (in.fm[i]) * in.fmAmount * fmSemitonesPerVolt,
+        (guardedOnce (in.timbre[i]) * in.timbreAmount + in.timbreKnob) * 0.1f,
+        (guardedOnce (in.colour[i]) * in.colourAmount + in.colourKnob) * 0.1f,
+        std::clamp (in.modelKnob - modelShift, 0, AtlasEngine::numModels - 1),
+    };
+}
+
 } // namespace
 
 const ParameterRows& Atlas::parameterRows()
@@ -65,58 +98,49 @@ void Atlas::process (int numSamples)
     const int n = std::min (numSamples, (int) outputs[out].buffer.size());
 
     const float coarseHz = params[coarse]->load();
-    const float baseNote =
-        12.0f * std::log2 (coarseHz / 440.0f) + 69.0f + params[fine]->load() + params[transpose]->load();
-    const int modelKnob = (int) params[model]->load();
+    ControlInputs in;
+    in.baseNote = 12.0f * std::log2 (coarseHz / 440.0f) + 69.0f + params[fine]->load() + params[transpose]->load();
+    in.modelKnob = (int) params[model]->load();
     const float gain = params[level]->load() * 0.1f;
-    const float timbreKnob = params[timbre]->load();
-    const float colourKnob = params[colour]->load();
-    const float fmAmount = params[fm]->load();
-    const float timbreAmount = params[timbreCv]->load();
-    const float colourAmount = params[colourCv]->load();
+    in.timbreKnob = params[timbre]->load();
+    in.colourKnob = params[colour]->load();
+    in.fmAmount = params[fm]->load();
+    in.timbreAmount = params[timbreCv]->load();
+    in.colourAmount = params[colourCv]->load();
 
-    const float* pitchCv = inputBuffer (pitchIn);
-    const float* timbreCvIn = inputBuffer (timbreIn);
-    const float* colourCvIn = inputBuffer (colourIn);
-    const float* fmCv = inputBuffer (fmIn);
-    const float* modelCv = inputBuffer (modelIn);
+    in.pitch = inputBuffer (pitchIn);
+    in.timbre = inputBuffer (timbreIn);
+    in.colour = inputBuffer (colourIn);
+    in.fm = inputBuffer (fmIn);
+    in.model = inputBuffer (modelIn);
     const float* triggerCv = inputBuffer (triggerIn);
     float* output = outputBuffer (out);
 
-    // The controls of a run of samples first, in a loop that vectorises; then the voice,
-    // sample by sample.
+    // Per run: the trigger edges in a loop that vectorises, then the voice, which asks for the
+    // other controls once per internal block.
     for (int start = 0; start < n; start += chunk)
     {
         const int count = std::min (chunk, n - start);
-        std::array<float, chunk> notes, timbres, colours, triggers;
-        std::array<int, chunk> models;
-
+        std::array<uint8_t, chunk> edges;
+        std::array<uint8_t, chunk + 1> high;
+        high[0] = triggerHigh ? 1 : 0;
         for (int j = 0; j < count; ++j)
-        {
-            const int i = start + j;
-            const auto k = (size_t) j;
-            triggers[k] = guarded (triggerCv[i]);
-
-            const int modelShift = (int) (guarded (modelCv[i]) * modelsPerVolt);
-            models[k] = std::clamp (modelKnob - modelShift, 0, AtlasEngine::numModels - 1);
-
-            colours[k] = (guarded (colourCvIn[i]) * colourAmount + colourKnob) * 0.1f;
-            timbres[k] = (guarded (timbreCvIn[i]) * timbreAmount + timbreKnob) * 0.1f;
-            notes[k] =
-                guarded (pitchCv[i]) * semitonesPerVolt + baseNote + guarded (fmCv[i]) * fmAmount * fmSemitonesPerVolt;
-        }
-
+            high[(size_t) j + 1] = guarded (triggerCv[start + j]) > triggerThreshold ? 1 : 0;
         for (int j = 0; j < count; ++j)
-        {
-            const auto k = (size_t) j;
-            const bool high = triggers[k] > triggerThreshold;
-            const bool trigger = high && ! triggerHigh;
+            edges[(size_t) j] = high[(size_t) j + 1] & (high[(size_t) j] ^ 1);
+        triggerHigh = high[(size_t) count] != 0;
 
-            const float y = engine->render (notes[k], timbres[k], colours[k], models[k], trigger);
-            triggerHigh = high;
-
-            output[start + j] = std::clamp (dcBlocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
-        }
+        in.offset = start;
+        // The DC blocker and the level go in as each sample is made, so the blocker's chain
+        // runs alongside the resampler's work. It works on a local copy: the stores into the
+        // output could otherwise be the blocker's own floats, and its state would go through
+        // memory at every sample.
+        DcBlocker blocker = dcBlocker;
+        float* voice = output + start;
+        engine->renderRun (edges.data(), controlsAt, &in, count, [&blocker, voice, gain] (int j, float y) {
+            voice[j] = std::clamp (blocker.process (y) * outputVolts * gain, -outputVolts, outputVolts);
+        });
+        dcBlocker = blocker;
     }
 }
 

@@ -389,6 +389,96 @@ TEST (AtlasEngine, RenderIsDeterministicAndInstancesAreIndependent)
     EXPECT_EQ (play (*c, noisy.get()), first) << "another engine's noise does not leak";
 }
 
+// Saw Swarm keeps its saws' increments between blocks: a voice that moves its note follows it,
+// and one that opens its timbre detunes the saws (the fundamental loses most of its share to
+// the neighbouring detuned lines), as a voice set there from the start does.
+TEST (AtlasEngine, SawSwarmRetunesWhenNoteOrTimbreMoves)
+{
+    constexpr double rate = 48000.0;
+    const int n = (int) (rate * 0.5);
+    auto e = makeEngine (rate);
+    renderEngine (*e, { 48.0f, 0.0f, 0.5f, 14 }, n);
+    const auto low = renderEngine (*e, { 48.0f, 0.0f, 0.5f, 14 }, n);
+    const auto high = renderEngine (*e, { 67.3f, 0.0f, 0.5f, 14 }, n);
+    EXPECT_NEAR (peakFrequency (low, noteFrequency (48.0), rate) / noteFrequency (48.0), 1.0, 0.002);
+    EXPECT_NEAR (peakFrequency (high, noteFrequency (67.3), rate) / noteFrequency (67.3), 1.0, 0.002);
+
+    renderEngine (*e, { 67.3f, 1.0f, 0.5f, 14 }, n / 10);
+    const auto opened = renderEngine (*e, { 67.3f, 1.0f, 0.5f, 14 }, n);
+    auto fresh = makeEngine (rate);
+    renderEngine (*fresh, { 67.3f, 1.0f, 0.5f, 14 }, n / 10);
+    const auto openFromStart = renderEngine (*fresh, { 67.3f, 1.0f, 0.5f, 14 }, n);
+
+    const auto fundamentalShare = [] (const std::vector<float>& x) {
+        double power = 0.0;
+        for (const float y : x)
+            power += (double) y * y;
+        return componentAmplitude (x, noteFrequency (67.3), rate) / std::sqrt (power / (double) x.size());
+    };
+    EXPECT_LT (fundamentalShare (opened), 0.6 * fundamentalShare (high));
+    EXPECT_NEAR (fundamentalShare (opened) / fundamentalShare (openFromStart), 1.0, 0.25);
+}
+
+// A run renders what the same samples one by one render: at host rates above, at and far below
+// the internal one, with notes, model changes and triggers moving inside the run, in runs of
+// several lengths; the controls are asked for once per internal block.
+TEST (AtlasEngine, RunsRenderAsSampleBySample)
+{
+    struct Source
+    {
+        std::vector<AtlasControls> controls;
+        int offset = 0;
+        std::vector<int> asked; // absolute indices
+    };
+    const auto ask = [] (const void* context, int index) noexcept {
+        auto& s = *static_cast<Source*> (const_cast<void*> (context));
+        s.asked.push_back (s.offset + index);
+        return s.controls[(size_t) (s.offset + index)];
+    };
+
+    const int n = 3000;
+    Source source;
+    std::vector<uint8_t> triggers ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float note = 48.0f + 24.0f * (float) std::sin (0.003 * i);
+        const float timbre = 0.5f + 0.5f * (float) std::sin (0.011 * i);
+        const float colour = (float) (i % 300) / 300.0f;
+        const int model = (i / 250) * 6 % AtlasEngine::numModels; // analog, digital, percussion
+        source.controls.push_back ({ note, timbre, colour, model });
+        triggers[(size_t) i] = i % 97 == 5 || i % 97 == 6 ? 1 : 0;
+    }
+
+    for (const double rate : { 192000.0, 96000.0, 48000.0, 44100.0, 8000.0 })
+        for (const int run : { 64, 1, 13, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, runs of " << run);
+            auto one = makeEngine (rate);
+            auto together = makeEngine (rate);
+            std::vector<float> expected ((size_t) n), actual ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto& c = source.controls[(size_t) i];
+                expected[(size_t) i] = one->render (c.note, c.timbre, c.colour, c.model, triggers[(size_t) i] != 0);
+            }
+
+            source.asked.clear();
+            for (int start = 0; start < n; start += run)
+            {
+                source.offset = start;
+                together->renderRun (triggers.data() + start, ask, &source, actual.data() + start,
+                                     std::min (run, n - start));
+            }
+            EXPECT_EQ (actual, expected);
+            EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f); // it sounds
+            EXPECT_EQ (together->model, one->model);
+            EXPECT_EQ (together->triggerLatch, one->triggerLatch);
+            // Once per internal block: 24 internal samples per block, `step` of them per sample.
+            const double blocks = n * together->step / AtlasEngine::blockSize;
+            EXPECT_NEAR ((double) source.asked.size(), blocks, 1.0);
+        }
+}
+
 // Every model, extreme knobs and notes, triggers and model flips: finite, about +-1 (the
 // resampler rings a little on full-scale content near the internal Nyquist frequency).
 TEST (AtlasEngine, ExtremeControlsStayFiniteAndBounded)

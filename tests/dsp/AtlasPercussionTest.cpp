@@ -1,8 +1,11 @@
 #include "AtlasTestSupport.h"
+#include "dsp/CpuFeatures.h"
+#include "modules/atlas/AtlasDigitalShapes.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tulvex
 {
@@ -235,6 +238,139 @@ TEST (AtlasPercussion, PluckedStrikesTakeTheVoicesInTurn)
         before.assign (memory.begin(), memory.begin() + 3 * 1025);
     }
     EXPECT_EQ (struck, (std::vector<int> { 0, 1, 2, 0 }));
+}
+
+// Harmonics' AVX2 steps give what the scalar loop gives: each amplitude glides an eighth of a
+// byte towards its target, then the sum of amplitude x sine at (k + 1) x phase; amplitudes
+// and targets across 0..32767, phases over the whole cycle.
+TEST (AtlasPercussion, WideHarmonicStepsMatchTheScalarSum)
+{
+    if (! dsp::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    uint32_t random = 7;
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        atlas::HarmonicSteps h {};
+        int64_t amplitude[atlas::HarmonicSteps::harmonics];
+        for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+        {
+            const bool extreme = trial % 3 == 0;
+            h.amplitude[k] = extreme ? (k % 2 == 0 ? 32767 : 0) : (int32_t) (atlasRandom (random) % 32768);
+            h.target[k] = extreme ? (k % 2 == 0 ? 0 : 32767) : (int32_t) (atlasRandom (random) % 32768);
+            amplitude[k] = h.amplitude[k];
+        }
+        const int count = 1 + trial % atlas::HarmonicSteps::maxSteps;
+        for (int n = 0; n < count; ++n)
+            h.phases[n] = atlasRandom (random);
+
+        const auto targets = h;
+        atlas::runHarmonicStepsWide (h, count);
+        for (int n = 0; n < count; ++n)
+        {
+            int64_t expected = 0;
+            for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+            {
+                amplitude[k] += (targets.target[k] - amplitude[k]) >> 8;
+                expected += amplitude[k] * atlasSine (targets.phases[n] * (uint32_t) (k + 1));
+            }
+            ASSERT_EQ (h.sums[n], expected) << "trial " << trial << " step " << n;
+        }
+        for (int k = 0; k < atlas::HarmonicSteps::harmonics; ++k)
+            EXPECT_EQ (h.amplitude[k], amplitude[k]) << trial;
+    }
+}
+
+// A voice that moves to a new note sounds where a voice started at that note sounds: what the
+// digital models keep of their tuning between blocks follows the note (Metal Drum ringing on,
+// Saw Swarm, FM, a wavetable).
+TEST (AtlasPercussion, VoicesFollowANoteChangeLikeAFreshVoice)
+{
+    struct Case
+    {
+        int model;
+        float timbre;
+    };
+    const Case cases[] { { 33, 1.0f }, { 14, 0.0f }, { 25, 0.3f }, { 37, 0.2f } };
+    for (const auto& c : cases)
+    {
+        auto moved = makeEngine (rate);
+        renderEngine (*moved, { 48.0f, c.timbre, 0.0f, c.model }, (int) (0.3 * rate));
+        const auto after = renderEngine (*moved, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.4 * rate));
+
+        auto fresh = makeEngine (rate);
+        renderEngine (*fresh, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.3 * rate));
+        const auto reference = renderEngine (*fresh, { 60.0f, c.timbre, 0.0f, c.model }, (int) (0.4 * rate));
+
+        const double expected = strongestLine (slice (reference, 0.1, 0.4), 100.0, 1500.0);
+        EXPECT_NEAR (strongestLine (slice (after, 0.1, 0.4), 100.0, 1500.0) / expected, 1.0, 0.01)
+            << "model " << c.model;
+    }
+}
+
+// Metal Drum's partials with a held phase at the sine's peak (entry 128, 32766): the output is
+// 32766 x amplitude >> 16, the amplitude ramping with truncation towards zero both ways.
+TEST (AtlasPercussion, DrumPartialsRampTheirAmplitudesTowardsZero)
+{
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! dsp::cpuHasAvx2())
+            continue;
+        atlas::DrumPartials d {};
+        d.phase[0] = d.phase[1] = 1u << 31;
+        d.from[0] = 0;
+        d.to[0] = 12000; // 1000 per step
+        d.from[1] = 7;
+        d.to[1] = 0; // 7 + trunc (-7n / 12)
+        d.steps = 12;
+        atlas::runDrumPartials (d, 1, 12, wide);
+
+        const int32_t rising[] { 499, 999, 1499, 1999, 2499, 2999, 3499, 3999, 4499, 4999, 5499, 5999 };
+        const int32_t falling[] { 3, 2, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0 }; // amplitudes 7 6 6 5 5 4 3 3 2 2 1 0
+        for (int n = 0; n < 12; ++n)
+        {
+            EXPECT_EQ (d.out[n][0], rising[n]) << "wide " << wide << " step " << n + 1;
+            EXPECT_EQ (d.out[n][1], falling[n]) << "wide " << wide << " step " << n + 1;
+            EXPECT_EQ (d.out[n][6], 0);
+        }
+    }
+}
+
+// The AVX2 partials give the scalar ones: moving phases over the whole table, ramps up, down
+// and flat between the ends of the amplitude range, in runs of several lengths and ramps of
+// several step counts.
+TEST (AtlasPercussion, WideDrumPartialsMatchTheScalarOnes)
+{
+    if (! dsp::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    uint32_t random = 99;
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        atlas::DrumPartials d {};
+        for (int j = 0; j < atlas::DrumPartials::partials; ++j)
+        {
+            d.phase[j] = atlasRandom (random);
+            d.increment[j] = atlasRandom (random) >> (trial % 8);
+            d.from[j] = (int32_t) (atlasRandom (random) % 16987);
+            d.to[j] = trial % 5 == 0 ? d.from[j] : (int32_t) (atlasRandom (random) % 16987);
+        }
+        const int stepCounts[] { 12, 1, 5, 30 };
+        d.steps = stepCounts[trial % 4];
+
+        auto narrow = d, wide = d;
+        for (int first = 1; first <= d.steps;)
+        {
+            const int count = std::min ({ 1 + trial % atlas::DrumPartials::maxSteps, d.steps - first + 1 });
+            atlas::runDrumPartials (narrow, first, count, false);
+            atlas::runDrumPartials (wide, first, count, true);
+            ASSERT_EQ (
+                std::memcmp (narrow.out, wide.out, sizeof (int32_t) * atlas::DrumPartials::lanes * (size_t) count), 0)
+                << "trial " << trial << " from step " << first;
+            first += count;
+        }
+        EXPECT_EQ (std::memcmp (narrow.phase, wide.phase, sizeof narrow.phase), 0) << trial;
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "modules/atlas/AtlasMath.h"
 #include "modules/atlas/AtlasTables.h"
+#include "modules/atlas/AtlasWideSine.h"
+#include "dsp/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace tulvex
 {
@@ -222,6 +225,38 @@ TEST (AtlasTables, FormantTablesStayInRange)
     EXPECT_EQ (atlasDigitalFilterPhases[1], 1u << 31);
     EXPECT_EQ (atlasDigitalFilterPhases[2], 1u << 30);
 }
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void wideSines (const uint32_t* phases, int32_t* out)
+{
+    const __m256i sines = atlas::wideSine (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (phases)));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), sines);
+}
+
+// The eight-wide sine reads the table as atlasSine does: every entry at its start, just before
+// the next entry (largest fraction), at the wrap, and phases spread over the cycle.
+TEST (AtlasTables, WideSineMatchesTheSineTableRead)
+{
+    if (! dsp::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    std::vector<uint32_t> phases;
+    for (uint32_t entry = 0; entry < 256; ++entry)
+        for (const uint32_t below : { 0u, 0x100u, 0x7FFF00u, 0xFFFFFFu })
+            phases.push_back ((entry << 24) | below);
+    uint32_t random = 3;
+    while (phases.size() % 8 != 0 || phases.size() < 4096)
+        phases.push_back (atlasRandom (random));
+
+    for (size_t i = 0; i < phases.size(); i += 8)
+    {
+        int32_t wide[8];
+        wideSines (phases.data() + i, wide);
+        for (size_t k = 0; k < 8; ++k)
+            ASSERT_EQ (wide[k], atlasSine (phases[i + k])) << std::hex << phases[i + k];
+    }
+}
+#endif
 
 } // namespace
 } // namespace tulvex

@@ -91,13 +91,17 @@ void renderWaveMorph (AtlasEngine& e, const uint8_t* flags, int16_t* out, int si
     if (e.pitch > 10240)
         mix = std::max (2 * e.colour + 163840 - 16 * e.pitch, 0);
 
+    // The filter's state in a local, its clamp a predicted branch: the recursion is the loop's
+    // longest chain.
+    int32_t filtered = e.morphFilter;
     for (int i = 0; i < size; ++i)
     {
         const int32_t x = crossfade (e.auxBuffer[(size_t) i], out[i], blend);
-        e.morphFilter = clampSample (e.morphFilter + (((int64_t) (x - e.morphFilter) * k) >> 15));
-        const int32_t y = lookupBipolar (atlasShaperTable, e.morphFilter);
+        filtered = clampSampleRarely (filtered + (((int64_t) (x - filtered) * k) >> 15));
+        const int32_t y = lookupBipolar (atlasShaperTable, filtered);
         out[i] = saturate16 (crossfade (y, x, mix));
     }
+    e.morphFilter = filtered;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "modules/atlas/AtlasAnalogOscillator.h"
 
+#include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
 
 #include <algorithm>
 
@@ -35,6 +37,22 @@ struct StepAccumulator
         next += (after * height) >> 15;
     }
 };
+
+#if defined(__x86_64__)
+// Sines of whole groups of eight phases into `out`; returns how many it wrote. The pack
+// saturates to int16 as saturate16 does.
+__attribute__ ((target ("avx2"))) int sinesWide (const uint32_t* phases, int16_t* out, int count) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+    {
+        const __m256i sines = atlas::wideSine (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (phases + j)));
+        const __m128i packed = _mm_packs_epi32 (_mm256_castsi256_si128 (sines), _mm256_extracti128_si256 (sines, 1));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + j), packed);
+    }
+    return j;
+}
+#endif
 
 } // namespace
 
@@ -84,6 +102,19 @@ void AtlasAnalogOscillator::render (const uint8_t* sync, int16_t* out, int size,
 
 void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept
 {
+    // One loop per shape, so the shape's choices are made once rather than at every sample.
+    switch (shape)
+    {
+        case saw: renderSteppedAs<saw> (sync, out, size, syncOut); break;
+        case variableSaw: renderSteppedAs<variableSaw> (sync, out, size, syncOut); break;
+        case csSaw: renderSteppedAs<csSaw> (sync, out, size, syncOut); break;
+        default: renderSteppedAs<square> (sync, out, size, syncOut); break;
+    }
+}
+
+template <int32_t steppedShape>
+void AtlasAnalogOscillator::renderSteppedAs (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept
+{
     const uint32_t delta = rampDelta (size);
     uint32_t inc = previousIncrement;
 
@@ -97,18 +128,24 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
     const auto notchEnd = (uint32_t) std::min<uint64_t> (
         std::max<uint64_t> ((uint64_t) parameter * 49152u, (uint64_t) increment * 8u), 0xFFFFFFFFu);
 
+    // The oscillator's state in locals: the sync marks written out are bytes, which the compiler
+    // must assume could be any member, so members would go through memory at every sample.
+    uint32_t cycle = phase;
+    bool isHigh = high;
+    int32_t carried = nextSample;
+
     for (int i = 0; i < size; ++i)
     {
         inc += delta;
-        phase += inc;
+        cycle += inc;
 
         const auto naive = [&] (uint32_t p) -> int32_t {
-            switch (shape)
+            switch (steppedShape)
             {
                 case saw: return (int32_t) (p >> 17);
                 case variableSaw: return (int32_t) ((p >> 18) + ((p - sawSplit) >> 18));
                 case csSaw: return p < notchEnd ? notch : (int32_t) (p >> 18);
-                default: return high ? 32767 : 0;
+                default: return isHigh ? 32767 : 0;
             }
         };
 
@@ -120,57 +157,60 @@ void AtlasAnalogOscillator::renderStepped (const uint8_t* sync, int16_t* out, in
         // An edge at `t` before the end happened when no restart came after it.
         const auto happened = [mark, restartT] (uint32_t t) { return mark == 0 || t > restartT; };
 
-        StepAccumulator acc { nextSample, 0 };
+        StepAccumulator acc { carried, 0 };
 
-        if (phase < inc && happened (since (phase)))
+        if (cycle < inc && happened (since (cycle)))
         {
-            const uint32_t t = since (phase);
-            switch (shape)
+            const uint32_t t = since (cycle);
+            switch (steppedShape)
             {
                 case saw: acc.step (32768, t); break;
                 case variableSaw: acc.step (16384, t); break;
                 case csSaw: acc.step (16383 - notch, t); break;
                 default:
-                    if (high)
+                    if (isHigh)
                         acc.step (32767, t);
-                    high = false;
+                    isHigh = false;
                     break;
             }
         }
 
-        if (shape == variableSaw || shape == csSaw)
+        if (steppedShape == variableSaw || steppedShape == csSaw)
         {
-            const uint32_t edge = shape == variableSaw ? sawSplit : notchEnd;
-            const uint32_t past = phase - edge;
-            if (past < inc && phase >= edge && happened (since (past)))
-                acc.step (shape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
+            const uint32_t edge = steppedShape == variableSaw ? sawSplit : notchEnd;
+            const uint32_t past = cycle - edge;
+            if (past < inc && cycle >= edge && happened (since (past)))
+                acc.step (steppedShape == variableSaw ? 16384 : notch - (int32_t) (edge >> 18), since (past));
         }
-        else if (shape == square && ! high && phase >= squareEdge && happened (since (phase - squareEdge)))
+        else if (steppedShape == square && ! isHigh && cycle >= squareEdge && happened (since (cycle - squareEdge)))
         {
-            acc.step (-32767, since (phase - squareEdge));
-            high = true;
+            acc.step (-32767, since (cycle - squareEdge));
+            isHigh = true;
         }
 
         if (mark > 0)
         {
             const uint32_t restartPhase = restartT * (inc >> 16);
-            const uint32_t atRestart = phase - restartPhase;
+            const uint32_t atRestart = cycle - restartPhase;
             const int32_t before = naive (atRestart);
-            high = false;
+            isHigh = false;
             acc.step (before - naive (0), restartT);
-            phase = restartPhase;
+            cycle = restartPhase;
         }
 
-        acc.next += naive (phase);
+        acc.next += naive (cycle);
 
         if (syncOut != nullptr)
-            syncOut[i] = phase < inc ? (uint8_t) (phase / std::max<uint32_t> (inc >> 7, 1) + 1) : 0;
+            syncOut[i] = cycle < inc ? (uint8_t) (cycle / std::max<uint32_t> (inc >> 7, 1) + 1) : 0;
 
-        out[i] = saturate16 (2 * acc.current - (shape == csSaw ? 16384 : 32768));
-        nextSample = acc.next;
+        out[i] = saturate16 (2 * acc.current - (steppedShape == csSaw ? 16384 : 32768));
+        carried = acc.next;
     }
 
     previousIncrement = inc;
+    phase = cycle;
+    high = isHigh;
+    nextSample = carried;
 }
 
 void AtlasAnalogOscillator::renderTriangle (const uint8_t* sync, int16_t* out, int size) noexcept
@@ -195,11 +235,28 @@ void AtlasAnalogOscillator::renderSine (const uint8_t* sync, int16_t* out, int s
     const uint32_t delta = rampDelta (size);
     uint32_t inc = previousIncrement;
 
-    for (int i = 0; i < size; ++i)
+    // The phases of a run first (a short chain), then their sines, eight at a time where the
+    // processor has AVX2.
+    constexpr int run = 24;
+    const bool wide = dsp::cpuHasAvx2();
+    for (int start = 0; start < size; start += run)
     {
-        inc += delta;
-        phase = sync != nullptr && sync[i] != 0 ? 0 : phase + inc;
-        out[i] = saturate16 (atlasSine (phase));
+        const int count = std::min (run, size - start);
+        alignas (32) uint32_t phases[run];
+        for (int j = 0; j < count; ++j)
+        {
+            inc += delta;
+            phase = sync != nullptr && sync[start + j] != 0 ? 0 : phase + inc;
+            phases[j] = phase;
+        }
+
+        int j = 0;
+#if defined(__x86_64__)
+        if (wide)
+            j = sinesWide (phases, out + start, count);
+#endif
+        for (; j < count; ++j)
+            out[start + j] = saturate16 (atlasSine (phases[j]));
     }
 
     previousIncrement = inc;

@@ -46,6 +46,8 @@ struct AtlasAnalogOscillator
 
 private:
     void renderStepped (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept;
+    template <int32_t steppedShape>
+    void renderSteppedAs (const uint8_t* sync, int16_t* out, int size, uint8_t* syncOut) noexcept;
     void renderTriangle (const uint8_t* sync, int16_t* out, int size) noexcept;
     void renderSine (const uint8_t* sync, int16_t* out, int size) noexcept;
     void renderFold (const uint8_t* sync, int16_t* out, int size) noexcept;

@@ -54,6 +54,10 @@ void renderSawSwarm (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* 
         uint32_t phases[saws];
         int32_t lp;
         int32_t bp;
+        uint32_t increments[saws]; // for tunedPitch and tunedTimbre, when tuned
+        int32_t tunedPitch;
+        int32_t tunedTimbre;
+        bool tuned;
     };
     ShapeState<Swarm> s (osc);
 
@@ -65,37 +69,78 @@ void renderSawSwarm (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* 
         osc.strike = false;
     }
 
-    uint32_t increments[saws];
-    const int32_t spread = ((osc.timbre + 1024) * (osc.timbre + 1024)) >> 9;
-    for (int k = 0; k < saws; ++k)
+    // The increments follow pitch and timbre alone: worked out again only when one moves.
+    if (! s->tuned || s->tunedPitch != osc.pitch || s->tunedTimbre != osc.timbre)
     {
-        const int32_t detune = spread * (k - centre);
-        const int32_t p = osc.pitch + (detune >> 16);
-        const int64_t a = atlasPhaseIncrement (p);
-        const int64_t b = atlasPhaseIncrement (p + 1);
-        increments[k] = (uint32_t) (a + (((b - a) * (detune & 0xFFFF)) >> 16));
+        const int32_t spread = ((osc.timbre + 1024) * (osc.timbre + 1024)) >> 9;
+        for (int k = 0; k < saws; ++k)
+        {
+            const int32_t detune = spread * (k - centre);
+            const int32_t p = osc.pitch + (detune >> 16);
+            const int64_t a = atlasPhaseIncrement (p);
+            const int64_t b = atlasPhaseIncrement (p + 1);
+            s->increments[k] = (uint32_t) (a + (((b - a) * (detune & 0xFFFF)) >> 16));
+        }
+        s->tunedPitch = osc.pitch;
+        s->tunedTimbre = osc.timbre;
+        s->tuned = true;
     }
+    const uint32_t* increments = s->increments;
 
     const int32_t colourOffset = 3 * osc.colour - 32766;
     const int32_t e = osc.colour > 10921 ? colourOffset * 4 : colourOffset * 8;
     const int32_t k = atlasCutoff (osc.pitch + (e >> 5));
 
-    for (int i = 0; i < size; ++i)
+    // The saws' sum for a whole piece first, one saw at a time in loops that vectorise (a sync
+    // mark zeroes every phase); then the soft clip and the filter, sample by sample. The centre
+    // saw runs on the oscillator's own phase.
+    for (int start = 0; start < size; start += maxPiece)
     {
+        const int count = std::min (maxPiece, size - start);
+        int32_t sums[maxPiece];
+        std::fill (sums, sums + count, 4096);
+        uint8_t marks = 0;
+        if (sync != nullptr)
+            for (int i = 0; i < count; ++i)
+                marks |= sync[start + i];
+        const bool synced = marks != 0;
+
         s->phases[centre] = osc.phase;
-        int32_t sum = 4096;
         for (int j = 0; j < saws; ++j)
         {
-            s->phases[j] = marked (sync, i) ? 0 : s->phases[j] + increments[j];
-            sum += (int32_t) (s->phases[j] >> 19);
+            uint32_t phase = s->phases[j];
+            const uint32_t step = increments[j];
+            if (synced)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    phase = marked (sync, start + i) ? 0 : phase + step;
+                    sums[i] += (int32_t) (phase >> 19);
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    phase += step;
+                    sums[i] += (int32_t) (phase >> 19);
+                }
+            }
+            s->phases[j] = phase;
         }
         osc.phase = s->phases[centre];
 
-        const int32_t y = interpolate8 (atlasSoftClipTable, sum >> 8, sum & 255);
-        s->lp = clampSample (s->lp + (((int64_t) s->bp * k) >> 15));
-        const int64_t hp = y - (((int64_t) s->bp * 65534) >> 15) - s->lp;
-        s->bp = clampSample (s->bp + ((hp * k) >> 15));
-        block[i] = (int16_t) clampSample (hp);
+        int32_t lp = s->lp, bp = s->bp;
+        for (int i = 0; i < count; ++i)
+        {
+            const int32_t y = interpolate8 (atlasSoftClipTable, sums[i] >> 8, sums[i] & 255);
+            lp = clampSampleRarely (lp + (((int64_t) bp * k) >> 15));
+            const int64_t hp = y - (((int64_t) bp * 65534) >> 15) - lp;
+            bp = clampSampleRarely (bp + ((hp * k) >> 15));
+            block[start + i] = (int16_t) clampSample (hp);
+        }
+        s->lp = lp;
+        s->bp = bp;
     }
 }
 

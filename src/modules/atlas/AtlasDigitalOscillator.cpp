@@ -90,8 +90,13 @@ void AtlasDigitalOscillator::render (const uint8_t* sync, int16_t* block, int si
         resetShapeParts();
     }
 
-    increment = atlasPhaseIncrement (pitch);
-    period = atlasPeriod (pitch);
+    if (! tuned || tunedPitch != pitch) // both follow the pitch alone
+    {
+        increment = atlasPhaseIncrement (pitch);
+        period = atlasPeriod (pitch);
+        tunedPitch = pitch;
+        tuned = true;
+    }
     pitch = (int16_t) std::clamp<int32_t> (pitch, 0, highestPitch);
 
     const auto render = shape >= 0 && shape < builtShapes ? shapeTable[shape] : renderSilence;

@@ -26,8 +26,10 @@ struct AtlasDigitalOscillator
     uint32_t phase;
     uint32_t increment; // atlasPhaseIncrement (pitch), set every block
     uint32_t period;    // atlasPeriod (pitch), 16.16 samples, set every block
-    int16_t timbre;     // 0..32767
-    int16_t colour;     // 0..32767; FM models: a modulator pitch from the ratio table
+    int16_t tunedPitch; // the pitch increment and period were worked out for, when tuned
+    bool tuned;
+    int16_t timbre; // 0..32767
+    int16_t colour; // 0..32767; FM models: a modulator pitch from the ratio table
     int16_t smoothTimbre;
     int16_t smoothColour;
     int16_t pitch; // 1/128 semitone

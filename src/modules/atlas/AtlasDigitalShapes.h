@@ -51,8 +51,51 @@ void renderCloud (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32
 void renderParticles (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
 void renderDigitalMod (AtlasDigitalOscillator&, const uint8_t*, int16_t*, int, uint32_t&) noexcept;
 
+// The six partials of Metal Drum at half rate, worked out a run of steps at a time so that
+// they can go side by side in one AVX2 register. Lanes past the sixth stay zero.
+struct DrumPartials
+{
+    static constexpr int partials = 6;
+    static constexpr int lanes = 8;
+    static constexpr int maxSteps = 12;
+
+    uint32_t phase[lanes];
+    uint32_t increment[lanes];
+    int32_t from[lanes]; // amplitude ramp over `steps` steps: from + (to - from) x n / steps
+    int32_t to[lanes];   // at step n; amplitudes are 0..16986, as the shape keeps them
+    int steps;
+    int32_t out[maxSteps][lanes]; // sine x amplitude >> 16 of each partial at each step
+};
+
+// Steps first .. first + count - 1 (counted from 1; count at most maxSteps): advances the
+// phases and fills out[0 .. count - 1]. `wide` takes the AVX2 code, which the caller has
+// checked the processor runs; both give the same numbers.
+void runDrumPartials (DrumPartials& d, int first, int count, bool wide) noexcept;
+
+// Harmonics at half rate, its twelve partials side by side in two AVX2 registers: for each step
+// n, every amplitude glides (a += (target - a) >> 8), then sums[n] is the sum over k of
+// amplitude k x the sine at (k + 1) x phases[n]. Amplitudes and targets must lie in 0..32767
+// (so every product fits 32 bits); the caller checks that and the processor. The same numbers
+// as the scalar loop.
+struct HarmonicSteps
+{
+    static constexpr int harmonics = 12;
+    static constexpr int lanes = 16;
+    static constexpr int maxSteps = 12;
+
+    int32_t amplitude[lanes]; // lanes past the twelfth stay zero
+    int32_t target[lanes];
+    uint32_t phases[maxSteps];
+    int64_t sums[maxSteps];
+};
+
+void runHarmonicStepsWide (HarmonicSteps& h, int count) noexcept;
+
 // Shape 34, never selected: silence.
 void renderSilence (AtlasDigitalOscillator&, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept;
+
+// Samples a shape works out ahead into arrays on its stack; longer blocks go in pieces.
+constexpr int maxPiece = 24;
 
 inline bool marked (const uint8_t* sync, int i) noexcept
 {

@@ -3,6 +3,8 @@
 #include "modules/atlas/AtlasAnalogModels.h"
 #include "modules/atlas/AtlasMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -118,15 +120,14 @@ float AtlasEngine::render (float note, float newTimbre, float newColour, int new
         ++blockIndex;
     }
 
-    // Tap k is the sample k steps older than the newest. Four running sums rather than one, so
-    // the products do not wait on each other (and vectorise).
-    const auto& coefficients = sincTable[(size_t) std::clamp ((int) (readPos * 256.0), 0, phases - 1)];
-    const float* history = ring.data() + ringPos;
-    std::array<float, 4> sums {};
-    for (int k = 0; k < taps; k += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            sums[(size_t) lane] += history[k + lane] * coefficients[(size_t) (k + lane)];
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return atlas::sumTaps (ring.data() + ringPos,
+                           atlas::Coefficients (sincTable[(size_t) atlas::phaseOf (readPos)].data()));
+}
+
+void AtlasEngine::renderNextBlockAt (int index, AtlasControlSource controls, const void* context) noexcept
+{
+    const AtlasControls c = controls (context, index);
+    renderNextBlock (c.note, c.timbre, c.colour, c.model);
 }
 
 void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour, int newModel) noexcept
@@ -155,14 +156,22 @@ void AtlasEngine::renderNextBlock (float note, float newTimbre, float newColour,
     // The whole block goes into the ring now, at the places it will take as it is read: storing
     // each sample just before the taps read it would stall every read on the fresh store. The
     // places lie beyond the taps of every read until then (ringSize >= taps + blockSize).
+    // Sample i goes to place ringPos - 1 - i: one run down to place 0, then (when the block wraps)
+    // one from the top of the ring, each a plain loop that vectorises.
     static_assert (ringSize >= taps + blockSize);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        const int place = (ringPos - 1 - i) & (ringSize - 1);
-        const float x = (float) block[(size_t) i] * (1.0f / 32768.0f);
-        ring[(size_t) place] = x;
-        ring[(size_t) (place + ringSize)] = x;
-    }
+    const auto store = [this] (int firstPlace, const int16_t* newestFirst, int n) {
+        float* low = ring.data() + firstPlace;
+        float* high = low + ringSize;
+        for (int m = 0; m < n; ++m)
+        {
+            const float x = (float) newestFirst[n - 1 - m] * (1.0f / 32768.0f);
+            low[m] = x;
+            high[m] = x;
+        }
+    };
+    const int beforeWrap = std::min<int> (ringPos, blockSize);
+    store (ringPos - beforeWrap, block.data(), beforeWrap);
+    store (ringSize - (blockSize - beforeWrap), block.data() + beforeWrap, blockSize - beforeWrap);
 }
 
 void AtlasEngine::renderModel (const uint8_t* flags, int16_t* out, int size) noexcept

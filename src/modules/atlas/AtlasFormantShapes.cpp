@@ -1,7 +1,13 @@
 // Vowel, Vowel FOF and Harmonics.
 
+#include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tulvex::atlas
 {
@@ -23,6 +29,44 @@ int32_t quotient (int32_t a, int32_t b) noexcept
 {
     return (int32_t) ((double) a / (double) b);
 }
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) inline __m256i load (const int32_t* p) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+// The sum of eight 32-bit lanes in 64 bits.
+__attribute__ ((target ("avx2"))) inline __m256i widenedSum (__m256i x) noexcept
+{
+    return _mm256_add_epi64 (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (x)),
+                             _mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (x, 1)));
+}
+
+__attribute__ ((target ("avx2"))) void runHarmonicStepsAvx2 (HarmonicSteps& h, int count) noexcept
+{
+    __m256i low = load (h.amplitude), high = load (h.amplitude + 8);
+    const __m256i lowTarget = load (h.target), highTarget = load (h.target + 8);
+    const __m256i lowMultiple = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i highMultiple = _mm256_setr_epi32 (9, 10, 11, 12, 0, 0, 0, 0);
+
+    for (int n = 0; n < count; ++n)
+    {
+        low = _mm256_add_epi32 (low, _mm256_srai_epi32 (_mm256_sub_epi32 (lowTarget, low), 8));
+        high = _mm256_add_epi32 (high, _mm256_srai_epi32 (_mm256_sub_epi32 (highTarget, high), 8));
+
+        const __m256i phase = _mm256_set1_epi32 ((int) h.phases[n]);
+        const __m256i lowProducts = _mm256_mullo_epi32 (low, wideSine (_mm256_mullo_epi32 (phase, lowMultiple)));
+        const __m256i highProducts = _mm256_mullo_epi32 (high, wideSine (_mm256_mullo_epi32 (phase, highMultiple)));
+
+        const __m256i sum = _mm256_add_epi64 (widenedSum (lowProducts), widenedSum (highProducts));
+        const __m128i half = _mm_add_epi64 (_mm256_castsi256_si128 (sum), _mm256_extracti128_si256 (sum, 1));
+        h.sums[n] = _mm_cvtsi128_si64 (half) + _mm_extract_epi64 (half, 1);
+    }
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (h.amplitude), low);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (h.amplitude + 8), high);
+}
+#endif
 
 } // namespace
 
@@ -204,6 +248,48 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
     for (int k = 0; k < harmonics; ++k)
         narrow = narrow && s->amplitude[k] >= -(1 << 30) && s->amplitude[k] <= (1 << 30);
 
+    // The wide path wants amplitudes within 0..32767; they stay there once they are (the glide
+    // moves each between where it is and its target), so that is nearly always.
+    bool small = narrow && dsp::cpuHasAvx2();
+    for (int k = 0; k < harmonics; ++k)
+        small = small && s->amplitude[k] >= 0 && s->amplitude[k] <= 32767;
+
+    if (small)
+    {
+        HarmonicSteps h;
+        for (int k = 0; k < HarmonicSteps::lanes; ++k)
+        {
+            h.amplitude[k] = k < harmonics ? s->amplitude[k] : 0;
+            h.target[k] = k < harmonics ? (int32_t) target[k] : 0;
+        }
+
+        int32_t previous = s->previous;
+        const int steps = size / 2;
+        for (int first = 0; first < steps; first += HarmonicSteps::maxSteps)
+        {
+            const int count = std::min (HarmonicSteps::maxSteps, steps - first);
+            for (int n = 0; n < count; ++n)
+            {
+                const int i = 2 * (first + n);
+                osc.phase = marked (sync, i) || marked (sync, i + 1) ? 0 : osc.phase + doubled;
+                h.phases[n] = osc.phase;
+            }
+            runHarmonicStepsWide (h, count);
+            for (int n = 0; n < count; ++n)
+            {
+                const int i = 2 * (first + n);
+                const int32_t value = clampSample (h.sums[n] >> 15);
+                block[i] = (int16_t) ((previous + value) >> 1);
+                block[i + 1] = (int16_t) value;
+                previous = value;
+            }
+        }
+        s->previous = previous;
+        for (int k = 0; k < harmonics; ++k)
+            s->amplitude[k] = h.amplitude[k];
+        return;
+    }
+
     if (narrow)
     {
         int32_t narrowTarget[harmonics];
@@ -242,5 +328,14 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
         return clampSample (out >> 15);
     });
 }
+
+#if defined(__x86_64__)
+void runHarmonicStepsWide (HarmonicSteps& h, int count) noexcept
+{
+    runHarmonicStepsAvx2 (h, count);
+}
+#else
+void runHarmonicStepsWide (HarmonicSteps&, int) noexcept {}
+#endif
 
 } // namespace tulvex::atlas

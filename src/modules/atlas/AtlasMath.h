@@ -36,6 +36,16 @@ constexpr int32_t clampSample (int64_t x) noexcept
     return (int32_t) std::clamp<int64_t> (x, -32767, 32767);
 }
 
+// clampSample for the recursions of filters, whose values are nearly always in range: a branch
+// the processor predicts instead of conditional moves that lengthen the chain from one sample to
+// the next.
+inline int32_t clampSampleRarely (int64_t x) noexcept
+{
+    if (__builtin_expect ((uint64_t) x + 32767u > 65534u, 0))
+        return x < 0 ? -32767 : 32767;
+    return (int32_t) x;
+}
+
 // What an int16 block can hold: -32768..32767.
 constexpr int16_t saturate16 (int64_t x) noexcept
 {
@@ -86,15 +96,26 @@ inline int32_t atlasDamp (int32_t resonance) noexcept
     return a + (((b - a) * (r & 127)) >> 7);
 }
 
-// Wave `wave` of the wave data at a phase: sample phase >> 25, linearly interpolated by the
-// next 16 bits (in 64 bits: a full-scale step between two bytes times the fraction passes 2^31).
-inline int32_t atlasWave (int32_t wave, uint32_t phase) noexcept
+// The start of wave `wave` in the wave data, for loops that read one wave many times.
+inline const uint8_t* atlasWaveStart (int32_t wave) noexcept
 {
-    const uint8_t* w = atlasWaveData.data() + (size_t) (wave & 255) * atlasWaveLength;
+    return atlasWaveData.data() + (size_t) (wave & 255) * atlasWaveLength;
+}
+
+// The wave starting at `w` at a phase: sample phase >> 25, linearly interpolated by the next 16
+// bits (in 64 bits: a full-scale step between two bytes times the fraction passes 2^31).
+inline int32_t atlasWaveAt (const uint8_t* w, uint32_t phase) noexcept
+{
     const auto i = (size_t) (phase >> 25);
     const int32_t a = w[i] * 256 - 32768;
     const int32_t b = w[i + 1] * 256 - 32768;
     return a + (int32_t) (((int64_t) (b - a) * (int64_t) ((phase >> 9) & 0xFFFF)) >> 16);
+}
+
+// Wave `wave` of the wave data at a phase.
+inline int32_t atlasWave (int32_t wave, uint32_t phase) noexcept
+{
+    return atlasWaveAt (atlasWaveStart (wave), phase);
 }
 
 // a + (b - a) x weight / 65536, weight 0..65535.

@@ -59,9 +59,9 @@ void renderFilteredNoise (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* 
     for (int i = 0; i < size; ++i)
     {
         const int64_t x = (int32_t) atlasRandom (random) >> 17;
-        s->lp = clampSample (s->lp + ((f * s->bp) >> 15));
+        s->lp = clampSampleRarely (s->lp + ((f * s->bp) >> 15));
         const int64_t hp = x - ((damp * s->bp) >> 15) - s->lp;
-        s->bp = clampSample (s->bp + ((f * hp) >> 15));
+        s->bp = clampSampleRarely (s->bp + ((f * hp) >> 15));
 
         // Low-pass at colour 0, band-pass at the centre, high-pass at full colour.
         const int64_t y = colour < 16384 ? (s->lp * (16384 - colour) + s->bp * colour) >> 14

@@ -1,7 +1,16 @@
 // Bell, Metal Drum, Kick, Cymbal and Snare.
 
+#include "dsp/CpuFeatures.h"
 #include "modules/atlas/AtlasDigitalShapes.h"
 #include "modules/atlas/AtlasMath.h"
+#include "modules/atlas/AtlasWideSine.h"
+
+#include <cstdlib>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tulvex::atlas
 {
@@ -10,6 +19,7 @@ namespace
 
 constexpr uint32_t quarterCycle = 1u << 30;
 constexpr int32_t noDecayTimbre = 32000; // at or above: Bell and Metal Drum ring on
+constexpr int halfBlock = 12;            // steps of a half-rate shape in one of the engine's blocks
 
 // The decay amount of Bell and Metal Drum: 126 at timbre 0, 0 near full timbre.
 int32_t decayAmount (int32_t timbre) noexcept
@@ -108,6 +118,9 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
         int32_t target[partials];
         int32_t noise[3];
         int32_t previous;
+        uint32_t increment[partials]; // for tunedPitch, when tuned
+        int32_t tunedPitch;
+        bool tuned;
     };
     ShapeState<Drum> s (osc);
 
@@ -129,37 +142,154 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
         s->target[5] = decayed (s->amplitude[5], 65516, 3204, d);
     }
 
-    uint32_t increment[partials];
-    for (int i = 0; i < partials; ++i)
-        increment[i] = doubledIncrement (osc.pitch + atlasDrumPartials[(size_t) i]);
+    if (! s->tuned || s->tunedPitch != osc.pitch) // the increments follow the pitch alone
+    {
+        for (int i = 0; i < partials; ++i)
+            s->increment[i] = doubledIncrement (osc.pitch + atlasDrumPartials[(size_t) i]);
+        s->tunedPitch = osc.pitch;
+        s->tuned = true;
+    }
+    const uint32_t* increment = s->increment;
 
     const int32_t noisePitch = std::clamp (osc.pitch + (osc.colour >> 2) - 1536, 0, 32767);
     const int64_t k = interpolate8 (atlasCutoffTable, noisePitch >> 8, noisePitch & 255);
     const int64_t b = osc.colour >= 16384 ? ((int64_t) osc.colour * 12888 - 0xC960000) >> 14 : 0;
     const int64_t g = osc.colour > 12887 ? 16384 : osc.colour + 4096;
 
-    int32_t start[partials];
-    std::copy (s->amplitude, s->amplitude + partials, start);
-    const int steps = size / 2;
+    DrumPartials d; // out is written before it is read: only the inputs are filled
+    for (int i = 0; i < DrumPartials::lanes; ++i)
+    {
+        const bool used = i < partials;
+        d.phase[i] = used ? s->phase[i] : 0;
+        d.increment[i] = used ? increment[i] : 0;
+        d.from[i] = used ? s->amplitude[i] : 0;
+        d.to[i] = used ? s->target[i] : 0;
+    }
+    d.steps = size / 2;
+    const bool wide = dsp::cpuHasAvx2();
 
-    renderHalfRate (block, size, s->previous, [&] (int i) {
-        int64_t p[partials];
-        int64_t sum = 0;
-        for (int j = 0; j < partials; ++j)
+    int32_t previous = s->previous;
+    for (int first = 1; first <= d.steps; first += DrumPartials::maxSteps)
+    {
+        const int count = std::min (DrumPartials::maxSteps, d.steps - first + 1);
+        runDrumPartials (d, first, count, wide);
+
+        for (int n = 0; n < count; ++n)
         {
-            s->amplitude[j] = (int32_t) rampAt (start[j], s->target[j], i / 2 + 1, steps);
-            s->phase[j] += increment[j];
-            p[j] = ((int64_t) atlasSine (s->phase[j]) * s->amplitude[j]) >> 16;
-            sum += p[j];
+            const int32_t* p = d.out[n];
+            int64_t sum = 0;
+            for (int j = 0; j < partials; ++j)
+                sum += p[j];
+
+            int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
+            for (auto& stage : s->noise)
+                m = stage += (int32_t) (((m - stage) * k) >> 15);
+
+            const int32_t value = clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
+                                               + (((m * p[3]) >> 9) * b >> 14));
+            const int i = 2 * (first - 1 + n);
+            block[i] = (int16_t) ((previous + value) >> 1);
+            block[i + 1] = (int16_t) value;
+            previous = value;
         }
+    }
+    s->previous = previous;
 
-        int64_t m = std::clamp (atlasNoise (random), -16384, 16384);
-        for (auto& stage : s->noise)
-            m = stage += (int32_t) (((m - stage) * k) >> 15);
+    for (int i = 0; i < partials; ++i)
+    {
+        s->phase[i] = d.phase[i];
+        if (d.steps > 0)
+            s->amplitude[i] = s->target[i]; // where the ramp ends
+    }
+}
 
-        return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
-                            + (((m * p[3]) >> 9) * b >> 14));
-    });
+namespace
+{
+
+void runDrumPartialsNarrow (DrumPartials& d, int first, int count) noexcept
+{
+    // Steps is a constant in the engine's blocks, so the ramps divide by multiplying.
+    const auto run = [&] (auto steps) {
+        for (int n = 0; n < count; ++n)
+            for (int j = 0; j < DrumPartials::partials; ++j)
+            {
+                const auto amplitude = (int32_t) rampAt (d.from[j], d.to[j], first + n, steps);
+                d.phase[j] += d.increment[j];
+                d.out[n][j] = (int32_t) (((int64_t) atlasSine (d.phase[j]) * amplitude) >> 16);
+            }
+    };
+    if (d.steps == halfBlock)
+        run (std::integral_constant<int, halfBlock> {});
+    else
+        run (d.steps);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) inline __m256i load (const int32_t* p) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i load (const uint32_t* p) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+// All lanes at once. 32-bit products are exact here: a sine step is under 1024, the fraction
+// under 2^16, a sine under 2^15 and an amplitude under 2^15. The ramp's quotient is kept as a
+// running quotient and remainder of |to - from| x n / steps, the sign put back after.
+__attribute__ ((target ("avx2"))) void runDrumPartialsWide (DrumPartials& d, int first, int count) noexcept
+{
+    alignas (32) int32_t quotient[DrumPartials::lanes], remainder[DrumPartials::lanes];
+    alignas (32) int32_t quotientStep[DrumPartials::lanes], remainderStep[DrumPartials::lanes];
+    for (int j = 0; j < DrumPartials::lanes; ++j)
+    {
+        const int64_t distance = std::abs ((int64_t) d.to[j] - d.from[j]);
+        quotient[j] = (int32_t) (distance * (first - 1) / d.steps);
+        remainder[j] = (int32_t) (distance * (first - 1) % d.steps);
+        quotientStep[j] = (int32_t) (distance / d.steps);
+        remainderStep[j] = (int32_t) (distance % d.steps);
+    }
+
+    __m256i phase = load (d.phase);
+    const __m256i increment = load (d.increment);
+    const __m256i from = load (d.from);
+    const __m256i sign = _mm256_srai_epi32 (_mm256_sub_epi32 (load (d.to), from), 31);
+    __m256i q = load (quotient), r = load (remainder);
+    const __m256i qStep = load (quotientStep), rStep = load (remainderStep);
+    const __m256i steps = _mm256_set1_epi32 (d.steps);
+    const __m256i lastRemainder = _mm256_set1_epi32 (d.steps - 1);
+
+    for (int n = 0; n < count; ++n)
+    {
+        q = _mm256_add_epi32 (q, qStep);
+        r = _mm256_add_epi32 (r, rStep);
+        const __m256i carry = _mm256_cmpgt_epi32 (r, lastRemainder); // all ones where r >= steps
+        q = _mm256_sub_epi32 (q, carry);
+        r = _mm256_sub_epi32 (r, _mm256_and_si256 (carry, steps));
+        const __m256i amplitude = _mm256_add_epi32 (from, _mm256_sub_epi32 (_mm256_xor_si256 (q, sign), sign));
+
+        phase = _mm256_add_epi32 (phase, increment);
+        const __m256i sine = wideSine (phase);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d.out[n]),
+                             _mm256_srai_epi32 (_mm256_mullo_epi32 (sine, amplitude), 16));
+    }
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d.phase), phase);
+}
+#endif
+
+} // namespace
+
+void runDrumPartials (DrumPartials& d, int first, int count, bool wide) noexcept
+{
+#if defined(__x86_64__)
+    if (wide)
+    {
+        runDrumPartialsWide (d, first, count);
+        return;
+    }
+#endif
+    runDrumPartialsNarrow (d, first, count);
 }
 
 void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t&) noexcept
@@ -203,21 +333,35 @@ void renderKick (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, in
     const int64_t c = ((int64_t) osc.colour * osc.colour) >> 15;
     const int64_t smoothing = ((c * c) >> 16) * 3 + 128;
 
-    for (int i = 0; i + 1 < size; i += 2)
-    {
-        e[0].process();
-        e[1].process();
-        e[2].process();
-        const int32_t x = e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 16384 : 0);
-        filter.setFrequency (e[2].waiting() ? osc.pitch + dropPitch : osc.pitch);
-
-        for (int j = 0; j < 2; ++j)
+    // Local copies, so the loop keeps them in registers; the filter's mode is checked once.
+    auto pulses = e;
+    AtlasSvf ring = filter;
+    const int32_t pitch = osc.pitch;
+    int32_t out = s->out;
+    const auto run = [&] (auto filterStep) {
+        for (int i = 0; i + 1 < size; i += 2)
         {
-            const int64_t y = filter.process (x);
-            s->out = clampSample (s->out + (((y + (x >> 4) - s->out) * smoothing) >> 15));
-            block[i + j] = (int16_t) s->out;
+            pulses[0].process();
+            pulses[1].process();
+            pulses[2].process();
+            const int32_t x = pulses[0].signedState() + pulses[1].signedState() + (pulses[1].waiting() ? 16384 : 0);
+            ring.setFrequency (pulses[2].waiting() ? pitch + dropPitch : pitch);
+
+            for (int j = 0; j < 2; ++j)
+            {
+                const int64_t y = filterStep (x);
+                out = clampSampleRarely (out + (((y + (x >> 4) - out) * smoothing) >> 15));
+                block[i + j] = (int16_t) out;
+            }
         }
-    }
+    };
+    if (ring.mode == AtlasSvf::bandPass)
+        run ([&ring] (int32_t x) { return ring.processAs<AtlasSvf::bandPass> (x); });
+    else
+        run ([&ring] (int32_t x) { return ring.process (x); });
+    e = pulses;
+    filter = ring;
+    s->out = out;
 }
 
 void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, int size, uint32_t& random) noexcept
@@ -253,24 +397,84 @@ void renderCymbal (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, 
     metalFilter.setFrequency (osc.timbre >> 1);
     noiseFilter.setFrequency (osc.timbre >> 1);
 
-    for (int i = 0; i < size; ++i)
+    // The filters run sample by sample after the squares of a whole piece are known, so that
+    // loop vectorises and the filters' own checks are made once.
+    const bool plain = metalFilter.readyPlain() && noiseFilter.readyPlain() && metalFilter.mode == AtlasSvf::bandPass
+                       && noiseFilter.mode == AtlasSvf::highPass;
+    const int64_t colour = osc.colour;
+
+    for (int start = 0; start < size; start += maxPiece)
     {
-        int32_t signs = -1;
-        for (int j = 0; j < squares; ++j)
+        const int count = std::min (maxPiece, size - start);
+        int32_t metalIn[maxPiece];
+
+        // A whole piece (every engine block) has a length the compiler knows, so these loops
+        // vectorise without ends to take care of.
+        const auto addSquares = [&] (auto length) {
+            std::fill (metalIn, metalIn + length, -1);
+            for (int j = 0; j < squares; ++j)
+            {
+                uint32_t phase = s->phase[j];
+                const uint32_t step = increment[j];
+                for (int i = 0; i < length; ++i)
+                {
+                    phase += step;
+                    const auto bit = (int32_t) (phase >> 31);
+                    metalIn[i] += j < 4 ? bit : -bit;
+                }
+                s->phase[j] = phase;
+            }
+            for (int i = 0; i < length; ++i)
+                metalIn[i] *= 5461;
+        };
+        if (count == maxPiece)
+            addSquares (std::integral_constant<int, maxPiece> {});
+        else
+            addSquares (count);
+
+        // The held noise, drawn whenever its clock wraps: chosen by masks, as the wraps follow the
+        // pitch rather than a pattern the processor would predict, and worked out in the filter
+        // loop so that its chain of draws runs alongside the filters' chains.
+        uint32_t noisePhase = s->noisePhase, state = random;
+        int32_t held = s->noise;
+        const auto nextNoise = [&] {
+            const uint64_t clock = (uint64_t) noisePhase + noiseIncrement;
+            const auto keep = (uint32_t) ((clock >> 32) != 0) - 1u; // all ones when it does not wrap
+            uint32_t next = state;
+            const int32_t drawn = atlasNoise (next);
+            state = (next & ~keep) | (state & keep);
+            held = (int32_t) (((uint32_t) drawn & ~keep) | ((uint32_t) held & keep));
+            noisePhase = (uint32_t) clock;
+            return held;
+        };
+
+        int16_t* out = block + start;
+        const auto mix = [out, colour] (int i, int64_t metal, int64_t noise) {
+            out[i] = (int16_t) clampSampleRarely (metal + (((noise - metal) * colour) >> 15));
+        };
+        if (plain)
         {
-            s->phase[j] += increment[j];
-            const auto bit = (int32_t) (s->phase[j] >> 31);
-            signs += j < 4 ? bit : -bit;
+            AtlasSvf metal = metalFilter, noise = noiseFilter;
+            for (int i = 0; i < count; ++i)
+            {
+                const int32_t x = nextNoise();
+                mix (i, metal.processPlain<AtlasSvf::bandPass> (metalIn[i]),
+                     noise.processPlain<AtlasSvf::highPass> (x));
+            }
+            metalFilter = metal;
+            noiseFilter = noise;
         }
-
-        const uint64_t clock = (uint64_t) s->noisePhase + noiseIncrement;
-        if ((clock >> 32) != 0)
-            s->noise = atlasNoise (random);
-        s->noisePhase = (uint32_t) clock;
-
-        const int64_t metal = metalFilter.process (signs * 5461);
-        const int64_t noise = noiseFilter.process (s->noise);
-        block[i] = (int16_t) clampSample (metal + (((noise - metal) * osc.colour) >> 15));
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const int32_t x = nextNoise();
+                mix (i, metalFilter.process (metalIn[i]), noiseFilter.process (x));
+            }
+        }
+        s->noisePhase = noisePhase;
+        s->noise = held;
+        random = state;
     }
 }
 
@@ -320,21 +524,38 @@ void renderSnare (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* block, i
     const int64_t lowGain = 22000 - (osc.timbre >> 1);
     const int64_t highGain = 22000 + (osc.timbre >> 1);
 
-    for (int i = 0; i + 1 < size; i += 2)
-    {
-        for (auto& excitation : e)
-            excitation.process();
+    // Local copies, so the loop keeps them in registers; the filters' modes are checked once.
+    auto pulses = e;
+    auto bodies = f;
+    uint32_t state = random;
+    const auto run = [&] (auto filterStep) {
+        for (int i = 0; i + 1 < size; i += 2)
+        {
+            for (auto& excitation : pulses)
+                excitation.process();
 
-        const int64_t x1 = (int64_t) e[0].signedState() + e[1].signedState() + (e[1].waiting() ? 2621 : 0);
-        const int64_t body1 = f[0].process ((int32_t) x1);
-        const int64_t x2 = (int64_t) e[2].signedState() + (e[2].waiting() ? 13107 : 0);
-        const int64_t body2 = f[1].process ((int32_t) x2);
-        const int64_t noise = f[2].process ((int32_t) (((int64_t) atlasNoise (random) * e[3].signedState()) >> 15));
+            const int64_t x1 =
+                (int64_t) pulses[0].signedState() + pulses[1].signedState() + (pulses[1].waiting() ? 2621 : 0);
+            const int64_t body1 = filterStep (bodies[0], (int32_t) x1);
+            const int64_t x2 = (int64_t) pulses[2].signedState() + (pulses[2].waiting() ? 13107 : 0);
+            const int64_t body2 = filterStep (bodies[1], (int32_t) x2);
+            const int64_t noise =
+                filterStep (bodies[2], (int32_t) (((int64_t) atlasNoise (state) * pulses[3].signedState()) >> 15));
 
-        const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15)
-                                                + (((x2 >> 4) + body2) * highGain >> 15) + noise);
-        block[i] = block[i + 1] = out;
-    }
+            const auto out = (int16_t) clampSample ((((x1 >> 4) + body1) * lowGain >> 15)
+                                                    + (((x2 >> 4) + body2) * highGain >> 15) + noise);
+            block[i] = block[i + 1] = out;
+        }
+    };
+    const bool bandPasses = bodies[0].mode == AtlasSvf::bandPass && bodies[1].mode == AtlasSvf::bandPass
+                            && bodies[2].mode == AtlasSvf::bandPass;
+    if (bandPasses)
+        run ([] (AtlasSvf& filter, int32_t x) { return filter.processAs<AtlasSvf::bandPass> (x); });
+    else
+        run ([] (AtlasSvf& filter, int32_t x) { return filter.process (x); });
+    e = pulses;
+    f = bodies;
+    random = state;
 }
 
 } // namespace tulvex::atlas

@@ -51,8 +51,11 @@ void renderWavetable (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
     const int32_t b = bank[(size_t) (2 + (d >> 16))];
     const int32_t weight = d & 0xFFFF;
 
-    renderHalfSteps (osc, sync, block, size,
-                     [&] (uint32_t phase) { return crossfade (atlasWave (a, phase), atlasWave (b, phase), weight); });
+    const uint8_t* first = atlasWaveStart (a);
+    const uint8_t* second = atlasWaveStart (b);
+    renderHalfSteps (osc, sync, block, size, [&] (uint32_t phase) {
+        return crossfade (atlasWaveAt (first, phase), atlasWaveAt (second, phase), weight);
+    });
 }
 
 void renderWaveMap (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* block, int size, uint32_t&) noexcept
@@ -65,10 +68,16 @@ void renderWaveMap (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t* b
     const int32_t wy = (y << 5) & 0xFFFF;
     const auto& top = atlasWaveMap[row];
     const auto& bottom = atlasWaveMap[row + 1];
+    // The four waves found once: the table holds bytes, which the compiler must assume the
+    // block's stores could change, so it would look them up again at every sample.
+    const uint8_t* topLeft = atlasWaveStart (top[column]);
+    const uint8_t* topRight = atlasWaveStart (top[column + 1]);
+    const uint8_t* bottomLeft = atlasWaveStart (bottom[column]);
+    const uint8_t* bottomRight = atlasWaveStart (bottom[column + 1]);
 
     renderHalfSteps (osc, sync, block, size, [&] (uint32_t phase) {
-        const int32_t upper = crossfade (atlasWave (top[column], phase), atlasWave (top[column + 1], phase), wx);
-        const int32_t lower = crossfade (atlasWave (bottom[column], phase), atlasWave (bottom[column + 1], phase), wx);
+        const int32_t upper = crossfade (atlasWaveAt (topLeft, phase), atlasWaveAt (topRight, phase), wx);
+        const int32_t lower = crossfade (atlasWaveAt (bottomLeft, phase), atlasWaveAt (bottomRight, phase), wx);
         return crossfade (upper, lower, wy);
     });
 }

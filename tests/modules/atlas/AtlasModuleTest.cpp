@@ -209,6 +209,63 @@ TEST (AtlasModule, InstancesAreIdenticalAndPrepareReplays)
     EXPECT_EQ (play (a), first);
 }
 
+// NaN and infinities on the control inputs read as 0 V and beyond +-100 V as +-100 V: the
+// output is the one those volts give, sample for sample.
+TEST (AtlasModule, NonFiniteAndHugeControlVoltsReadAsTheGuardSays)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float given, meant;
+    };
+    const Case cases[] { { nan, 0.0f }, { inf, 0.0f }, { -inf, 0.0f }, { 1.0e6f, 100.0f }, { -250.0f, -100.0f } };
+    const int ports[] { Atlas::pitchIn, Atlas::timbreIn, Atlas::colourIn, Atlas::fmIn, Atlas::modelIn };
+
+    for (const int port : ports)
+        for (const auto& c : cases)
+        {
+            const auto play = [port] (float volts) {
+                AtlasRig rig;
+                rig.set (".model", 20.0f);
+                rig.set (".fm", 0.5f);
+                return rig.play (3000, { { port, volts } });
+            };
+            const auto expected = play (c.meant);
+            EXPECT_GT (test::rms (expected, 0, 3000), 0.01) << port;
+            EXPECT_EQ (play (c.given), expected) << "port " << port << " given " << c.given;
+        }
+}
+
+// The host's block size changes nothing: the trigger edge, the resampler and the voice carry
+// across blocks (edges land on block boundaries too), at a rate where a host sample takes two
+// internal samples and at one where it takes a fraction.
+TEST (AtlasModule, OutputDoesNotDependOnTheBlockSize)
+{
+    const auto play = [] (double rate, int block) {
+        AtlasRig rig (rate, block);
+        rig.set (".model", 34.0f); // Kick, struck by the trigger
+        return rig.record (6000, [] (int port, int i) {
+            switch (port)
+            {
+                case Atlas::triggerIn: return i % 700 < 64 || i % 700 == 300 ? 5.0f : 0.0f;
+                case Atlas::pitchIn: return 0.5f * std::sin (0.002f * (float) i);
+                case Atlas::modelIn: return i > 4000 ? -0.5f : 0.0f; // two models on
+                case Atlas::colourIn: return (float) (i % 900) * 0.01f;
+                default: return 0.0f;
+            }
+        })[Atlas::out];
+    };
+
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        const auto whole = play (rate, 512);
+        EXPECT_GT (test::rms (whole, 0, 6000), 0.05) << rate;
+        for (const int block : { 1, 7, 64, 300 })
+            EXPECT_EQ (play (rate, block), whole) << rate << " Hz in blocks of " << block;
+    }
+}
+
 // Each model at extreme knobs with +-100 V, NaN and fast edges on every input but the
 // model's, for 10 s: finite and within +-5 V.
 class AtlasModelRobustness : public testing::TestWithParam<int>
