@@ -1,5 +1,7 @@
 #include "editor/RackLayerCache.h"
 
+#include "panels/PixelGrid.h"
+
 #include <cmath>
 
 namespace tulvex
@@ -32,6 +34,8 @@ void RackLayerCache::paint (juce::Graphics& g)
         layer.addTransform (juce::AffineTransform::scale (scale));
         if (paintUnder != nullptr)
             paintUnder (layer);
+        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
+        const ScopedPixelGrid grid (owner, scale);
         owner.paintEntireComponent (layer, true);
         valid.add (missing);
         lastRedraw = missing.getBounds();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tulvex
+{
+
+// A picture of a panel's face (what lies under its drifting colours and moving parts), kept at
+// the pixel scale and sub-pixel offset at which the panel lands in the layer that draws it, so a
+// redraw of the panel copies it in one go instead of painting gradients and textures again.
+// Outside such a layer (a snapshot, a drawer) the face is painted directly. Message thread only.
+class FaceCache
+{
+public:
+    // Draws what `paintFace` paints in `owner`'s coordinates. `lookChanged` drops the picture.
+    void draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
+               const std::function<void (juce::Graphics&)>& paintFace);
+
+    void clear() { picture = {}; }
+
+    // How often the picture was painted afresh.
+    int renders = 0;
+
+private:
+    juce::Image picture;
+    float scale = 0.0f;
+    juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
+    juce::Point<int> size;     // the owner's size the picture was painted at
+};
+
+} // namespace tulvex
