@@ -16,6 +16,7 @@ void RackLayerCache::paint (juce::Graphics& g)
     if (newScale != scale || image.getWidth() != width || image.getHeight() != height || image.getFormat() != format)
     {
         image = juce::Image (format, width, height, true, juce::SoftwareImageType());
+        under = {};
         valid.clear();
         scale = newScale;
     }
@@ -27,13 +28,27 @@ void RackLayerCache::paint (juce::Graphics& g)
     missing.subtract (valid);
     if (! missing.isEmpty())
     {
-        for (const auto& r : missing)
-            image.clear (r);
         juce::Graphics layer (image);
         layer.reduceClipRegion (missing);
-        layer.addTransform (juce::AffineTransform::scale (scale));
         if (paintUnder != nullptr)
-            paintUnder (layer);
+        {
+            // What lies under the component changes only with what invalidates everything.
+            if (! under.isValid() || under.getBounds() != image.getBounds())
+            {
+                under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false,
+                                     juce::SoftwareImageType());
+                juce::Graphics underGraphics (under);
+                underGraphics.addTransform (juce::AffineTransform::scale (scale));
+                paintUnder (underGraphics);
+            }
+            layer.drawImageAt (under, 0, 0);
+        }
+        else
+        {
+            for (const auto& r : missing)
+                image.clear (r);
+        }
+        layer.addTransform (juce::AffineTransform::scale (scale));
         // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
         const ScopedPixelGrid grid (owner, scale);
         owner.paintEntireComponent (layer, true);
@@ -49,7 +64,13 @@ void RackLayerCache::paint (juce::Graphics& g)
 bool RackLayerCache::invalidateAll()
 {
     valid.clear();
+    under = {};
     return true;
+}
+
+void RackLayerCache::invalidateComponent()
+{
+    valid.clear();
 }
 
 bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
@@ -64,6 +85,7 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
 void RackLayerCache::releaseResources()
 {
     image = {};
+    under = {};
     valid.clear();
 }
 

@@ -32,6 +32,11 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
         juce::Graphics pictureGraphics (picture);
         pictureGraphics.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         paintFace (pictureGraphics);
+        // 3 px corners and the antialiased edge lie within 3 units and 2 pixels of the bounds.
+        const auto inset = (int) std::ceil (3.0f * scale) + 2;
+        interiorArea = juce::Rectangle<int> (width - 1, height - 1).reduced (inset);
+        interior = interiorArea.isEmpty() ? juce::Image()
+                                          : picture.getClippedImage (interiorArea).convertedToFormat (juce::Image::RGB);
         ++renders;
     }
 
@@ -40,7 +45,27 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+    const auto drawPart = [&] (const juce::Image& part, juce::Rectangle<int> area) {
+        if (! area.isEmpty())
+            g.drawImageTransformed (part, juce::AffineTransform::translation ((float) area.getX() - offset.x,
+                                                                              (float) area.getY() - offset.y)
+                                              .scaled (1.0f / scale));
+    };
+    if (! interior.isValid())
+    {
+        drawPart (picture, picture.getBounds());
+        return;
+    }
+    drawPart (interior, interiorArea);
+    const auto whole = picture.getBounds();
+    for (const auto rim :
+         { whole.withBottom (interiorArea.getY()), whole.withTop (interiorArea.getBottom()),
+           whole.withTop (interiorArea.getY()).withBottom (interiorArea.getBottom()).withRight (interiorArea.getX()),
+           whole.withTop (interiorArea.getY())
+               .withBottom (interiorArea.getBottom())
+               .withLeft (interiorArea.getRight()) })
+        if (! rim.isEmpty())
+            drawPart (picture.getClippedImage (rim), rim);
 }
 
 } // namespace tulvex

@@ -24,6 +24,10 @@ public:
 
 private:
     juce::Image picture;
+    // The part of the picture inside the face's rounded edge, which is opaque, as an RGB image
+    // that goes to an RGB layer as a plain copy; only the rim around it is blended.
+    juce::Image interior;
+    juce::Rectangle<int> interiorArea;
     float scale = 0.0f;
     juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
     juce::Point<int> size;     // the owner's size the picture was painted at

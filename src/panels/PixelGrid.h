@@ -8,14 +8,15 @@ namespace tulvex
 
 // While a cached layer draws its component into an image at a known scale, with the
 // component's origin on the image's pixel (0, 0), the layer names itself here. A child of that
-// component can then draw images it made at the same scale onto whole pixels, as plain copies.
+// component (at any depth) can then draw images it made at the same scale onto whole pixels, as plain copies.
 // Message thread only.
 struct PixelGrid
 {
     const juce::Component* layer = nullptr;
     float scale = 0.0f; // image pixels per unit of the layer's coordinates
 
-    // Where a direct child of the layer lands in the image, when `child` is one; else nothing.
+    // Where a component inside the layer lands in the image (none when it is not inside the
+    // layer or something between them is transformed).
     std::optional<juce::Point<float>> originOf (const juce::Component& child) const;
 };
 
