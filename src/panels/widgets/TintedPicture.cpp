@@ -3,6 +3,7 @@
 #include "panels/PixelGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tulvex
 {
@@ -79,7 +80,7 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         for (int c = 0; c < 4; ++c)
             weight[(size_t) t][(size_t) c] = bytes[c];
     }
-    const auto alphaByte = (int) juce::PixelARGB::indexA;
+    constexpr int alphaByte = juce::PixelARGB::indexA;
 
     for (int y = 0; y < out.height; ++y)
     {
@@ -91,6 +92,11 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         for (int x = 0; x < out.width * 4; x += 4)
         {
             const int alpha = b[x + alphaByte];
+            if (alpha == 0)
+            {
+                std::memset (o + x, 0, 4);
+                continue;
+            }
             for (int c = 0; c < 4; ++c)
             {
                 if (c == alphaByte)
@@ -98,11 +104,12 @@ void TintedPicture::compose (const Tints& tints, int numTints)
                     o[x + c] = (juce::uint8) alpha;
                     continue;
                 }
-                int sum = 0;
+                const int base = b[x + c];
+                int sum = base * 255 + 127;
                 for (int t = 0; t < numTints; ++t)
-                    sum += ((int) w[(size_t) t][x + c] - (int) b[x + c]) * weight[(size_t) t][(size_t) c];
-                const auto value = (int) b[x + c] + (sum >= 0 ? (sum + 127) / 255 : -((-sum + 127) / 255));
-                o[x + c] = (juce::uint8) juce::jlimit (0, alpha, value);
+                    sum += ((int) w[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
+                // The parts round on their own, so the sum may stray just outside 0..alpha.
+                o[x + c] = (juce::uint8) juce::jlimit (0, alpha, sum >= 0 ? sum / 255 : 0);
             }
         }
     }
