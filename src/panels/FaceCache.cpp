@@ -1,5 +1,7 @@
 #include "panels/FaceCache.h"
 
+#include "panels/AuroraDrift.h"
+#include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
 
 #include <cmath>
@@ -10,7 +12,11 @@ namespace tulvex
 void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
                       const std::function<void (juce::Graphics&)>& paintFace)
 {
-    const auto origin = activePixelGrid.originOf (owner);
+    // The picture pays only where the rack is drawn again and again without a change of face:
+    // while the Aurora finish drifts. Elsewhere a first paint would cost more with it.
+    if (currentFinish != auroraFinish)
+        clear();
+    const auto origin = currentFinish == auroraFinish ? activePixelGrid.originOf (owner) : std::nullopt;
     if (! origin.has_value())
     {
         paintFace (g);

@@ -34,10 +34,16 @@ TEST (FaceCache, CopiedFaceMatchesThePaintedFaceAndFollowsTheFinish)
         EXPECT_EQ (panel.faceCache.renders, rendersBefore + 1) << scale;
     }
 
-    // Another finish: the next paint at the same scale shows it.
+    // Another finish is painted directly; back to Aurora, the picture is painted afresh.
     paintLayer (layer, 0.63f, true);
+    const auto rendersBefore = panel.faceCache.renders;
     tulvex::applyPanelFinish (2);
-    expectAlike (paintLayer (layer, 0.63f, false), paintLayer (layer, 0.63f, true), "new finish");
+    expectAlike (paintLayer (layer, 0.63f, false), paintLayer (layer, 0.63f, true), "other finish");
+    EXPECT_EQ (panel.faceCache.renders, rendersBefore);
+    tulvex::applyPanelFinish (5);
+    tulvex::lookColours.faceTop = juce::Colour (0xff403020); // a face colour alone changes the look too
+    expectAlike (paintLayer (layer, 0.63f, false), paintLayer (layer, 0.63f, true), "back to Aurora");
+    EXPECT_EQ (panel.faceCache.renders, rendersBefore + 1);
 
     tulvex::applyPanelFinish (savedFinish);
 }

@@ -1,5 +1,7 @@
 #include "panels/widgets/TintedPicture.h"
 
+#include "panels/AuroraDrift.h"
+#include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
 
 #include <cmath>
@@ -11,7 +13,9 @@ namespace tulvex
 void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints,
                           int numTints, const Painter& paint)
 {
-    const auto origin = activePixelGrid.originOf (owner);
+    if (currentFinish != auroraFinish)
+        clear();
+    const auto origin = currentFinish == auroraFinish ? activePixelGrid.originOf (owner) : std::nullopt;
     if (! origin.has_value())
     {
         paint (g, tints);
@@ -38,6 +42,16 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (composed, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+}
+
+void TintedPicture::clear()
+{
+    if (! partsValid && ! composed.isValid())
+        return;
+    for (auto& part : parts)
+        part = {};
+    composed = {};
+    partsValid = composedValid = false;
 }
 
 void TintedPicture::drawParts (const Painter& paint, int numTints)

@@ -21,11 +21,14 @@ public:
     using Painter = std::function<void (juce::Graphics&, const Tints&)>;
 
     // `shape` stands for everything but the tints that the drawing depends on (size, value,
-    // hints): a new shape draws the parts again. A composed drawing may differ from one drawn
-    // directly by a few levels where shapes overlap with partial coverage, so inside a grid the
-    // widget is always composed and looks the same from paint to paint.
+    // hints): a new shape draws the parts again. The parts are kept only while the tints drift
+    // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
+    // drawing may differ from one drawn directly by a few levels where shapes overlap with
+    // partial coverage, so while it drifts a widget inside a grid is always composed.
     void draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints, int numTints,
                const Painter& paint);
+
+    void clear();
 
     // How often the parts were drawn, and how often a set of tints was composed from them.
     int partDraws = 0;
