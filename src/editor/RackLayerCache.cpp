@@ -3,6 +3,7 @@
 #include "panels/PixelGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tulvex
 {
@@ -41,7 +42,13 @@ void RackLayerCache::paint (juce::Graphics& g)
                 underGraphics.addTransform (juce::AffineTransform::scale (scale));
                 paintUnder (underGraphics);
             }
-            layer.drawImageAt (under, 0, 0);
+            // A row copy: the renderer would walk the whole image's rows for the clip.
+            const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
+            for (const auto& r : missing)
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    std::memcpy (to.getPixelPointer (r.getX(), y), from.getPixelPointer (r.getX(), y),
+                                 (size_t) (r.getWidth() * to.pixelStride));
         }
         else
         {
