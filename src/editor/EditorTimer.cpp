@@ -57,7 +57,9 @@ void TulvexEditor::timerCallback()
         if (tulvex::auroraStepVisible (auroraDrawn, now))
         {
             auroraDrawn = now;
-            repaintRack();
+            // Only the panels' own drawing changes: the rack background under them is kept.
+            rackLayerCache->invalidateComponent();
+            content.repaint();
         }
     }
 }

@@ -1,6 +1,9 @@
 #include "editor/RackLayerCache.h"
 
+#include "panels/PixelGrid.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace tulvex
 {
@@ -14,6 +17,7 @@ void RackLayerCache::paint (juce::Graphics& g)
     if (newScale != scale || image.getWidth() != width || image.getHeight() != height || image.getFormat() != format)
     {
         image = juce::Image (format, width, height, true, juce::SoftwareImageType());
+        under = {};
         valid.clear();
         scale = newScale;
     }
@@ -25,13 +29,35 @@ void RackLayerCache::paint (juce::Graphics& g)
     missing.subtract (valid);
     if (! missing.isEmpty())
     {
-        for (const auto& r : missing)
-            image.clear (r);
         juce::Graphics layer (image);
         layer.reduceClipRegion (missing);
-        layer.addTransform (juce::AffineTransform::scale (scale));
         if (paintUnder != nullptr)
-            paintUnder (layer);
+        {
+            // What lies under the component changes only with what invalidates everything.
+            if (! under.isValid() || under.getBounds() != image.getBounds())
+            {
+                under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false,
+                                     juce::SoftwareImageType());
+                juce::Graphics underGraphics (under);
+                underGraphics.addTransform (juce::AffineTransform::scale (scale));
+                paintUnder (underGraphics);
+            }
+            // A row copy: the renderer would walk the whole image's rows for the clip.
+            const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
+            for (const auto& r : missing)
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    std::memcpy (to.getPixelPointer (r.getX(), y), from.getPixelPointer (r.getX(), y),
+                                 (size_t) (r.getWidth() * to.pixelStride));
+        }
+        else
+        {
+            for (const auto& r : missing)
+                image.clear (r);
+        }
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
+        const ScopedPixelGrid grid (owner, scale);
         owner.paintEntireComponent (layer, true);
         valid.add (missing);
         lastRedraw = missing.getBounds();
@@ -45,9 +71,17 @@ void RackLayerCache::paint (juce::Graphics& g)
 bool RackLayerCache::invalidateAll()
 {
     valid.clear();
+    under = {};
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
     return true;
+}
+
+void RackLayerCache::invalidateComponent()
+{
+    valid.clear();
+    if (onChange != nullptr)
+        onChange (owner.getLocalBounds());
 }
 
 bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
@@ -64,6 +98,7 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
 void RackLayerCache::releaseResources()
 {
     image = {};
+    under = {};
     valid.clear();
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());

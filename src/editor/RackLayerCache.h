@@ -21,6 +21,10 @@ public:
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
 
+    // Marks all of the component out of date but keeps what lies under it: for a change of the
+    // component's own drawing only (the Aurora drift). The component is repainted by its parent.
+    void invalidateComponent();
+
     // What lies under the component, drawn first into the image in the component's coordinates.
     // When set it must cover the component with opaque colour: the image then keeps no alpha and
     // goes to the screen as a plain copy, and the component can be marked opaque so what lies
@@ -38,6 +42,7 @@ public:
 private:
     juce::Component& owner;
     juce::Image image;
+    juce::Image under;              // paintUnder's drawing at the image's size, until everything is invalidated
     juce::RectangleList<int> valid; // image pixels that show the component as it is
     float scale = 0.0f;
 };

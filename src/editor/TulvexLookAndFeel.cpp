@@ -1,6 +1,8 @@
 #include "editor/TulvexLookAndFeel.h"
 
 #include "panels/LookColours.h"
+#include "panels/widgets/RClickSlider.h"
+#include "panels/widgets/ShapeKey.h"
 
 namespace tulvex
 {
@@ -83,6 +85,29 @@ juce::Colour TulvexLookAndFeel::capColourForRole (const juce::var& role)
 void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float startAngle, float endAngle, juce::Slider& slider)
 {
+    const auto cap = capColourForRole (slider.getProperties()["caprole"]);
+    const auto pointer = cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white;
+    const TintedPicture::Tints tints { cap, lookColours.line, pointer };
+    const auto paint = [=] (juce::Graphics& pg, const TintedPicture::Tints& t) {
+        paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], t[2]);
+    };
+    auto* knob = dynamic_cast<RClickSlider*> (&slider);
+    if (knob == nullptr)
+    {
+        paint (g, tints);
+        return;
+    }
+    // The Aurora drift recolours the cap, the scale and the pointer of every knob: the knob is
+    // composed from its kept parts instead of being drawn again.
+    const auto shape = shapeKey ({ (float) x, (float) y, (float) width, (float) height, sliderPos, startAngle, endAngle,
+                                   finishAmount, (float) finishRevision });
+    knob->picture.draw (g, slider, shape, tints, 3, paint);
+}
+
+void TulvexLookAndFeel::paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                   float startAngle, float endAngle, juce::Colour cap, juce::Colour line,
+                                   juce::Colour pointer)
+{
     const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
     const auto r =
         0.5f * juce::jmin (juce::jmax (0.0f, (float) width - 4.0f), juce::jmax (0.0f, (float) height - 4.0f));
@@ -92,14 +117,13 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         return juce::Point<float> (cx + radius * std::sin (angle), cy - radius * std::cos (angle));
     };
 
-    g.setColour (lookColours.line);
+    g.setColour (line);
     for (int i = 0; i <= 10; ++i)
     {
         const auto angle = startAngle + ((float) i / 10.0f) * (endAngle - startAngle);
         g.drawLine ({ pointAt (angle, 0.93f * r), pointAt (angle, r) }, (i % 5 == 0) ? 1.4f : 1.0f);
     }
 
-    const auto cap = capColourForRole (slider.getProperties()["caprole"]);
     const auto bodyRadius = 0.8f * r;
 
     for (int k = 4; k >= 1; --k)
@@ -136,7 +160,7 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.drawEllipse (cx - q, cy - q, 2.0f * q, 2.0f * q, 1.0f);
 
     const auto pointerAngle = startAngle + sliderPos * (endAngle - startAngle);
-    g.setColour (cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white);
+    g.setColour (pointer);
     g.drawLine ({ pointAt (pointerAngle, 0.15f * q), pointAt (pointerAngle, 0.95f * bodyRadius) }, 2.4f);
 }
 

@@ -34,6 +34,10 @@ public:
     // The cap colour of a knob's "caprole" property (0 or absent knobCap, 1 warmCap,
     // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).
     static juce::Colour capColourForRole (const juce::var& role);
+
+    // The knob as drawRotarySlider draws it, with its cap, scale and pointer colours given.
+    static void paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                           float endAngle, juce::Colour cap, juce::Colour line, juce::Colour pointer);
 };
 
 } // namespace tulvex

@@ -37,7 +37,41 @@ const juce::Image& PanelBase::finishTexture()
     return texture;
 }
 
+PanelBase::FaceLook PanelBase::currentFaceLook() const
+{
+    const auto& c = lookColours;
+    return { finishRevision, c.faceTop, c.faceBottom,   c.faceEdge,     c.ink,        c.dimInk,
+             title,          subtitle,  instanceLetter, hasPresetBox(), showMakerName };
+}
+
 void PanelBase::paint (juce::Graphics& g)
+{
+    // The face uses none of the colours the Aurora finish drifts, so its picture outlives a drift
+    // step; the preset box, the panel's details and its widgets are drawn over it every time.
+    const auto look = currentFaceLook();
+    const auto lookChanged = ! (look == faceLook);
+    faceLook = look;
+    faceCache.draw (g, *this, lookChanged, [this] (juce::Graphics& face) { paintFace (face); });
+
+    if (title.isNotEmpty() && hasPresetBox())
+        paintPresetBox (g);
+
+    paintPanel (g);
+
+    if (animBadge)
+    {
+        const auto bounds = getLocalBounds().toFloat();
+        g.setColour (lookColours.accent.withAlpha (0.95f));
+        g.drawRoundedRectangle (bounds.reduced (3.0f), 5.0f, 2.0f);
+        const juce::Rectangle<int> badge (getWidth() - 66, 30, 54, 14);
+        g.fillRoundedRectangle (badge.toFloat(), 3.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.78f));
+        g.setFont (juce::Font (8.0f, juce::Font::bold));
+        g.drawText ("ANIM", badge, juce::Justification::centred, false);
+    }
+}
+
+void PanelBase::paintFace (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto bounds = getLocalBounds().toFloat();
@@ -62,31 +96,17 @@ void PanelBase::paint (juce::Graphics& g)
     drawPanelScrew (g, 11.0f, h - 11.0f);
     drawPanelScrew (g, w - 11.0f, h - 11.0f);
 
-    if (title.isNotEmpty())
+    if (title.isEmpty())
+        return;
+    // The header's text stops short of the preset box, and the maker line sits at the foot: the
+    // box drawn after the face covers neither.
+    paintHeader (g);
+    if (showMakerName)
     {
-        paintHeader (g);
-        if (hasPresetBox())
-            paintPresetBox (g);
-        if (showMakerName)
-        {
-            g.setColour (lookColours.dimInk);
-            g.setFont (juce::Font (6.5f).withExtraKerningFactor (0.12f));
-            g.drawText ("TARNWELL", juce::Rectangle<int> (0, getHeight() - 13, getWidth(), 8),
-                        juce::Justification::centred, false);
-        }
-    }
-
-    paintPanel (g);
-
-    if (animBadge)
-    {
-        g.setColour (lookColours.accent.withAlpha (0.95f));
-        g.drawRoundedRectangle (bounds.reduced (3.0f), 5.0f, 2.0f);
-        const juce::Rectangle<int> badge (getWidth() - 66, 30, 54, 14);
-        g.fillRoundedRectangle (badge.toFloat(), 3.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.78f));
-        g.setFont (juce::Font (8.0f, juce::Font::bold));
-        g.drawText ("ANIM", badge, juce::Justification::centred, false);
+        g.setColour (lookColours.dimInk);
+        g.setFont (juce::Font (6.5f).withExtraKerningFactor (0.12f));
+        g.drawText ("TARNWELL", juce::Rectangle<int> (0, getHeight() - 13, getWidth(), 8), juce::Justification::centred,
+                    false);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/FaceCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -53,13 +55,35 @@ public:
     bool showMakerName = true;
     bool animBadge = false;
 
+    // The picture of the face (gradient, texture, vignette, edge, screws, header and maker line).
+    FaceCache faceCache;
+
 private:
+    // What the face's picture depends on.
+    struct FaceLook
+    {
+        int revision = -1;
+        juce::Colour top, bottom, edge, ink, dimInk;
+        juce::String title, subtitle, letter;
+        bool presetBox = false, makerName = false;
+
+        bool operator== (const FaceLook& o) const
+        {
+            return revision == o.revision && top == o.top && bottom == o.bottom && edge == o.edge && ink == o.ink
+                   && dimInk == o.dimInk && title == o.title && subtitle == o.subtitle && letter == o.letter
+                   && presetBox == o.presetBox && makerName == o.makerName;
+        }
+    };
+
     bool hasPresetBox() const { return onPresetMenu != nullptr; }
+    FaceLook currentFaceLook() const;
+    void paintFace (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
     void paintPresetBox (juce::Graphics& g);
 
     juce::Image texture;
     int textureGeneration = -1;
+    FaceLook faceLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelBase)
 };

@@ -2,6 +2,7 @@
 
 #include "panels/LookColours.h"
 #include "panels/widgets/CablePlug.h"
+#include "panels/widgets/ShapeKey.h"
 
 #include <cmath>
 
@@ -72,9 +73,8 @@ void Jack::paintAudioNut (juce::Graphics& g, float cx) const
     g.fillEllipse (cx - 3.2f, 9.8f, 6.4f, 6.4f);
 }
 
-void Jack::paintRoundSocket (juce::Graphics& g, float cx) const
+void Jack::paintRoundSocket (juce::Graphics& g, float cx, juce::Colour k) const
 {
-    const auto k = kind == 2 ? lookColours.gateColour : lookColours.cvColour;
     const juce::Rectangle<float> socket (cx - 10.0f, 3.0f, 20.0f, 20.0f);
     if (isOutput != 0)
     {
@@ -97,13 +97,24 @@ void Jack::paintRoundSocket (juce::Graphics& g, float cx) const
 
 void Jack::paint (juce::Graphics& g)
 {
+    const auto hints = host != nullptr && host->shouldShowHints();
+    const auto socketColour = kind == 2 ? lookColours.gateColour : lookColours.cvColour;
+    const auto shape = shapeKey ({ (float) getWidth(), (float) getHeight(), (float) kind, (float) isOutput,
+                                   hints ? 1.0f : 0.0f, (float) finishRevision });
+    picture.draw (
+        g, *this, shape, { socketColour }, kind == 1 ? 0 : 1,
+        [this, hints] (juce::Graphics& pg, const TintedPicture::Tints& tints) { paintJack (pg, tints[0], hints); });
+}
+
+void Jack::paintJack (juce::Graphics& g, juce::Colour socketColour, bool hints) const
+{
     const auto cx = (float) getWidth() / 2.0f;
     if (kind == 1)
         paintAudioNut (g, cx);
     else
-        paintRoundSocket (g, cx);
+        paintRoundSocket (g, cx, socketColour);
 
-    if (host != nullptr && host->shouldShowHints())
+    if (hints)
         drawCablePlug (g, plugPoint(), isOutput != 0, 1.0f);
 
     g.setColour (lookColours.dimInk);

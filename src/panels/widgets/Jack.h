@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/widgets/CableHost.h"
+#include "panels/widgets/TintedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,10 +31,13 @@ public:
     int isOutput;    // 1 output, 0 input
     int kind;        // 0 CV, 1 audio, 2 gate
     juce::String label;
+    TintedPicture picture; // CV and gate sockets take the drifting colours as tints
 
 private:
+    void paintJack (juce::Graphics& g, juce::Colour socketColour, bool hints) const;
     void paintAudioNut (juce::Graphics& g, float cx) const;
-    void paintRoundSocket (juce::Graphics& g, float cx) const;
+    void paintRoundSocket (juce::Graphics& g, float cx, juce::Colour k) const;
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Jack)
 };

@@ -2,6 +2,7 @@
 
 #include "panels/LookColours.h"
 #include "panels/widgets/FormatKnobValue.h"
+#include "panels/widgets/ShapeKey.h"
 
 #include <cmath>
 
@@ -49,9 +50,20 @@ void LabeledKnob::paint (juce::Graphics& g)
 {
     if (parameter == nullptr)
         return;
-
+    // The numbers are text in the ink: a rack redraw copies them instead of setting the type.
+    const auto lockRing = showsLockRing (tree, parameterId);
     const auto knob = slider.getBounds().toFloat();
-    if (showsLockRing (tree, parameterId))
+    const auto shape = shapeKey ({ (float) getWidth(), (float) getHeight(), knob.getX(), knob.getY(), knob.getWidth(),
+                                   lockRing ? 1.0f : 0.0f, (float) finishRevision });
+    scalePicture.draw (g, *this, shape, {}, 0, [this, lockRing] (juce::Graphics& pg, const TintedPicture::Tints&) {
+        paintScale (pg, lockRing);
+    });
+}
+
+void LabeledKnob::paintScale (juce::Graphics& g, bool lockRing) const
+{
+    const auto knob = slider.getBounds().toFloat();
+    if (lockRing)
     {
         g.setColour (lockRingColour);
         g.drawEllipse (knob.expanded (3.0f), 1.6f);

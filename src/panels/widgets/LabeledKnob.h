@@ -29,8 +29,11 @@ public:
     std::unique_ptr<SliderAttachment> attachment;
     juce::AudioProcessorValueTreeState& tree;
     juce::RangedAudioParameter* parameter = nullptr; // null when the tree has no such ID
+    TintedPicture scalePicture;                      // the lock ring and scale numbers, untinted
 
 private:
+    void paintScale (juce::Graphics& g, bool lockRing) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
 };
 

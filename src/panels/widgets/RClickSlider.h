@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/widgets/TintedPicture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 
@@ -24,6 +26,7 @@ public:
     juce::RangedAudioParameter* parameter = nullptr; // not owned; may be null
     bool rightClickActive = false;                   // the current press went to onRightClick
     bool leftHeld = false;                           // the current press was a left press
+    TintedPicture picture;                           // the dial, kept by the look-and-feel
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RClickSlider)

@@ -1,0 +1,77 @@
+#include "panels/FaceCache.h"
+
+#include "panels/AuroraDrift.h"
+#include "panels/LookColours.h"
+#include "panels/PixelGrid.h"
+
+#include <cmath>
+
+namespace tulvex
+{
+
+void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
+                      const std::function<void (juce::Graphics&)>& paintFace)
+{
+    // The picture pays only where the rack is drawn again and again without a change of face:
+    // while the Aurora finish drifts. Elsewhere a first paint would cost more with it.
+    if (currentFinish != auroraFinish)
+        clear();
+    const auto origin = currentFinish == auroraFinish ? activePixelGrid.originOf (owner) : std::nullopt;
+    if (! origin.has_value())
+    {
+        paintFace (g);
+        return;
+    }
+
+    const auto newScale = activePixelGrid.scale;
+    const juce::Point<float> newOffset (origin->x - std::floor (origin->x), origin->y - std::floor (origin->y));
+    const juce::Point<int> newSize (owner.getWidth(), owner.getHeight());
+    if (lookChanged || ! picture.isValid() || newScale != scale || newOffset != offset || newSize != size)
+    {
+        scale = newScale;
+        offset = newOffset;
+        size = newSize;
+        const auto width = (int) std::ceil (offset.x + (float) size.x * scale) + 1;
+        const auto height = (int) std::ceil (offset.y + (float) size.y * scale) + 1;
+        picture = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true,
+                               juce::SoftwareImageType());
+        juce::Graphics pictureGraphics (picture);
+        pictureGraphics.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+        paintFace (pictureGraphics);
+        // 3 px corners and the antialiased edge lie within 3 units and 2 pixels of the bounds.
+        const auto inset = (int) std::ceil (3.0f * scale) + 2;
+        interiorArea = juce::Rectangle<int> (width - 1, height - 1).reduced (inset);
+        interior = interiorArea.isEmpty() ? juce::Image()
+                                          : picture.getClippedImage (interiorArea).convertedToFormat (juce::Image::RGB);
+        ++renders;
+    }
+
+    // Back through the inverse transform, the picture's pixels fall on whole pixels of the layer.
+    // An image is drawn at the current colour's opacity, whatever was drawn before it.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto drawPart = [&] (const juce::Image& part, juce::Rectangle<int> area) {
+        if (! area.isEmpty())
+            g.drawImageTransformed (part, juce::AffineTransform::translation ((float) area.getX() - offset.x,
+                                                                              (float) area.getY() - offset.y)
+                                              .scaled (1.0f / scale));
+    };
+    if (! interior.isValid())
+    {
+        drawPart (picture, picture.getBounds());
+        return;
+    }
+    drawPart (interior, interiorArea);
+    const auto whole = picture.getBounds();
+    for (const auto rim :
+         { whole.withBottom (interiorArea.getY()), whole.withTop (interiorArea.getBottom()),
+           whole.withTop (interiorArea.getY()).withBottom (interiorArea.getBottom()).withRight (interiorArea.getX()),
+           whole.withTop (interiorArea.getY())
+               .withBottom (interiorArea.getBottom())
+               .withLeft (interiorArea.getRight()) })
+        if (! rim.isEmpty())
+            drawPart (picture.getClippedImage (rim), rim);
+}
+
+} // namespace tulvex

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tulvex
+{
+
+// A picture of a panel's face (what lies under its drifting colours and moving parts), kept at
+// the pixel scale and sub-pixel offset at which the panel lands in the layer that draws it, so a
+// redraw of the panel copies it in one go instead of painting gradients and textures again.
+// It is kept while the Aurora finish is current; with other finishes and outside such a layer
+// (a snapshot, a drawer) the face is painted directly. Message thread only.
+class FaceCache
+{
+public:
+    // Draws what `paintFace` paints in `owner`'s coordinates. `lookChanged` drops the picture.
+    void draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
+               const std::function<void (juce::Graphics&)>& paintFace);
+
+    void clear()
+    {
+        picture = {};
+        interior = {};
+    }
+
+    // How often the picture was painted afresh.
+    int renders = 0;
+
+private:
+    juce::Image picture;
+    // The part of the picture inside the face's rounded edge, which is opaque, as an RGB image
+    // that goes to an RGB layer as a plain copy; only the rim around it is blended.
+    juce::Image interior;
+    juce::Rectangle<int> interiorArea;
+    float scale = 0.0f;
+    juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
+    juce::Point<int> size;     // the owner's size the picture was painted at
+};
+
+} // namespace tulvex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <functional>
+
+namespace tulvex
+{
+
+// A widget's drawing kept at the pixel scale of the layer it is drawn into, as a sum of parts:
+// one drawn with every tint black and one per tint drawn with that tint white. Blending is linear
+// in each colour channel, so the drawing for any set of tints is that sum weighted by the tints'
+// channels, and a new set (the Aurora drift) is composed without drawing again. Outside a pixel
+// grid the widget is drawn directly. Message thread only.
+class TintedPicture
+{
+public:
+    static constexpr int maxTints = 3;
+    using Tints = std::array<juce::Colour, maxTints>;
+    // Draws the widget in its own coordinates with the given tints (opaque colours).
+    using Painter = std::function<void (juce::Graphics&, const Tints&)>;
+
+    // `shape` stands for everything but the tints that the drawing depends on (size, value,
+    // hints): a new shape draws the parts again. The parts are kept only while the tints drift
+    // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
+    // drawing may differ from one drawn directly by a few levels where shapes overlap with
+    // partial coverage, so while it drifts a widget inside a grid is always composed.
+    void draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints, int numTints,
+               const Painter& paint);
+
+    void clear();
+
+    // How often the parts were drawn, and how often a set of tints was composed from them.
+    int partDraws = 0;
+    int compositions = 0;
+
+private:
+    void drawParts (const Painter& paint, int numTints);
+    void compose (const Tints& tints, int numTints);
+
+    std::array<juce::Image, maxTints + 1> parts;
+    juce::Image composed;
+    Tints composedTints {};
+    juce::uint64 partsShape = 0;
+    float scale = 0.0f;
+    juce::Point<float> offset;
+    juce::Point<int> size;
+    bool partsValid = false, composedValid = false;
+};
+
+} // namespace tulvex

@@ -1,0 +1,84 @@
+// Knobs and CV jacks in the rack layer are composed from kept parts when the Aurora drift
+// recolours them: they must look as when drawn directly, follow every colour change at once, and
+// draw their parts again only when their shape changes.
+
+#include "editor/TulvexLookAndFeel.h"
+#include "panels/AuroraDrift.h"
+#include "panels/LayerPaint.h"
+#include "panels/LookColours.h"
+#include "panels/widgets/Jack.h"
+#include "panels/widgets/RClickSlider.h"
+
+#include <gtest/gtest.h>
+
+using tulvex::test::differenceOf;
+using tulvex::test::paintLayer;
+
+namespace
+{
+struct TintedWidgets : ::testing::Test
+{
+    void SetUp() override
+    {
+        savedFinish = tulvex::currentFinish;
+        tulvex::applyPanelFinish (tulvex::auroraFinish);
+        lookAndFeel.applyColours();
+        layer.setLookAndFeel (&lookAndFeel);
+        layer.setSize (200, 120);
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (0.3);
+        knob.setBounds (13, 17, 56, 56);
+        layer.addAndMakeVisible (knob);
+        jack.setTopLeftPosition (111, 23);
+        layer.addAndMakeVisible (jack);
+    }
+    void TearDown() override
+    {
+        layer.setLookAndFeel (nullptr);
+        tulvex::applyPanelFinish (savedFinish);
+    }
+
+    int savedFinish = 0;
+    tulvex::TulvexLookAndFeel lookAndFeel;
+    juce::Component layer;
+    tulvex::RClickSlider knob;
+    tulvex::Jack jack { nullptr, 0, 0, false, 0, "CV" };
+};
+} // namespace
+
+TEST_F (TintedWidgets, ComposedWidgetsFollowTheDriftAsDrawnDirectly)
+{
+    constexpr float scale = 0.63f;
+    paintLayer (layer, scale, true);
+    const auto knobParts = knob.picture.partDraws, jackParts = jack.picture.partDraws;
+    EXPECT_GE (knobParts, 1);
+
+    for (int step = 0; step < 6; ++step)
+    {
+        for (int tick = 0; tick < 40; ++tick)
+            tulvex::advanceAuroraColours();
+        const auto composed = paintLayer (layer, scale, true);
+        const auto direct = paintLayer (layer, scale, false);
+        // Blending rounds each part down on its own: a few levels where shapes overlap partly.
+        const auto d = differenceOf (composed, direct);
+        EXPECT_LE (d.largest, 6) << "step " << step;
+        EXPECT_LT (d.shareAbove2, 0.01) << "step " << step;
+    }
+    // Colours alone never draw the parts again.
+    EXPECT_EQ (knob.picture.partDraws, knobParts);
+    EXPECT_EQ (jack.picture.partDraws, jackParts);
+    EXPECT_GE (knob.picture.compositions, 6);
+
+    // The cap's middle shows the live cap colour (the body's gradient passes it near the centre,
+    // under the darker inner cap): compare with the knob drawn directly, not with the old colours.
+    tulvex::lookColours.knobCap = juce::Colour (0xffd04040);
+    const auto red = paintLayer (layer, scale, true);
+    EXPECT_LE (differenceOf (red, paintLayer (layer, scale, false)).largest, 6);
+
+    // A turned knob draws its parts again.
+    knob.setValue (0.8);
+    EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
+    EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
+}
