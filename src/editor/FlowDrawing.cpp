@@ -26,6 +26,14 @@ juce::Point<float> unitDirection (const CableCurve& curve, float from, float to)
     return d / juce::jmax (d.getDistanceFromOrigin(), 0.001f);
 }
 
+// The box around points. (A union of point-sized rectangles would keep only the first: JUCE
+// takes a rectangle without width or height as empty.)
+template <size_t n>
+juce::Rectangle<float> boxAround (const std::array<juce::Point<float>, n>& points)
+{
+    return juce::Rectangle<float>::findAreaContainingPoints (points.data(), (int) n);
+}
+
 bool sameJack (const Cable& a, const Cable& b, bool atSource)
 {
     return atSource ? a.srcModule == b.srcModule && a.srcPort == b.srcPort
@@ -136,13 +144,10 @@ std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float 
     for (size_t i = 0; i < band.size(); ++i)
     {
         const auto from = t0 + piece * (float) i;
-        auto box = juce::Rectangle<float> (curve.at (from), curve.at (from + piece));
-        for (int k = 1; k < 4; ++k)
-        {
-            const auto p = curve.at (from + piece * (float) k / 4.0f);
-            box = box.getUnion (juce::Rectangle<float> (p, p));
-        }
-        band[i] = box.expanded (margin + 1.5f);
+        std::array<juce::Point<float>, 5> points;
+        for (size_t k = 0; k < points.size(); ++k)
+            points[k] = curve.at (from + piece * (float) k / 4.0f);
+        band[i] = boxAround (points).expanded (margin + 1.5f);
     }
     return band;
 }
@@ -161,13 +166,10 @@ void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0
 
 juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
 {
-    juce::Rectangle<float> box;
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto point = curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
-        box = i == 0 ? juce::Rectangle<float> (point, point) : box.getUnion (juce::Rectangle<float> (point, point));
-    }
-    return box.expanded (pulseMargin);
+    std::array<juce::Point<float>, 5> points;
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
+    return boxAround (points).expanded (pulseMargin);
 }
 
 juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)

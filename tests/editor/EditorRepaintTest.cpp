@@ -160,7 +160,7 @@ TEST (EditorRepaint, RepaintedAreasAddUpToAFullRepaint)
     {
         int finish, flowMode;
     };
-    for (const auto c : { Case { 4, 1 }, Case { 4, 2 }, Case { auroraFinish, 0 } })
+    for (const auto c : { Case { 4, 1 }, Case { 4, 2 }, Case { auroraFinish, 0 }, Case { auroraFinish, 1 } })
     {
         TulvexProcessor processor;
         preparePlaying (processor, c.finish, c.flowMode);

@@ -666,3 +666,47 @@ TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// The areas a tick repaints hold every point a mark covered: a pulse's whole stroke (five points
+// over a twentieth of the cable, 7 px wide at most) and each band piece's whole stretch of curve.
+// Long, level and steep cables, where a piece's ends alone do not bound it.
+TEST (FlowDisplay, ChangedAreasHoldEveryPointOfTheMarksThatMoved)
+{
+    struct Case
+    {
+        juce::Point<float> a, b;
+    };
+    const Case cases[] = { { { 20.0f, 100.0f }, { 980.0f, 100.0f } },
+                           { { 20.0f, 40.0f }, { 900.0f, 500.0f } },
+                           { { 500.0f, 20.0f }, { 520.0f, 600.0f } } };
+    for (const auto& c : cases)
+    {
+        const auto curve = cableCurve (c.a, c.b, 1000.0f);
+        const auto inside = [] (const juce::RectangleList<int>& areas, juce::Point<float> p, float reach) {
+            return areas.containsRectangle (
+                juce::Rectangle<float> (p.x - reach, p.y - reach, 2.0f * reach, 2.0f * reach)
+                    .getSmallestIntegerContainer());
+        };
+        for (const auto p : { 0.3f, 0.55f, 0.98f })
+        {
+            FlowMarks before, after;
+            before.pulses = { p };
+            juce::RectangleList<int> areas;
+            addChangedFlowAreas (before, after, curve, areas);
+            for (int i = 0; i <= 40; ++i)
+            {
+                const auto t = juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.05f * (float) i / 40.0f);
+                EXPECT_TRUE (inside (areas, curve.at (t), 3.5f)) << "pulse at " << p << ", t " << t;
+            }
+        }
+        const auto band = curveBand (curve, 0.0f, 1.0f, 2.0f);
+        juce::RectangleList<int> bandAreas;
+        for (const auto& box : band)
+            bandAreas.add (box.getSmallestIntegerContainer());
+        for (int i = 0; i <= 400; ++i)
+            EXPECT_TRUE (inside (bandAreas, curve.at ((float) i / 400.0f), 2.0f)) << "band, t " << (float) i / 400.0f;
+    }
+}
+} // namespace tulvex::test
