@@ -305,7 +305,9 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     const auto s = drawnStrength (view);
     const auto& curve = shape.curve;
 
-    if (const auto width = 2.0f * s + 3.5f; width != shape.outlineWidth)
+    // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the outline and its
+    // rasterisation outlive the small moves of a falling peak; its alpha follows every step.
+    if (const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f; width != shape.outlineWidth)
     {
         shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
         shape.outlineWidth = width;
