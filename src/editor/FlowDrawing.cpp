@@ -73,7 +73,7 @@ bool GraphicsMarks::wants (juce::Rectangle<float> area) const
     return g.clipRegionIntersects (area.getSmallestIntegerContainer());
 }
 
-void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*)
+void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>*)
 {
     const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
     if (outline.isEmpty() || ! g.clipRegionIntersects (box))

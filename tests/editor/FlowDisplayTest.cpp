@@ -62,12 +62,12 @@ struct CountingTarget : MarkTarget
 {
     float pixelScale() const override { return 1.0f; }
     bool wants (juce::Rectangle<float>) const override { return true; }
-    void fill (const juce::Path&, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>* keep) override
+    void fill (const juce::Path&, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
     {
         colours.push_back (colour);
         if (keep != nullptr && *keep == nullptr)
         {
-            *keep = std::make_shared<const juce::EdgeTable> (juce::Rectangle<int> (0, 0, 1, 1));
+            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (juce::Rectangle<int> (0, 0, 1, 1)));
             ++rasterised;
         }
     }
