@@ -485,6 +485,7 @@ void CableOverlay::paintAll (juce::Graphics& g)
     const auto area = g.getClipBounds().toFloat();
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    paintRings = jackRingsOf (views, selected);
     if (paintUnder == nullptr)
     {
         updateCableLayer (scale, area);
@@ -510,7 +511,7 @@ void CableOverlay::paintFlowLive (juce::Graphics& g, float scale, juce::Rectangl
     // The tags and ring backgrounds lie only around the jacks: the rest of their layer is empty
     // and is not blended.
     updateMarksLayer (scale);
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
         if (const auto box = jackRingArea (ring.centre); box.intersects (area))
             drawLayerPart (g, marksLayer, scale, box);
     paintJackMarks (g, area, ringArcs);
@@ -604,7 +605,7 @@ void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area
                          [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
             drawCableFlow (marks, view, shape, flowMode, flowPhase);
     }
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
     {
         const auto box = jackRingArea (ring.centre);
         if (! box.intersects (area) || ! marks.wants (box))
@@ -740,7 +741,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
 void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
 {
     // Once per jack, at the first cable that uses it (of all cables, drawn or not).
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
     {
         const auto box = jackRingArea (ring.centre);
         if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))

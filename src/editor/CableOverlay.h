@@ -18,6 +18,7 @@ namespace tulvex
 struct FlowShape;
 class FlowFrame;
 class MarkTarget;
+struct JackRing;
 
 // What the overlay draws for one cable of the processor's list.
 struct CableView
@@ -278,6 +279,7 @@ private:
         ringArcs = 4
     };
     void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks);
+    std::vector<JackRing> paintRings; // jackRingsOf the views, made once per paint
     // With flow on, the tags and ring backgrounds lie above the moving flow marks but change only
     // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
     void updateMarksLayer (float scale);
