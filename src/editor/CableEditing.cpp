@@ -232,6 +232,17 @@ void TulvexEditor::connectCableOverlay()
     cableOverlay.drawnThrough = [this] {
         return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();
     };
+    // The overlay paints the rack and the chrome itself, so the window paints nothing under it.
+    cableOverlay.paintBetween = [this] (juce::Graphics& g) {
+        if (! rackChrome.isVisible())
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (rackChrome.getBounds()))
+            return;
+        g.setOrigin (rackChrome.getPosition());
+        rackChrome.paintEntireComponent (g, false);
+    };
+    cableOverlay.setOpaque (true);
     cableOverlay.coveredAbove = [this] {
         return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();
     };

@@ -470,6 +470,14 @@ void CableOverlay::paint (juce::Graphics& g)
         juce::Path clip;
         clip.addEllipse (halo);
         g.reduceClipRegion (clip);
+        if (isOpaque())
+        {
+            // The faint cables lie over the rack, which the window did not paint under the overlay.
+            juce::Graphics::ScopedSaveState below (g);
+            paintUnder (g);
+            if (drawnThrough != nullptr && paintBetween != nullptr && g.reduceClipRegion (drawnThrough()))
+                paintBetween (g);
+        }
         g.beginTransparencyLayer (0.12f);
         paintAll (g);
         g.endTransparencyLayer();
@@ -576,16 +584,26 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
             }
     }
     // Where other components lie between the rack and the overlay, all of it is drawn over them.
+    // An opaque overlay draws them itself first: nothing under it is painted.
     for (const auto& r : through)
     {
         juce::Graphics::ScopedSaveState state (g);
         if (! g.reduceClipRegion (r))
             continue;
+        if (isOpaque())
+            paintBelow (g);
         const auto part = r.toFloat().getIntersection (area);
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
+}
+
+void CableOverlay::paintBelow (juce::Graphics& g)
+{
+    paintUnder (g);
+    if (paintBetween != nullptr)
+        paintBetween (g);
 }
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)

@@ -224,6 +224,9 @@ public:
     // (`drawnThrough`, overlay coordinates) the cables are blended over them as usual.
     std::function<void (juce::Graphics&)> paintUnder;
     std::function<juce::RectangleList<int>()> drawnThrough;
+    // Draws those other components (overlay coordinates) for an overlay marked opaque, under
+    // which the window paints nothing: then `drawnThrough` must cover all they paint.
+    std::function<void (juce::Graphics&)> paintBetween;
     // The picture under the overlay changed in this area (overlay coordinates).
     void underChanged (juce::Rectangle<int> area);
     // Where opaque components above the overlay hide it (overlay coordinates).
@@ -253,6 +256,7 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void paintBelow (juce::Graphics& g); // paintUnder, then paintBetween
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;
