@@ -202,6 +202,12 @@ void tickArguments (benchmark::internal::Benchmark* b)
                 b->Args ({ patch, flow, finish });
 }
 BENCHMARK (editorTickAndRepaint)->Apply (tickArguments)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+// The same ticks, always 20 of them: the same audio and repaints on every run, for callgrind.
+BENCHMARK (editorTickAndRepaint)
+    ->Name ("editorTickFixed")
+    ->Apply (tickArguments)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
 
 // RANDOM from the toolbar until the new patch is painted: the click (generation, state restore,
 // rack rebuild) and the first paint that follows it.
