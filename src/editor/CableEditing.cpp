@@ -228,6 +228,8 @@ void TulvexEditor::connectCableOverlay()
     // The overlay keeps the rack layer's picture under its still cables; the rack chrome between
     // the two shows through where it paints.
     cableOverlay.paintUnder = [this] (juce::Graphics& g) { rackLayerCache->paint (g); };
+    // The rack's panels are drawn again once for all the pieces of a repaint.
+    cableOverlay.prepareUnder = [this] (const juce::RectangleList<int>& area) { rackLayerCache->update (area); };
     rackLayerCache->onChange = [this] (juce::Rectangle<int> area) { cableOverlay.underChanged (area); };
     cableOverlay.drawnThrough = [this] {
         return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();

@@ -419,6 +419,13 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
     missing.subtract (flatValid);
     if (missing.isEmpty())
         return;
+    if (prepareUnder != nullptr)
+    {
+        juce::RectangleList<int> area;
+        for (const auto& r : missing)
+            area.add ((r.toFloat() / scale).getSmallestIntegerContainer());
+        prepareUnder (area);
+    }
     // Both images lie on the same pixels, so the cables are blended here exactly as they would be
     // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
     // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.

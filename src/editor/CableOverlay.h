@@ -223,6 +223,8 @@ public:
     // plain copy instead of a copy and a blend. Where other components show between the two
     // (`drawnThrough`, overlay coordinates) the cables are blended over them as usual.
     std::function<void (juce::Graphics&)> paintUnder;
+    // Told the area (overlay coordinates) paintUnder is about to draw, piece by piece.
+    std::function<void (const juce::RectangleList<int>&)> prepareUnder;
     std::function<juce::RectangleList<int>()> drawnThrough;
     // Draws those other components (overlay coordinates) for an overlay marked opaque, under
     // which the window paints nothing: then `drawnThrough` must cover all they paint.

@@ -18,28 +18,45 @@ void RackLayerCache::paint (juce::Graphics& g)
         scale = newScale;
     }
 
-    juce::RectangleList<int> missing ((g.getClipBounds().toFloat() * scale)
+    redraw (juce::RectangleList<int> ((g.getClipBounds().toFloat() * scale)
                                           .getSmallestIntegerContainer()
                                           .expanded (1)
-                                          .getIntersection (image.getBounds()));
-    missing.subtract (valid);
-    if (! missing.isEmpty())
-    {
-        for (const auto& r : missing)
-            image.clear (r);
-        juce::Graphics layer (image);
-        layer.reduceClipRegion (missing);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        if (paintUnder != nullptr)
-            paintUnder (layer);
-        owner.paintEntireComponent (layer, true);
-        valid.add (missing);
-        lastRedraw = missing.getBounds();
-        ++redraws;
-    }
+                                          .getIntersection (image.getBounds())));
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void RackLayerCache::redraw (juce::RectangleList<int> missing)
+{
+    missing.subtract (valid);
+    if (missing.isEmpty())
+        return;
+    for (const auto& r : missing)
+        image.clear (r);
+    juce::Graphics layer (image);
+    layer.reduceClipRegion (missing);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    if (paintUnder != nullptr)
+        paintUnder (layer);
+    owner.paintEntireComponent (layer, true);
+    valid.add (missing);
+    lastRedraw = missing.getBounds();
+    ++redraws;
+}
+
+void RackLayerCache::update (const juce::RectangleList<int>& area)
+{
+    // Only an image that paint made for the component as it is now.
+    if (scale <= 0.0f
+        || image.getWidth() != juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getWidth() * scale)))
+        || image.getHeight() != juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getHeight() * scale))))
+        return;
+    juce::RectangleList<int> missing;
+    for (const auto& r : area)
+        missing.add (
+            (r.toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds()));
+    redraw (missing);
 }
 
 bool RackLayerCache::invalidateAll()

@@ -20,6 +20,9 @@ public:
     bool invalidateAll() override;
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
+    // Brings the image up to date over this area (the component's coordinates) in one pass, as
+    // paint would, without drawing it anywhere: for a caller about to paint it piece by piece.
+    void update (const juce::RectangleList<int>& area);
 
     // What lies under the component, drawn first into the image in the component's coordinates.
     // When set it must cover the component with opaque colour: the image then keeps no alpha and
@@ -36,6 +39,7 @@ public:
     juce::Rectangle<int> lastRedraw;
 
 private:
+    void redraw (juce::RectangleList<int> missing); // image pixels
     juce::Component& owner;
     juce::Image image;
     juce::RectangleList<int> valid; // image pixels that show the component as it is

@@ -303,3 +303,30 @@ TEST (EditorRepaint, AHaloShowsTheRackUnderTheFaintCables)
     EXPECT_GT (brightness (haloed), 0.6 * brightness (plain));
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// Panels that changed in different places of the rack are drawn again in one pass over the rack,
+// not once for every piece of the overlay's picture they fall in.
+TEST (EditorRepaint, PanelsThatChangedAreRedrawnInOnePass)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, 4, 1);
+    EditorOnScreen scene (processor);
+    scene.editor->refreshCables();
+    for (int i = 0; i < 3; ++i)
+        scene.tick (false);
+
+    std::vector<juce::Component*> panels;
+    for (auto& record : scene.editor->modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+            panels.push_back (record.panel.get());
+    ASSERT_GE (panels.size(), 3u);
+    auto& cache = *scene.editor->rackLayerCache;
+    const auto before = cache.redraws;
+    panels.front()->repaint (0, 0, 20, 20);
+    panels.back()->repaint (0, 0, 20, 20);
+    scene.window.peer().paintPending();
+    EXPECT_EQ (cache.redraws - before, 1);
+}
+} // namespace tulvex::test
