@@ -10,6 +10,8 @@
 #include "editor/OffscreenPeer.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -158,6 +160,19 @@ struct EditorScene
     int64_t block = 0;
 };
 
+// Ticks measured so far, written out at exit: under callgrind, `--toggle-collect='*measuredTick*'`
+// and this count give instructions per tick.
+int64_t measuredTicks = 0;
+const bool reportsTicks =
+    std::atexit ([] { std::fprintf (stderr, "measured ticks: %lld\n", (long long) measuredTicks); }) == 0;
+
+__attribute__ ((noinline)) int64_t measuredTick (EditorScene& scene)
+{
+    ++measuredTicks;
+    scene.editor->timerCallback();
+    return scene.window.peer().paintPending();
+}
+
 // One editor tick and its repaint; the audio between ticks runs untimed.
 void editorTickAndRepaint (benchmark::State& state)
 {
@@ -169,9 +184,8 @@ void editorTickAndRepaint (benchmark::State& state)
         state.PauseTiming();
         scene.playTickOfAudio();
         state.ResumeTiming();
-        scene.editor->timerCallback();
+        pixels += measuredTick (scene);
         rects += scene.editor->cableOverlay.lastFlowRepaint.getNumRectangles();
-        pixels += scene.window.peer().paintPending();
     }
     state.counters["flowRects"] = benchmark::Counter ((double) rects / (double) state.iterations());
     state.counters["cables"] = (double) scene.processor.copyCables().size();
@@ -188,6 +202,12 @@ void tickArguments (benchmark::internal::Benchmark* b)
                 b->Args ({ patch, flow, finish });
 }
 BENCHMARK (editorTickAndRepaint)->Apply (tickArguments)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+// The same ticks, always 20 of them: the same audio and repaints on every run, for callgrind.
+BENCHMARK (editorTickAndRepaint)
+    ->Name ("editorTickFixed")
+    ->Apply (tickArguments)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
 
 // RANDOM from the toolbar until the new patch is painted: the click (generation, state restore,
 // rack rebuild) and the first paint that follows it.

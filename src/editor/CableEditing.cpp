@@ -228,10 +228,23 @@ void TulvexEditor::connectCableOverlay()
     // The overlay keeps the rack layer's picture under its still cables; the rack chrome between
     // the two shows through where it paints.
     cableOverlay.paintUnder = [this] (juce::Graphics& g) { rackLayerCache->paint (g); };
+    // The rack's panels are drawn again once for all the pieces of a repaint.
+    cableOverlay.prepareUnder = [this] (const juce::RectangleList<int>& area) { rackLayerCache->update (area); };
     rackLayerCache->onChange = [this] (juce::Rectangle<int> area) { cableOverlay.underChanged (area); };
     cableOverlay.drawnThrough = [this] {
         return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();
     };
+    // The overlay paints the rack and the chrome itself, so the window paints nothing under it.
+    cableOverlay.paintBetween = [this] (juce::Graphics& g) {
+        if (! rackChrome.isVisible())
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (rackChrome.getBounds()))
+            return;
+        g.setOrigin (rackChrome.getPosition());
+        rackChrome.paintEntireComponent (g, false);
+    };
+    cableOverlay.setOpaque (true);
     cableOverlay.coveredAbove = [this] {
         return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();
     };

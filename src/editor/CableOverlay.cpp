@@ -419,6 +419,13 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
     missing.subtract (flatValid);
     if (missing.isEmpty())
         return;
+    if (prepareUnder != nullptr)
+    {
+        juce::RectangleList<int> area;
+        for (const auto& r : missing)
+            area.add ((r.toFloat() / scale).getSmallestIntegerContainer());
+        prepareUnder (area);
+    }
     // Both images lie on the same pixels, so the cables are blended here exactly as they would be
     // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
     // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.
@@ -470,6 +477,14 @@ void CableOverlay::paint (juce::Graphics& g)
         juce::Path clip;
         clip.addEllipse (halo);
         g.reduceClipRegion (clip);
+        if (isOpaque())
+        {
+            // The faint cables lie over the rack, which the window did not paint under the overlay.
+            juce::Graphics::ScopedSaveState below (g);
+            paintUnder (g);
+            if (drawnThrough != nullptr && paintBetween != nullptr && g.reduceClipRegion (drawnThrough()))
+                paintBetween (g);
+        }
         g.beginTransparencyLayer (0.12f);
         paintAll (g);
         g.endTransparencyLayer();
@@ -485,6 +500,7 @@ void CableOverlay::paintAll (juce::Graphics& g)
     const auto area = g.getClipBounds().toFloat();
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    paintRings = jackRingsOf (views, selected);
     if (paintUnder == nullptr)
     {
         updateCableLayer (scale, area);
@@ -510,7 +526,7 @@ void CableOverlay::paintFlowLive (juce::Graphics& g, float scale, juce::Rectangl
     // The tags and ring backgrounds lie only around the jacks: the rest of their layer is empty
     // and is not blended.
     updateMarksLayer (scale);
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
         if (const auto box = jackRingArea (ring.centre); box.intersects (area))
             drawLayerPart (g, marksLayer, scale, box);
     paintJackMarks (g, area, ringArcs);
@@ -575,16 +591,26 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
             }
     }
     // Where other components lie between the rack and the overlay, all of it is drawn over them.
+    // An opaque overlay draws them itself first: nothing under it is painted.
     for (const auto& r : through)
     {
         juce::Graphics::ScopedSaveState state (g);
         if (! g.reduceClipRegion (r))
             continue;
+        if (isOpaque())
+            paintBelow (g);
         const auto part = r.toFloat().getIntersection (area);
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
+}
+
+void CableOverlay::paintBelow (juce::Graphics& g)
+{
+    paintUnder (g);
+    if (paintBetween != nullptr)
+        paintBetween (g);
 }
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)
@@ -604,7 +630,7 @@ void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area
                          [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
             drawCableFlow (marks, view, shape, flowMode, flowPhase);
     }
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
     {
         const auto box = jackRingArea (ring.centre);
         if (! box.intersects (area) || ! marks.wants (box))
@@ -740,7 +766,7 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
 void CableOverlay::paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks)
 {
     // Once per jack, at the first cable that uses it (of all cables, drawn or not).
-    for (const auto& ring : jackRingsOf (views, selected))
+    for (const auto& ring : paintRings)
     {
         const auto box = jackRingArea (ring.centre);
         if (! area.intersects (box) || ! g.clipRegionIntersects (box.getSmallestIntegerContainer()))

@@ -18,6 +18,7 @@ namespace tulvex
 struct FlowShape;
 class FlowFrame;
 class MarkTarget;
+struct JackRing;
 
 // What the overlay draws for one cable of the processor's list.
 struct CableView
@@ -222,7 +223,12 @@ public:
     // plain copy instead of a copy and a blend. Where other components show between the two
     // (`drawnThrough`, overlay coordinates) the cables are blended over them as usual.
     std::function<void (juce::Graphics&)> paintUnder;
+    // Told the area (overlay coordinates) paintUnder is about to draw, piece by piece.
+    std::function<void (const juce::RectangleList<int>&)> prepareUnder;
     std::function<juce::RectangleList<int>()> drawnThrough;
+    // Draws those other components (overlay coordinates) for an overlay marked opaque, under
+    // which the window paints nothing: then `drawnThrough` must cover all they paint.
+    std::function<void (juce::Graphics&)> paintBetween;
     // The picture under the overlay changed in this area (overlay coordinates).
     void underChanged (juce::Rectangle<int> area);
     // Where opaque components above the overlay hide it (overlay coordinates).
@@ -252,6 +258,7 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void paintBelow (juce::Graphics& g); // paintUnder, then paintBetween
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;
@@ -278,6 +285,7 @@ private:
         ringArcs = 4
     };
     void paintJackMarks (juce::Graphics& g, juce::Rectangle<float> area, int marks);
+    std::vector<JackRing> paintRings; // jackRingsOf the views, made once per paint
     // With flow on, the tags and ring backgrounds lie above the moving flow marks but change only
     // with the cables: a second layer, redrawn whole when the cables, selection or hints change.
     void updateMarksLayer (float scale);

@@ -81,7 +81,7 @@ bool GraphicsMarks::wants (juce::Rectangle<float> area) const
     return g.clipRegionIntersects (area.getSmallestIntegerContainer());
 }
 
-void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*)
+void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>*)
 {
     const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
     if (outline.isEmpty() || ! g.clipRegionIntersects (box))
@@ -307,7 +307,9 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     const auto s = drawnStrength (view);
     const auto& curve = shape.curve;
 
-    if (const auto width = 2.0f * s + 3.5f; width != shape.outlineWidth)
+    // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the outline and its
+    // rasterisation outlive the small moves of a falling peak; its alpha follows every step.
+    if (const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f; width != shape.outlineWidth)
     {
         shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
         shape.outlineWidth = width;

@@ -2,6 +2,7 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/CableOverlay.h"
+#include "editor/OutlineSpans.h"
 
 #include <array>
 #include <cstdint>
@@ -68,7 +69,7 @@ public:
     // `keep`, when given, holds what the target made of this outline for its next fill; it is
     // emptied by whoever changes the outline.
     virtual void fill (const juce::Path& outline, juce::Colour colour,
-                       std::shared_ptr<const juce::EdgeTable>* keep = nullptr) = 0;
+                       std::shared_ptr<const OutlineSpans>* keep = nullptr) = 0;
 };
 
 // Fills through a Graphics. The renderer sizes its work for a path by the clip's bounds, not the
@@ -79,7 +80,7 @@ public:
     explicit GraphicsMarks (juce::Graphics& graphics) : g (graphics) {}
     float pixelScale() const override;
     bool wants (juce::Rectangle<float> area) const override;
-    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>*) override;
+    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>*) override;
 
 private:
     juce::Graphics& g;
@@ -100,12 +101,12 @@ struct FlowShape
     CableCurve curve;
     juce::Rectangle<float> bounds; // everything the cable's flow draws lies inside
     std::array<juce::Rectangle<float>, 8> band;
-    juce::Path line;                                     // the 25-point polyline of the strength stroke
-    float outlineWidth = -1.0f;                          // the strength stroke's width `outline` was made with
-    juce::Path outline;                                  // the strength stroke
-    std::array<juce::Path, 2> fixedChevrons;             // at 0.12 and 0.88
-    std::shared_ptr<const juce::EdgeTable> outlineTable; // kept by the target for `outline`
-    std::array<std::shared_ptr<const juce::EdgeTable>, 2> chevronTables;
+    juce::Path line;                                  // the 25-point polyline of the strength stroke
+    float outlineWidth = -1.0f;                       // the strength stroke's width `outline` was made with
+    juce::Path outline;                               // the strength stroke
+    std::array<juce::Path, 2> fixedChevrons;          // at 0.12 and 0.88
+    std::shared_ptr<const OutlineSpans> outlineTable; // kept by the target for `outline`
+    std::array<std::shared_ptr<const OutlineSpans>, 2> chevronTables;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };
 FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);

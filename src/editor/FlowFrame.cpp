@@ -19,7 +19,7 @@ public:
         return frame.touchesRefreshing ((area * frame.scale).getSmallestIntegerContainer().expanded (1));
     }
 
-    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const juce::EdgeTable>* keep) override
+    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
     {
         const auto transform = juce::AffineTransform::scale (frame.scale);
         const auto bounds =
@@ -27,18 +27,18 @@ public:
                 frame.image.getBounds());
         if (outline.isEmpty() || bounds.isEmpty() || ! frame.touchesRefreshing (bounds))
             return;
-        // A kept table made for a frame of another size is made again: it must cover the
-        // outline's pixels and no pixel outside the frame.
-        auto table = keep != nullptr ? *keep : nullptr;
-        if (table == nullptr || table->getMaximumBounds() != bounds)
-        {
-            table = std::make_shared<const juce::EdgeTable> (bounds, outline, transform);
-            if (keep != nullptr)
-                *keep = table;
-        }
         juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> filler (pixels,
                                                                                              colour.getPixelARGB());
-        frame.fillMasked (*table, filler);
+        if (keep == nullptr)
+        {
+            frame.fillMasked (juce::EdgeTable (bounds, outline, transform), filler);
+            return;
+        }
+        // A kept outline made for a frame of another size is made again: it must cover the
+        // outline's pixels and no pixel outside the frame.
+        if (*keep == nullptr || (*keep)->getBounds() != bounds)
+            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (bounds, outline, transform));
+        frame.fillMasked (**keep, filler);
     }
 
 private:
@@ -113,6 +113,7 @@ void FlowFrame::fit (int width, int height, float newScale)
     rows = (image.getHeight() + tile - 1) / tile;
     stale.assign ((size_t) (columns * rows), 1);
     refreshing.assign (stale.size(), 0);
+    rowRefreshing.assign ((size_t) rows, 0);
 }
 
 juce::Rectangle<int> FlowFrame::tilesOf (juce::Rectangle<int> area) const
@@ -158,6 +159,17 @@ void FlowFrame::fillMasked (const juce::EdgeTable& table, Filler& filler) const
     table.iterate (masked);
 }
 
+template <typename Filler>
+void FlowFrame::fillMasked (const OutlineSpans& spans, Filler& filler) const
+{
+    // Only the rows of squares being brought up to date are visited.
+    SquareMask<Filler> masked { filler, refreshing.data(), columns };
+    const auto squares = tilesOf (spans.getBounds());
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        if (rowRefreshing[(size_t) y] != 0)
+            spans.iterateRows (y * tile, (y + 1) * tile, masked);
+}
+
 void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
                          const std::function<void (MarkTarget&)>& drawOver)
 {
@@ -169,6 +181,7 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
             const auto i = (size_t) (y * columns + x);
             refreshing[i] = stale[i];
             any = any || stale[i] != 0;
+            rowRefreshing[(size_t) y] |= stale[i];
         }
     if (! any)
         return;
@@ -205,6 +218,7 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
             if (refreshing[i] != 0)
                 stale[i] = refreshing[i] = 0;
         }
+    std::fill (rowRefreshing.begin(), rowRefreshing.end(), (uint8_t) 0);
 }
 
 void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)

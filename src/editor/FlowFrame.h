@@ -46,6 +46,8 @@ private:
     class Marks;
     template <typename Filler>
     void fillMasked (const juce::EdgeTable& table, Filler& filler) const;
+    template <typename Filler>
+    void fillMasked (const OutlineSpans& spans, Filler& filler) const;
     bool touchesRefreshing (juce::Rectangle<int> area) const;
     juce::Rectangle<int> tilesOf (juce::Rectangle<int> area) const; // in squares, clipped to the frame
 
@@ -53,6 +55,7 @@ private:
     float scale = 0.0f;
     int columns = 0, rows = 0;
     std::vector<uint8_t> stale, refreshing; // one per square, row by row
+    std::vector<uint8_t> rowRefreshing;     // one per row of squares: any of them being refreshed
 };
 
 } // namespace tulvex

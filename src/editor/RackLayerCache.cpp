@@ -22,50 +22,67 @@ void RackLayerCache::paint (juce::Graphics& g)
         scale = newScale;
     }
 
-    juce::RectangleList<int> missing ((g.getClipBounds().toFloat() * scale)
+    redraw (juce::RectangleList<int> ((g.getClipBounds().toFloat() * scale)
                                           .getSmallestIntegerContainer()
                                           .expanded (1)
-                                          .getIntersection (image.getBounds()));
-    missing.subtract (valid);
-    if (! missing.isEmpty())
-    {
-        juce::Graphics layer (image);
-        layer.reduceClipRegion (missing);
-        if (paintUnder != nullptr)
-        {
-            // What lies under the component changes only with what invalidates everything.
-            if (! under.isValid() || under.getBounds() != image.getBounds())
-            {
-                under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false,
-                                     juce::SoftwareImageType());
-                juce::Graphics underGraphics (under);
-                underGraphics.addTransform (juce::AffineTransform::scale (scale));
-                paintUnder (underGraphics);
-            }
-            // A row copy: the renderer would walk the whole image's rows for the clip.
-            const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
-            for (const auto& r : missing)
-                for (int y = r.getY(); y < r.getBottom(); ++y)
-                    std::memcpy (to.getPixelPointer (r.getX(), y), from.getPixelPointer (r.getX(), y),
-                                 (size_t) (r.getWidth() * to.pixelStride));
-        }
-        else
-        {
-            for (const auto& r : missing)
-                image.clear (r);
-        }
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
-        const ScopedPixelGrid grid (owner, scale);
-        owner.paintEntireComponent (layer, true);
-        valid.add (missing);
-        lastRedraw = missing.getBounds();
-        ++redraws;
-    }
+                                          .getIntersection (image.getBounds())));
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void RackLayerCache::redraw (juce::RectangleList<int> missing)
+{
+    missing.subtract (valid);
+    if (missing.isEmpty())
+        return;
+    juce::Graphics layer (image);
+    layer.reduceClipRegion (missing);
+    if (paintUnder != nullptr)
+    {
+        // What lies under the component changes only with what invalidates everything.
+        if (! under.isValid() || under.getBounds() != image.getBounds())
+        {
+            under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false,
+                                 juce::SoftwareImageType());
+            juce::Graphics underGraphics (under);
+            underGraphics.addTransform (juce::AffineTransform::scale (scale));
+            paintUnder (underGraphics);
+        }
+        // A row copy: the renderer would walk the whole image's rows for the clip.
+        const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
+        for (const auto& r : missing)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                std::memcpy (to.getPixelPointer (r.getX(), y), from.getPixelPointer (r.getX(), y),
+                             (size_t) (r.getWidth() * to.pixelStride));
+    }
+    else
+    {
+        for (const auto& r : missing)
+            image.clear (r);
+    }
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
+    const ScopedPixelGrid grid (owner, scale);
+    owner.paintEntireComponent (layer, true);
+    valid.add (missing);
+    lastRedraw = missing.getBounds();
+    ++redraws;
+}
+
+void RackLayerCache::update (const juce::RectangleList<int>& area)
+{
+    // Only an image that paint made for the component as it is now.
+    if (scale <= 0.0f
+        || image.getWidth() != juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getWidth() * scale)))
+        || image.getHeight() != juce::jmax (1, juce::roundToInt (std::ceil ((float) owner.getHeight() * scale))))
+        return;
+    juce::RectangleList<int> missing;
+    for (const auto& r : area)
+        missing.add (
+            (r.toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds()));
+    redraw (missing);
 }
 
 bool RackLayerCache::invalidateAll()

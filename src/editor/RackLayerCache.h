@@ -20,6 +20,9 @@ public:
     bool invalidateAll() override;
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
+    // Brings the image up to date over this area (the component's coordinates) in one pass, as
+    // paint would, without drawing it anywhere: for a caller about to paint it piece by piece.
+    void update (const juce::RectangleList<int>& area);
 
     // Marks all of the component out of date but keeps what lies under it: for a change of the
     // component's own drawing only (the Aurora drift). The component is repainted by its parent.
@@ -40,6 +43,7 @@ public:
     juce::Rectangle<int> lastRedraw;
 
 private:
+    void redraw (juce::RectangleList<int> missing); // image pixels
     juce::Component& owner;
     juce::Image image;
     juce::Image under;              // paintUnder's drawing at the image's size, until everything is invalidated

@@ -268,3 +268,65 @@ TEST (EditorRepaint, FlowSettingsShowAtOnce)
 }
 
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// The window paints nothing under the overlay: a held knob's halo, where the cables are drawn
+// faint, still shows the rack at its full brightness.
+TEST (EditorRepaint, AHaloShowsTheRackUnderTheFaintCables)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, 4, 1);
+    EditorOnScreen scene (processor);
+    scene.editor->refreshCables();
+    for (int i = 0; i < 3; ++i)
+        scene.tick();
+    auto& overlay = scene.editor->cableOverlay;
+    const auto centre = overlay.getLocalBounds().getCentre().toFloat();
+    const auto plain = scene.window.peer().paintWhole();
+    overlay.haloCentre = centre;
+    overlay.haloRadius = 80.0f;
+    const auto haloed = scene.window.peer().paintWhole();
+
+    // The disc's brightness on the window: at the 0.63 zoom, 80 px of overlay are about 50 pixels.
+    const auto middle = overlay.localPointToGlobal (centre).toInt() - scene.window.getScreenPosition();
+    const auto brightness = [&] (const juce::Image& image) {
+        double sum = 0.0;
+        for (int y = -30; y <= 30; ++y)
+            for (int x = -30; x <= 30; ++x)
+                if (x * x + y * y <= 30 * 30)
+                    sum += image.getPixelAt (middle.x + x, middle.y + y).getBrightness();
+        return sum;
+    };
+    ASSERT_GT (brightness (plain), 100.0);
+    // Only the cables fade there (to 12 %); the rack under them stays as it was.
+    EXPECT_GT (brightness (haloed), 0.6 * brightness (plain));
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// Panels that changed in different places of the rack are drawn again in one pass over the rack,
+// not once for every piece of the overlay's picture they fall in.
+TEST (EditorRepaint, PanelsThatChangedAreRedrawnInOnePass)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, 4, 1);
+    EditorOnScreen scene (processor);
+    scene.editor->refreshCables();
+    for (int i = 0; i < 3; ++i)
+        scene.tick (false);
+
+    std::vector<juce::Component*> panels;
+    for (auto& record : scene.editor->modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+            panels.push_back (record.panel.get());
+    ASSERT_GE (panels.size(), 3u);
+    auto& cache = *scene.editor->rackLayerCache;
+    const auto before = cache.redraws;
+    panels.front()->repaint (0, 0, 20, 20);
+    panels.back()->repaint (0, 0, 20, 20);
+    scene.window.peer().paintPending();
+    EXPECT_EQ (cache.redraws - before, 1);
+}
+} // namespace tulvex::test

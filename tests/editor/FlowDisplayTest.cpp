@@ -56,6 +56,61 @@ juce::Colour ringPixel (const juce::Image& image, juce::Point<float> centre, flo
                              (int) std::floor (centre.y - 12.0f * std::cos (a)));
 }
 
+// Records the fills of one cable's flow drawing; an outline filled with an empty `keep` slot
+// counts as rasterised afresh.
+struct CountingTarget : MarkTarget
+{
+    float pixelScale() const override { return 1.0f; }
+    bool wants (juce::Rectangle<float>) const override { return true; }
+    void fill (const juce::Path&, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
+    {
+        colours.push_back (colour);
+        if (keep != nullptr && *keep == nullptr)
+        {
+            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (juce::Rectangle<int> (0, 0, 1, 1)));
+            ++rasterised;
+        }
+    }
+    std::vector<juce::Colour> colours;
+    int rasterised = 0;
+};
+
+//==============================================================================================
+TEST (FlowDisplay, TheStrengthStrokeKeepsItsOutlineWhileItsWidthStaysWithinAnEighthOfAPixel)
+{
+    // Strength s is the peak over 10 V in 1/64 steps; the stroke is 2 s + 3.5 px wide, made again
+    // only when that width moves to another 1/8 px step. Its alpha follows every step of s.
+    struct Case
+    {
+        float peakBefore, peakAfter;
+        bool kept;
+    };
+    const Case cases[] = {
+        { 5.0f, 5.1f, true },   // s 32/64 -> 33/64: width 4.5 -> 4.53, both on the 4.5 step
+        { 0.6f, 0.504f, true }, // a weak peak falling 16 %: s 4/64 -> 3/64, width 3.625 -> 3.59
+        { 5.0f, 4.5f, false },  // s 32/64 -> 29/64: width 4.5 -> 4.41, the 4.375 step
+        { 5.0f, 4.2f, false },  // a strong peak falling 16 %: width 4.5 -> 4.34
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.peakBefore) + " V -> " + juce::String (c.peakAfter) + " V");
+        auto view = FlowRig::view ({ 200.0f, 150.0f }, juce::Colour (0xff2080e0), { 0, 0, 1, 0, 2 });
+        auto shape = flowShapeOf (view, 300.0f, 1.0f);
+        CountingTarget before, after;
+        view.sourcePeak = c.peakBefore;
+        drawCableFlow (before, view, shape, 1, 0.0f);
+        view.sourcePeak = c.peakAfter;
+        drawCableFlow (after, view, shape, 1, 0.0f);
+        ASSERT_FALSE (before.colours.empty());
+        ASSERT_FALSE (after.colours.empty());
+        EXPECT_EQ (after.rasterised, c.kept ? 0 : 1);
+        // The stroke is the first fill: 0.38 s + 0.08 of alpha, s in 1/64 steps.
+        const auto alpha = [] (float peak) { return 0.38f * std::round (peak / 10.0f * 64.0f) / 64.0f + 0.08f; };
+        EXPECT_NEAR (before.colours.front().getFloatAlpha(), alpha (c.peakBefore), 0.6f / 255.0f);
+        EXPECT_NEAR (after.colours.front().getFloatAlpha(), alpha (c.peakAfter), 0.6f / 255.0f);
+    }
+}
+
 //==============================================================================================
 TEST (FlowDisplay, GateEdgesBecomePulsesThatTravelAndLeave)
 {

@@ -23,7 +23,7 @@ TEST (FlowFrame, MarksFillOnlyStaleSquaresAndKeptOutlinesFollowTheFrameSize)
     const juce::Image black (juce::Image::RGB, 400, 96, true);
     juce::Path bar; // 80 x 20 px, across the squares from x = 300 to 380
     bar.addRectangle (300.0f, 10.0f, 80.0f, 20.0f);
-    std::shared_ptr<const juce::EdgeTable> kept;
+    std::shared_ptr<const OutlineSpans> kept;
     const auto drawBar = [&] (MarkTarget& marks) { marks.fill (bar, juce::Colours::white, &kept); };
 
     FlowFrame frame;
