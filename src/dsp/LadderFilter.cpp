@@ -1,8 +1,9 @@
 #include "dsp/LadderFilter.h"
 
 #include "dsp/BlockChecks.h"
-#include "dsp/CpuFeatures.h"
 #include "dsp/Constants.h"
+#include "dsp/CpuFeatures.h"
+#include "dsp/FloatLanes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,22 +44,6 @@ namespace
 
 constexpr int stretch = 32;        // input samples per pass
 constexpr int steps = 2 * stretch; // oversampled steps per pass
-
-// A ladder's four states, or one column of a step map, as one vector (GCC and Clang vector
-// extension): the step's products and sums run on all four rows at once.
-using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
-
-TULVEX_LADDER_INLINE Lanes loadLanes (const float* p) noexcept
-{
-    Lanes v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-TULVEX_LADDER_INLINE void storeLanes (float* p, Lanes v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
 
 // Rows a, b, c, d become columns.
 TULVEX_LADDER_INLINE void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept

@@ -1,6 +1,7 @@
 #include "dsp/LowPassGate.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/FloatLanes.h"
 
 #include "dsp/BlockChecks.h"
 
@@ -37,21 +38,7 @@ namespace
 {
 #define TULVEX_LPG_INLINE inline __attribute__ ((always_inline))
 
-// The four channels' values at one sample, side by side (GCC and Clang vector extension).
-using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
 using LaneMask = int32_t __attribute__ ((vector_size (4 * sizeof (int32_t))));
-
-TULVEX_LPG_INLINE Lanes loadLanes (const float* p) noexcept
-{
-    Lanes v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-TULVEX_LPG_INLINE void storeLanes (float* p, Lanes v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
 
 TULVEX_LPG_INLINE Lanes splat (float value) noexcept
 {

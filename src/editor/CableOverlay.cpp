@@ -615,21 +615,8 @@ void CableOverlay::paintBelow (juce::Graphics& g)
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)
 {
-    const auto height = (float) getHeight();
+    drawCableFlows (marks, area);
     const auto scale = marks.pixelScale();
-    flowShapes.resize (views.size());
-    for (size_t i = 0; i < views.size(); ++i)
-    {
-        const auto& view = views[i];
-        if ((hasSelection() && ! sameCable (view.cable, selected)) || ! paintedArea (view).intersects (area))
-            continue;
-        auto& shape = flowShapes[i];
-        if (! shape.fits (view, height, scale))
-            shape = flowShapeOf (view, height, scale);
-        if (std::any_of (shape.band.begin(), shape.band.end(),
-                         [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
-            drawCableFlow (marks, view, shape, flowMode, flowPhase);
-    }
     for (const auto& ring : paintRings)
     {
         const auto box = jackRingArea (ring.centre);
@@ -740,10 +727,16 @@ void CableOverlay::updateMarksLayer (float scale)
 
 void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    GraphicsMarks marks (g);
+    drawCableFlows (marks, area);
+}
+
+void CableOverlay::drawCableFlows (MarkTarget& marks, juce::Rectangle<float> area)
+{
     // A tick repaints small areas along many cables: a cable's marks are drawn only when one of
     // them lies on a piece of the cable (not merely inside its bounds).
     const auto height = (float) getHeight();
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto scale = marks.pixelScale();
     flowShapes.resize (views.size());
     for (size_t i = 0; i < views.size(); ++i)
     {
@@ -753,13 +746,9 @@ void CableOverlay::paintFlow (juce::Graphics& g, juce::Rectangle<float> area)
         auto& shape = flowShapes[i];
         if (! shape.fits (view, height, scale))
             shape = flowShapeOf (view, height, scale);
-        if (std::any_of (shape.band.begin(), shape.band.end(), [&g] (const juce::Rectangle<float>& box) {
-                return g.clipRegionIntersects (box.getSmallestIntegerContainer());
-            }))
-        {
-            GraphicsMarks marks (g);
+        if (std::any_of (shape.band.begin(), shape.band.end(),
+                         [&marks] (const juce::Rectangle<float>& box) { return marks.wants (box); }))
             drawCableFlow (marks, view, shape, flowMode, flowPhase);
-        }
     }
 }
 

@@ -277,6 +277,8 @@ private:
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
     bool tagsInLayer() const { return showHints && flowMode == 0; }
     void paintFlow (juce::Graphics& g, juce::Rectangle<float> area);
+    // The flow marks of the cables that lie in `area`, into `marks`.
+    void drawCableFlows (MarkTarget& marks, juce::Rectangle<float> area);
     // What paintJackMarks draws at each jack.
     enum JackMarks : int
     {

@@ -175,6 +175,27 @@ struct StepByStepLadder
     }
 };
 
+// Two ladders side by side over n samples of one input, in host blocks of blockSize.
+void processPairInBlocks (LadderFilter (&filters)[2], const LadderFilter::Settings (&settings)[2],
+                          const std::vector<float>& in, const std::vector<float> (&cutoff)[2],
+                          const std::vector<float> (&resonance)[2], const std::vector<float> (&drive)[2],
+                          std::vector<float> (&out)[2], int n, int blockSize)
+{
+    for (int start = 0; start < n; start += blockSize)
+    {
+        LadderFilter::ChannelBlock blocks[2];
+        for (int c = 0; c < 2; ++c)
+            blocks[c] = { &filters[c],
+                          settings[c],
+                          in.data() + start,
+                          cutoff[c].data() + start,
+                          resonance[c].data() + start,
+                          drive[c].data() + start,
+                          out[c].data() + start };
+        LadderFilter::processChannels (blocks, 2, std::min (blockSize, n - start), 48000.0);
+    }
+}
+
 TEST (LadderFilter, SettledLaddersFollowTheStepByStepLadder)
 {
     struct Case
@@ -215,19 +236,7 @@ TEST (LadderFilter, SettledLaddersFollowTheStepByStepLadder)
             out[c].assign ((size_t) n, 0.0f);
         }
 
-        for (int start = 0; start < n; start += blockSize)
-        {
-            LadderFilter::ChannelBlock blocks[2];
-            for (int c = 0; c < 2; ++c)
-                blocks[c] = { &filters[c],
-                              settings[c],
-                              in.data() + start,
-                              cutoff[c].data() + start,
-                              resonance[c].data() + start,
-                              drive[c].data() + start,
-                              out[c].data() + start };
-            LadderFilter::processChannels (blocks, 2, std::min (blockSize, n - start), 48000.0);
-        }
+        processPairInBlocks (filters, settings, in, cutoff, resonance, drive, out, n, blockSize);
 
         for (int c = 0; c < 2; ++c)
         {
@@ -275,19 +284,7 @@ TEST (LadderFilter, HeldControlsThatStepAreFollowedFromTheirSample)
         out[c].assign ((size_t) n, 0.0f);
     }
 
-    for (int start = 0; start < n; start += blockSize)
-    {
-        LadderFilter::ChannelBlock blocks[2];
-        for (int c = 0; c < 2; ++c)
-            blocks[c] = { &filters[c],
-                          settings[c],
-                          in.data() + start,
-                          cutoff[c].data() + start,
-                          resonance[c].data() + start,
-                          drive[c].data() + start,
-                          out[c].data() + start };
-        LadderFilter::processChannels (blocks, 2, std::min (blockSize, n - start), 48000.0);
-    }
+    processPairInBlocks (filters, settings, in, cutoff, resonance, drive, out, n, blockSize);
 
     for (int c = 0; c < 2; ++c)
     {
