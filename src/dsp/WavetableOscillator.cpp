@@ -225,6 +225,7 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
 
         float carrierHz[stretch], modStep[stretch], fmHz[stretch], depth[stretch], twoDepth[stretch];
         float warpSum[stretch], morphSum[stretch], scanOffsetA[stretch], scanOffsetB[stretch], syncVolts[stretch];
+        int highSyncs = 0; // a stretch without one has no rising edge and leaves the detector low
 
         // Every input is read as 0 V when not finite; only the audio inputs need the ±100 V limit
         // too, as the others are clamped further on (pitch to ±12 octaves, depth, warp and morph
@@ -249,6 +250,7 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
             scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
             scanOffsetB[i] = (settings.modFm + modFmAudio) * 0.31f * scanGainB;
             syncVolts[i] = fast::finiteOrZero (in.sync[at]);
+            highSyncs += (int) (syncVolts[i] > 1.0f);
         }
 
         // Per half step: the carrier's phase and the modulator's phase at which its wave is read.
@@ -258,19 +260,23 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
         // that the exponential enters it last.
         float carrierPhase[2][stretch], modulator[2][stretch];
 
-        // One loop per combination of pitch modulation and soft sync, so none tests them per step.
-        const auto runPhases = [&](auto pitchModOn, auto softSyncOn) __attribute__ ((always_inline))
+        // One loop per combination of pitch modulation, soft sync and sync input above 1 V, so
+        // none tests them per step.
+        const auto runPhases = [&](auto pitchModOn, auto softSyncOn, auto syncInputOn) __attribute__ ((always_inline))
         {
             for (int i = 0; i < n; ++i)
             {
                 // Sync: a rising edge above 1 V restarts both oscillators.
-                const bool high = syncVolts[i] > 1.0f;
-                if (high && ! syncHigh)
+                if constexpr (syncInputOn)
                 {
-                    phase = 0.0f;
-                    modPhase = 0.0f;
+                    const bool high = syncVolts[i] > 1.0f;
+                    if (high && ! syncHigh)
+                    {
+                        phase = 0.0f;
+                        modPhase = 0.0f;
+                    }
+                    syncHigh = high;
                 }
-                syncHigh = high;
 
                 // The carrier's step in table steps at the modulator's value h, 2^(2 mod) for two
                 // octaves each way at full depth, as one polynomial in h; with pitch modulation
@@ -340,10 +346,20 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
 
         using On = std::true_type;
         using Off = std::false_type;
+        const auto runSynced = [&](auto pitchModOn, auto softSyncOn) __attribute__ ((always_inline))
+        {
+            if (highSyncs > 0)
+                runPhases (pitchModOn, softSyncOn, On {});
+            else
+            {
+                runPhases (pitchModOn, softSyncOn, Off {});
+                syncHigh = false;
+            }
+        };
         if (settings.pitchMod)
-            softSync ? runPhases (On {}, On {}) : runPhases (On {}, Off {});
+            softSync ? runSynced (On {}, On {}) : runSynced (On {}, Off {});
         else
-            softSync ? runPhases (Off {}, On {}) : runPhases (Off {}, Off {});
+            softSync ? runSynced (Off {}, On {}) : runSynced (Off {}, Off {});
 
         // The waves, then where each table is read: a whole index and the fraction past it.
         float sine[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
