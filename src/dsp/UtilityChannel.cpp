@@ -59,9 +59,13 @@ TULVEX_UTILITY_INLINE void processBlock (UtilityChannel::State& channel, int typ
             const float fall = b < 0.01f ? 1.0f : 1.0f - std::exp (-T / (b * 0.25f));
             float state = channel.level;
 
+            // The guarded input first (vectorised), then the running level.
+            for (int j = 0; j < m; ++j)
+                out[j] = finiteOrZero (in[j]);
+
             for (int j = 0; j < m; ++j)
             {
-                const float x = finiteOrZero (in[j]);
+                const float x = out[j];
                 out[j] = onePoleStep (state, x, fast::select (x > state, rise, fall));
             }
 
