@@ -30,9 +30,11 @@ struct UtilityChannel
     static void clear (State& state) noexcept;
 
     // Renders count samples of in and mod (volts) into out as `type` with knobs a and b (0..1).
-    // A unipolar LFO runs 0..10 V (control channels), otherwise +-5 V.
+    // A unipolar LFO runs 0..10 V (control channels), otherwise +-5 V. out may be in or mod.
+    // wideVectors false keeps to SSE2 even where the processor has AVX2 (both give the same
+    // samples; for tests).
     static void process (State& state, int type, float a, float b, bool unipolarLfo, const float* in, const float* mod,
-                         float* out, int count, double sampleRate) noexcept;
+                         float* out, int count, double sampleRate, bool wideVectors = true) noexcept;
 };
 
 } // namespace tulvex::dsp

@@ -73,11 +73,40 @@ inline float wrapOnce (float p) noexcept
     return p;
 }
 
-// Linear read of one table between two neighbouring indices (0..1023, the second wrapped).
-inline float readTable (const WavetableOscillator::Table& table, int index, int next, float fraction) noexcept
+// Each table point with the step to the next one (wrapped), so a linear read loads one pair at
+// one index. The step is the same float difference a read would form, so reads are unchanged.
+struct TablePoint
 {
-    const float here = table[(size_t) index];
-    return here + (table[(size_t) next] - here) * fraction;
+    float value;
+    float step;
+};
+
+using PairedTable = std::array<TablePoint, WavetableOscillator::tableSize>;
+using PairedTables = std::array<PairedTable, WavetableOscillator::numTables>;
+
+// Shared by every instance (their tables are equal); built by the first constructor, so never on
+// the audio thread.
+const PairedTables&
+pairedTables (const std::array<WavetableOscillator::Table, WavetableOscillator::numTables>& tables) noexcept
+{
+    static const PairedTables paired = [&tables] {
+        PairedTables result {};
+        for (size_t k = 0; k < result.size(); ++k)
+            for (size_t i = 0; i < result[k].size(); ++i)
+            {
+                const float here = tables[k][i];
+                result[k][i] = { here, tables[k][(i + 1) % result[k].size()] - here };
+            }
+        return result;
+    }();
+    return paired;
+}
+
+// Linear read at a whole index (0..1023) and the fraction past it.
+inline float readTable (const PairedTable& table, int index, float fraction) noexcept
+{
+    const TablePoint point = table[(size_t) index];
+    return point.value + point.step * fraction;
 }
 
 } // namespace
@@ -110,6 +139,8 @@ WavetableOscillator::WavetableOscillator() noexcept
                 (h & 7u) < 2u ? 0.0f : ((float) (h >> 8) / 16777215.0f * 2.0f - 1.0f) * 0.8f;
         }
     }
+
+    pairedTables (tables);
 }
 
 void WavetableOscillator::reset (double sampleRate) noexcept
@@ -169,8 +200,9 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
                                     : 1.0f - std::abs (steps - 0.5f * stepsPerCycle) * (4.0f / stepsPerCycle);
     };
 
-    const auto& tableOfA = osc.tables[(size_t) tA];
-    const auto& tableOfB = osc.tables[(size_t) tB];
+    const auto& paired = pairedTables (osc.tables);
+    const auto& tableOfA = paired[(size_t) tA];
+    const auto& tableOfB = paired[(size_t) tB];
     const bool hardSync = settings.syncMode == W::syncHard;
     const bool softSync = settings.syncMode == W::syncSoft;
     const float warpModDepth = settings.warpMod ? 5.0f : 0.0f;
@@ -193,6 +225,7 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
 
         float carrierHz[stretch], modStep[stretch], fmHz[stretch], depth[stretch], twoDepth[stretch];
         float warpSum[stretch], morphSum[stretch], scanOffsetA[stretch], scanOffsetB[stretch], syncVolts[stretch];
+        int highSyncs = 0; // a stretch without one has no rising edge and leaves the detector low
 
         // Every input is read as 0 V when not finite; only the audio inputs need the ±100 V limit
         // too, as the others are clamped further on (pitch to ±12 octaves, depth, warp and morph
@@ -217,6 +250,7 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
             scanOffsetA[i] = (settings.fm + fmAudio) * 0.31f * scanGainA;
             scanOffsetB[i] = (settings.modFm + modFmAudio) * 0.31f * scanGainB;
             syncVolts[i] = fast::finiteOrZero (in.sync[at]);
+            highSyncs += (int) (syncVolts[i] > 1.0f);
         }
 
         // Per half step: the carrier's phase and the modulator's phase at which its wave is read.
@@ -226,19 +260,23 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
         // that the exponential enters it last.
         float carrierPhase[2][stretch], modulator[2][stretch];
 
-        // One loop per combination of pitch modulation and soft sync, so none tests them per step.
-        const auto runPhases = [&](auto pitchModOn, auto softSyncOn) __attribute__ ((always_inline))
+        // One loop per combination of pitch modulation, soft sync and sync input above 1 V, so
+        // none tests them per step.
+        const auto runPhases = [&](auto pitchModOn, auto softSyncOn, auto syncInputOn) __attribute__ ((always_inline))
         {
             for (int i = 0; i < n; ++i)
             {
                 // Sync: a rising edge above 1 V restarts both oscillators.
-                const bool high = syncVolts[i] > 1.0f;
-                if (high && ! syncHigh)
+                if constexpr (syncInputOn)
                 {
-                    phase = 0.0f;
-                    modPhase = 0.0f;
+                    const bool high = syncVolts[i] > 1.0f;
+                    if (high && ! syncHigh)
+                    {
+                        phase = 0.0f;
+                        modPhase = 0.0f;
+                    }
+                    syncHigh = high;
                 }
-                syncHigh = high;
 
                 // The carrier's step in table steps at the modulator's value h, 2^(2 mod) for two
                 // octaves each way at full depth, as one polynomial in h; with pitch modulation
@@ -308,14 +346,24 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
 
         using On = std::true_type;
         using Off = std::false_type;
+        const auto runSynced = [&](auto pitchModOn, auto softSyncOn) __attribute__ ((always_inline))
+        {
+            if (highSyncs > 0)
+                runPhases (pitchModOn, softSyncOn, On {});
+            else
+            {
+                runPhases (pitchModOn, softSyncOn, Off {});
+                syncHigh = false;
+            }
+        };
         if (settings.pitchMod)
-            softSync ? runPhases (On {}, On {}) : runPhases (On {}, Off {});
+            softSync ? runSynced (On {}, On {}) : runSynced (On {}, Off {});
         else
-            softSync ? runPhases (Off {}, On {}) : runPhases (Off {}, Off {});
+            softSync ? runSynced (Off {}, On {}) : runSynced (Off {}, Off {});
 
         // The waves, then where each table is read: a whole index and the fraction past it.
         float sine[2][stretch], morph[2][stretch], fractionA[2][stretch], fractionB[2][stretch];
-        int indexA[2][stretch], indexB[2][stretch], nextA[2][stretch], nextB[2][stretch];
+        int indexA[2][stretch], indexB[2][stretch];
 
         for (int half = 0; half < 2; ++half)
         {
@@ -336,8 +384,6 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
                 fractionB[half][i] = positionB - (float) wholeB;
                 indexA[half][i] = wholeA & (tableSize - 1); // wrapped into the table
                 indexB[half][i] = wholeB & (tableSize - 1);
-                nextA[half][i] = (wholeA + 1) & (tableSize - 1);
-                nextB[half][i] = (wholeB + 1) & (tableSize - 1);
             }
         }
 
@@ -349,8 +395,8 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
             float values[2];
             for (int half = 0; half < 2; ++half)
             {
-                const float a = readTable (tableOfA, indexA[half][i], nextA[half][i], fractionA[half][i]);
-                const float b = readTable (tableOfB, indexB[half][i], nextB[half][i], fractionB[half][i]);
+                const float a = readTable (tableOfA, indexA[half][i], fractionA[half][i]);
+                const float b = readTable (tableOfB, indexB[half][i], fractionB[half][i]);
                 values[half] = (b - a) * morph[half][i] + a;
             }
             decimated[i] = dc.process (decimator.process (values[0], values[1]));

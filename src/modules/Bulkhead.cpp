@@ -1,7 +1,8 @@
 #include "modules/Bulkhead.h"
 
+#include "dsp/CableBlocks.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace tulvex
 {
@@ -49,11 +50,7 @@ void Bulkhead::process (int numSamples)
         dsp::UtilityChannel::process (channels[ch], channelType, a, b, c < 2, inputBuffer (channelInputs[ch]),
                                       inputBuffer (channelMods[ch]), out, m, sampleRate);
 
-        float peak = 0.0f;
-        for (int j = 0; j < m; ++j)
-            peak = std::max (peak, std::abs (out[j]));
-
-        lights[ch].exchange (std::min (peak * 0.12f, 1.0f));
+        lights[ch].exchange (std::min (dsp::peakOf (out, m) * 0.12f, 1.0f));
     }
 }
 

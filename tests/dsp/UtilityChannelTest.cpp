@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -97,6 +99,56 @@ TEST (UtilityChannel, NonFiniteInputsNeverStick)
         for (auto v : run (state, type, 0.7f, 0.3f, false, { nan, inf, -inf, 1.0f }, { inf, nan, -inf, 1.0f }))
             EXPECT_TRUE (std::isfinite (v));
         EXPECT_TRUE (std::isfinite (state.level) && std::isfinite (state.phase) && std::isfinite (state.envelope));
+    }
+}
+
+// The AVX2 compilation does the SSE2 one's operations in the same order, so every type agrees to
+// the last bit, over block lengths that leave vector tails and across blocks (on a processor
+// without AVX2 both calls run SSE2). Writing over the in or mod block gives the same samples too.
+TEST (UtilityChannel, WideVectorsAndInPlaceBlocksGiveTheSameSamples)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> in (300), mod (300);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        in[i] = 6.0f * std::sin (0.05f * (float) i) + (i % 37 == 0 ? 3.0f : 0.0f);
+        mod[i] = 5.0f + 6.0f * std::sin (0.013f * (float) i);
+    }
+    in[101] = nan;
+    mod[202] = std::numeric_limits<float>::infinity();
+
+    const auto bits = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+
+    for (int type = UtilityChannel::atten; type <= UtilityChannel::lfo; ++type)
+    {
+        SCOPED_TRACE (type);
+        UtilityChannel::State sse2, avx2, overIn, overMod;
+        int start = 0;
+        for (int length : { 1, 67, 3, 64, 165 })
+        {
+            std::vector<float> a (length), b (length);
+            const float* x = in.data() + start;
+            const float* y = mod.data() + start;
+            UtilityChannel::process (sse2, type, 0.3f, 0.6f, true, x, y, a.data(), length, sampleRate, false);
+            UtilityChannel::process (avx2, type, 0.3f, 0.6f, true, x, y, b.data(), length, sampleRate, true);
+
+            std::vector<float> c (x, x + length);
+            UtilityChannel::process (overIn, type, 0.3f, 0.6f, true, c.data(), y, c.data(), length, sampleRate);
+            std::vector<float> e (y, y + length);
+            UtilityChannel::process (overMod, type, 0.3f, 0.6f, true, x, e.data(), e.data(), length, sampleRate);
+
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (bits (a[(size_t) i]), bits (b[(size_t) i])) << "sample " << start + i;
+                ASSERT_EQ (bits (b[(size_t) i]), bits (c[(size_t) i])) << "in place over in, sample " << start + i;
+                ASSERT_EQ (bits (b[(size_t) i]), bits (e[(size_t) i])) << "in place over mod, sample " << start + i;
+            }
+            start += length;
+        }
     }
 }
 

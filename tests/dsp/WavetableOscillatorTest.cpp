@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tulvex::dsp
@@ -320,6 +321,24 @@ TEST (WavetableOscillator, SyncEdgeRestartsAndOutputStaysWithinFiveVolts)
         ASSERT_EQ (edge.sine[(size_t) (300 + j)], reference.sine[(size_t) j]) << j;
         ASSERT_EQ (edge.modulator[(size_t) (300 + j)], reference.modulator[(size_t) j]) << j;
     }
+
+    // High from 60 up to the end of a 64-sample stretch, a whole stretch low, high again from 192:
+    // one restart at 60 (none where a high sync carries on) and another at 192.
+    WavetableOscillator again, twice;
+    again.reset (48000.0);
+    twice.reset (48000.0);
+    Blocks longer (508), edges (700);
+    longer.process (again, settings);
+    for (int i = 0; i < 700; ++i)
+        edges.sync[(size_t) i] = (i >= 60 && i < 128) || i >= 192 ? 2.0f : 0.5f;
+    edges.process (twice, settings);
+
+    for (const auto& [from, to] : { std::pair { 60, 192 }, std::pair { 192, 700 } })
+        for (int j = 0; j < to - from; ++j)
+        {
+            ASSERT_EQ (edges.sine[(size_t) (from + j)], longer.sine[(size_t) j]) << from << " + " << j;
+            ASSERT_EQ (edges.modulator[(size_t) (from + j)], longer.modulator[(size_t) j]) << from << " + " << j;
+        }
 
     // Extreme knobs and hostile inputs: finite and within ±5 V, and reset starts everything again.
     settings.level = 10.0f;
