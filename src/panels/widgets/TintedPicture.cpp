@@ -10,6 +10,8 @@
 namespace tulvex
 {
 
+const juce::Identifier TintedPicture::Holder::propertyName ("keptPicture");
+
 void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints,
                           int numTints, const Painter& paint)
 {

@@ -53,7 +53,7 @@ private:
 // A picture kept in a component's properties, for widgets the look-and-feel draws.
 struct TintedPicture::Holder : juce::ReferenceCountedObject
 {
-    static constexpr const char* propertyName = "keptPicture";
+    static const juce::Identifier propertyName;
     TintedPicture picture;
 };
 
