@@ -1,6 +1,9 @@
 #include "editor/TulvexLookAndFeel.h"
 
+#include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
+#include "panels/PixelGrid.h"
+#include "panels/widgets/TintedPicture.h"
 #include "panels/widgets/RClickSlider.h"
 #include "panels/widgets/ShapeKey.h"
 
@@ -36,6 +39,43 @@ void TulvexLookAndFeel::applyColours (juce::Component* target)
 juce::Font TulvexLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return juce::Font (selectorFontHeight);
+}
+
+void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited() || currentFinish != auroraFinish || ! activePixelGrid.originOf (label).has_value())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    auto& properties = label.getProperties();
+    auto* kept = dynamic_cast<TintedPicture::Holder*> (properties[TintedPicture::Holder::propertyName].getObject());
+    if (kept == nullptr)
+    {
+        kept = new TintedPicture::Holder();
+        properties.set (TintedPicture::Holder::propertyName, kept);
+    }
+
+    // Everything the drawing depends on; the colours too, as a label takes no tints.
+    const auto font = getLabelFont (label);
+    const auto border = label.getBorderSize();
+    const auto colourBits = [&label] (int id) { return (float) (label.findColour (id).getARGB() >> 8); };
+    const auto colourAlphas = (float) ((label.findColour (juce::Label::textColourId).getAlpha() << 16)
+                                       | (label.findColour (juce::Label::backgroundColourId).getAlpha() << 8)
+                                       | label.findColour (juce::Label::outlineColourId).getAlpha());
+    const auto shape =
+        shapeKey ({ (float) label.getWidth(), (float) label.getHeight(), font.getHeight(), font.getExtraKerningFactor(),
+                    font.getHorizontalScale(), (float) font.getStyleFlags(),
+                    (float) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale(),
+                    (float) border.getLeft(), (float) border.getTop(), (float) border.getRight(),
+                    (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (juce::Label::textColourId),
+                    colourBits (juce::Label::backgroundColourId), colourBits (juce::Label::outlineColourId),
+                    colourAlphas })
+        ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1);
+    kept->picture.draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
+        LookAndFeel_V4::drawLabel (pg, label);
+    });
 }
 
 void TulvexLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

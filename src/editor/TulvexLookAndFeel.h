@@ -27,6 +27,10 @@ public:
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;
 
+    // JUCE's label, kept as a picture while the Aurora finish drifts (under the rack's scaled
+    // layer every redraw would otherwise set its type again).
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
     // JUCE's text-button font, made smaller and then narrower (never below 0.7) when the caption
     // would not fit the button's text area, so a fixed-width button never cuts its caption short.
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;

@@ -82,3 +82,38 @@ TEST_F (TintedWidgets, ComposedWidgetsFollowTheDriftAsDrawnDirectly)
     EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
     EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
 }
+
+// Captions sit under the scaled layer, where every redraw would set their type again: while the
+// drift runs a caption is kept as a picture that looks as drawn directly, and a changed text
+// shows at once.
+TEST_F (TintedWidgets, CaptionsAreKeptAcrossDriftStepsAndFollowTheirText)
+{
+    juce::Label caption;
+    caption.setText ("CUTOFF", juce::dontSendNotification);
+    caption.setFont (juce::Font (9.5f));
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setColour (juce::Label::textColourId, tulvex::lookColours.ink);
+    caption.setBounds (10, 90, 80, 13);
+    layer.addAndMakeVisible (caption);
+
+    constexpr float scale = 0.9f;
+    const auto pictureDraws = [&caption] {
+        const auto* kept = dynamic_cast<tulvex::TintedPicture::Holder*> (
+            caption.getProperties()[tulvex::TintedPicture::Holder::propertyName].getObject());
+        return kept == nullptr ? 0 : kept->picture.partDraws;
+    };
+    paintLayer (layer, scale, true);
+    for (int step = 0; step < 3; ++step)
+    {
+        for (int tick = 0; tick < 40; ++tick)
+            tulvex::advanceAuroraColours();
+        const auto kept = paintLayer (layer, scale, true);
+        EXPECT_LE (differenceOf (kept, paintLayer (layer, scale, false)).largest, 6) << "step " << step;
+    }
+    EXPECT_EQ (pictureDraws(), 1);
+
+    caption.setText ("RESONANCE", juce::dontSendNotification);
+    const auto changed = paintLayer (layer, scale, true);
+    EXPECT_LE (differenceOf (changed, paintLayer (layer, scale, false)).largest, 6);
+    EXPECT_EQ (pictureDraws(), 2);
+}

@@ -10,6 +10,8 @@
 namespace tulvex
 {
 
+const juce::Identifier TintedPicture::Holder::propertyName ("keptPicture");
+
 void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints,
                           int numTints, const Painter& paint)
 {
@@ -111,14 +113,18 @@ void TintedPicture::compose (const Tints& tints, int numTints)
                 std::memset (o + x, 0, 4);
                 continue;
             }
+            // Most of a widget's pixels take no tint at all: every part agrees there.
+            bool untinted = true;
+            for (int t = 0; t < numTints; ++t)
+                untinted = untinted && std::memcmp (w[(size_t) t] + x, b + x, 4) == 0;
             for (int c = 0; c < 4; ++c)
             {
-                if (c == alphaByte)
+                const int base = b[x + c];
+                if (c == alphaByte || untinted)
                 {
-                    o[x + c] = (juce::uint8) alpha;
+                    o[x + c] = (juce::uint8) juce::jmin (base, alpha);
                     continue;
                 }
-                const int base = b[x + c];
                 int sum = base * 255 + 127;
                 for (int t = 0; t < numTints; ++t)
                     sum += ((int) w[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];

@@ -30,6 +30,8 @@ public:
 
     void clear();
 
+    struct Holder;
+
     // How often the parts were drawn, and how often a set of tints was composed from them.
     int partDraws = 0;
     int compositions = 0;
@@ -46,6 +48,13 @@ private:
     juce::Point<float> offset;
     juce::Point<int> size;
     bool partsValid = false, composedValid = false;
+};
+
+// A picture kept in a component's properties, for widgets the look-and-feel draws.
+struct TintedPicture::Holder : juce::ReferenceCountedObject
+{
+    static const juce::Identifier propertyName;
+    TintedPicture picture;
 };
 
 } // namespace tulvex
