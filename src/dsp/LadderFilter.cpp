@@ -45,19 +45,6 @@ namespace
 constexpr int stretch = 32;        // input samples per pass
 constexpr int steps = 2 * stretch; // oversampled steps per pass
 
-// Rows a, b, c, d become columns.
-TULVEX_LADDER_INLINE void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
-{
-    const Lanes ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-    const Lanes ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-    const Lanes cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-    const Lanes cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
-    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
-    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
-    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
-}
-
 TULVEX_LADDER_INLINE Lanes splat (float value) noexcept
 {
     return Lanes { value, value, value, value };
