@@ -1,6 +1,7 @@
 #include "modules/Atlas.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/InputGuard.h"
 #include "modules/ChoiceLists.h"
 #include "modules/NewSoundRows.h"
 
@@ -43,22 +44,16 @@ struct ControlInputs
     float baseNote, timbreKnob, colourKnob, fmAmount, timbreAmount, colourAmount;
 };
 
-// guarded for one sample at a time: the same value, without the masks that only pay in a loop.
-inline float guardedOnce (float volts) noexcept
-{
-    return std::isfinite (volts) ? std::clamp (volts, -inputLimit, inputLimit) : 0.0f;
-}
-
 AtlasControls controlsAt (const void* context, int index) noexcept
 {
     const auto& in = *static_cast<const ControlInputs*> (context);
     const int i = in.offset + index;
-    const int modelShift = (int) (guardedOnce (in.model[i]) * modelsPerVolt);
+    const int modelShift = (int) (guardInput (in.model[i], inputLimit) * modelsPerVolt);
     return {
-        guardedOnce (in.pitch[i]) * semitonesPerVolt + in.baseNote
-            + guardedOnce (in.fm[i]) * in.fmAmount * fmSemitonesPerVolt,
-        (guardedOnce (in.timbre[i]) * in.timbreAmount + in.timbreKnob) * 0.1f,
-        (guardedOnce (in.colour[i]) * in.colourAmount + in.colourKnob) * 0.1f,
+        guardInput (in.pitch[i], inputLimit) * semitonesPerVolt + in.baseNote
+            + guardInput (in.fm[i], inputLimit) * in.fmAmount * fmSemitonesPerVolt,
+        (guardInput (in.timbre[i], inputLimit) * in.timbreAmount + in.timbreKnob) * 0.1f,
+        (guardInput (in.colour[i], inputLimit) * in.colourAmount + in.colourKnob) * 0.1f,
         std::clamp (in.modelKnob - modelShift, 0, AtlasEngine::numModels - 1),
     };
 }

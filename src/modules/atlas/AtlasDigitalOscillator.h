@@ -24,8 +24,8 @@ struct AtlasDigitalOscillator
     void render (const uint8_t* sync, int16_t* block, int size, uint32_t& random) noexcept;
 
     uint32_t phase;
-    uint32_t increment; // atlasPhaseIncrement (pitch), set every block
-    uint32_t period;    // atlasPeriod (pitch), 16.16 samples, set every block
+    uint32_t increment; // atlasPhaseIncrement (pitch), worked out again when the pitch moves
+    uint32_t period;    // atlasPeriod (pitch), 16.16 samples, likewise
     int16_t tunedPitch; // the pitch increment and period were worked out for, when tuned
     bool tuned;
     int16_t timbre; // 0..32767

@@ -275,14 +275,8 @@ void renderHarmonics (AtlasDigitalOscillator& osc, const uint8_t* sync, int16_t*
                 h.phases[n] = osc.phase;
             }
             runHarmonicStepsWide (h, count);
-            for (int n = 0; n < count; ++n)
-            {
-                const int i = 2 * (first + n);
-                const int32_t value = clampSample (h.sums[n] >> 15);
-                block[i] = (int16_t) ((previous + value) >> 1);
-                block[i + 1] = (int16_t) value;
-                previous = value;
-            }
+            renderHalfRate (block + 2 * first, 2 * count, previous,
+                            [&h] (int i) { return clampSample (h.sums[i / 2] >> 15); });
         }
         s->previous = previous;
         for (int k = 0; k < harmonics; ++k)

@@ -174,9 +174,8 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
         const int count = std::min (DrumPartials::maxSteps, d.steps - first + 1);
         runDrumPartials (d, first, count, wide);
 
-        for (int n = 0; n < count; ++n)
-        {
-            const int32_t* p = d.out[n];
+        renderHalfRate (block + 2 * (first - 1), 2 * count, previous, [&] (int i) {
+            const int32_t* p = d.out[i / 2];
             int64_t sum = 0;
             for (int j = 0; j < partials; ++j)
                 sum += p[j];
@@ -185,13 +184,9 @@ void renderMetalDrum (AtlasDigitalOscillator& osc, const uint8_t*, int16_t* bloc
             for (auto& stage : s->noise)
                 m = stage += (int32_t) (((m - stage) * k) >> 15);
 
-            const int32_t value = clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
-                                               + (((m * p[3]) >> 9) * b >> 14));
-            const int i = 2 * (first - 1 + n);
-            block[i] = (int16_t) ((previous + value) >> 1);
-            block[i + 1] = (int16_t) value;
-            previous = value;
-        }
+            return clampSample (((g * sum) >> 14) + p[0] + (((m * p[1]) >> 8) * (12288 - b) >> 14)
+                                + (((m * p[3]) >> 9) * b >> 14));
+        });
     }
     s->previous = previous;
 
