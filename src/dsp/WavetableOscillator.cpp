@@ -84,12 +84,12 @@ struct TablePoint
 using PairedTable = std::array<TablePoint, WavetableOscillator::tableSize>;
 using PairedTables = std::array<PairedTable, WavetableOscillator::numTables>;
 
-// Shared by every instance (their tables are equal); built by the first constructor, so never on
-// the audio thread.
-const PairedTables&
-pairedTables (const std::array<WavetableOscillator::Table, WavetableOscillator::numTables>& tables) noexcept
+// Shared by every instance, like the tables; built by the first constructor, so never on the
+// audio thread.
+const PairedTables& pairedTables() noexcept
 {
-    static const PairedTables paired = [&tables] {
+    static const PairedTables paired = [] {
+        const auto& tables = WavetableOscillator::sharedTables();
         PairedTables result {};
         for (size_t k = 0; k < result.size(); ++k)
             for (size_t i = 0; i < result[k].size(); ++i)
@@ -111,36 +111,45 @@ inline float readTable (const PairedTable& table, int index, float fraction) noe
 
 } // namespace
 
-WavetableOscillator::WavetableOscillator() noexcept
+const WavetableOscillator::Tables& WavetableOscillator::sharedTables() noexcept
 {
-    modulatorWaves();
+    // Every instance plays the same tables: built once, on first use.
+    static const Tables tables = [] {
+        Tables tables {};
+        // Samples per random step of Memory A, B and C.
+        constexpr int memoryStepLengths[] = { 8, 3, 1 };
 
-    // Samples per random step of Memory A, B and C.
-    constexpr int memoryStepLengths[] = { 8, 3, 1 };
-
-    for (int i = 0; i < tableSize; ++i)
-    {
-        const float x = ((float) i / (float) tableSize) * 2.0f - 1.0f; // -1 .. 1 - 2/1024
-        const float s1 = std::sin (piF * x);
-
-        tables[0][(size_t) i] = s1;
-        tables[1][(size_t) i] = (s1 + 0.36f * std::sin (3.0f * piF * x) + 0.18f * std::sin (5.0f * piF * x)) / 1.3f;
-        tables[2][(size_t) i] = (s1 + 0.55f * std::sin (2.0f * piF * x) + 0.22f * std::sin (4.0f * piF * x)) / 1.5f;
-        tables[3][(size_t) i] = 0.8f * std::sin (3.0f * piF * x + 1.8f * s1);
-        tables[4][(size_t) i] = 0.9f * std::tanh (2.5f * s1);
-
-        for (int k = firstMemoryTable; k < numTables; ++k)
+        for (int i = 0; i < tableSize; ++i)
         {
-            const auto step = (uint32_t) (i / memoryStepLengths[k - firstMemoryTable]);
-            const uint32_t h = memoryHash (step + 193u * (uint32_t) k);
+            const float x = ((float) i / (float) tableSize) * 2.0f - 1.0f; // -1 .. 1 - 2/1024
+            const float s1 = std::sin (piF * x);
 
-            // About a quarter of the steps are silent; the rest lie in -0.8..0.8.
-            tables[(size_t) k][(size_t) i] =
-                (h & 7u) < 2u ? 0.0f : ((float) (h >> 8) / 16777215.0f * 2.0f - 1.0f) * 0.8f;
+            tables[0][(size_t) i] = s1;
+            tables[1][(size_t) i] = (s1 + 0.36f * std::sin (3.0f * piF * x) + 0.18f * std::sin (5.0f * piF * x)) / 1.3f;
+            tables[2][(size_t) i] = (s1 + 0.55f * std::sin (2.0f * piF * x) + 0.22f * std::sin (4.0f * piF * x)) / 1.5f;
+            tables[3][(size_t) i] = 0.8f * std::sin (3.0f * piF * x + 1.8f * s1);
+            tables[4][(size_t) i] = 0.9f * std::tanh (2.5f * s1);
+
+            for (int k = firstMemoryTable; k < numTables; ++k)
+            {
+                const auto step = (uint32_t) (i / memoryStepLengths[k - firstMemoryTable]);
+                const uint32_t h = memoryHash (step + 193u * (uint32_t) k);
+
+                // About a quarter of the steps are silent; the rest lie in -0.8..0.8.
+                tables[(size_t) k][(size_t) i] =
+                    (h & 7u) < 2u ? 0.0f : ((float) (h >> 8) / 16777215.0f * 2.0f - 1.0f) * 0.8f;
+            }
         }
-    }
+        return tables;
+    }();
+    return tables;
+}
 
-    pairedTables (tables);
+WavetableOscillator::WavetableOscillator() noexcept : tables (sharedTables())
+{
+    // The shared tables are built on first use, which this makes: never on the audio thread.
+    modulatorWaves();
+    pairedTables();
 }
 
 void WavetableOscillator::reset (double sampleRate) noexcept
@@ -200,7 +209,7 @@ TULVEX_WAVETABLE_INLINE void processBlock (WavetableOscillator& osc, const Wavet
                                     : 1.0f - std::abs (steps - 0.5f * stepsPerCycle) * (4.0f / stepsPerCycle);
     };
 
-    const auto& paired = pairedTables (osc.tables);
+    const auto& paired = pairedTables();
     const auto& tableOfA = paired[(size_t) tA];
     const auto& tableOfB = paired[(size_t) tB];
     const bool hardSync = settings.syncMode == W::syncHard;

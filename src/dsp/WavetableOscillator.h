@@ -83,9 +83,11 @@ public:
     void process (const Settings& settings, const Inputs& in, const Outputs& out, int numSamples, double sampleRate,
                   bool wideVectors = true) noexcept;
 
-    // One cycle per table, -1..1 - 2/1024 across the cycle; read-only after construction (any
-    // thread may read).
-    std::array<Table, numTables> tables {};
+    using Tables = std::array<Table, numTables>;
+    // One cycle per table, -1..1 - 2/1024 across the cycle; the same for every instance and
+    // read-only (any thread may read).
+    static const Tables& sharedTables() noexcept;
+    const Tables& tables;
 
     // Audio thread only. Carrier and modulator phases; both advance twice per output sample.
     OscillatorCore core;

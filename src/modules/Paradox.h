@@ -101,7 +101,7 @@ public:
 
     // One cycle per table, -1..1 - 2/1024 across the cycle; filled by the constructor, read-only
     // afterwards (any thread may read).
-    std::array<dsp::WavetableOscillator::Table, numTables>& tables = oscillator.tables;
+    const dsp::WavetableOscillator::Tables& tables = oscillator.tables;
 
     // Raw parameter values, bound once here and read once per block on the audio thread.
     std::array<std::atomic<float>*, numParamIds> params {};
