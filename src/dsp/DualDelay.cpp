@@ -25,7 +25,8 @@ namespace
 {
 constexpr int maxStretch = 64;
 
-// The taps of delays[j] samples for j < n, as CubicDelayLine::tapFor splits them.
+// The taps of delays[j] samples for j < n, as CubicDelayLine::tapFor splits them (with a
+// truncation in place of its floor, so the loop needs no library call).
 void splitTaps (const CubicDelayLine& line, const double* delays, int* back, float* f, int n) noexcept
 {
     const auto longest = (double) (line.mask + 1 - 6);
@@ -44,14 +45,8 @@ void splitTaps (const CubicDelayLine& line, const double* delays, int* back, flo
 // out[j] for from <= j < n: the four samples around each tap gathered one by one.
 void readTapsScalar (const CubicDelayLine& line, const int* back, const float* f, float* out, int from, int n) noexcept
 {
-    const float* ring = line.ring.data();
-    const int mask = line.mask;
     for (int j = from; j < n; ++j)
-    {
-        const int first = (line.writeIndex + j - 2 - back[j]) & mask; // the oldest of the four
-        out[j] = CubicDelayLine::interpolate (ring[first], ring[(first + 1) & mask], ring[(first + 2) & mask],
-                                              ring[(first + 3) & mask], f[j]);
-    }
+        out[j] = line.read ({ back[j], f[j] }, j);
 }
 
 #if defined(__SSE2__)

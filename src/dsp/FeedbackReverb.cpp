@@ -729,23 +729,17 @@ void FeedbackReverb::runLinesSideBySide (const RunFeed& feed, const std::array<C
     // (the delay is a float, so its whole and fractional parts are exact in float too).
     std::array<int, maxRun> back0, back3;
     std::array<float, maxRun> f0, f3;
-    const auto longest = (float) (mask + 1 - 6);
-    const auto split = [longest] (float delay, int& back, float& f) {
-        float d = delay > longest ? longest : delay;
-        if (! (d >= 2.0f))
-            d = 2.0f;
-        const auto whole = (float) (int) d; // d >= 2, so truncation is floor
-        const float part = d - whole;
-        back = (int) whole + (part > 0.0f ? 1 : 0);
-        f = part > 0.0f ? 1.0f - part : 0.0f;
-    };
     int j = 0;
     if (cpuHasAvx2() && wideVectors)
-        j = splitTapsAvx2 (feed.swings0, feed.swings3, n, longest, back0.data(), f0.data(), back3.data(), f3.data());
+        j = splitTapsAvx2 (feed.swings0, feed.swings3, n, (float) (mask + 1 - 6), back0.data(), f0.data(), back3.data(),
+                           f3.data());
     for (; j < n; ++j)
     {
-        split (feed.swings0[j], back0[(size_t) j], f0[(size_t) j]);
-        split (feed.swings3[j], back3[(size_t) j], f3[(size_t) j]);
+        const auto tap0 = lines[0].tapFor (feed.swings0[j]), tap3 = lines[3].tapFor (feed.swings3[j]);
+        back0[(size_t) j] = tap0.back;
+        f0[(size_t) j] = tap0.f;
+        back3[(size_t) j] = tap3.back;
+        f3[(size_t) j] = tap3.f;
     }
 
     static_assert (maxRun <= runCapacity);
