@@ -4,10 +4,10 @@
 #include "editor/FlowDrawing.h"
 #include "editor/FlowFrame.h"
 #include "panels/LookColours.h"
+#include "panels/PixelGrid.h"
 #include "panels/widgets/CablePlug.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tulvex
 {
@@ -348,10 +348,15 @@ juce::Rectangle<float> CableOverlay::changedCableArea() const
     return area;
 }
 
+std::pair<int, int> CableOverlay::layerSizeAt (float scale) const
+{
+    return { juce::roundToInt (std::ceil ((float) getWidth() * scale)),
+             juce::roundToInt (std::ceil ((float) getHeight() * scale)) };
+}
+
 void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
 {
-    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
-    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto [width, height] = layerSizeAt (scale);
     const auto sameFrame = cableLayer.isValid() && cableLayer.getWidth() == width && cableLayer.getHeight() == height
                            && layerScale == scale && layerTags == tagsInLayer() && layerSelected.sameEnds (selected)
                            && (! hasSelection() || layerAccent == lookColours.accent);
@@ -442,11 +447,7 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
             }
             layer.drawImageAt (cableLayer, -r.getX(), -r.getY());
         }
-        const juce::Image::BitmapData from (piece, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (flatLayer, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
-                                          juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < r.getHeight(); ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (r.getWidth() * from.pixelStride));
+        copyPixels (piece, {}, flatLayer, r);
     }
     flatValid.add (missing);
     for (const auto& r : missing)
@@ -536,8 +537,8 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
 {
     // Cables, flow marks and jack marks change together only with an edit, a selection or a mode;
     // otherwise the tick says where the marks changed (flowChanged).
-    updateCableLayer (scale, area);
-    flowFrame->fit (cableLayer.getWidth(), cableLayer.getHeight(), scale);
+    const auto [width, height] = layerSizeAt (scale);
+    flowFrame->fit (width, height, scale);
     const auto sameMarks = frameMode == flowMode && frameHints == showHints && frameSelected.sameEnds (selected)
                            && std::equal (frameViews.begin(), frameViews.end(), views.begin(), views.end(), sameView);
     if (! sameMarks)
@@ -704,8 +705,7 @@ void CableOverlay::drawLayerPart (juce::Graphics& g, const juce::Image& image, f
 
 void CableOverlay::updateMarksLayer (float scale)
 {
-    const auto width = juce::roundToInt (std::ceil ((float) getWidth() * scale));
-    const auto height = juce::roundToInt (std::ceil ((float) getHeight() * scale));
+    const auto [width, height] = layerSizeAt (scale);
     const auto same = marksLayer.isValid() && marksLayer.getWidth() == width && marksLayer.getHeight() == height
                       && marksScale == scale && marksHints == showHints && marksSelected.sameEnds (selected)
                       && std::equal (marksViews.begin(), marksViews.end(), views.begin(), views.end(), sameView);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tulvex
@@ -276,6 +277,8 @@ private:
     void paintAll (juce::Graphics& g);
     void paintCables (juce::Graphics& g, juce::Rectangle<float> area);
     bool tagsInLayer() const { return showHints && flowMode == 0; }
+    // The size of the overlay's layers at a device pixel scale.
+    std::pair<int, int> layerSizeAt (float scale) const;
     void paintFlow (juce::Graphics& g, juce::Rectangle<float> area);
     // The flow marks of the cables that lie in `area`, into `marks`.
     void drawCableFlows (MarkTarget& marks, juce::Rectangle<float> area);

@@ -164,12 +164,18 @@ void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0
         areas.addWithoutMerging (box.getSmallestIntegerContainer());
 }
 
-juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
+// The five points a gate pulse at p is stroked through.
+std::array<juce::Point<float>, 5> pulsePoints (const CableCurve& curve, float p)
 {
     std::array<juce::Point<float>, 5> points;
     for (size_t i = 0; i < points.size(); ++i)
         points[i] = curve.at (juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
-    return boxAround (points).expanded (pulseMargin);
+    return points;
+}
+
+juce::Rectangle<float> pulseArea (const CableCurve& curve, float p)
+{
+    return boxAround (pulsePoints (curve, p)).expanded (pulseMargin);
 }
 
 juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)
@@ -323,13 +329,12 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     {
         for (const auto p : view.pulses)
             if (target.wants (pulseArea (curve, p)))
-                target.fill (strokeOutline (polyline (5,
-                                                      [&] (int i) {
-                                                          return curve.at (juce::jlimit (
-                                                              0.0f, 1.0f, p - 0.025f + 0.0125f * (float) i));
-                                                      }),
+            {
+                const auto points = pulsePoints (curve, p);
+                target.fill (strokeOutline (polyline ((int) points.size(), [&] (int i) { return points[(size_t) i]; }),
                                             roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
                              c.withAlpha (0.95f));
+            }
         return;
     }
     if (s > 0.015f)
@@ -339,10 +344,11 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
             if (const auto t = (phase - std::floor (phase)) * 0.84f + 0.08f; target.wants (chevronArea (curve, t)))
                 drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
         }
+    if (flowMode != 2)
+        return;
     const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
-    if (flowMode == 2 && std::any_of (traceBand.begin(), traceBand.end(), [&] (const juce::Rectangle<float>& box) {
-            return target.wants (box);
-        }))
+    if (std::any_of (traceBand.begin(), traceBand.end(),
+                     [&] (const juce::Rectangle<float>& box) { return target.wants (box); }))
     {
         const auto trace = flowTracePoints (curve, view);
         target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),

@@ -1,7 +1,8 @@
 #include "editor/FlowFrame.h"
 
+#include "panels/PixelGrid.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace tulvex
 {
@@ -186,25 +187,19 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
     if (! any)
         return;
 
-    {
-        const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
-        for (int y = squares.getY(); y < squares.getBottom(); ++y)
-            for (int x = squares.getX(); x < squares.getRight(); ++x)
-            {
-                if (refreshing[(size_t) (y * columns + x)] == 0)
-                    continue;
-                auto end = x;
-                while (end < squares.getRight() && refreshing[(size_t) (y * columns + end)] != 0)
-                    ++end;
-                const auto run = juce::Rectangle<int> (x * tile, y * tile, (end - x) * tile, tile)
-                                     .getIntersection (image.getBounds());
-                for (int line = run.getY(); line < run.getBottom(); ++line)
-                    std::memcpy (to.getPixelPointer (run.getX(), line), from.getPixelPointer (run.getX(), line),
-                                 (size_t) (run.getWidth() * to.pixelStride));
-                x = end;
-            }
-    }
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+        for (int x = squares.getX(); x < squares.getRight(); ++x)
+        {
+            if (refreshing[(size_t) (y * columns + x)] == 0)
+                continue;
+            auto end = x;
+            while (end < squares.getRight() && refreshing[(size_t) (y * columns + end)] != 0)
+                ++end;
+            const auto run =
+                juce::Rectangle<int> (x * tile, y * tile, (end - x) * tile, tile).getIntersection (image.getBounds());
+            copyPixels (under, run.getPosition(), image, run);
+            x = end;
+        }
 
     {
         Marks marks (*this);

@@ -3,7 +3,6 @@
 #include "panels/PixelGrid.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace tulvex
 {
@@ -43,19 +42,14 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
         // What lies under the component changes only with what invalidates everything.
         if (! under.isValid() || under.getBounds() != image.getBounds())
         {
-            under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false,
-                                 juce::SoftwareImageType());
+            under =
+                juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
             juce::Graphics underGraphics (under);
             underGraphics.addTransform (juce::AffineTransform::scale (scale));
             paintUnder (underGraphics);
         }
-        // A row copy: the renderer would walk the whole image's rows for the clip.
-        const juce::Image::BitmapData from (under, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
         for (const auto& r : missing)
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                std::memcpy (to.getPixelPointer (r.getX(), y), from.getPixelPointer (r.getX(), y),
-                             (size_t) (r.getWidth() * to.pixelStride));
+            copyPixels (under, r.getPosition(), image, r);
     }
     else
     {

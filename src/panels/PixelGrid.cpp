@@ -1,5 +1,7 @@
 #include "panels/PixelGrid.h"
 
+#include <cstring>
+
 namespace tulvex
 {
 
@@ -27,6 +29,19 @@ ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale) : b
 ScopedPixelGrid::~ScopedPixelGrid()
 {
     activePixelGrid = before;
+}
+
+void copyPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+    jassert (from.getFormat() == to.getFormat());
+    const juce::Image::BitmapData source (from, fromTopLeft.x, fromTopLeft.y, area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (target.getLinePointer (y), source.getLinePointer (y),
+                     (size_t) (area.getWidth() * target.pixelStride));
 }
 
 } // namespace tulvex

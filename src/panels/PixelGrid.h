@@ -35,4 +35,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
 };
 
+// Copies the pixels of `area` in `to` from `from`, whose pixel at fromTopLeft lands on the area's
+// top left; both images have one pixel format. A row copy: the renderer would walk the whole
+// image's rows for a blit however small its clip.
+void copyPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area);
+
 } // namespace tulvex
