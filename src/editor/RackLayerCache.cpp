@@ -3,6 +3,7 @@
 #include "panels/PixelGrid.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tulvex
 {
@@ -21,46 +22,88 @@ void RackLayerCache::paint (juce::Graphics& g)
         scale = newScale;
     }
 
-    redraw (juce::RectangleList<int> ((g.getClipBounds().toFloat() * scale)
-                                          .getSmallestIntegerContainer()
-                                          .expanded (1)
-                                          .getIntersection (image.getBounds())));
+    const auto part = (g.getClipBounds().toFloat() * scale)
+                          .getSmallestIntegerContainer()
+                          .expanded (1)
+                          .getIntersection (image.getBounds());
+    if (part.isEmpty())
+        return;
+    redraw (juce::RectangleList<int> (part));
+    // Only the part the clip shows: the renderer sizes an image's blit by the image's whole area
+    // on the target, however little of it the clip lets through.
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (
+        image.getClippedImage (part),
+        juce::AffineTransform::translation ((float) part.getX(), (float) part.getY()).scaled (1.0f / scale));
 }
+
+namespace
+{
+int64_t areaOf (juce::Rectangle<int> r)
+{
+    return (int64_t) r.getWidth() * r.getHeight();
+}
+
+// The out-of-date rectangles gathered into boxes that each cover little more than they hold: the
+// pieces one change was cut into join up again, changes far apart stay apart.
+std::vector<juce::Rectangle<int>> boxesOf (const juce::RectangleList<int>& missing)
+{
+    constexpr int64_t slack = 64; // pixels a join may add for nothing
+    std::vector<juce::Rectangle<int>> boxes (missing.begin(), missing.end());
+    for (auto joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size();)
+            {
+                const auto both = boxes[i].getUnion (boxes[j]);
+                if (areaOf (both) > areaOf (boxes[i]) + areaOf (boxes[j]) + slack)
+                {
+                    ++j;
+                    continue;
+                }
+                boxes[i] = both;
+                boxes.erase (boxes.begin() + (std::ptrdiff_t) j);
+                joined = true;
+                j = i + 1;
+            }
+    }
+    return boxes;
+}
+} // namespace
 
 void RackLayerCache::redraw (juce::RectangleList<int> missing)
 {
     missing.subtract (valid);
     if (missing.isEmpty())
         return;
-    juce::Graphics layer (image);
-    layer.reduceClipRegion (missing);
-    if (paintUnder != nullptr)
+    if (paintUnder != nullptr && (! under.isValid() || under.getBounds() != image.getBounds()))
     {
         // What lies under the component changes only with what invalidates everything.
-        if (! under.isValid() || under.getBounds() != image.getBounds())
-        {
-            under =
-                juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
-            juce::Graphics underGraphics (under);
-            underGraphics.addTransform (juce::AffineTransform::scale (scale));
-            paintUnder (underGraphics);
-        }
-        for (const auto& r : missing)
-            copyPixels (under, r.getPosition(), image, r);
+        under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
+        juce::Graphics underGraphics (under);
+        underGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintUnder (underGraphics);
     }
-    else
+    // Each box is drawn on its own, clipped to that one rectangle: the renderer sizes a shape's
+    // clip table by the clip's bounds, so a lamp at each end of the rack would otherwise pay for
+    // everything between them. (The image stays the target: drawn into an image of its own, the
+    // same shapes land a little differently on edge pixels.)
+    for (const auto& box : boxesOf (missing))
     {
-        for (const auto& r : missing)
-            image.clear (r);
+        if (paintUnder != nullptr)
+            copyPixels (under, box.getPosition(), image, box);
+        else
+            image.clear (box);
+        juce::Graphics layer (image);
+        layer.reduceClipRegion (box);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
+        const ScopedPixelGrid grid (owner, scale);
+        owner.paintEntireComponent (layer, true);
+        valid.add (box);
     }
-    layer.addTransform (juce::AffineTransform::scale (scale));
-    // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
-    const ScopedPixelGrid grid (owner, scale);
-    owner.paintEntireComponent (layer, true);
-    valid.add (missing);
     lastRedraw = missing.getBounds();
     ++redraws;
 }

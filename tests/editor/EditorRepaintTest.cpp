@@ -8,6 +8,8 @@
 #include "editor/RackLayerCache.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
+#include "panels/PanelBase.h"
+#include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
 
@@ -328,5 +330,83 @@ TEST (EditorRepaint, PanelsThatChangedAreRedrawnInOnePass)
     panels.back()->repaint (0, 0, 20, 20);
     scene.window.peer().paintPending();
     EXPECT_EQ (cache.redraws - before, 1);
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+namespace
+{
+// Sits over a whole panel, draws nothing and notes the area each paint of it was asked to cover:
+// what the panel's face under it was asked to cover too.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { asked.push_back (g.getClipBounds()); }
+    std::vector<juce::Rectangle<int>> asked;
+};
+} // namespace
+
+// Two lamps that change in one tick at opposite ends of a panel cost the rack's picture their own
+// areas only: the panel is asked to paint each lamp's area, never the span between them.
+TEST (EditorRepaint, ALampChangeRedrawsOnlyItsOwnArea)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, 4, 1);
+    EditorOnScreen scene (processor);
+    scene.editor->refreshCables();
+    for (int i = 0; i < 3; ++i)
+        scene.tick (false);
+
+    // The panel whose two lamps lie farthest apart.
+    PanelBase* panel = nullptr;
+    Led *first = nullptr, *second = nullptr;
+    float farthest = 0.0f;
+    for (auto& record : scene.editor->modules)
+    {
+        if (record.panel == nullptr || ! record.panel->isShowing())
+            continue;
+        std::vector<Led*> lamps;
+        for (auto* child : record.panel->getChildren())
+            if (auto* lamp = dynamic_cast<Led*> (child); lamp != nullptr && lamp->isVisible())
+                lamps.push_back (lamp);
+        for (auto* a : lamps)
+            for (auto* b : lamps)
+                if (const auto d = a->getBounds().getCentre().getDistanceFrom (b->getBounds().getCentre());
+                    (float) d > farthest)
+                {
+                    farthest = (float) d;
+                    panel = record.panel.get();
+                    first = a;
+                    second = b;
+                }
+    }
+    ASSERT_NE (panel, nullptr);
+    ASSERT_GT (farthest, 100.0f);
+
+    PaintProbe probe;
+    panel->addAndMakeVisible (probe);
+    probe.setBounds (panel->getLocalBounds());
+    scene.window.peer().paintPending();
+    probe.asked.clear();
+
+    first->updateLevel (first->level > 0.5f ? 0.0f : 1.0f);
+    second->updateLevel (second->level > 0.5f ? 0.0f : 1.0f);
+    scene.window.peer().paintPending();
+
+    // A lamp's area in panel units, widened by the device pixels around it that a zoomed redraw
+    // rounds out to (2 px at the 0.63 zoom are about 3 units).
+    const auto near = [] (const Led* lamp) { return lamp->getBounds().expanded (4); };
+    ASSERT_FALSE (probe.asked.empty());
+    int64_t askedArea = 0;
+    for (const auto& area : probe.asked)
+    {
+        EXPECT_TRUE (near (first).contains (area) || near (second).contains (area))
+            << area.toString() << " is not within " << near (first).toString() << " or " << near (second).toString();
+        askedArea += (int64_t) area.getWidth() * area.getHeight();
+    }
+    const auto lampArea = [&] (const Led* lamp) { return (int64_t) near (lamp).getWidth() * near (lamp).getHeight(); };
+    EXPECT_LE (askedArea, lampArea (first) + lampArea (second));
+    panel->removeChildComponent (&probe);
 }
 } // namespace tulvex::test
