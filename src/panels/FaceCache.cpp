@@ -1,7 +1,5 @@
 #include "panels/FaceCache.h"
 
-#include "panels/AuroraDrift.h"
-#include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
 
 #include <cmath>
@@ -12,11 +10,9 @@ namespace tulvex
 void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
                       const std::function<void (juce::Graphics&)>& paintFace)
 {
-    // The picture pays only where the rack is drawn again and again without a change of face:
-    // while the Aurora finish drifts. Elsewhere a first paint would cost more with it.
-    if (currentFinish != auroraFinish)
-        clear();
-    const auto origin = currentFinish == auroraFinish ? activePixelGrid.originOf (owner) : std::nullopt;
+    // The picture pays where the rack is drawn again and again without a change of face: while
+    // the Aurora finish drifts, and under lamps and meters that move with the audio in any finish.
+    const auto origin = activePixelGrid.originOf (owner);
     if (! origin.has_value())
     {
         paintFace (g);
@@ -51,18 +47,22 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const auto drawPart = [&] (const juce::Image& part, juce::Rectangle<int> area) {
+    // Only what the clip shows is drawn: the renderer sizes an image's blit by its whole area.
+    const auto shown = (g.getClipBounds().toFloat() * scale + offset).getSmallestIntegerContainer().expanded (1);
+    const auto drawPart = [&] (const juce::Image& part, juce::Point<int> partOrigin, juce::Rectangle<int> area) {
+        area = area.getIntersection (shown);
         if (! area.isEmpty())
-            g.drawImageTransformed (part, juce::AffineTransform::translation ((float) area.getX() - offset.x,
-                                                                              (float) area.getY() - offset.y)
-                                              .scaled (1.0f / scale));
+            g.drawImageTransformed (
+                part.getClippedImage (area - partOrigin),
+                juce::AffineTransform::translation ((float) area.getX() - offset.x, (float) area.getY() - offset.y)
+                    .scaled (1.0f / scale));
     };
     if (! interior.isValid())
     {
-        drawPart (picture, picture.getBounds());
+        drawPart (picture, {}, picture.getBounds());
         return;
     }
-    drawPart (interior, interiorArea);
+    drawPart (interior, interiorArea.getPosition(), interiorArea);
     const auto whole = picture.getBounds();
     for (const auto rim :
          { whole.withBottom (interiorArea.getY()), whole.withTop (interiorArea.getBottom()),
@@ -70,8 +70,7 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
            whole.withTop (interiorArea.getY())
                .withBottom (interiorArea.getBottom())
                .withLeft (interiorArea.getRight()) })
-        if (! rim.isEmpty())
-            drawPart (picture.getClippedImage (rim), rim);
+        drawPart (picture, {}, rim);
 }
 
 } // namespace tulvex

@@ -9,8 +9,8 @@ namespace tulvex
 // A picture of a panel's face (what lies under its drifting colours and moving parts), kept at
 // the pixel scale and sub-pixel offset at which the panel lands in the layer that draws it, so a
 // redraw of the panel copies it in one go instead of painting gradients and textures again.
-// It is kept while the Aurora finish is current; with other finishes and outside such a layer
-// (a snapshot, a drawer) the face is painted directly. Message thread only.
+// It is kept in every finish; outside such a layer (a snapshot, a drawer) the face is painted
+// directly. Message thread only.
 class FaceCache
 {
 public:

@@ -73,6 +73,7 @@ void PanelBase::paint (juce::Graphics& g)
 
 void PanelBase::paintFace (juce::Graphics& g)
 {
+    ++faceDraws;
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto bounds = getLocalBounds().toFloat();
 

@@ -57,6 +57,8 @@ public:
 
     // The picture of the face (gradient, texture, vignette, edge, screws, header and maker line).
     FaceCache faceCache;
+    // How often the face was painted, on the screen or into its picture.
+    int faceDraws = 0;
 
 private:
     // What the face's picture depends on.

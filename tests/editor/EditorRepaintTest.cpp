@@ -345,6 +345,45 @@ struct PaintProbe : juce::Component
     void paint (juce::Graphics& g) override { asked.push_back (g.getClipBounds()); }
     std::vector<juce::Rectangle<int>> asked;
 };
+
+// The racked panel whose two lamps lie farthest apart.
+struct LampPair
+{
+    PanelBase* panel = nullptr;
+    Led* first = nullptr;
+    Led* second = nullptr;
+    float distance = 0.0f;
+
+    explicit LampPair (TulvexEditor& editor)
+    {
+        for (auto& record : editor.modules)
+        {
+            if (record.panel == nullptr || ! record.panel->isShowing())
+                continue;
+            std::vector<Led*> lamps;
+            for (auto* child : record.panel->getChildren())
+                if (auto* lamp = dynamic_cast<Led*> (child); lamp != nullptr && lamp->isVisible())
+                    lamps.push_back (lamp);
+            for (auto* a : lamps)
+                for (auto* b : lamps)
+                    if (const auto d = (float) a->getBounds().getCentre().getDistanceFrom (b->getBounds().getCentre());
+                        d > distance)
+                    {
+                        distance = d;
+                        panel = record.panel.get();
+                        first = a;
+                        second = b;
+                    }
+        }
+    }
+
+    // Both lamps swing between off and full, as under audio.
+    void swing()
+    {
+        first->updateLevel (first->level > 0.5f ? 0.0f : 1.0f);
+        second->updateLevel (second->level > 0.5f ? 0.0f : 1.0f);
+    }
+};
 } // namespace
 
 // Two lamps that change in one tick at opposite ends of a panel cost the rack's picture their own
@@ -357,41 +396,17 @@ TEST (EditorRepaint, ALampChangeRedrawsOnlyItsOwnArea)
     scene.editor->refreshCables();
     for (int i = 0; i < 3; ++i)
         scene.tick (false);
-
-    // The panel whose two lamps lie farthest apart.
-    PanelBase* panel = nullptr;
-    Led *first = nullptr, *second = nullptr;
-    float farthest = 0.0f;
-    for (auto& record : scene.editor->modules)
-    {
-        if (record.panel == nullptr || ! record.panel->isShowing())
-            continue;
-        std::vector<Led*> lamps;
-        for (auto* child : record.panel->getChildren())
-            if (auto* lamp = dynamic_cast<Led*> (child); lamp != nullptr && lamp->isVisible())
-                lamps.push_back (lamp);
-        for (auto* a : lamps)
-            for (auto* b : lamps)
-                if (const auto d = a->getBounds().getCentre().getDistanceFrom (b->getBounds().getCentre());
-                    (float) d > farthest)
-                {
-                    farthest = (float) d;
-                    panel = record.panel.get();
-                    first = a;
-                    second = b;
-                }
-    }
-    ASSERT_NE (panel, nullptr);
-    ASSERT_GT (farthest, 100.0f);
+    LampPair lamps (*scene.editor);
+    ASSERT_NE (lamps.panel, nullptr);
+    ASSERT_GT (lamps.distance, 100.0f);
 
     PaintProbe probe;
-    panel->addAndMakeVisible (probe);
-    probe.setBounds (panel->getLocalBounds());
+    lamps.panel->addAndMakeVisible (probe);
+    probe.setBounds (lamps.panel->getLocalBounds());
     scene.window.peer().paintPending();
     probe.asked.clear();
 
-    first->updateLevel (first->level > 0.5f ? 0.0f : 1.0f);
-    second->updateLevel (second->level > 0.5f ? 0.0f : 1.0f);
+    lamps.swing();
     scene.window.peer().paintPending();
 
     // A lamp's area in panel units, widened by the device pixels around it that a zoomed redraw
@@ -401,12 +416,38 @@ TEST (EditorRepaint, ALampChangeRedrawsOnlyItsOwnArea)
     int64_t askedArea = 0;
     for (const auto& area : probe.asked)
     {
-        EXPECT_TRUE (near (first).contains (area) || near (second).contains (area))
-            << area.toString() << " is not within " << near (first).toString() << " or " << near (second).toString();
+        EXPECT_TRUE (near (lamps.first).contains (area) || near (lamps.second).contains (area))
+            << area.toString() << " is not within " << near (lamps.first).toString() << " or "
+            << near (lamps.second).toString();
         askedArea += (int64_t) area.getWidth() * area.getHeight();
     }
     const auto lampArea = [&] (const Led* lamp) { return (int64_t) near (lamp).getWidth() * near (lamp).getHeight(); };
-    EXPECT_LE (askedArea, lampArea (first) + lampArea (second));
-    panel->removeChildComponent (&probe);
+    EXPECT_LE (askedArea, lampArea (lamps.first) + lampArea (lamps.second));
+    lamps.panel->removeChildComponent (&probe);
+}
+
+// Lamps that keep changing do not paint the face under them again (gradients, texture, edge,
+// screws, header) in any finish: the rack keeps the face's picture and copies it back.
+TEST (EditorRepaint, LampChangesDoNotPaintTheFaceAgain)
+{
+    for (const auto finish : { 4, 2, auroraFinish })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, finish, 1);
+        EditorOnScreen scene (processor);
+        scene.editor->refreshCables();
+        for (int i = 0; i < 3; ++i)
+            scene.tick (false);
+        LampPair lamps (*scene.editor);
+        ASSERT_NE (lamps.panel, nullptr);
+
+        const auto before = lamps.panel->faceDraws;
+        for (int i = 0; i < 6; ++i)
+        {
+            lamps.swing();
+            scene.window.peer().paintPending();
+        }
+        EXPECT_EQ (lamps.panel->faceDraws, before) << "finish " << finish;
+    }
 }
 } // namespace tulvex::test
