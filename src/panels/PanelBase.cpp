@@ -53,7 +53,7 @@ void PanelBase::paint (juce::Graphics& g)
     faceLook = look;
     faceCache.draw (g, *this, lookChanged, [this] (juce::Graphics& face) { paintFace (face); });
 
-    if (title.isNotEmpty() && hasPresetBox())
+    if (title.isNotEmpty() && hasPresetBox() && g.clipRegionIntersects (presetBoxBounds (getWidth()).expanded (2)))
         paintPresetBox (g);
 
     paintPanel (g);
