@@ -18,7 +18,7 @@ void RackLayerCache::paint (juce::Graphics& g)
     {
         image = juce::Image (format, width, height, true, juce::SoftwareImageType());
         under = {};
-        valid.clear();
+        stale = image.getBounds();
         scale = newScale;
     }
 
@@ -75,7 +75,7 @@ std::vector<juce::Rectangle<int>> boxesOf (const juce::RectangleList<int>& missi
 
 void RackLayerCache::redraw (juce::RectangleList<int> missing)
 {
-    missing.subtract (valid);
+    missing.clipTo (stale);
     if (missing.isEmpty())
         return;
     if (paintUnder != nullptr && (! under.isValid() || under.getBounds() != image.getBounds()))
@@ -102,7 +102,7 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
         // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
         const ScopedPixelGrid grid (owner, scale);
         owner.paintEntireComponent (layer, true);
-        valid.add (box);
+        stale.subtract (box);
     }
     lastRedraw = missing.getBounds();
     ++redraws;
@@ -124,7 +124,7 @@ void RackLayerCache::update (const juce::RectangleList<int>& area)
 
 bool RackLayerCache::invalidateAll()
 {
-    valid.clear();
+    stale = image.getBounds();
     under = {};
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
@@ -133,7 +133,7 @@ bool RackLayerCache::invalidateAll()
 
 void RackLayerCache::invalidateComponent()
 {
-    valid.clear();
+    stale = image.getBounds();
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }
@@ -141,9 +141,10 @@ void RackLayerCache::invalidateComponent()
 bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
 {
     if (scale <= 0.0f)
-        valid.clear();
+        stale = image.getBounds();
     else
-        valid.subtract ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+        stale.add (
+            (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds()));
     if (onChange != nullptr)
         onChange (area);
     return true;
@@ -153,7 +154,7 @@ void RackLayerCache::releaseResources()
 {
     image = {};
     under = {};
-    valid.clear();
+    stale.clear();
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }

@@ -46,8 +46,10 @@ private:
     void redraw (juce::RectangleList<int> missing); // image pixels
     juce::Component& owner;
     juce::Image image;
-    juce::Image under;              // paintUnder's drawing at the image's size, until everything is invalidated
-    juce::RectangleList<int> valid; // image pixels that show the component as it is
+    juce::Image under; // paintUnder's drawing at the image's size, until everything is invalidated
+    // Image pixels that no longer show the component as it is: a few changes, where the pixels
+    // that do would be a list of thousands of pieces.
+    juce::RectangleList<int> stale;
     float scale = 0.0f;
 };
 
