@@ -60,9 +60,10 @@ void PanelBase::paint (juce::Graphics& g)
 
     if (animBadge)
     {
-        const auto bounds = getLocalBounds().toFloat();
         g.setColour (lookColours.accent.withAlpha (0.95f));
-        g.drawRoundedRectangle (bounds.reduced (3.0f), 5.0f, 2.0f);
+        // The frame runs along the panel's edge: a redraw well inside it skips building the stroke.
+        if (! getLocalBounds().reduced (10).contains (g.getClipBounds()))
+            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (3.0f), 5.0f, 2.0f);
         const juce::Rectangle<int> badge (getWidth() - 66, 30, 54, 14);
         g.fillRoundedRectangle (badge.toFloat(), 3.0f);
         g.setColour (juce::Colours::black.withAlpha (0.78f));
