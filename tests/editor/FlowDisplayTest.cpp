@@ -56,21 +56,36 @@ juce::Colour ringPixel (const juce::Image& image, juce::Point<float> centre, flo
                              (int) std::floor (centre.y - 12.0f * std::cos (a)));
 }
 
-// Records the fills of one cable's flow drawing; an outline filled with an empty `keep` slot
-// counts as rasterised afresh.
+// Records the strokes of one cable's flow drawing; a stroke with an empty `keep` slot counts as
+// rasterised afresh.
 struct CountingTarget : MarkTarget
 {
     float pixelScale() const override { return 1.0f; }
     bool wants (juce::Rectangle<float>) const override { return true; }
-    void fill (const juce::Path&, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
+    void strokeRound (const juce::Point<float>*, int, float width, juce::Colour colour, MarkRaster::Kept* keep) override
     {
+        add (width, colour, keep);
+    }
+    void strokeChevron (const std::array<juce::Point<float>, 3>&, float width, juce::Colour colour,
+                        MarkRaster::Kept* keep) override
+    {
+        add (width, colour, keep);
+    }
+    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour) override
+    {
+        add (width, colour, nullptr);
+    }
+    void add (float width, juce::Colour colour, MarkRaster::Kept* keep)
+    {
+        widths.push_back (width);
         colours.push_back (colour);
-        if (keep != nullptr && *keep == nullptr)
+        if (keep != nullptr && ! keep->fits (1, 1, 1.0f))
         {
-            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (juce::Rectangle<int> (0, 0, 1, 1)));
+            MarkRaster().keep (*keep, 1, 1, 1.0f);
             ++rasterised;
         }
     }
+    std::vector<float> widths;
     std::vector<juce::Colour> colours;
     int rasterised = 0;
 };
