@@ -473,18 +473,20 @@ namespace
 // The bytes are worked 16 at a time, so the short runs of a stroke's rows fill whole vectors: a
 // run's last 16 may reach past its end (bytes there are written back as they were) while `room`
 // bytes of the row are left; past that, one at a time.
-TULVEX_RASTER_INLINE uint8_t blendByte (uint32_t d, uint32_t level, uint32_t value, uint32_t alpha) noexcept
+// In 16 bits throughout: no product passes 255 * 256, and a premultiplied colour's value is at
+// most its alpha, so the sum stays within a byte.
+TULVEX_RASTER_INLINE uint8_t blendByte (uint16_t d, uint16_t level, uint16_t value, uint16_t alpha) noexcept
 {
-    const auto m = level + (level == 255 ? 1u : 0u);
-    const auto keep = 256u - ((alpha * m) >> 8);
-    return (uint8_t) std::min (((value * m) >> 8) + ((d * keep) >> 8), 255u);
+    const auto m = (uint16_t) (level + (level == 255 ? 1 : 0));
+    const auto keep = (uint16_t) (256 - (uint16_t) ((uint16_t) (alpha * m) >> 8));
+    return (uint8_t) ((uint16_t) ((uint16_t) (value * m) >> 8) + (uint16_t) ((uint16_t) (d * keep) >> 8));
 }
 
 TULVEX_RASTER_INLINE void blendRow (uint8_t* __restrict line, const uint8_t* __restrict levels, int count, int room,
                                     const uint16_t* __restrict colour) noexcept
 {
     constexpr int chunk = 16;
-    const uint32_t alpha = colour[MarkRaster::stride * 3];
+    const auto alpha = colour[MarkRaster::stride * 3];
     int i = 0;
     for (; i < count && i + chunk <= room; i += chunk)
         for (int k = 0; k < chunk; ++k)
