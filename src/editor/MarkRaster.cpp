@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace tulvex
@@ -467,14 +469,39 @@ void MarkRaster::visitSquares (int width, int height, const Squares& squares)
 
 namespace
 {
-// Blends `count` bytes of an RGB row, each at its pixel's level, as the renderer's solid-colour
-// filler blends a pixel: a full pixel takes the colour as it is, a partial one the colour times
-// level / 256. `colour` holds the colour's value for each byte of a row and its alpha at the end.
-// The bytes are worked 16 at a time, so the short runs of a stroke's rows fill whole vectors: a
-// run's last 16 may reach past its end (bytes there are written back as they were) while `room`
-// bytes of the row are left; past that, one at a time.
-// In 16 bits throughout: no product passes 255 * 256, and a premultiplied colour's value is at
-// most its alpha, so the sum stays within a byte.
+// The premultiplied colour for each byte of a run of pixels, in the image's byte order, and its alpha.
+struct ColourBytes
+{
+    static constexpr int run = 16; // pixels blended at once
+
+    explicit ColourBytes (juce::PixelARGB colour)
+    {
+        juce::PixelRGB probe;
+        probe.setARGB (255, 1, 2, 3);
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&probe);
+        for (int i = 0; i < 3 * run; ++i)
+        {
+            const auto c = bytes[i % 3];
+            values[i] = c == 1 ? colour.getRed() : c == 2 ? colour.getGreen() : colour.getBlue();
+        }
+        alpha = colour.getAlpha();
+    }
+    uint16_t values[3 * run] {};
+    uint16_t alpha = 0;
+};
+
+// A run of pixels of one row to blend: their levels (readable `run` past the last) and how many
+// pixels of the row there are from the first on.
+struct RowRun
+{
+    uint8_t* line;
+    const uint8_t* levels;
+    int count, room;
+};
+
+// As the renderer's solid-colour filler blends a pixel: a full pixel takes the colour as it is, a
+// partial one the colour times level / 256. In 16 bits throughout: no product passes 255 * 256,
+// and a premultiplied colour's value is at most its alpha, so the sum stays within a byte.
 TULVEX_RASTER_INLINE uint8_t blendByte (uint16_t d, uint16_t level, uint16_t value, uint16_t alpha) noexcept
 {
     const auto m = (uint16_t) (level + (level == 255 ? 1 : 0));
@@ -482,63 +509,66 @@ TULVEX_RASTER_INLINE uint8_t blendByte (uint16_t d, uint16_t level, uint16_t val
     return (uint8_t) ((uint16_t) ((uint16_t) (value * m) >> 8) + (uint16_t) ((uint16_t) (d * keep) >> 8));
 }
 
-TULVEX_RASTER_INLINE void blendRow (uint8_t* __restrict line, const uint8_t* __restrict levels, int count, int room,
-                                    const uint16_t* __restrict colour) noexcept
+// Pixels are blended `run` at a time, so the short runs of a stroke's rows fill whole vectors: a
+// run's last block may reach past its end (pixels there are written back as they were) while the
+// row has room; past that, one at a time.
+TULVEX_RASTER_INLINE void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept
 {
-    constexpr int chunk = 16;
-    const auto alpha = colour[MarkRaster::stride * 3];
-    int i = 0;
-    for (; i < count && i + chunk <= room; i += chunk)
-        for (int k = 0; k < chunk; ++k)
-        {
-            const auto d = line[i + k];
-            const auto out = blendByte (d, levels[i + k], colour[i + k], alpha);
-            line[i + k] = i + k < count ? out : d;
-        }
-    for (; i < count; ++i)
-        line[i] = blendByte (line[i], levels[i], colour[i], alpha);
-}
-
-__attribute__ ((target ("avx2"))) void blendRowAvx2 (uint8_t* line, const uint8_t* levels, int count, int room,
-                                                     const uint16_t* __restrict colour) noexcept
-{
-    blendRow (line, levels, count, room, colour);
-}
-
-void blendRowSse2 (uint8_t* line, const uint8_t* levels, int count, int room, const uint16_t* colour) noexcept
-{
-    blendRow (line, levels, count, room, colour);
-}
-
-// Blends `pixels` pixels from image x `x`; `levels` must be readable 16 bytes past their end.
-void blendLevels (const juce::Image::BitmapData& image, int x, int y, const uint8_t* levels, int pixels,
-                  const uint16_t* colour) noexcept
-{
-    auto* line = image.getLinePointer (y) + x * 3;
-    const auto room = (image.width - x) * 3;
-    if (dsp::cpuHasAvx2())
-        blendRowAvx2 (line, levels, pixels * 3, room, colour);
-    else
-        blendRowSse2 (line, levels, pixels * 3, room, colour);
-}
-
-struct ColourBytes
-{
-    explicit ColourBytes (juce::PixelARGB colour)
+    constexpr int run = ColourBytes::run;
+    static_assert (run == 16);
+    using Bytes = uint8_t __attribute__ ((vector_size (16)));
+    // Each pixel's level three times over, once for each of its bytes.
+    constexpr Bytes spread0 { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5 };
+    constexpr Bytes spread1 { 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10 };
+    constexpr Bytes spread2 { 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15 };
+    constexpr Bytes byteIndex0 { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    constexpr Bytes byteIndex1 = byteIndex0 + 16, byteIndex2 = byteIndex0 + 32;
+    const auto alpha = colour.alpha;
+    uint16_t values[3 * run];
+    std::copy (std::begin (colour.values), std::end (colour.values), values);
+    for (int r = 0; r < count; ++r)
     {
-        // The byte order of juce::PixelRGB in memory.
-        juce::PixelRGB probe;
-        probe.setARGB (255, 1, 2, 3);
-        const auto* bytes = reinterpret_cast<const uint8_t*> (&probe);
-        for (int i = 0; i < MarkRaster::stride * 3; ++i)
+        auto* __restrict line = runs[r].line;
+        const auto* __restrict levels = runs[r].levels;
+        const auto n = runs[r].count;
+        int i = 0;
+        for (; i < n && i + run <= runs[r].room; i += run)
         {
-            const auto c = bytes[i % 3];
-            values[i] = c == 1 ? colour.getRed() : c == 2 ? colour.getGreen() : colour.getBlue();
+            Bytes pixelLevels;
+            std::memcpy (&pixelLevels, levels + i, sizeof pixelLevels);
+            // Bytes past the run's end take level 0, which leaves them as they are.
+            const auto end = (uint8_t) std::min (3 * (n - i), 3 * run);
+            const Bytes last = Bytes {} + end;
+            const Bytes spread[3] { __builtin_shuffle (pixelLevels, spread0) & (Bytes) (byteIndex0 < last),
+                                    __builtin_shuffle (pixelLevels, spread1) & (Bytes) (byteIndex1 < last),
+                                    __builtin_shuffle (pixelLevels, spread2) & (Bytes) (byteIndex2 < last) };
+            uint8_t expanded[3 * run];
+            std::memcpy (expanded, spread, sizeof expanded);
+            for (int k = 0; k < 3 * run; ++k)
+                line[3 * i + k] = blendByte (line[3 * i + k], expanded[k], values[k], alpha);
         }
-        values[MarkRaster::stride * 3] = colour.getAlpha();
+        for (; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                line[3 * i + c] = blendByte (line[3 * i + c], levels[i], values[c], alpha);
     }
-    uint16_t values[MarkRaster::stride * 3 + 1] {};
-};
+}
+
+__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count,
+                                                      const ColourBytes& colour) noexcept
+{
+    blendRuns (runs, count, colour);
+}
+
+void blendRunsSse2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    blendRuns (runs, count, colour);
+}
+
+using BlendRuns = void (*) (const RowRun*, int, const ColourBytes&) noexcept;
+BlendRuns blender()
+{
+    return dsp::cpuHasAvx2() ? blendRunsAvx2 : blendRunsSse2;
+}
 } // namespace
 
 void MarkRaster::takeLevels (int row, uint8_t* levels)
@@ -547,8 +577,7 @@ void MarkRaster::takeLevels (int row, uint8_t* levels)
     const auto from = rowFrom[(size_t) row], to = rowTo[(size_t) row];
     for (int x = from; x < to; ++x)
     {
-        const auto level = (uint8_t) std::clamp (levelOf (cells[x]), 0, 255);
-        levels[3 * (x - from)] = levels[3 * (x - from) + 1] = levels[3 * (x - from) + 2] = level;
+        levels[x - from] = (uint8_t) std::clamp (levelOf (cells[x]), 0, 255);
         cells[x] = 0.0f;
     }
 }
@@ -559,6 +588,8 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
         return;
     visitSquares (pixels.width, pixels.height, squares);
     const ColourBytes bytes (colour);
+    const auto blend = blender();
+    std::array<RowRun, square> runs;
     for (size_t i = 0; i < visits.size();)
     {
         const auto index = (int) (visits[i] >> 12);
@@ -567,13 +598,17 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
             ++end;
         const auto column = index % squares.columns, row = index / squares.columns;
         rasteriseSquare (column, row, visits.data() + i, visits.data() + end);
+        int count = 0;
         for (int y = 0; y < square; ++y)
-            if (rowFrom[(size_t) y] < rowTo[(size_t) y])
+            if (const auto from = rowFrom[(size_t) y], to = rowTo[(size_t) y]; from < to)
             {
-                takeLevels (y, rowLevels.data());
-                blendLevels (pixels, column * square + rowFrom[(size_t) y], row * square + y, rowLevels.data(),
-                             rowTo[(size_t) y] - rowFrom[(size_t) y], bytes.values);
+                auto* levels = squareLevels.data() + y * stride;
+                takeLevels (y, levels);
+                const auto x = column * square + from;
+                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
+                                           pixels.width - x };
             }
+        blend (runs.data(), count, bytes);
         i = end;
     }
 }
@@ -605,14 +640,14 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
             ks.to[(size_t) y] = (uint8_t) to;
             if (from < to)
             {
-                takeLevels (y, rowLevels.data());
-                kept.levels.insert (kept.levels.end(), rowLevels.begin(), rowLevels.begin() + 3 * (to - from));
+                takeLevels (y, squareLevels.data());
+                kept.levels.insert (kept.levels.end(), squareLevels.begin(), squareLevels.begin() + (to - from));
             }
         }
         kept.squares.push_back (ks);
         i = end;
     }
-    kept.levels.resize (kept.levels.size() + 16, 0); // read past by the last run's blend
+    kept.levels.resize (kept.levels.size() + ColourBytes::run, 0); // read past by the last run's blend
 }
 
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
@@ -622,20 +657,24 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
         || pixels.pixelStride != 3)
         return;
     const ColourBytes bytes (colour);
+    const auto blend = blender();
+    std::array<RowRun, square> runs;
     for (const auto& ks : kept.squares)
     {
         if (squares.flags[ks.index] == 0)
             continue;
         const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
         const auto* levels = kept.levels.data() + ks.start;
+        int count = 0;
         for (int y = 0; y < square; ++y)
-        {
-            const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y];
-            if (from >= to)
-                continue;
-            blendLevels (pixels, column * square + from, row * square + y, levels, to - from, bytes.values);
-            levels += 3 * (to - from);
-        }
+            if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+            {
+                const auto x = column * square + from;
+                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
+                                           pixels.width - x };
+                levels += to - from;
+            }
+        blend (runs.data(), count, bytes);
     }
 }
 

@@ -71,7 +71,7 @@ public:
         int imageWidth = 0, imageHeight = 0;
         float pixelScale = 0.0f;
         std::vector<Square> squares;
-        std::vector<uint8_t> levels; // one for each byte of the pixels
+        std::vector<uint8_t> levels;
     };
     // Rasterises the mark into every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
@@ -116,7 +116,7 @@ private:
     std::vector<float> areas;                          // coverage of the area pieces
     std::array<float, square * stride> coverage {};    // rows of one square, room for a run past its end
     std::array<int, square> rowFrom {}, rowTo {};      // touched columns per row of the square
-    std::array<uint8_t, stride * 3 + 16> rowLevels {}; // a row's levels, one for each byte of its pixels
+    std::array<uint8_t, square * stride + lanes * 2> squareLevels {}; // the levels of a square's rows
 };
 
 } // namespace tulvex
