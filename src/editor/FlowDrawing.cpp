@@ -334,13 +334,17 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
 
     // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the stroke's kept
     // rasterisation outlives the small moves of a falling peak; its alpha follows every step.
-    if (const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f; width != shape.outlineWidth)
+    const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f;
+    auto slot = width == shape.outlineWidths[0] ? 0 : width == shape.outlineWidths[1] ? 1 : 2;
+    if (slot == 2)
     {
-        shape.outlineWidth = width;
-        shape.outlineKept.clear();
+        slot = 1 - (int) shape.lastOutline;
+        shape.outlineWidths[(size_t) slot] = width;
+        shape.outlinesKept[(size_t) slot].clear();
     }
-    target.strokeRound (shape.line.data(), (int) shape.line.size(), shape.outlineWidth, c.withAlpha (0.38f * s + 0.08f),
-                        &shape.outlineKept);
+    shape.lastOutline = (size_t) slot;
+    target.strokeRound (shape.line.data(), (int) shape.line.size(), width, c.withAlpha (0.38f * s + 0.08f),
+                        &shape.outlinesKept[(size_t) slot]);
     for (size_t i = 0; i < shape.fixedChevrons.size(); ++i)
         target.strokeChevron (shape.fixedChevrons[i], chevronWidth, c.withAlpha (0.95f), &shape.chevronsKept[i]);
 

@@ -114,8 +114,11 @@ struct FlowShape
     std::array<juce::Rectangle<float>, 8> band;
     std::array<juce::Point<float>, 25> line;                        // the polyline of the strength stroke
     std::array<std::array<juce::Point<float>, 3>, 2> fixedChevrons; // at 0.12 and 0.88
-    float outlineWidth = -1.0f; // the strength stroke's width `outlineKept` was made with
-    MarkRaster::Kept outlineKept;
+    // The strength stroke's rasterisation at the last two widths it was drawn with (a wavering
+    // peak moves it back and forth between neighbouring widths), and which one was drawn last.
+    std::array<float, 2> outlineWidths { -1.0f, -1.0f };
+    std::array<MarkRaster::Kept, 2> outlinesKept;
+    size_t lastOutline = 0;
     std::array<MarkRaster::Kept, 2> chevronsKept;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };

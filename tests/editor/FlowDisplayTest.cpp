@@ -123,6 +123,22 @@ TEST (FlowDisplay, TheStrengthStrokeKeepsItsOutlineWhileItsWidthStaysWithinAnEig
         const auto alpha = [] (float peak) { return 0.38f * std::round (peak / 10.0f * 64.0f) / 64.0f + 0.08f; };
         EXPECT_NEAR (before.colours.front().getFloatAlpha(), alpha (c.peakBefore), 0.6f / 255.0f);
         EXPECT_NEAR (after.colours.front().getFloatAlpha(), alpha (c.peakAfter), 0.6f / 255.0f);
+
+        // A peak that wavers back to the width before finds its rasterisation still kept; a third
+        // width pushes out the one used longest ago.
+        CountingTarget back, third, again;
+        view.sourcePeak = c.peakBefore;
+        drawCableFlow (back, view, shape, 1, 0.0f);
+        EXPECT_EQ (back.rasterised, 0);
+        view.sourcePeak = 8.0f; // width 5.5
+        drawCableFlow (third, view, shape, 1, 0.0f);
+        EXPECT_EQ (third.rasterised, 1);
+        view.sourcePeak = c.peakBefore;
+        drawCableFlow (again, view, shape, 1, 0.0f);
+        EXPECT_EQ (again.rasterised, 0);
+        view.sourcePeak = c.peakAfter;
+        drawCableFlow (again, view, shape, 1, 0.0f);
+        EXPECT_EQ (again.rasterised, c.kept ? 0 : 1);
     }
 }
 
