@@ -55,7 +55,7 @@ TULVEX_RASTER_INLINE float cutCover (const MarkRaster::Edge& e, float vx, float 
 }
 
 // Keeps the part of [lo, hi] where lo' <= k x + m <= hi'.
-void constrain (float k, float m, float low, float high, float& lo, float& hi)
+TULVEX_RASTER_INLINE void constrain (float k, float m, float low, float high, float& lo, float& hi)
 {
     if (std::abs (k) < 1.0e-6f)
     {
@@ -70,21 +70,27 @@ void constrain (float k, float m, float low, float high, float& lo, float& hi)
     hi = std::min (hi, x1);
 }
 
+// Widens [lo, hi] to the x range on the line y = yc of a disc.
+TULVEX_RASTER_INLINE void addDisc (float ex, float ey, float yc, float radius, float& lo, float& hi)
+{
+    if (const auto dy = yc - ey; std::abs (dy) < radius)
+    {
+        const auto w = std::sqrt (radius * radius - dy * dy);
+        lo = std::min (lo, ex - w);
+        hi = std::max (hi, ex + w);
+    }
+}
+
 // The x range on the line y = yc of the points within `radius` of the segment.
-void capsuleSpan (const MarkRaster::Piece& p, float yc, float radius, float& lo, float& hi)
+TULVEX_RASTER_INLINE void capsuleSpan (const MarkRaster::Piece& p, float yc, float radius, float& lo, float& hi)
 {
     lo = std::numeric_limits<float>::infinity();
     hi = -lo;
-    for (const auto& [ex, ey] : { std::pair { p.x, p.y }, std::pair { p.x + p.dx, p.y + p.dy } })
-        if (const auto dy = yc - ey; std::abs (dy) < radius)
-        {
-            const auto w = std::sqrt (radius * radius - dy * dy);
-            lo = std::min (lo, ex - w);
-            hi = std::max (hi, ex + w);
-        }
+    addDisc (p.x, p.y, yc, radius, lo, hi);
+    addDisc (p.x + p.dx, p.y + p.dy, yc, radius, lo, hi);
     if (p.invLength2 <= 0.0f)
         return;
-    const auto length2 = p.dx * p.dx + p.dy * p.dy, length = std::sqrt (length2);
+    const auto length2 = p.dx * p.dx + p.dy * p.dy, length = p.radius;
     auto slabLo = -std::numeric_limits<float>::infinity(), slabHi = -slabLo;
     const auto ry = yc - p.y;
     constrain (p.dx, ry * p.dy - p.x * p.dx, 0.0f, length2, slabLo, slabHi);
@@ -326,6 +332,7 @@ void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, fl
         p.dy = d.y;
         p.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
         const auto length = std::sqrt (length2);
+        p.radius = length;
         p.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
         p.box = juce::Rectangle<float>::leftTopRightBottom (std::min (a.x, b.x) - grow, std::min (a.y, b.y) - grow,
                                                             std::max (a.x, b.x) + grow, std::max (a.y, b.y) + grow)
@@ -512,40 +519,63 @@ TULVEX_RASTER_INLINE uint8_t blendByte (uint16_t d, uint16_t level, uint16_t val
 // Pixels are blended `run` at a time, so the short runs of a stroke's rows fill whole vectors: a
 // run's last block may reach past its end (pixels there are written back as they were) while the
 // row has room; past that, one at a time.
-TULVEX_RASTER_INLINE void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+using Bytes = uint8_t __attribute__ ((vector_size (16)));
+
+// Blends `pixels` (8 or 16) pixels from `line`, the first `n` of them at their levels and the rest
+// as they are.
+template <int pixels>
+TULVEX_RASTER_INLINE void blendBlock (uint8_t* __restrict line, const uint8_t* __restrict levels, int n,
+                                      const uint16_t* __restrict values, uint16_t alpha) noexcept
 {
-    constexpr int run = ColourBytes::run;
-    static_assert (run == 16);
-    using Bytes = uint8_t __attribute__ ((vector_size (16)));
     // Each pixel's level three times over, once for each of its bytes.
     constexpr Bytes spread0 { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5 };
     constexpr Bytes spread1 { 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10 };
     constexpr Bytes spread2 { 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15 };
     constexpr Bytes byteIndex0 { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     constexpr Bytes byteIndex1 = byteIndex0 + 16, byteIndex2 = byteIndex0 + 32;
+    Bytes pixelLevels;
+    std::memcpy (&pixelLevels, levels, sizeof pixelLevels);
+    // Bytes past the run's end take level 0, which leaves them as they are.
+    const Bytes last = Bytes {} + (uint8_t) std::min (3 * n, 3 * pixels);
+    const Bytes spread[3] { __builtin_shuffle (pixelLevels, spread0) & (Bytes) (byteIndex0 < last),
+                            __builtin_shuffle (pixelLevels, spread1) & (Bytes) (byteIndex1 < last),
+                            __builtin_shuffle (pixelLevels, spread2) & (Bytes) (byteIndex2 < last) };
+    uint8_t expanded[3 * 16];
+    std::memcpy (expanded, spread, sizeof expanded);
+    for (int k = 0; k < 3 * pixels; ++k)
+        line[k] = blendByte (line[k], expanded[k], values[k], alpha);
+}
+
+// Pixels are blended 16 or 8 at a time, so the short runs of a stroke's rows fill whole vectors:
+// a run's last block may reach past its end (pixels there are written back as they were) while
+// the row has room; past that, one at a time.
+TULVEX_RASTER_INLINE void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    constexpr int run = ColourBytes::run;
+    static_assert (run == 16);
     const auto alpha = colour.alpha;
     uint16_t values[3 * run];
     std::copy (std::begin (colour.values), std::end (colour.values), values);
     for (int r = 0; r < count; ++r)
     {
-        auto* __restrict line = runs[r].line;
-        const auto* __restrict levels = runs[r].levels;
-        const auto n = runs[r].count;
+        auto* line = runs[r].line;
+        const auto* levels = runs[r].levels;
+        const auto n = runs[r].count, room = runs[r].room;
         int i = 0;
-        for (; i < n && i + run <= runs[r].room; i += run)
+        while (i < n)
         {
-            Bytes pixelLevels;
-            std::memcpy (&pixelLevels, levels + i, sizeof pixelLevels);
-            // Bytes past the run's end take level 0, which leaves them as they are.
-            const auto end = (uint8_t) std::min (3 * (n - i), 3 * run);
-            const Bytes last = Bytes {} + end;
-            const Bytes spread[3] { __builtin_shuffle (pixelLevels, spread0) & (Bytes) (byteIndex0 < last),
-                                    __builtin_shuffle (pixelLevels, spread1) & (Bytes) (byteIndex1 < last),
-                                    __builtin_shuffle (pixelLevels, spread2) & (Bytes) (byteIndex2 < last) };
-            uint8_t expanded[3 * run];
-            std::memcpy (expanded, spread, sizeof expanded);
-            for (int k = 0; k < 3 * run; ++k)
-                line[3 * i + k] = blendByte (line[3 * i + k], expanded[k], values[k], alpha);
+            if (n - i > 8 && i + 16 <= room)
+            {
+                blendBlock<16> (line + 3 * i, levels + i, n - i, values, alpha);
+                i += 16;
+            }
+            else if (i + 8 <= room)
+            {
+                blendBlock<8> (line + 3 * i, levels + i, n - i, values, alpha);
+                i += 8;
+            }
+            else
+                break;
         }
         for (; i < n; ++i)
             for (int c = 0; c < 3; ++c)
@@ -571,15 +601,54 @@ BlendRuns blender()
 }
 } // namespace
 
-void MarkRaster::takeLevels (int row, uint8_t* levels)
+namespace
 {
-    auto* cells = coverage.data() + row * stride;
-    const auto from = rowFrom[(size_t) row], to = rowTo[(size_t) row];
-    for (int x = from; x < to; ++x)
+// Turns each row's coverage of a square into levels (row y's from levels + y * stride) and clears
+// it. A run of `lanes` at a time: cells past a row's end are empty (or its spare room), and the
+// blend leaves out levels past a run's end.
+TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* rowFrom, const int* rowTo,
+                                      uint8_t* __restrict levels) noexcept
+{
+    constexpr int stride = MarkRaster::stride;
+    for (int y = 0; y < MarkRaster::square; ++y)
     {
-        levels[x - from] = (uint8_t) std::clamp (levelOf (cells[x]), 0, 255);
-        cells[x] = 0.0f;
+        auto* cells = coverage + y * stride;
+        auto* row = levels + y * stride - rowFrom[y];
+        for (int x = rowFrom[y]; x < rowTo[y]; x += lanes)
+        {
+            using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
+            using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
+            using Levels = uint8_t __attribute__ ((vector_size (lanes)));
+            Floats c;
+            std::memcpy (&c, cells + x, sizeof c);
+            c = c < 0.0f ? 0.0f : c;
+            c = c > 1.0f ? 1.0f : c;
+            const auto level = __builtin_convertvector (__builtin_convertvector (c * 255.0f + 0.5f, Ints), Levels);
+            std::memcpy (row + x, &level, sizeof level);
+            const Floats empty {};
+            std::memcpy (cells + x, &empty, sizeof empty);
+        }
     }
+}
+
+__attribute__ ((target ("avx2"))) void takeSquareAvx2 (float* coverage, const int* rowFrom, const int* rowTo,
+                                                       uint8_t* levels) noexcept
+{
+    takeSquare (coverage, rowFrom, rowTo, levels);
+}
+
+void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels) noexcept
+{
+    takeSquare (coverage, rowFrom, rowTo, levels);
+}
+} // namespace
+
+void MarkRaster::takeLevels()
+{
+    if (dsp::cpuHasAvx2())
+        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+    else
+        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
 }
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
@@ -598,12 +667,12 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
             ++end;
         const auto column = index % squares.columns, row = index / squares.columns;
         rasteriseSquare (column, row, visits.data() + i, visits.data() + end);
+        takeLevels();
         int count = 0;
         for (int y = 0; y < square; ++y)
             if (const auto from = rowFrom[(size_t) y], to = rowTo[(size_t) y]; from < to)
             {
-                auto* levels = squareLevels.data() + y * stride;
-                takeLevels (y, levels);
+                const auto* levels = squareLevels.data() + y * stride;
                 const auto x = column * square + from;
                 runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
                                            pixels.width - x };
@@ -630,6 +699,7 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
         while (end < visits.size() && (int) (visits[end] >> 12) == index)
             ++end;
         rasteriseSquare (index % columns, index / columns, visits.data() + i, visits.data() + end);
+        takeLevels();
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.levels.size();
@@ -640,8 +710,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
             ks.to[(size_t) y] = (uint8_t) to;
             if (from < to)
             {
-                takeLevels (y, squareLevels.data());
-                kept.levels.insert (kept.levels.end(), squareLevels.begin(), squareLevels.begin() + (to - from));
+                const auto* levels = squareLevels.data() + y * stride;
+                kept.levels.insert (kept.levels.end(), levels, levels + (to - from));
             }
         }
         kept.squares.push_back (ks);

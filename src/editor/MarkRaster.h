@@ -79,8 +79,6 @@ public:
     static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                       const Squares& squares);
 
-    // The pixel a coverage of 0..1 blends with: the renderer's alpha levels 0..255.
-    static int levelOf (float coverage) noexcept { return (int) (coverage * 255.0f + 0.5f); }
 
     struct Edge // a half-plane: inside where dot (normal, p) < offset
     {
@@ -91,7 +89,7 @@ public:
     {
         enum Kind : uint8_t
         {
-            capsule, // segment from (x, y) by (dx, dy), radius r
+            capsule, // segment from (x, y) by (dx, dy) (its length in `radius`), radius r
             area,    // coverage worked out beforehand: rows of areaWidth from areaStart, from (areaX, areaY)
             ring     // annulus around (x, y), radius `radius`, half width r, cut by edges through the centre
         };
@@ -108,8 +106,8 @@ private:
     void addPolygon (const juce::Point<float>* points, int count);
     void visitSquares (int width, int height, const Squares& squares);
     void rasteriseSquare (int column, int row, const uint32_t* visit, const uint32_t* end);
-    // Turns a row of the square's coverage into levels and clears it.
-    void takeLevels (int row, uint8_t* levels);
+    // Turns the square's coverage into levels (squareLevels) and clears it.
+    void takeLevels();
 
     std::vector<Piece> pieces;
     std::vector<uint32_t> visits;                      // square index << 12 | piece index, sorted
