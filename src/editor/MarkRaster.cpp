@@ -104,11 +104,20 @@ TULVEX_RASTER_INLINE void capsuleSpan (const MarkRaster::Piece& p, float yc, flo
 
 constexpr int lanes = MarkRaster::lanes;
 
+using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
+using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
+
 // Merges a run of `lanes` coverages into a row by the larger value; those from `to` on are left out.
 TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int to) noexcept
 {
-    for (int k = 0; k < lanes; ++k)
-        cells[k] = std::max (cells[k], x + k < to ? values[k] : 0.0f);
+    static_assert (lanes == 8);
+    const Ints index = Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + x;
+    Floats v, c;
+    std::memcpy (&v, values, sizeof v);
+    std::memcpy (&c, cells, sizeof c);
+    v = index < to ? v : Floats {};
+    c = c > v ? c : v;
+    std::memcpy (cells, &c, sizeof c);
 }
 
 // One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
@@ -616,8 +625,6 @@ TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* row
         auto* row = levels + y * stride - rowFrom[y];
         for (int x = rowFrom[y]; x < rowTo[y]; x += lanes)
         {
-            using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
-            using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
             using Levels = uint8_t __attribute__ ((vector_size (lanes)));
             Floats c;
             std::memcpy (&c, cells + x, sizeof c);
