@@ -123,6 +123,8 @@ TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int t
 // One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
 // `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
 // time, so the runs of a few pixels a stroke has in each row still fill whole vectors.
+// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side.
+template <bool narrow>
 TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
                                       int left) noexcept
 {
@@ -147,7 +149,8 @@ TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int 
             const auto a = onLine ? lineA : std::max (ax, ay) * invD;
             const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
             const auto half = 0.5f * (a + b), inv = 0.5f / (a * b);
-            values[k] = edgeCover (r - d, a, b, half, inv) + edgeCover (r + d, a, b, half, inv) - 1.0f;
+            values[k] = narrow ? edgeCover (r - d, a, b, half, inv) + edgeCover (r + d, a, b, half, inv) - 1.0f
+                               : edgeCover (r - d, a, b, half, inv);
         }
         merge (row + (x - left), values, x, to);
     }
@@ -227,7 +230,12 @@ TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const floa
         rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
         switch (p.kind)
         {
-            case MarkRaster::Piece::capsule: capsuleRow (p, yc, from, to, row, left); break;
+            case MarkRaster::Piece::capsule:
+                if (p.r < reach)
+                    capsuleRow<true> (p, yc, from, to, row, left);
+                else
+                    capsuleRow<false> (p, yc, from, to, row, left);
+                break;
             case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
             case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
         }
