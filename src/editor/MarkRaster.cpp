@@ -600,8 +600,7 @@ TULVEX_RASTER_INLINE void blendRuns (const RowRun* runs, int count, const Colour
     }
 }
 
-__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count,
-                                                      const ColourBytes& colour) noexcept
+__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
 {
     blendRuns (runs, count, colour);
 }
@@ -638,7 +637,7 @@ TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* row
             std::memcpy (&c, cells + x, sizeof c);
             c = c < 0.0f ? 0.0f : c;
             c = c > 1.0f ? 1.0f : c;
-            const auto level = __builtin_convertvector (__builtin_convertvector (c * 255.0f + 0.5f, Ints), Levels);
+            const auto level = __builtin_convertvector(__builtin_convertvector(c * 255.0f + 0.5f, Ints), Levels);
             std::memcpy (row + x, &level, sizeof level);
             const Floats empty {};
             std::memcpy (cells + x, &empty, sizeof empty);

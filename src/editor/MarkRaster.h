@@ -9,11 +9,12 @@ namespace tulvex
 {
 
 // Antialiased strokes blended straight into an RGB image, square by square, without building an
-// outline path or an edge table: each pixel's coverage is worked out from its distance to the
-// stroke's pieces (the area of the pixel on the inner side of the nearest edge), so the work
-// follows the stroke's own pixels. The pieces of one mark overlap at their joints; a pixel takes
-// the largest of their coverages, so a mark blends each pixel once. Buffers are kept between
-// marks: a steady stream of marks allocates nothing. Message thread only.
+// outline path or an edge table. A round stroke's or an arc's coverage of a pixel is worked out
+// from the pixel's distance to the stroke (the part of the pixel inside the nearest edge), row by
+// row over the stroke's own pixels; a chevron's exactly from its small mitred outline. The pieces
+// of one mark overlap at their joints and a pixel takes the largest of their coverages, so a mark
+// blends each pixel once. Buffers are kept between marks: a steady stream of marks allocates
+// nothing. Message thread only.
 class MarkRaster
 {
 public:
@@ -37,8 +38,8 @@ public:
 
     // The shapes of the mark, in device pixels. A polyline with round joints and round ends.
     void addRoundStroke (const juce::Point<float>* points, int count, float width);
-    // Two segments from points[0] through points[1] to points[2], mitred at the joint (the mitre
-    // point of a joint as sharp as a right angle or blunter... down to a 1/3 ratio), flat ends.
+    // Two segments from points[0] through points[1] to points[2], mitred at the joint (cut flat
+    // where the mitre would reach past three widths, as the renderer's stroker does), flat ends.
     void addChevron (const std::array<juce::Point<float>, 3>& points, float width);
     // An arc around `centre`, angles in radians clockwise from 12 o'clock (as juce::Path's
     // addCentredArc), flat ends along the radii.
@@ -73,13 +74,13 @@ public:
         std::vector<Square> squares;
         std::vector<uint8_t> levels;
     };
-    // Rasterises the mark into every square of an image of this size it touches.
+    // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
     // Blends a kept mark as fill would.
     static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                       const Squares& squares);
 
-
+    // The pieces a mark is made of (for the rasteriser's own use).
     struct Edge // a half-plane: inside where dot (normal, p) < offset
     {
         float nx = 0.0f, ny = 0.0f, offset = 0.0f;
@@ -110,10 +111,10 @@ private:
     void takeLevels();
 
     std::vector<Piece> pieces;
-    std::vector<uint32_t> visits;                      // square index << 12 | piece index, sorted
-    std::vector<float> areas;                          // coverage of the area pieces
-    std::array<float, square * stride> coverage {};    // rows of one square, room for a run past its end
-    std::array<int, square> rowFrom {}, rowTo {};      // touched columns per row of the square
+    std::vector<uint32_t> visits;                                     // square index << 12 | piece index, sorted
+    std::vector<float> areas;                                         // coverage of the area pieces
+    std::array<float, square * stride> coverage {};                   // rows of one square, room for a run past its end
+    std::array<int, square> rowFrom {}, rowTo {};                     // touched columns per row of the square
     std::array<uint8_t, square * stride + lanes * 2> squareLevels {}; // the levels of a square's rows
 };
 
