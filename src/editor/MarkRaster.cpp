@@ -319,6 +319,15 @@ void accumulateEdge (float* cells, int width, int height, juce::Point<float> p0,
 }
 } // namespace
 
+namespace
+{
+// Shapes with a coordinate that is not a number are left out whole.
+bool finite (juce::Point<float> p)
+{
+    return std::isfinite (p.x) && std::isfinite (p.y);
+}
+} // namespace
+
 void MarkRaster::addPiece (const Piece& piece)
 {
     if (! piece.box.isEmpty() && pieces.size() < 4096)
@@ -327,7 +336,8 @@ void MarkRaster::addPiece (const Piece& piece)
 
 void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, float width)
 {
-    if (count <= 0 || ! (width > 0.0f))
+    if (count <= 0 || ! (width > 0.0f) || ! std::isfinite (width)
+        || ! std::all_of (points, points + count, [] (juce::Point<float> p) { return finite (p); }))
         return;
     Piece p;
     p.kind = Piece::capsule;
@@ -361,6 +371,8 @@ void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, fl
 
 void MarkRaster::addChevron (const std::array<juce::Point<float>, 3>& points, float width)
 {
+    if (! (width > 0.0f) || ! std::isfinite (width) || ! std::all_of (points.begin(), points.end(), finite))
+        return;
     const auto h = 0.5f * width;
     const auto unit = [] (juce::Point<float> v) { return v / std::max (v.getDistanceFromOrigin(), 1.0e-6f); };
     const auto dA = unit (points[1] - points[0]), dB = unit (points[2] - points[1]);
@@ -425,7 +437,8 @@ void MarkRaster::addPolygon (const juce::Point<float>* points, int count)
 
 void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, float to, float width)
 {
-    if (! (to > from) || ! (width > 0.0f))
+    if (! (to > from) || ! (width > 0.0f) || ! std::isfinite (width) || ! std::isfinite (to - from) || ! finite (centre)
+        || ! std::isfinite (radius))
         return;
     constexpr auto pi = juce::MathConstants<float>::pi;
     // One piece holds at most half a turn (two cuts through the centre); a longer arc is two

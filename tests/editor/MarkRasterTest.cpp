@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace tulvex::test
@@ -204,6 +205,29 @@ TEST (MarkRaster, MarksMatchTheRenderersOwnStrokes)
                 EXPECT_LE (c.differing, std::max (4, c.touched / 20));
             }
     }
+}
+
+
+TEST (MarkRaster, MarksWithCoordinatesThatAreNotNumbersDrawNothing)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const juce::Image grey = [] {
+        juce::Image image (juce::Image::RGB, 96, 64, false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colour (0xff404040));
+        return image;
+    }();
+    const std::vector<Point> trace { { 10.0f, 10.0f }, { 30.0f, nan }, { 50.0f, 20.0f } };
+    const std::array<Point, 3> chevron { Point (40.0f, 30.0f), { inf, 33.0f }, { 40.0f, 36.0f } };
+    FlowFrame frame;
+    frame.fit (96, 64, 1.0f);
+    frame.refresh ({ 0, 0, 96, 64 }, grey, [&] (MarkTarget& target) {
+        target.strokeRound (trace.data(), (int) trace.size(), 1.35f, juce::Colours::white);
+        target.strokeRound (trace.data(), 1, nan, juce::Colours::white);
+        target.strokeChevron (chevron, 1.8f, juce::Colours::white);
+        target.strokeArc ({ 48.0f, 32.0f }, nan, 0.0f, 1.0f, 2.6f, juce::Colours::white);
+        target.strokeArc ({ 48.0f, 32.0f }, 12.5f, 0.0f, inf, 2.6f, juce::Colours::white);
+    });
+    EXPECT_EQ (compare (frame.getImage(), grey, grey).sum, 0.0);
 }
 
 } // namespace tulvex::test
