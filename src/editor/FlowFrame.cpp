@@ -79,62 +79,6 @@ private:
     juce::Image::BitmapData pixels;
 };
 
-namespace
-{
-// Passes on only the pixels that lie in squares being brought up to date.
-template <typename Filler>
-struct SquareMask
-{
-    Filler& inner;
-    const uint8_t* squares; // the frame's flags, row by row
-    int columns;
-    const uint8_t* row = nullptr;
-
-    void setEdgeTableYPos (int y) noexcept
-    {
-        row = squares + (size_t) (y / FlowFrame::tile * columns);
-        inner.setEdgeTableYPos (y);
-    }
-    bool on (int x) const noexcept { return row[x / FlowFrame::tile] != 0; }
-    void handleEdgeTablePixel (int x, int alpha) noexcept
-    {
-        if (on (x))
-            inner.handleEdgeTablePixel (x, alpha);
-    }
-    void handleEdgeTablePixelFull (int x) noexcept
-    {
-        if (on (x))
-            inner.handleEdgeTablePixelFull (x);
-    }
-    template <typename Span>
-    void forSpans (int x, int width, Span&& span) noexcept
-    {
-        const auto end = x + width;
-        while (x < end)
-        {
-            auto next = std::min (end, (x / FlowFrame::tile + 1) * FlowFrame::tile);
-            if (! on (x))
-            {
-                x = next;
-                continue;
-            }
-            while (next < end && on (next))
-                next = std::min (end, (next / FlowFrame::tile + 1) * FlowFrame::tile);
-            span (x, next - x);
-            x = next;
-        }
-    }
-    void handleEdgeTableLine (int x, int width, int alpha) noexcept
-    {
-        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLine (from, w, alpha); });
-    }
-    void handleEdgeTableLineFull (int x, int width) noexcept
-    {
-        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLineFull (from, w); });
-    }
-};
-} // namespace
-
 void FlowFrame::fit (int width, int height, float newScale)
 {
     if (image.isValid() && image.getWidth() == width && image.getHeight() == height && scale == newScale)
@@ -182,13 +126,6 @@ bool FlowFrame::touchesRefreshing (juce::Rectangle<int> area) const
             if (refreshing[(size_t) (y * columns + x)] != 0)
                 return true;
     return false;
-}
-
-template <typename Filler>
-void FlowFrame::fillMasked (const juce::EdgeTable& table, Filler& filler) const
-{
-    SquareMask<Filler> masked { filler, refreshing.data(), columns };
-    table.iterate (masked);
 }
 
 void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
@@ -241,9 +178,25 @@ void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
         return;
     const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
-    juce::RenderingHelpers::EdgeTableFillers::ImageFill<juce::PixelRGB, juce::PixelARGB, false> filler (to, from, 255,
-                                                                                                        0, 0);
-    fillMasked (juce::EdgeTable (area), filler);
+    if (to.pixelStride != 3 || from.pixelStride != 4)
+        return;
+    // Row by row over the runs of squares being brought up to date, as the renderer blends an
+    // image at full opacity.
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* flags = refreshing.data() + (size_t) (y / tile * columns);
+        auto* into = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+        const auto* over = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        for (int x = area.getX(); x < area.getRight();)
+        {
+            const auto next = std::min (area.getRight(), (x / tile + 1) * tile);
+            if (flags[x / tile] != 0)
+                for (; x < next; ++x)
+                    if (over[x].getAlpha() != 0) // a clear pixel leaves the one under it as it is
+                        into[x].blend (over[x]);
+            x = next;
+        }
+    }
 }
 
 } // namespace tulvex

@@ -44,8 +44,6 @@ public:
 
 private:
     class Marks;
-    template <typename Filler>
-    void fillMasked (const juce::EdgeTable& table, Filler& filler) const;
     bool touchesRefreshing (juce::Rectangle<int> area) const;
     juce::Rectangle<int> tilesOf (juce::Rectangle<int> area) const; // in squares, clipped to the frame
 
