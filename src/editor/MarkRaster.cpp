@@ -344,7 +344,7 @@ void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, fl
     Piece p;
     p.kind = Piece::capsule;
     p.r = 0.5f * width;
-    const auto grow = p.r + 1.0f;
+    const auto grow = p.r + reach; // rows and columns of the pixels whose centres lie within reach
     auto added = false;
     for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
     {
