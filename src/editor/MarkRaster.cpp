@@ -125,7 +125,9 @@ TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int t
 // One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
 // `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
 // time, so the runs of a few pixels a stroke has in each row still fill whole vectors.
-// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side.
+// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only
+// its near edge counts. A narrower one takes both, each across the segment: its round ends are
+// under a pixel across, where the direction of their edge makes no visible difference.
 template <bool narrow>
 TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
                                       int left) noexcept
@@ -133,7 +135,7 @@ TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int 
     // Everything the loop reads is held locally, so it compiles without branches or loads that
     // depend on the pixel.
     const auto py = yc - p.y, x0 = p.x, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
-    const auto lineA = p.across.a, lineB = p.across.b;
+    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
     for (int x = from; x < to; x += lanes)
     {
         float values[lanes];
@@ -143,16 +145,22 @@ TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int 
             const auto t = std::min (std::max ((px * dx + py * dy) * invLength2, 0.0f), 1.0f);
             const auto vx = px - t * dx, vy = py - t * dy;
             const auto d = std::sqrt (vx * vx + vy * vy);
-            // The edge nearest the pixel runs across the direction from the line to it; on the line
-            // itself, along the segment.
-            const auto ax = std::abs (vx), ay = std::abs (vy);
-            const auto onLine = d < 1.0e-3f;
-            const auto invD = 1.0f / std::max (d, 1.0e-3f);
-            const auto a = onLine ? lineA : std::max (ax, ay) * invD;
-            const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
-            const auto half = 0.5f * (a + b), inv = 0.5f / (a * b);
-            values[k] = narrow ? edgeCover (r - d, a, b, half, inv) + edgeCover (r + d, a, b, half, inv) - 1.0f
-                               : edgeCover (r - d, a, b, half, inv);
+            if constexpr (narrow)
+            {
+                values[k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
+                            + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
+            }
+            else
+            {
+                // The edge nearest the pixel runs across the direction from the line to it; on
+                // the line itself, along the segment.
+                const auto ax = std::abs (vx), ay = std::abs (vy);
+                const auto onLine = d < 1.0e-3f;
+                const auto invD = 1.0f / std::max (d, 1.0e-3f);
+                const auto a = onLine ? lineA : std::max (ax, ay) * invD;
+                const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
+                values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
+            }
         }
         merge (row + (x - left), values, x, to);
     }
