@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -48,27 +47,16 @@ juce::Path strokeOutline (const juce::Path& path, const juce::PathStrokeType& ty
     return outline;
 }
 
-
-juce::Path polyline (int count, const std::function<juce::Point<float> (int)>& pointAt)
+juce::Path polyline (const juce::Point<float>* points, int count)
 {
     juce::Path path;
-    path.startNewSubPath (pointAt (0));
+    path.startNewSubPath (points[0]);
     for (int i = 1; i < count; ++i)
-        path.lineTo (pointAt (i));
+        path.lineTo (points[i]);
     return path;
 }
 
-juce::Path chevronPath (const CableCurve& curve, float t)
-{
-    const auto points = flowChevronPoints (curve, t);
-    juce::Path chevron;
-    chevron.startNewSubPath (points[0]);
-    chevron.lineTo (points[1]);
-    chevron.lineTo (points[2]);
-    return chevron;
-}
-
-const juce::PathStrokeType chevronStroke (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+constexpr float chevronWidth = 1.8f;
 } // namespace
 
 float GraphicsMarks::pixelScale() const
@@ -81,7 +69,37 @@ bool GraphicsMarks::wants (juce::Rectangle<float> area) const
     return g.clipRegionIntersects (area.getSmallestIntegerContainer());
 }
 
-void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>*)
+void GraphicsMarks::strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
+                                 MarkRaster::Kept*)
+{
+    if (count <= 0)
+        return;
+    // Repeated points are left out: the stroker cuts the round end off a stroke whose last
+    // segment has no length.
+    juce::Path path;
+    path.startNewSubPath (points[0]);
+    for (int i = 1; i < count; ++i)
+        if (points[i] != points[i - 1])
+            path.lineTo (points[i]);
+    fill (strokeOutline (path, roundStroke (width), pixelScale()), colour);
+}
+
+void GraphicsMarks::strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
+                                   MarkRaster::Kept*)
+{
+    const juce::PathStrokeType type (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    fill (strokeOutline (polyline (points.data(), 3), type, pixelScale()), colour);
+}
+
+void GraphicsMarks::strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
+                               juce::Colour colour)
+{
+    juce::Path path;
+    path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    fill (strokeOutline (path, juce::PathStrokeType (width), pixelScale()), colour);
+}
+
+void GraphicsMarks::fill (const juce::Path& outline, juce::Colour colour)
 {
     const auto box = outline.getBounds().getSmallestIntegerContainer().expanded (1);
     if (outline.isEmpty() || ! g.clipRegionIntersects (box))
@@ -267,7 +285,7 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
 
 void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha)
 {
-    target.fill (strokeOutline (chevronPath (curve, t), chevronStroke, target.pixelScale()), colour.withAlpha (alpha));
+    target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha));
 }
 
 bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
@@ -286,9 +304,10 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
     shape.bounds = cableBounds (view.start, view.end);
     shape.band = curveBand (shape.curve, 0.0f, 1.0f, 14.0f);
     const auto& curve = shape.curve;
-    shape.line = polyline (25, [&curve] (int i) { return curve.at ((float) i / 24.0f); });
-    shape.fixedChevrons[0] = strokeOutline (chevronPath (curve, 0.12f), chevronStroke, scale);
-    shape.fixedChevrons[1] = strokeOutline (chevronPath (curve, 0.88f), chevronStroke, scale);
+    for (size_t i = 0; i < shape.line.size(); ++i)
+        shape.line[i] = curve.at ((float) i / 24.0f);
+    shape.fixedChevrons[0] = flowChevronPoints (curve, 0.12f);
+    shape.fixedChevrons[1] = flowChevronPoints (curve, 0.88f);
     return shape;
 }
 
@@ -313,17 +332,21 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     const auto s = drawnStrength (view);
     const auto& curve = shape.curve;
 
-    // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the outline and its
-    // rasterisation outlive the small moves of a falling peak; its alpha follows every step.
-    if (const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f; width != shape.outlineWidth)
+    // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the stroke's kept
+    // rasterisation outlives the small moves of a falling peak; its alpha follows every step.
+    const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f;
+    auto slot = width == shape.outlineWidths[0] ? 0 : width == shape.outlineWidths[1] ? 1 : 2;
+    if (slot == 2)
     {
-        shape.outline = strokeOutline (shape.line, roundStroke (width), shape.scale);
-        shape.outlineWidth = width;
-        shape.outlineTable.reset();
+        slot = 1 - (int) shape.lastOutline;
+        shape.outlineWidths[(size_t) slot] = width;
+        shape.outlinesKept[(size_t) slot].clear();
     }
-    target.fill (shape.outline, c.withAlpha (0.38f * s + 0.08f), &shape.outlineTable);
-    target.fill (shape.fixedChevrons[0], c.withAlpha (0.95f), &shape.chevronTables[0]);
-    target.fill (shape.fixedChevrons[1], c.withAlpha (0.95f), &shape.chevronTables[1]);
+    shape.lastOutline = (size_t) slot;
+    target.strokeRound (shape.line.data(), (int) shape.line.size(), width, c.withAlpha (0.38f * s + 0.08f),
+                        &shape.outlinesKept[(size_t) slot]);
+    for (size_t i = 0; i < shape.fixedChevrons.size(); ++i)
+        target.strokeChevron (shape.fixedChevrons[i], chevronWidth, c.withAlpha (0.95f), &shape.chevronsKept[i]);
 
     if (view.isGate)
     {
@@ -331,9 +354,8 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
             if (target.wants (pulseArea (curve, p)))
             {
                 const auto points = pulsePoints (curve, p);
-                target.fill (strokeOutline (polyline ((int) points.size(), [&] (int i) { return points[(size_t) i]; }),
-                                            roundStroke (flowMode == 2 ? 7.0f : 5.5f), shape.scale),
-                             c.withAlpha (0.95f));
+                target.strokeRound (points.data(), (int) points.size(), flowMode == 2 ? 7.0f : 5.5f,
+                                    c.withAlpha (0.95f));
             }
         return;
     }
@@ -351,9 +373,7 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
                      [&] (const juce::Rectangle<float>& box) { return target.wants (box); }))
     {
         const auto trace = flowTracePoints (curve, view);
-        target.fill (strokeOutline (polyline ((int) trace.size(), [&] (int i) { return trace[(size_t) i]; }),
-                                    roundStroke (1.35f), shape.scale),
-                     c.withAlpha (0.85f));
+        target.strokeRound (trace.data(), (int) trace.size(), 1.35f, c.withAlpha (0.85f));
     }
 }
 
@@ -441,10 +461,7 @@ namespace
 {
 void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width)
 {
-    juce::Path path;
-    path.addCentredArc (ring.centre.x, ring.centre.y, ringRadius, ringRadius, 0.0f, from, to, true);
-    target.fill (strokeOutline (path, juce::PathStrokeType (width), target.pixelScale()),
-                 ring.colour.withAlpha (alpha));
+    target.strokeArc (ring.centre, ringRadius, from, to, width, ring.colour.withAlpha (alpha));
 }
 } // namespace
 

@@ -2,11 +2,10 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/CableOverlay.h"
-#include "editor/OutlineSpans.h"
+#include "editor/MarkRaster.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace tulvex
@@ -58,31 +57,45 @@ float quantisedRingAmount (float amount);
 // The area a jack ring covers, its plug tag included.
 juce::Rectangle<float> jackRingArea (juce::Point<float> centre);
 
-// Where flow marks are filled: outlines in overlay coordinates, each in one colour.
+// Where flow marks are drawn: strokes in overlay coordinates, each mark in one colour and each of
+// its pixels blended once.
 class MarkTarget
 {
 public:
     virtual ~MarkTarget() = default;
     virtual float pixelScale() const = 0; // device pixels per overlay pixel
-    // Whether anything filled inside this area (overlay coordinates) would show.
+    // Whether anything drawn inside this area (overlay coordinates) would show.
     virtual bool wants (juce::Rectangle<float> area) const = 0;
-    // `keep`, when given, holds what the target made of this outline for its next fill; it is
-    // emptied by whoever changes the outline.
-    virtual void fill (const juce::Path& outline, juce::Colour colour,
-                       std::shared_ptr<const OutlineSpans>* keep = nullptr) = 0;
+    // A polyline with round joints and round ends. `keep`, when given, holds what the target made
+    // of the stroke for its next one; whoever changes the stroke clears it.
+    virtual void strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
+                              MarkRaster::Kept* keep = nullptr) = 0;
+    // From points[0] through points[1] to points[2], mitred at points[1], flat ends.
+    virtual void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
+                                MarkRaster::Kept* keep = nullptr) = 0;
+    // An arc (angles in radians clockwise from 12 o'clock, from < to) with flat ends.
+    virtual void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
+                            juce::Colour colour) = 0;
 };
 
-// Fills through a Graphics. The renderer sizes its work for a path by the clip's bounds, not the
-// path's, so each outline is filled with the clip cut to its own box first.
+// Draws through a Graphics with the renderer's own stroking. The renderer sizes its work for a
+// path by the clip's bounds, not the path's, so each outline is filled with the clip cut to its
+// own box first.
 class GraphicsMarks : public MarkTarget
 {
 public:
     explicit GraphicsMarks (juce::Graphics& graphics) : g (graphics) {}
     float pixelScale() const override;
     bool wants (juce::Rectangle<float> area) const override;
-    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>*) override;
+    void strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
+                      MarkRaster::Kept*) override;
+    void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
+                        MarkRaster::Kept*) override;
+    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
+                    juce::Colour colour) override;
 
 private:
+    void fill (const juce::Path& outline, juce::Colour colour);
     juce::Graphics& g;
 };
 
@@ -91,9 +104,7 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
 void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha);
 
 // What the flow drawing of one cable keeps while its ends stay where they are: the curve, the
-// band it lies in and the outlines of its strokes, made at one device pixel scale. The renderer
-// works over the whole clip's height for every path it fills, so each outline is filled with the
-// clip cut to its own box.
+// band it lies in and the points of its strokes.
 struct FlowShape
 {
     juce::Point<float> start, end;
@@ -101,12 +112,14 @@ struct FlowShape
     CableCurve curve;
     juce::Rectangle<float> bounds; // everything the cable's flow draws lies inside
     std::array<juce::Rectangle<float>, 8> band;
-    juce::Path line;                                  // the 25-point polyline of the strength stroke
-    float outlineWidth = -1.0f;                       // the strength stroke's width `outline` was made with
-    juce::Path outline;                               // the strength stroke
-    std::array<juce::Path, 2> fixedChevrons;          // at 0.12 and 0.88
-    std::shared_ptr<const OutlineSpans> outlineTable; // kept by the target for `outline`
-    std::array<std::shared_ptr<const OutlineSpans>, 2> chevronTables;
+    std::array<juce::Point<float>, 25> line;                        // the polyline of the strength stroke
+    std::array<std::array<juce::Point<float>, 3>, 2> fixedChevrons; // at 0.12 and 0.88
+    // The strength stroke's rasterisation at the last two widths it was drawn with (a wavering
+    // peak moves it back and forth between neighbouring widths), and which one was drawn last.
+    std::array<float, 2> outlineWidths { -1.0f, -1.0f };
+    std::array<MarkRaster::Kept, 2> outlinesKept;
+    size_t lastOutline = 0;
+    std::array<MarkRaster::Kept, 2> chevronsKept;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };
 FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
@@ -116,7 +129,7 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view);
 
 // Everything the flow display draws along one cable (mode 1 simple, 2 detailed). The shape must
-// fit the view (flowShapeOf); the strength stroke's outline is made again when its width changed.
+// fit the view (flowShapeOf).
 void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase);
 
 // The ring meter around one jack.

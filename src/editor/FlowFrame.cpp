@@ -7,8 +7,7 @@
 namespace tulvex
 {
 
-// Fills outlines straight into the squares being brought up to date, with the renderer's own
-// pixel fillers, so a kept rasterisation costs only the pixels it covers.
+// Rasterises marks straight into the squares being brought up to date.
 class FlowFrame::Marks : public MarkTarget
 {
 public:
@@ -20,88 +19,65 @@ public:
         return frame.touchesRefreshing ((area * frame.scale).getSmallestIntegerContainer().expanded (1));
     }
 
-    void fill (const juce::Path& outline, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
+    void strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
+                      MarkRaster::Kept* keep) override
     {
-        const auto transform = juce::AffineTransform::scale (frame.scale);
-        const auto bounds =
-            outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1).getIntersection (
-                frame.image.getBounds());
-        if (outline.isEmpty() || bounds.isEmpty() || ! frame.touchesRefreshing (bounds))
-            return;
-        juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> filler (pixels,
-                                                                                             colour.getPixelARGB());
-        if (keep == nullptr)
+        if (! kept (keep))
         {
-            frame.fillMasked (juce::EdgeTable (bounds, outline, transform), filler);
-            return;
+            auto& scaled = frame.scaledPoints;
+            scaled.clear();
+            for (int i = 0; i < count; ++i)
+                scaled.push_back (points[i] * frame.scale);
+            frame.raster.clear();
+            frame.raster.addRoundStroke (scaled.data(), count, width * frame.scale);
         }
-        // A kept outline made for a frame of another size is made again: it must cover the
-        // outline's pixels and no pixel outside the frame.
-        if (*keep == nullptr || (*keep)->getBounds() != bounds)
-            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (bounds, outline, transform));
-        frame.fillMasked (**keep, filler);
+        fill (colour, keep);
+    }
+
+    void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
+                        MarkRaster::Kept* keep) override
+    {
+        if (! kept (keep))
+        {
+            frame.raster.clear();
+            frame.raster.addChevron ({ points[0] * frame.scale, points[1] * frame.scale, points[2] * frame.scale },
+                                     width * frame.scale);
+        }
+        fill (colour, keep);
+    }
+
+    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
+                    juce::Colour colour) override
+    {
+        frame.raster.clear();
+        frame.raster.addArc (centre * frame.scale, radius * frame.scale, from, to, width * frame.scale);
+        fill (colour);
     }
 
 private:
+    // A kept rasterisation made for a frame of another size or scale is made again: it must cover
+    // the mark's pixels and no pixel outside the frame.
+    bool kept (const MarkRaster::Kept* keep) const
+    {
+        return keep != nullptr && keep->fits (pixels.width, pixels.height, frame.scale);
+    }
+
+    void fill (juce::Colour colour, MarkRaster::Kept* keep = nullptr)
+    {
+        const MarkRaster::Squares squares { frame.refreshing.data(), frame.columns, frame.rows };
+        if (keep == nullptr)
+        {
+            frame.raster.fill (pixels, colour.getPixelARGB(), squares);
+            return;
+        }
+        if (! kept (keep))
+            frame.raster.keep (*keep, pixels.width, pixels.height, frame.scale);
+        MarkRaster::fill (*keep, pixels, colour.getPixelARGB(), squares);
+    }
+
     FlowFrame& frame;
     juce::Image::BitmapData pixels;
 };
-
-namespace
-{
-// Passes on only the pixels that lie in squares being brought up to date.
-template <typename Filler>
-struct SquareMask
-{
-    Filler& inner;
-    const uint8_t* squares; // the frame's flags, row by row
-    int columns;
-    const uint8_t* row = nullptr;
-
-    void setEdgeTableYPos (int y) noexcept
-    {
-        row = squares + (size_t) (y / FlowFrame::tile * columns);
-        inner.setEdgeTableYPos (y);
-    }
-    bool on (int x) const noexcept { return row[x / FlowFrame::tile] != 0; }
-    void handleEdgeTablePixel (int x, int alpha) noexcept
-    {
-        if (on (x))
-            inner.handleEdgeTablePixel (x, alpha);
-    }
-    void handleEdgeTablePixelFull (int x) noexcept
-    {
-        if (on (x))
-            inner.handleEdgeTablePixelFull (x);
-    }
-    template <typename Span>
-    void forSpans (int x, int width, Span&& span) noexcept
-    {
-        const auto end = x + width;
-        while (x < end)
-        {
-            auto next = std::min (end, (x / FlowFrame::tile + 1) * FlowFrame::tile);
-            if (! on (x))
-            {
-                x = next;
-                continue;
-            }
-            while (next < end && on (next))
-                next = std::min (end, (next / FlowFrame::tile + 1) * FlowFrame::tile);
-            span (x, next - x);
-            x = next;
-        }
-    }
-    void handleEdgeTableLine (int x, int width, int alpha) noexcept
-    {
-        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLine (from, w, alpha); });
-    }
-    void handleEdgeTableLineFull (int x, int width) noexcept
-    {
-        forSpans (x, width, [&] (int from, int w) { inner.handleEdgeTableLineFull (from, w); });
-    }
-};
-} // namespace
 
 void FlowFrame::fit (int width, int height, float newScale)
 {
@@ -114,7 +90,6 @@ void FlowFrame::fit (int width, int height, float newScale)
     rows = (image.getHeight() + tile - 1) / tile;
     stale.assign ((size_t) (columns * rows), 1);
     refreshing.assign (stale.size(), 0);
-    rowRefreshing.assign ((size_t) rows, 0);
 }
 
 juce::Rectangle<int> FlowFrame::tilesOf (juce::Rectangle<int> area) const
@@ -153,24 +128,6 @@ bool FlowFrame::touchesRefreshing (juce::Rectangle<int> area) const
     return false;
 }
 
-template <typename Filler>
-void FlowFrame::fillMasked (const juce::EdgeTable& table, Filler& filler) const
-{
-    SquareMask<Filler> masked { filler, refreshing.data(), columns };
-    table.iterate (masked);
-}
-
-template <typename Filler>
-void FlowFrame::fillMasked (const OutlineSpans& spans, Filler& filler) const
-{
-    // Only the rows of squares being brought up to date are visited.
-    SquareMask<Filler> masked { filler, refreshing.data(), columns };
-    const auto squares = tilesOf (spans.getBounds());
-    for (int y = squares.getY(); y < squares.getBottom(); ++y)
-        if (rowRefreshing[(size_t) y] != 0)
-            spans.iterateRows (y * tile, (y + 1) * tile, masked);
-}
-
 void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
                          const std::function<void (MarkTarget&)>& drawOver)
 {
@@ -182,7 +139,6 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
             const auto i = (size_t) (y * columns + x);
             refreshing[i] = stale[i];
             any = any || stale[i] != 0;
-            rowRefreshing[(size_t) y] |= stale[i];
         }
     if (! any)
         return;
@@ -213,7 +169,6 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
             if (refreshing[i] != 0)
                 stale[i] = refreshing[i] = 0;
         }
-    std::fill (rowRefreshing.begin(), rowRefreshing.end(), (uint8_t) 0);
 }
 
 void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
@@ -223,9 +178,25 @@ void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
         return;
     const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
-    juce::RenderingHelpers::EdgeTableFillers::ImageFill<juce::PixelRGB, juce::PixelARGB, false> filler (to, from, 255,
-                                                                                                        0, 0);
-    fillMasked (juce::EdgeTable (area), filler);
+    if (to.pixelStride != 3 || from.pixelStride != 4)
+        return;
+    // Row by row over the runs of squares being brought up to date, as the renderer blends an
+    // image at full opacity.
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* flags = refreshing.data() + (size_t) (y / tile * columns);
+        auto* into = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+        const auto* over = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        for (int x = area.getX(); x < area.getRight();)
+        {
+            const auto next = std::min (area.getRight(), (x / tile + 1) * tile);
+            if (flags[x / tile] != 0)
+                for (; x < next; ++x)
+                    if (over[x].getAlpha() != 0) // a clear pixel leaves the one under it as it is
+                        into[x].blend (over[x]);
+            x = next;
+        }
+    }
 }
 
 } // namespace tulvex

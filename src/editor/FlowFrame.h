@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FlowDrawing.h"
+#include "editor/MarkRaster.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <cstdint>
@@ -14,12 +15,11 @@ namespace tulvex
 // flow marks over them, kept up to date square by square. A tick of the flow display makes only
 // the squares stale where a mark changed; a repaint brings the stale squares it shows up to date
 // and then costs one plain copy to the screen. Marks are rasterised once into the squares being
-// brought up to date, and the outlines that stay put (strength strokes, fixed chevrons) keep their
-// rasterisation between ticks. Message thread only.
+// brought up to date. Message thread only.
 class FlowFrame
 {
 public:
-    static constexpr int tile = 32; // device pixels
+    static constexpr int tile = MarkRaster::square; // device pixels
 
     // Makes the frame this size in device pixels at this pixel scale, all of it stale, when either
     // changed.
@@ -44,10 +44,6 @@ public:
 
 private:
     class Marks;
-    template <typename Filler>
-    void fillMasked (const juce::EdgeTable& table, Filler& filler) const;
-    template <typename Filler>
-    void fillMasked (const OutlineSpans& spans, Filler& filler) const;
     bool touchesRefreshing (juce::Rectangle<int> area) const;
     juce::Rectangle<int> tilesOf (juce::Rectangle<int> area) const; // in squares, clipped to the frame
 
@@ -55,7 +51,8 @@ private:
     float scale = 0.0f;
     int columns = 0, rows = 0;
     std::vector<uint8_t> stale, refreshing; // one per square, row by row
-    std::vector<uint8_t> rowRefreshing;     // one per row of squares: any of them being refreshed
+    MarkRaster raster;
+    std::vector<juce::Point<float>> scaledPoints;
 };
 
 } // namespace tulvex

@@ -56,21 +56,36 @@ juce::Colour ringPixel (const juce::Image& image, juce::Point<float> centre, flo
                              (int) std::floor (centre.y - 12.0f * std::cos (a)));
 }
 
-// Records the fills of one cable's flow drawing; an outline filled with an empty `keep` slot
-// counts as rasterised afresh.
+// Records the strokes of one cable's flow drawing; a stroke with an empty `keep` slot counts as
+// rasterised afresh.
 struct CountingTarget : MarkTarget
 {
     float pixelScale() const override { return 1.0f; }
     bool wants (juce::Rectangle<float>) const override { return true; }
-    void fill (const juce::Path&, juce::Colour colour, std::shared_ptr<const OutlineSpans>* keep) override
+    void strokeRound (const juce::Point<float>*, int, float width, juce::Colour colour, MarkRaster::Kept* keep) override
     {
+        add (width, colour, keep);
+    }
+    void strokeChevron (const std::array<juce::Point<float>, 3>&, float width, juce::Colour colour,
+                        MarkRaster::Kept* keep) override
+    {
+        add (width, colour, keep);
+    }
+    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour) override
+    {
+        add (width, colour, nullptr);
+    }
+    void add (float width, juce::Colour colour, MarkRaster::Kept* keep)
+    {
+        widths.push_back (width);
         colours.push_back (colour);
-        if (keep != nullptr && *keep == nullptr)
+        if (keep != nullptr && ! keep->fits (1, 1, 1.0f))
         {
-            *keep = std::make_shared<const OutlineSpans> (juce::EdgeTable (juce::Rectangle<int> (0, 0, 1, 1)));
+            MarkRaster().keep (*keep, 1, 1, 1.0f);
             ++rasterised;
         }
     }
+    std::vector<float> widths;
     std::vector<juce::Colour> colours;
     int rasterised = 0;
 };
@@ -108,6 +123,22 @@ TEST (FlowDisplay, TheStrengthStrokeKeepsItsOutlineWhileItsWidthStaysWithinAnEig
         const auto alpha = [] (float peak) { return 0.38f * std::round (peak / 10.0f * 64.0f) / 64.0f + 0.08f; };
         EXPECT_NEAR (before.colours.front().getFloatAlpha(), alpha (c.peakBefore), 0.6f / 255.0f);
         EXPECT_NEAR (after.colours.front().getFloatAlpha(), alpha (c.peakAfter), 0.6f / 255.0f);
+
+        // A peak that wavers back to the width before finds its rasterisation still kept; a third
+        // width pushes out the one used longest ago.
+        CountingTarget back, third, again;
+        view.sourcePeak = c.peakBefore;
+        drawCableFlow (back, view, shape, 1, 0.0f);
+        EXPECT_EQ (back.rasterised, 0);
+        view.sourcePeak = 8.0f; // width 5.5
+        drawCableFlow (third, view, shape, 1, 0.0f);
+        EXPECT_EQ (third.rasterised, 1);
+        view.sourcePeak = c.peakBefore;
+        drawCableFlow (again, view, shape, 1, 0.0f);
+        EXPECT_EQ (again.rasterised, 0);
+        view.sourcePeak = c.peakAfter;
+        drawCableFlow (again, view, shape, 1, 0.0f);
+        EXPECT_EQ (again.rasterised, c.kept ? 0 : 1);
     }
 }
 

@@ -1,0 +1,109 @@
+#include "editor/MarkBlend.h"
+
+#include "dsp/CpuFeatures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace tulvex
+{
+namespace
+{
+#define TULVEX_BLEND_INLINE inline __attribute__ ((always_inline))
+
+// As the renderer's solid-colour filler blends a pixel: a full pixel takes the colour as it is, a
+// partial one the colour times level / 256. In 16 bits throughout: no product passes 255 * 256,
+// and a premultiplied colour's value is at most its alpha, so the sum stays within a byte.
+TULVEX_BLEND_INLINE uint8_t blendByte (uint16_t d, uint16_t level, uint16_t value, uint16_t alpha) noexcept
+{
+    const auto m = (uint16_t) (level + (level == 255 ? 1 : 0));
+    const auto keep = (uint16_t) (256 - (uint16_t) ((uint16_t) (alpha * m) >> 8));
+    return (uint8_t) ((uint16_t) ((uint16_t) (value * m) >> 8) + (uint16_t) ((uint16_t) (d * keep) >> 8));
+}
+
+using Bytes = uint8_t __attribute__ ((vector_size (16)));
+
+// Blends `pixels` (8 or 16) pixels from `line`, the first `n` of them at their levels and the rest
+// as they are.
+template <int pixels>
+TULVEX_BLEND_INLINE void blendBlock (uint8_t* __restrict line, const uint8_t* __restrict levels, int n,
+                                     const uint16_t* __restrict values, uint16_t alpha) noexcept
+{
+    // Each pixel's level three times over, once for each of its bytes.
+    constexpr Bytes spread0 { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5 };
+    constexpr Bytes spread1 { 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10 };
+    constexpr Bytes spread2 { 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15 };
+    constexpr Bytes byteIndex0 { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    constexpr Bytes byteIndex1 = byteIndex0 + 16, byteIndex2 = byteIndex0 + 32;
+    Bytes pixelLevels;
+    std::memcpy (&pixelLevels, levels, sizeof pixelLevels);
+    // Bytes past the run's end take level 0, which leaves them as they are.
+    const Bytes last = Bytes {} + (uint8_t) std::min (3 * n, 3 * pixels);
+    const Bytes spread[3] { __builtin_shuffle (pixelLevels, spread0) & (Bytes) (byteIndex0 < last),
+                            __builtin_shuffle (pixelLevels, spread1) & (Bytes) (byteIndex1 < last),
+                            __builtin_shuffle (pixelLevels, spread2) & (Bytes) (byteIndex2 < last) };
+    uint8_t expanded[3 * 16];
+    std::memcpy (expanded, spread, sizeof expanded);
+    for (int k = 0; k < 3 * pixels; ++k)
+        line[k] = blendByte (line[k], expanded[k], values[k], alpha);
+}
+
+// Pixels are blended 16 or 8 at a time, so the short runs of a stroke's rows fill whole vectors:
+// a run's last block may reach past its end (pixels there are written back as they were) while
+// the row has room; past that, one at a time.
+TULVEX_BLEND_INLINE void blendEach (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    constexpr int run = ColourBytes::run;
+    static_assert (run == 16);
+    const auto alpha = colour.alpha;
+    uint16_t values[3 * run];
+    std::copy (std::begin (colour.values), std::end (colour.values), values);
+    for (int r = 0; r < count; ++r)
+    {
+        auto* line = runs[r].line;
+        const auto* levels = runs[r].levels;
+        const auto n = runs[r].count, room = runs[r].room;
+        int i = 0;
+        while (i < n)
+        {
+            if (n - i > 8 && i + 16 <= room)
+            {
+                blendBlock<16> (line + 3 * i, levels + i, n - i, values, alpha);
+                i += 16;
+            }
+            else if (i + 8 <= room)
+            {
+                blendBlock<8> (line + 3 * i, levels + i, n - i, values, alpha);
+                i += 8;
+            }
+            else
+                break;
+        }
+        for (; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+                line[3 * i + c] = blendByte (line[3 * i + c], levels[i], values[c], alpha);
+    }
+}
+
+__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    blendEach (runs, count, colour);
+}
+
+void blendRunsSse2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    blendEach (runs, count, colour);
+}
+
+} // namespace
+
+void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    if (dsp::cpuHasAvx2())
+        blendRunsAvx2 (runs, count, colour);
+    else
+        blendRunsSse2 (runs, count, colour);
+}
+
+} // namespace tulvex

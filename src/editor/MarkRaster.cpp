@@ -1,0 +1,678 @@
+#include "editor/MarkRaster.h"
+
+#include "editor/MarkBlend.h"
+
+#include "dsp/CpuFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
+namespace tulvex
+{
+namespace
+{
+#define TULVEX_RASTER_INLINE inline __attribute__ ((always_inline))
+
+// A pixel touches a shape when its centre lies within half its diagonal of it.
+constexpr float reach = 0.7072f;
+// The narrower extent of a pixel across an edge is kept off zero, so the coverage formula never
+// divides by zero (an edge 1/1000 of a radian off the axis: no visible difference).
+constexpr float narrowest = 0.001f;
+
+MarkRaster::Edge edgeOf (float nx, float ny, float offset)
+{
+    MarkRaster::Edge e;
+    e.nx = nx;
+    e.ny = ny;
+    e.offset = offset;
+    const auto ax = std::abs (nx), ay = std::abs (ny);
+    e.a = std::max (ax, ay);
+    e.b = std::max (std::min (ax, ay), narrowest);
+    e.half = 0.5f * (e.a + e.b);
+    e.inv = 0.5f / (e.a * e.b);
+    return e;
+}
+
+// The part of a pixel on the inner side of a straight edge whose centre lies `inside` px inside
+// it, for a pixel that spans a (wider) and b across the edge's normal: a square's area cut by a
+// line, 0..1.
+TULVEX_RASTER_INLINE float edgeCover (float inside, float a, float b, float half, float inv) noexcept
+{
+    const auto u = std::min (std::max (inside + half, 0.0f), a + b);
+    const auto ua = std::max (u - a, 0.0f), ub = std::max (u - b, 0.0f);
+    return (u * u - ua * ua - ub * ub) * inv;
+}
+
+TULVEX_RASTER_INLINE float edgeCover (float inside, const MarkRaster::Edge& e) noexcept
+{
+    return edgeCover (inside, e.a, e.b, e.half, e.inv);
+}
+
+TULVEX_RASTER_INLINE float cutCover (const MarkRaster::Edge& e, float vx, float vy) noexcept
+{
+    return edgeCover (e.offset - (e.nx * vx + e.ny * vy), e);
+}
+
+// Keeps the part of [lo, hi] where lo' <= k x + m <= hi'.
+TULVEX_RASTER_INLINE void constrain (float k, float m, float low, float high, float& lo, float& hi)
+{
+    if (std::abs (k) < 1.0e-6f)
+    {
+        if (m < low || m > high)
+            hi = -std::numeric_limits<float>::infinity();
+        return;
+    }
+    auto x0 = (low - m) / k, x1 = (high - m) / k;
+    if (x0 > x1)
+        std::swap (x0, x1);
+    lo = std::max (lo, x0);
+    hi = std::min (hi, x1);
+}
+
+// Widens [lo, hi] to the x range on the line y = yc of a disc.
+TULVEX_RASTER_INLINE void addDisc (float ex, float ey, float yc, float radius, float& lo, float& hi)
+{
+    if (const auto dy = yc - ey; std::abs (dy) < radius)
+    {
+        const auto w = std::sqrt (radius * radius - dy * dy);
+        lo = std::min (lo, ex - w);
+        hi = std::max (hi, ex + w);
+    }
+}
+
+// The x range on the line y = yc of the points within `radius` of the segment.
+TULVEX_RASTER_INLINE void capsuleSpan (const MarkRaster::Piece& p, float yc, float radius, float& lo, float& hi)
+{
+    lo = std::numeric_limits<float>::infinity();
+    hi = -lo;
+    addDisc (p.x, p.y, yc, radius, lo, hi);
+    addDisc (p.x + p.dx, p.y + p.dy, yc, radius, lo, hi);
+    if (p.invLength2 <= 0.0f)
+        return;
+    const auto length2 = p.dx * p.dx + p.dy * p.dy, length = p.radius;
+    auto slabLo = -std::numeric_limits<float>::infinity(), slabHi = -slabLo;
+    const auto ry = yc - p.y;
+    constrain (p.dx, ry * p.dy - p.x * p.dx, 0.0f, length2, slabLo, slabHi);
+    constrain (-p.dy, ry * p.dx + p.x * p.dy, -radius * length, radius * length, slabLo, slabHi);
+    if (slabLo <= slabHi)
+    {
+        lo = std::min (lo, slabLo);
+        hi = std::max (hi, slabHi);
+    }
+}
+
+constexpr int lanes = MarkRaster::lanes;
+
+using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
+using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
+
+// Merges a run of `lanes` coverages into a row by the larger value; those from `to` on are left out.
+TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int to) noexcept
+{
+    static_assert (lanes == 8);
+    const Ints index = Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + x;
+    Floats v, c;
+    std::memcpy (&v, values, sizeof v);
+    std::memcpy (&c, cells, sizeof c);
+    v = index < to ? v : Floats {};
+    c = c > v ? c : v;
+    std::memcpy (cells, &c, sizeof c);
+}
+
+// One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
+// `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
+// time, so the runs of a few pixels a stroke has in each row still fill whole vectors.
+// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only
+// its near edge counts. A narrower one takes both, each across the segment: its round ends are
+// under a pixel across, where the direction of their edge makes no visible difference.
+template <bool narrow>
+TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
+                                      int left) noexcept
+{
+    // Everything the loop reads is held locally, so it compiles without branches or loads that
+    // depend on the pixel.
+    const auto py = yc - p.y, x0 = p.x, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
+    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    for (int x = from; x < to; x += lanes)
+    {
+        float values[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto px = (float) (x + k) + 0.5f - x0;
+            const auto t = std::min (std::max ((px * dx + py * dy) * invLength2, 0.0f), 1.0f);
+            const auto vx = px - t * dx, vy = py - t * dy;
+            const auto d = std::sqrt (vx * vx + vy * vy);
+            if constexpr (narrow)
+            {
+                values[k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
+                            + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
+            }
+            else
+            {
+                // The edge nearest the pixel runs across the direction from the line to it; on
+                // the line itself, along the segment.
+                const auto ax = std::abs (vx), ay = std::abs (vy);
+                const auto onLine = d < 1.0e-3f;
+                const auto invD = 1.0f / std::max (d, 1.0e-3f);
+                const auto a = onLine ? lineA : std::max (ax, ay) * invD;
+                const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
+                values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
+            }
+        }
+        merge (row + (x - left), values, x, to);
+    }
+}
+
+TULVEX_RASTER_INLINE void areaRow (const MarkRaster::Piece& p, const float* areas, int y, int from, int to, float* row,
+                                   int left) noexcept
+{
+    const auto* cells = areas + p.areaStart + (y - p.areaY) * p.areaWidth - p.areaX;
+    for (int x = from; x < to; ++x)
+    {
+        auto& cell = row[x - left];
+        cell = std::max (cell, cells[x]);
+    }
+}
+
+TULVEX_RASTER_INLINE void ringRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
+                                   int left) noexcept
+{
+    const auto vy = yc - p.y, x0 = p.x, midX = p.dx, midY = p.dy, radius = p.radius, r = p.r;
+    const auto startCut = p.cuts[0], endCut = p.cuts[1];
+    for (int x = from; x < to; x += lanes)
+    {
+        float values[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto vx = (float) (x + k) + 0.5f - x0;
+            const auto rho = std::sqrt (vx * vx + vy * vy);
+            const auto ax = std::abs (vx), ay = std::abs (vy);
+            const auto invRho = 1.0f / std::max (rho, 1.0e-3f);
+            const auto a = std::max (std::max (ax, ay) * invRho, narrowest);
+            const auto b = std::max (std::min (ax, ay) * invRho, narrowest);
+            const auto half = 0.5f * (a + b), inv = 0.5f / (a * b);
+            const auto off = rho - radius;
+            const auto across = edgeCover (r - off, a, b, half, inv) + edgeCover (r + off, a, b, half, inv) - 1.0f;
+            // Each half of the arc is cut by the end it holds only: near half a turn the two cuts run
+            // through the other end too.
+            const auto startHalf = vx * midX + vy * midY < 0.0f;
+            const auto atStart = cutCover (startCut, vx, vy), atEnd = cutCover (endCut, vx, vy);
+            values[k] = across * (startHalf ? atStart : atEnd);
+        }
+        merge (row + (x - left), values, x, to);
+    }
+}
+
+struct Rows
+{
+    float* coverage;
+    int* rowFrom;
+    int* rowTo;
+};
+
+TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const float* areas, int left, int top,
+                                          Rows rows) noexcept
+{
+    constexpr int square = MarkRaster::square;
+    const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
+    const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto yc = (float) y + 0.5f;
+        auto from = x0, to = x1;
+        if (p.kind == MarkRaster::Piece::capsule)
+        {
+            float lo, hi;
+            capsuleSpan (p, yc, p.r + reach, lo, hi);
+            if (! (lo <= hi))
+                continue;
+            from = std::max (from, (int) std::ceil (lo - 0.5f));
+            to = std::min (to, (int) std::floor (hi - 0.5f) + 1);
+        }
+        if (from >= to)
+            continue;
+        const auto i = y - top;
+        auto* row = rows.coverage + i * MarkRaster::stride;
+        rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
+        rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
+        switch (p.kind)
+        {
+            case MarkRaster::Piece::capsule:
+                if (p.r < reach)
+                    capsuleRow<true> (p, yc, from, to, row, left);
+                else
+                    capsuleRow<false> (p, yc, from, to, row, left);
+                break;
+            case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
+            case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
+        }
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
+                                                          const float* areas, int left, int top, Rows rows) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        rasterisePiece (*pieces[i], areas, left, top, rows);
+}
+
+void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const float* areas, int left, int top,
+                    Rows rows) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        rasterisePiece (*pieces[i], areas, left, top, rows);
+}
+
+// Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
+// end): each cell gets the change of the polygon's covered area from the cell before it, so a
+// running sum along a row gives each pixel's covered part exactly.
+void accumulateEdge (float* cells, int width, int height, juce::Point<float> p0, juce::Point<float> p1)
+{
+    if (p0.y == p1.y)
+        return;
+    auto direction = 1.0f;
+    if (p0.y > p1.y)
+    {
+        std::swap (p0, p1);
+        direction = -1.0f;
+    }
+    const auto dxdy = (p1.x - p0.x) / (p1.y - p0.y);
+    auto x = p0.x;
+    const auto firstRow = std::max (0, (int) std::floor (p0.y));
+    if (p0.y < 0.0f)
+        x -= p0.y * dxdy;
+    const auto lastRow = std::min (height, (int) std::ceil (p1.y));
+    for (int y = firstRow; y < lastRow; ++y)
+    {
+        auto* row = cells + y * width;
+        const auto dy = std::min ((float) (y + 1), p1.y) - std::max ((float) y, p0.y);
+        const auto xNext = x + dxdy * dy;
+        const auto d = dy * direction;
+        const auto x0 = std::min (x, xNext), x1 = std::max (x, xNext);
+        const auto x0Floor = std::floor (x0);
+        const auto x0i = (int) x0Floor;
+        const auto x1Ceil = std::ceil (x1);
+        const auto x1i = (int) x1Ceil;
+        const auto at = [&] (int i) -> float& { return row[std::clamp (i, 0, width - 1)]; };
+        if (x1i <= x0i + 1)
+        {
+            const auto xm = 0.5f * (x + xNext) - x0Floor;
+            at (x0i) += d - d * xm;
+            at (x0i + 1) += d * xm;
+        }
+        else
+        {
+            const auto s = 1.0f / (x1 - x0);
+            const auto x0f = x0 - x0Floor;
+            const auto a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
+            const auto x1f = x1 - x1Ceil + 1.0f;
+            const auto am = 0.5f * s * x1f * x1f;
+            at (x0i) += d * a0;
+            if (x1i == x0i + 2)
+                at (x0i + 1) += d * (1.0f - a0 - am);
+            else
+            {
+                const auto a1 = s * (1.5f - x0f);
+                at (x0i + 1) += d * (a1 - a0);
+                for (int i = x0i + 2; i < x1i - 1; ++i)
+                    at (i) += d * s;
+                const auto a2 = a1 + (float) (x1i - x0i - 3) * s;
+                at (x1i - 1) += d * (1.0f - a2 - am);
+            }
+            at (x1i) += d * am;
+        }
+        x = xNext;
+    }
+}
+} // namespace
+
+namespace
+{
+// Shapes with a coordinate that is not a number are left out whole.
+bool finite (juce::Point<float> p)
+{
+    return std::isfinite (p.x) && std::isfinite (p.y);
+}
+} // namespace
+
+void MarkRaster::addPiece (const Piece& piece)
+{
+    if (! piece.box.isEmpty() && pieces.size() < 4096)
+        pieces.push_back (piece);
+}
+
+void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, float width)
+{
+    if (count <= 0 || ! (width > 0.0f) || ! std::isfinite (width)
+        || ! std::all_of (points, points + count, [] (juce::Point<float> p) { return finite (p); }))
+        return;
+    Piece p;
+    p.kind = Piece::capsule;
+    p.r = 0.5f * width;
+    const auto grow = p.r + reach; // rows and columns of the pixels whose centres lie within reach
+    auto added = false;
+    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
+    {
+        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
+        const auto d = b - a;
+        const auto length2 = d.x * d.x + d.y * d.y;
+        // A segment without length adds nothing its neighbours' round ends do not; a stroke of
+        // one point is a dot.
+        if (length2 < 1.0e-10f && (added || i + 2 < count))
+            continue;
+        p.x = a.x;
+        p.y = a.y;
+        p.dx = d.x;
+        p.dy = d.y;
+        p.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
+        const auto length = std::sqrt (length2);
+        p.radius = length;
+        p.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
+        p.box = juce::Rectangle<float>::leftTopRightBottom (std::min (a.x, b.x) - grow, std::min (a.y, b.y) - grow,
+                                                            std::max (a.x, b.x) + grow, std::max (a.y, b.y) + grow)
+                    .getSmallestIntegerContainer();
+        addPiece (p);
+        added = true;
+    }
+}
+
+void MarkRaster::addChevron (const std::array<juce::Point<float>, 3>& points, float width)
+{
+    if (! (width > 0.0f) || ! std::isfinite (width) || ! std::all_of (points.begin(), points.end(), finite))
+        return;
+    const auto h = 0.5f * width;
+    const auto unit = [] (juce::Point<float> v) { return v / std::max (v.getDistanceFromOrigin(), 1.0e-6f); };
+    const auto dA = unit (points[1] - points[0]), dB = unit (points[2] - points[1]);
+    // The outer side of the joint is the one it turns away from.
+    const auto turn = dA.x * dB.y - dA.y * dB.x;
+    const auto outer = turn > 0.0f ? -1.0f : 1.0f;
+    const auto oA = juce::Point<float> (-dA.y, dA.x) * (outer * h), oB = juce::Point<float> (-dB.y, dB.x) * (outer * h);
+    // Where the edges of the two arms meet (or the joint's own sides, when the arms run straight on).
+    const auto meet = [&] (juce::Point<float> offsetA, juce::Point<float> offsetB) {
+        if (std::abs (turn) < 1.0e-4f)
+            return points[1] + offsetA;
+        const auto p = points[0] + offsetA, q = points[2] + offsetB;
+        const auto v = q - p;
+        return p + dA * ((v.x * dB.y - v.y * dB.x) / turn);
+    };
+    std::array<juce::Point<float>, 7> outline;
+    int n = 0;
+    outline[(size_t) n++] = points[0] + oA;
+    // A mitre longer than three widths is cut flat, as the renderer's stroker does.
+    if (const auto mitre = meet (oA, oB); mitre.getDistanceSquaredFrom (points[1]) <= 9.0f * width * width)
+        outline[(size_t) n++] = mitre;
+    else
+    {
+        outline[(size_t) n++] = points[1] + oA;
+        outline[(size_t) n++] = points[1] + oB;
+    }
+    outline[(size_t) n++] = points[2] + oB;
+    outline[(size_t) n++] = points[2] - oB;
+    outline[(size_t) n++] = meet (-oA, -oB);
+    outline[(size_t) n++] = points[0] - oA;
+    addPolygon (outline.data(), n);
+}
+
+void MarkRaster::addPolygon (const juce::Point<float>* points, int count)
+{
+    const auto bounds = juce::Rectangle<float>::findAreaContainingPoints (points, count).getSmallestIntegerContainer();
+    if (bounds.isEmpty() || bounds.getWidth() > 4096 || bounds.getHeight() > 4096)
+        return;
+    Piece p;
+    p.kind = Piece::area;
+    p.box = bounds;
+    p.areaX = bounds.getX();
+    p.areaY = bounds.getY();
+    p.areaWidth = bounds.getWidth() + 2;
+    p.areaStart = (int) areas.size();
+    areas.resize (areas.size() + (size_t) (p.areaWidth * bounds.getHeight()), 0.0f);
+    auto* cells = areas.data() + p.areaStart;
+    const juce::Point<float> origin ((float) p.areaX, (float) p.areaY);
+    for (int i = 0; i < count; ++i)
+        accumulateEdge (cells, p.areaWidth, bounds.getHeight(), points[i] - origin, points[(i + 1) % count] - origin);
+    for (int y = 0; y < bounds.getHeight(); ++y)
+    {
+        auto sum = 0.0f;
+        for (int x = 0; x < p.areaWidth; ++x)
+        {
+            sum += cells[y * p.areaWidth + x];
+            cells[y * p.areaWidth + x] = std::min (std::abs (sum), 1.0f);
+        }
+    }
+    addPiece (p);
+}
+
+void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, float to, float width)
+{
+    if (! (to > from) || ! (width > 0.0f) || ! std::isfinite (width) || ! std::isfinite (to - from) || ! finite (centre)
+        || ! std::isfinite (radius))
+        return;
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    // One piece holds at most half a turn (two cuts through the centre); a longer arc is two
+    // pieces that overlap, each one's inner end inside the other.
+    if (to - from > pi)
+    {
+        addArc (centre, radius, from, from + pi, width);
+        addArc (centre, radius, std::max (from, to - pi), to, width);
+        return;
+    }
+    Piece p;
+    p.kind = Piece::ring;
+    p.x = centre.x;
+    p.y = centre.y;
+    p.radius = radius;
+    p.r = 0.5f * width;
+    // Clockwise from 12 o'clock: the point at angle q is centre + radius (sin q, -cos q), and the
+    // arc runs on towards (cos q, sin q).
+    p.cuts[0] = edgeOf (-std::cos (from), -std::sin (from), 0.0f);
+    p.cuts[1] = edgeOf (std::cos (to), std::sin (to), 0.0f);
+    // The direction the arc runs at its middle: pixels behind it belong to the start's half.
+    const auto middle = 0.5f * (from + to);
+    p.dx = std::cos (middle);
+    p.dy = std::sin (middle);
+    const auto outerRadius = radius + p.r + 1.0f, innerRadius = std::max (radius - p.r - 1.0f, 0.0f);
+    std::array<juce::Point<float>, 8> corners;
+    size_t n = 0;
+    const auto add = [&] (float q, float rr) {
+        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * rr;
+    };
+    add (from, innerRadius);
+    add (from, outerRadius);
+    add (to, innerRadius);
+    add (to, outerRadius);
+    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
+        add (q, outerRadius);
+    p.box = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n)
+                .expanded (1.0f)
+                .getSmallestIntegerContainer();
+    addPiece (p);
+}
+
+void MarkRaster::visitSquares (int width, int height, const Squares& squares)
+{
+    const juce::Rectangle<int> image (0, 0, width, height);
+    visits.clear();
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        auto& piece = pieces[i];
+        piece.box = piece.box.getIntersection (image);
+        if (piece.box.isEmpty())
+            continue;
+        const auto c0 = piece.box.getX() / square,
+                   c1 = std::min ((piece.box.getRight() - 1) / square, squares.columns - 1);
+        const auto r0 = piece.box.getY() / square,
+                   r1 = std::min ((piece.box.getBottom() - 1) / square, squares.rows - 1);
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column)
+                if (const auto index = row * squares.columns + column;
+                    squares.flags == nullptr || squares.flags[index] != 0)
+                    visits.push_back ((uint32_t) index << 12 | (uint32_t) i);
+    }
+    std::sort (visits.begin(), visits.end());
+}
+
+namespace
+{
+// Turns each row's coverage of a square into levels (row y's from levels + y * stride) and clears
+// it. A run of `lanes` at a time: cells past a row's end are empty (or its spare room), and the
+// blend leaves out levels past a run's end.
+TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* rowFrom, const int* rowTo,
+                                      uint8_t* __restrict levels) noexcept
+{
+    constexpr int stride = MarkRaster::stride;
+    for (int y = 0; y < MarkRaster::square; ++y)
+    {
+        auto* cells = coverage + y * stride;
+        auto* row = levels + y * stride - rowFrom[y];
+        for (int x = rowFrom[y]; x < rowTo[y]; x += lanes)
+        {
+            using Levels = uint8_t __attribute__ ((vector_size (lanes)));
+            Floats c;
+            std::memcpy (&c, cells + x, sizeof c);
+            c = c < 0.0f ? 0.0f : c;
+            c = c > 1.0f ? 1.0f : c;
+            const auto level = __builtin_convertvector(__builtin_convertvector(c * 255.0f + 0.5f, Ints), Levels);
+            std::memcpy (row + x, &level, sizeof level);
+            const Floats empty {};
+            std::memcpy (cells + x, &empty, sizeof empty);
+        }
+    }
+}
+
+__attribute__ ((target ("avx2"))) void takeSquareAvx2 (float* coverage, const int* rowFrom, const int* rowTo,
+                                                       uint8_t* levels) noexcept
+{
+    takeSquare (coverage, rowFrom, rowTo, levels);
+}
+
+void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels) noexcept
+{
+    takeSquare (coverage, rowFrom, rowTo, levels);
+}
+} // namespace
+
+void MarkRaster::takeLevels()
+{
+    if (dsp::cpuHasAvx2())
+        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+    else
+        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+}
+
+void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
+    if (pieces.empty() || colour.getAlpha() == 0 || pixels.pixelStride != 3)
+        return;
+    visitSquares (pixels.width, pixels.height, squares);
+    const ColourBytes bytes (colour);
+    std::array<RowRun, square> runs;
+    for (size_t i = 0; i < visits.size();)
+    {
+        const auto index = (int) (visits[i] >> 12);
+        auto end = i;
+        while (end < visits.size() && (int) (visits[end] >> 12) == index)
+            ++end;
+        const auto column = index % squares.columns, row = index / squares.columns;
+        rasteriseSquare (column, row, visits.data() + i, visits.data() + end);
+        takeLevels();
+        int count = 0;
+        for (int y = 0; y < square; ++y)
+            if (const auto from = rowFrom[(size_t) y], to = rowTo[(size_t) y]; from < to)
+            {
+                const auto* levels = squareLevels.data() + y * stride;
+                const auto x = column * square + from;
+                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
+                                           pixels.width - x };
+            }
+        blendRuns (runs.data(), count, bytes);
+        i = end;
+    }
+}
+
+void MarkRaster::keep (Kept& kept, int width, int height, float scale)
+{
+    kept.pixelScale = scale;
+    kept.squares.clear();
+    kept.levels.clear();
+    kept.imageWidth = width;
+    kept.imageHeight = height;
+    kept.made = true;
+    const auto columns = (width + square - 1) / square;
+    visitSquares (width, height, { nullptr, columns, (height + square - 1) / square });
+    for (size_t i = 0; i < visits.size();)
+    {
+        const auto index = (int) (visits[i] >> 12);
+        auto end = i;
+        while (end < visits.size() && (int) (visits[end] >> 12) == index)
+            ++end;
+        rasteriseSquare (index % columns, index / columns, visits.data() + i, visits.data() + end);
+        takeLevels();
+        Kept::Square ks;
+        ks.index = index;
+        ks.start = (uint32_t) kept.levels.size();
+        for (int y = 0; y < square; ++y)
+        {
+            const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
+            ks.from[(size_t) y] = (uint8_t) from;
+            ks.to[(size_t) y] = (uint8_t) to;
+            if (from < to)
+            {
+                const auto* levels = squareLevels.data() + y * stride;
+                kept.levels.insert (kept.levels.end(), levels, levels + (to - from));
+            }
+        }
+        kept.squares.push_back (ks);
+        i = end;
+    }
+    kept.levels.resize (kept.levels.size() + ColourBytes::run, 0); // read past by the last run's blend
+}
+
+void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                       const Squares& squares)
+{
+    if (! kept.made || kept.imageWidth != pixels.width || kept.imageHeight != pixels.height || colour.getAlpha() == 0
+        || pixels.pixelStride != 3)
+        return;
+    const ColourBytes bytes (colour);
+    std::array<RowRun, square> runs;
+    for (const auto& ks : kept.squares)
+    {
+        if (squares.flags[ks.index] == 0)
+            continue;
+        const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
+        const auto* levels = kept.levels.data() + ks.start;
+        int count = 0;
+        for (int y = 0; y < square; ++y)
+            if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+            {
+                const auto x = column * square + from;
+                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
+                                           pixels.width - x };
+                levels += to - from;
+            }
+        blendRuns (runs.data(), count, bytes);
+    }
+}
+
+void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, const uint32_t* end)
+{
+    rowFrom.fill (square);
+    rowTo.fill (0);
+    std::array<const Piece*, 64> batch;
+    const Rows rows { coverage.data(), rowFrom.data(), rowTo.data() };
+    while (visit < end)
+    {
+        int count = 0;
+        for (; visit < end && count < (int) batch.size(); ++visit)
+            batch[(size_t) count++] = &pieces[*visit & 0xfff];
+        if (dsp::cpuHasAvx2())
+            rasteriseAvx2 (batch.data(), count, areas.data(), column * square, row * square, rows);
+        else
+            rasteriseSse2 (batch.data(), count, areas.data(), column * square, row * square, rows);
+    }
+}
+
+} // namespace tulvex

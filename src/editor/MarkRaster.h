@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tulvex
+{
+
+// Antialiased strokes blended straight into an RGB image, square by square, without building an
+// outline path or an edge table. A round stroke's or an arc's coverage of a pixel is worked out
+// from the pixel's distance to the stroke (the part of the pixel inside the nearest edge), row by
+// row over the stroke's own pixels; a chevron's exactly from its small mitred outline. The pieces
+// of one mark overlap at their joints and a pixel takes the largest of their coverages, so a mark
+// blends each pixel once. Buffers are kept between marks: a steady stream of marks allocates
+// nothing. Message thread only.
+class MarkRaster
+{
+public:
+    static constexpr int square = 32; // device pixels
+    static constexpr int lanes = 8;   // pixels worked out at once
+    static constexpr int stride = square + lanes;
+
+    // Which squares of the image take pixels: one flag per square, row by row.
+    struct Squares
+    {
+        const uint8_t* flags = nullptr;
+        int columns = 0, rows = 0;
+    };
+
+    // Starts a new mark.
+    void clear() noexcept
+    {
+        pieces.clear();
+        areas.clear();
+    }
+
+    // The shapes of the mark, in device pixels. A polyline with round joints and round ends.
+    void addRoundStroke (const juce::Point<float>* points, int count, float width);
+    // Two segments from points[0] through points[1] to points[2], mitred at the joint (cut flat
+    // where the mitre would reach past three widths, as the renderer's stroker does), flat ends.
+    void addChevron (const std::array<juce::Point<float>, 3>& points, float width);
+    // An arc around `centre`, angles in radians clockwise from 12 o'clock (as juce::Path's
+    // addCentredArc), flat ends along the radii.
+    void addArc (juce::Point<float> centre, float radius, float from, float to, float width);
+
+    // Blends the mark in `colour` (premultiplied) into the pixels of the flagged squares, each
+    // pixel as the renderer's solid-colour filler blends it at that coverage.
+    void fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
+
+    // A mark's coverage kept between fills, square by square, for an image of one size at one
+    // pixel scale.
+    class Kept
+    {
+    public:
+        bool fits (int width, int height, float scale) const
+        {
+            return made && width == imageWidth && height == imageHeight && scale == pixelScale;
+        }
+        void clear() { made = false; }
+
+    private:
+        friend class MarkRaster;
+        struct Square
+        {
+            int index = 0;      // in the image's squares, row by row
+            uint32_t start = 0; // of its levels, row after row
+            std::array<uint8_t, square> from {}, to {};
+        };
+        bool made = false;
+        int imageWidth = 0, imageHeight = 0;
+        float pixelScale = 0.0f;
+        std::vector<Square> squares;
+        std::vector<uint8_t> levels;
+    };
+    // Rasterises the mark into `kept`, in every square of an image of this size it touches.
+    void keep (Kept& kept, int width, int height, float scale);
+    // Blends a kept mark as fill would.
+    static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                      const Squares& squares);
+
+    // The pieces a mark is made of (for the rasteriser's own use).
+    struct Edge // a half-plane: inside where dot (normal, p) < offset
+    {
+        float nx = 0.0f, ny = 0.0f, offset = 0.0f;
+        float a = 1.0f, b = 0.001f, half = 0.5f, inv = 500.0f; // the pixel's extent across it
+    };
+    struct Piece
+    {
+        enum Kind : uint8_t
+        {
+            capsule, // segment from (x, y) by (dx, dy) (its length in `radius`), radius r
+            area,    // coverage worked out beforehand: rows of areaWidth from areaStart, from (areaX, areaY)
+            ring     // annulus around (x, y), radius `radius`, half width r, cut by edges through the centre
+        };
+        Kind kind = capsule;
+        juce::Rectangle<int> box; // the pixels that may be touched
+        float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, r = 0.0f, radius = 0.0f;
+        Edge across; // a capsule's normal, for pixels on its line
+        std::array<Edge, 2> cuts;
+        int areaStart = 0, areaWidth = 0, areaX = 0, areaY = 0;
+    };
+
+private:
+    void addPiece (const Piece& piece);
+    void addPolygon (const juce::Point<float>* points, int count);
+    void visitSquares (int width, int height, const Squares& squares);
+    void rasteriseSquare (int column, int row, const uint32_t* visit, const uint32_t* end);
+    // Turns the square's coverage into levels (squareLevels) and clears it.
+    void takeLevels();
+
+    std::vector<Piece> pieces;
+    std::vector<uint32_t> visits;                                     // square index << 12 | piece index, sorted
+    std::vector<float> areas;                                         // coverage of the area pieces
+    std::array<float, square * stride> coverage {};                   // rows of one square, room for a run past its end
+    std::array<int, square> rowFrom {}, rowTo {};                     // touched columns per row of the square
+    std::array<uint8_t, square * stride + lanes * 2> squareLevels {}; // the levels of a square's rows
+};
+
+} // namespace tulvex

@@ -1,0 +1,233 @@
+// Flow marks rasterised into the frame look like the renderer's own strokes of the same marks:
+// same place, same width, same colour, pixel by pixel within a few levels.
+
+#include "editor/CableDrawing.h"
+#include "editor/FlowFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace tulvex::test
+{
+namespace
+{
+using Point = juce::Point<float>;
+constexpr float pi = juce::MathConstants<float>::pi;
+
+struct Mark
+{
+    const char* name;
+    std::function<void (MarkTarget&, juce::Colour, MarkRaster::Kept*)> draw; // keeps strokes and chevrons
+};
+
+std::vector<Point> curvePoints (const CableCurve& curve, int count, float from = 0.0f, float to = 1.0f)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back (curve.at (from + (to - from) * (float) i / (float) (count - 1)));
+    return points;
+}
+
+Mark roundMark (const char* name, std::vector<Point> points, float width)
+{
+    return { name, [points, width] (MarkTarget& t, juce::Colour c, MarkRaster::Kept* keep) {
+                t.strokeRound (points.data(), (int) points.size(), width, c, keep);
+            } };
+}
+
+// A chevron 6 px long and 6 px across pointing along `degrees` (clockwise from 3 o'clock).
+Mark chevronMark (const char* name, Point p, float degrees)
+{
+    const auto a = juce::degreesToRadians (degrees);
+    const Point u (std::cos (a), std::sin (a)), n (-u.y, u.x);
+    const std::array<Point, 3> points { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
+    return { name, [points] (MarkTarget& t, juce::Colour c, MarkRaster::Kept* keep) {
+                t.strokeChevron (points, 1.8f, c, keep);
+            } };
+}
+
+Mark arcMark (const char* name, float from, float to, float width)
+{
+    return { name, [=] (MarkTarget& t, juce::Colour c, MarkRaster::Kept*) {
+                t.strokeArc ({ 100.3f, 80.6f }, 12.5f, from, to, width, c);
+            } };
+}
+
+std::vector<Mark> marks()
+{
+    std::vector<Mark> table;
+    const auto sagging = cableCurve ({ 14.0f, 30.0f }, { 186.0f, 46.0f }, 160.0f);
+    const auto steep = cableCurve ({ 60.0f, 6.0f }, { 80.0f, 150.0f }, 160.0f);
+    table.push_back (roundMark ("strength stroke, sagging cable", curvePoints (sagging, 25), 5.5f));
+    table.push_back (roundMark ("strength stroke, steep cable", curvePoints (steep, 25), 3.5f));
+    table.push_back (roundMark ("level stroke", { { 10.0f, 40.3f }, { 190.0f, 40.3f } }, 4.5f));
+    table.push_back (roundMark ("steep stroke", { { 100.2f, 5.0f }, { 103.9f, 150.0f } }, 3.5f));
+    table.push_back (roundMark ("diagonal stroke", { { 20.0f, 20.0f }, { 140.0f, 131.0f } }, 3.75f));
+    table.push_back (roundMark ("short stroke", { { 50.0f, 50.0f }, { 53.0f, 52.0f } }, 4.25f));
+    std::vector<Point> tight;
+    for (int i = 0; i < 25; ++i)
+    {
+        const auto a = (float) i / 24.0f * 1.7f * pi;
+        tight.push_back ({ 100.0f + 7.0f * std::cos (a), 80.0f + 7.0f * std::sin (a) });
+    }
+    table.push_back (roundMark ("tight curve", tight, 4.0f));
+    // Pulses near the ends of a cable: their first or last points coincide.
+    table.push_back (roundMark (
+        "pulse at the start",
+        { { 14.0f, 30.0f }, { 14.0f, 30.0f }, { 14.0f, 30.0f }, sagging.at (0.0125f), sagging.at (0.025f) }, 5.5f));
+    table.push_back (roundMark ("pulse at the end, detailed",
+                                { sagging.at (0.975f), sagging.at (0.9875f), sagging.at (1.0f), sagging.at (1.0f) },
+                                7.0f));
+    // A trace with sharp offsets: every other point 8 px off the line.
+    std::vector<Point> trace;
+    for (int i = 0; i < 64; ++i)
+        trace.push_back ({ 12.0f + 2.75f * (float) i, 80.0f + ((i / 2) % 2 == 0 ? 8.0f : -8.0f) + 0.3f * (float) i });
+    table.push_back (roundMark ("trace with sharp offsets", trace, 1.35f));
+    table.push_back (roundMark ("trace along a cable", curvePoints (sagging, 64, 0.06f, 0.94f), 1.35f));
+    for (const auto degrees : { 0.0f, 27.0f, 90.0f, 135.0f, 200.0f, 301.0f })
+        table.push_back (chevronMark ("chevron", { 70.4f + degrees / 5.0f, 60.7f }, degrees));
+    table.push_back (arcMark ("ring arc, a third", -0.5f * pi, -0.5f * pi + 0.33f * pi, 2.6f));
+    table.push_back (arcMark ("ring arc, half", 0.5f * pi, 1.5f * pi, 2.6f));
+    table.push_back (arcMark ("ring arc, thin and short", -0.5f * pi, -0.5f * pi + 0.05f * pi, 1.4f));
+    return table;
+}
+
+struct Comparison
+{
+    double sum = 0.0, reference = 0.0; // summed levels of all channels over the background
+    int maxDifference = 0;
+    int differing = 0, touched = 0;    // pixels more than 16 levels off; pixels either one drew
+    double shiftX = 0.0, shiftY = 0.0; // between the centres of the drawn levels, in pixels
+    std::array<double, 3> channelSums {}, channelReference {};
+};
+
+Comparison compare (const juce::Image& drawn, const juce::Image& reference, const juce::Image& background)
+{
+    Comparison c;
+    double mx = 0.0, my = 0.0, rx = 0.0, ry = 0.0;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            const auto a = drawn.getPixelAt (x, y), b = reference.getPixelAt (x, y),
+                       under = background.getPixelAt (x, y);
+            const int da[3] = { a.getRed() - under.getRed(), a.getGreen() - under.getGreen(),
+                                a.getBlue() - under.getBlue() };
+            const int db[3] = { b.getRed() - under.getRed(), b.getGreen() - under.getGreen(),
+                                b.getBlue() - under.getBlue() };
+            auto worst = 0;
+            for (int k = 0; k < 3; ++k)
+            {
+                c.channelSums[(size_t) k] += std::abs (da[k]);
+                c.channelReference[(size_t) k] += std::abs (db[k]);
+                worst = std::max (worst, std::abs (da[k] - db[k]));
+            }
+            const auto wa = std::abs (da[0]) + std::abs (da[1]) + std::abs (da[2]);
+            const auto wb = std::abs (db[0]) + std::abs (db[1]) + std::abs (db[2]);
+            c.sum += wa;
+            c.reference += wb;
+            mx += wa * (x + 0.5);
+            my += wa * (y + 0.5);
+            rx += wb * (x + 0.5);
+            ry += wb * (y + 0.5);
+            c.maxDifference = std::max (c.maxDifference, worst);
+            c.differing += worst > 16 ? 1 : 0;
+            c.touched += wa + wb > 0 ? 1 : 0;
+        }
+    if (c.sum > 0.0 && c.reference > 0.0)
+    {
+        c.shiftX = mx / c.sum - rx / c.reference;
+        c.shiftY = my / c.sum - ry / c.reference;
+    }
+    return c;
+}
+} // namespace
+
+TEST (MarkRaster, MarksMatchTheRenderersOwnStrokes)
+{
+    // Over a mid-grey picture with some texture, so both lighter and darker colours show.
+    for (const auto scale : { 1.0f, 0.9f, 1.5f })
+    {
+        const int width = (int) std::ceil (200.0f * scale), height = (int) std::ceil (160.0f * scale);
+        juce::Image background (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                background.setPixelAt (x, y, juce::Colour ((uint8_t) (60 + x % 7), (uint8_t) (70 + y % 5), 80));
+        for (const auto colour : { juce::Colour (0xf2f0a050), juce::Colour (0x4e30c0ff), juce::Colour (0xd9101010) })
+            for (const auto& mark : marks())
+            {
+                SCOPED_TRACE (juce::String (mark.name) + " at scale " + juce::String (scale) + " in "
+                              + colour.toDisplayString (true));
+                auto reference = background.createCopy();
+                {
+                    juce::Graphics g (reference);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    GraphicsMarks target (g);
+                    mark.draw (target, colour, nullptr);
+                }
+                // Drawn afresh, and again from what the first fill kept, after a change of colour.
+                FlowFrame frame;
+                frame.fit (width, height, scale);
+                MarkRaster::Kept kept;
+                frame.refresh ({ 0, 0, width, height }, background,
+                               [&] (MarkTarget& target) { mark.draw (target, juce::Colours::white, &kept); });
+                frame.invalidateAll();
+                frame.refresh ({ 0, 0, width, height }, background,
+                               [&] (MarkTarget& target) { mark.draw (target, colour, &kept); });
+                FlowFrame fresh;
+                fresh.fit (width, height, scale);
+                fresh.refresh ({ 0, 0, width, height }, background,
+                               [&] (MarkTarget& target) { mark.draw (target, colour, nullptr); });
+                EXPECT_EQ (compare (fresh.getImage(), frame.getImage(), background).maxDifference, 0);
+
+                const auto c = compare (frame.getImage(), reference, background);
+                std::printf ("%-34s %.1f %08x  sum %+.2f%%  max %3d  differing %5.2f%%  shift %+.3f %+.3f\n", mark.name,
+                             scale, colour.getARGB(), 100.0 * (c.sum / c.reference - 1.0), c.maxDifference,
+                             100.0 * c.differing / std::max (c.touched, 1), c.shiftX, c.shiftY);
+                ASSERT_GT (c.reference, 0.0);
+                // Not missing, not fattened: the levels drawn add up to the renderer's within 3 %.
+                EXPECT_NEAR (c.sum / c.reference, 1.0, 0.03);
+                // Not shifted: the drawn levels centre where the renderer's do, within 1/10 px (a
+                // mark moved by 1/4 px moves this by 1/4 px).
+                EXPECT_NEAR (c.shiftX, 0.0, 0.1);
+                EXPECT_NEAR (c.shiftY, 0.0, 0.1);
+                // In its colour: each channel's share of the levels as the renderer's.
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR (c.channelSums[k] / c.sum, c.channelReference[k] / c.reference, 0.01)
+                        << "channel " << k;
+                // Pixel by pixel within a fifth of a pixel's coverage, and within 1/16 of it but
+                // for a few edge pixels at joints and ends.
+                EXPECT_LE (c.maxDifference, 48);
+                EXPECT_LE (c.differing, std::max (4, c.touched / 20));
+            }
+    }
+}
+
+
+TEST (MarkRaster, MarksWithCoordinatesThatAreNotNumbersDrawNothing)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const juce::Image grey = [] {
+        juce::Image image (juce::Image::RGB, 96, 64, false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colour (0xff404040));
+        return image;
+    }();
+    const std::vector<Point> trace { { 10.0f, 10.0f }, { 30.0f, nan }, { 50.0f, 20.0f } };
+    const std::array<Point, 3> chevron { Point (40.0f, 30.0f), { inf, 33.0f }, { 40.0f, 36.0f } };
+    FlowFrame frame;
+    frame.fit (96, 64, 1.0f);
+    frame.refresh ({ 0, 0, 96, 64 }, grey, [&] (MarkTarget& target) {
+        target.strokeRound (trace.data(), (int) trace.size(), 1.35f, juce::Colours::white);
+        target.strokeRound (trace.data(), 1, nan, juce::Colours::white);
+        target.strokeChevron (chevron, 1.8f, juce::Colours::white);
+        target.strokeArc ({ 48.0f, 32.0f }, nan, 0.0f, 1.0f, 2.6f, juce::Colours::white);
+        target.strokeArc ({ 48.0f, 32.0f }, 12.5f, 0.0f, inf, 2.6f, juce::Colours::white);
+    });
+    EXPECT_EQ (compare (frame.getImage(), grey, grey).sum, 0.0);
+}
+
+} // namespace tulvex::test
