@@ -363,7 +363,10 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     if (! sameFrame)
     {
         if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
+        {
             cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            cableRuns.reset (width, height);
+        }
         layerValid.clear();
     }
     else if (const auto changed = changedCableArea(); ! changed.isEmpty())
@@ -393,6 +396,7 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     ++cableLayerDraws;
     for (const auto& r : missing)
     {
+        cableRuns.update (cableLayer, r);
         flatValid.subtract (r);
         flowFrame->invalidate (r);
     }
@@ -431,23 +435,27 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
             area.add ((r.toFloat() / scale).getSmallestIntegerContainer());
         prepareUnder (area);
     }
-    // Both images lie on the same pixels, so the cables are blended here exactly as they would be
-    // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
-    // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.
+    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
+    // would blend them over what lies under the overlay.
     for (const auto& r : missing)
     {
-        juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+        if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
+            picture.isValid() && picture.getBounds().contains (r))
+            copyPixels (picture, r.getPosition(), flatLayer, r);
+        else
         {
-            juce::Graphics layer (piece);
+            // Drawn into an image of the piece's own size and copied in: the renderer sizes the
+            // work of an image's blit by the target image, not the clip.
+            juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
             {
-                juce::Graphics::ScopedSaveState state (layer);
+                juce::Graphics layer (piece);
                 layer.addTransform (
                     juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
                 paintUnder (layer);
             }
-            layer.drawImageAt (cableLayer, -r.getX(), -r.getY());
+            copyPixels (piece, {}, flatLayer, r);
         }
-        copyPixels (piece, {}, flatLayer, r);
+        cableRuns.blendOver (cableLayer, flatLayer, r);
     }
     flatValid.add (missing);
     for (const auto& r : missing)
