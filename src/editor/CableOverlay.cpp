@@ -575,29 +575,16 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& r : through)
             g.excludeClipRegion (r);
-        // A run of squares at a time: the renderer sizes an image's blit by the whole image area
-        // it covers, however little of it the repaint asks for.
+        // A band of squares at a time, clipped to the band: the renderer sizes an image's blit by
+        // the whole image area it covers and fits its clip to that area rectangle by rectangle.
         const auto squareArea = flowFrame->squareBounds (device);
-        const auto tile = FlowFrame::tile;
-        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += tile)
-            for (auto x = squareArea.getX(); x < squareArea.getRight();)
-            {
-                const auto shows = [&] (int left) {
-                    return g.clipRegionIntersects (
-                        (juce::Rectangle<int> (left, y, tile, tile).toFloat() / scale).getSmallestIntegerContainer());
-                };
-                if (! shows (x))
-                {
-                    x += tile;
-                    continue;
-                }
-                auto end = x + tile;
-                while (end < squareArea.getRight() && shows (end))
-                    end += tile;
-                drawLayerPart (g, flowFrame->getImage(), scale,
-                               juce::Rectangle<int> (x, y, end - x, tile).toFloat() / scale);
-                x = end;
-            }
+        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += FlowFrame::tile)
+        {
+            const auto band = squareArea.withY (y).withHeight (FlowFrame::tile).toFloat() / scale;
+            juce::Graphics::ScopedSaveState bandState (g);
+            if (g.reduceClipRegion (band.getSmallestIntegerContainer()))
+                drawLayerPart (g, flowFrame->getImage(), scale, band);
+        }
     }
     // Where other components lie between the rack and the overlay, all of it is drawn over them.
     // An opaque overlay draws them itself first: nothing under it is painted.
@@ -606,18 +593,24 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         if (! g.reduceClipRegion (r))
             continue;
-        if (isOpaque())
-            paintBelow (g);
         const auto part = r.toFloat().getIntersection (area);
+        if (isOpaque())
+            paintBelow (g, scale, part);
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
 }
 
-void CableOverlay::paintBelow (juce::Graphics& g)
+void CableOverlay::paintBelow (juce::Graphics& g, float scale, juce::Rectangle<float> area)
 {
-    paintUnder (g);
+    // The part of a kept picture, when there is one: a blit of all of it would walk all its rows.
+    const auto device = (area * scale).getSmallestIntegerContainer();
+    if (const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image();
+        picture.isValid())
+        drawLayerPart (g, picture, scale, area);
+    else
+        paintUnder (g);
     if (paintBetween != nullptr)
         paintBetween (g);
 }

@@ -264,7 +264,7 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
-    void paintBelow (juce::Graphics& g); // paintUnder, then paintBetween
+    void paintBelow (juce::Graphics& g, float scale, juce::Rectangle<float> area); // paintUnder, then paintBetween
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;
