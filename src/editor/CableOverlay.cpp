@@ -606,8 +606,7 @@ void CableOverlay::paintBelow (juce::Graphics& g, float scale, juce::Rectangle<f
 {
     // The part of a kept picture, when there is one: a blit of all of it would walk all its rows.
     const auto device = (area * scale).getSmallestIntegerContainer();
-    if (const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image();
-        picture.isValid())
+    if (const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image(); picture.isValid())
         drawLayerPart (g, picture, scale, area);
     else
         paintUnder (g);
