@@ -595,23 +595,48 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
             continue;
         const auto part = r.toFloat().getIntersection (area);
         if (isOpaque())
-            paintBelow (g, scale, part);
+        {
+            paintThrough (g, scale, part);
+            continue;
+        }
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
 }
 
-void CableOverlay::paintBelow (juce::Graphics& g, float scale, juce::Rectangle<float> area)
+void CableOverlay::paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area)
 {
-    // The part of a kept picture, when there is one: a blit of all of it would walk all its rows.
-    const auto device = (area * scale).getSmallestIntegerContainer();
-    if (const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image(); picture.isValid())
-        drawLayerPart (g, picture, scale, area);
-    else
-        paintUnder (g);
-    if (paintBetween != nullptr)
-        paintBetween (g);
+    // Put together in an image of the part's size on the layers' pixels, then copied: the
+    // renderer would blend every pixel of the cable layer there, and blit all rows of the rack's
+    // picture. The overlay's origin lies on a whole device pixel, so all lands where it would.
+    const auto device = (area * scale).getSmallestIntegerContainer().getIntersection (cableLayer.getBounds());
+    if (device.isEmpty())
+        return;
+    juce::Image piece (juce::Image::RGB, device.getWidth(), device.getHeight(), false, juce::SoftwareImageType());
+    const auto toPiece =
+        juce::AffineTransform::scale (scale).translated ((float) -device.getX(), (float) -device.getY());
+    const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image();
+    if (picture.isValid())
+        copyPixels (picture, device.getPosition(), piece, piece.getBounds());
+    {
+        juce::Graphics pieceGraphics (piece);
+        pieceGraphics.addTransform (toPiece);
+        if (! picture.isValid())
+            paintUnder (pieceGraphics);
+        if (paintBetween != nullptr)
+            paintBetween (pieceGraphics);
+    }
+    cableRuns.blendOver (cableLayer, device, piece, {});
+    if (flowMode != 0)
+    {
+        juce::Graphics pieceGraphics (piece);
+        pieceGraphics.addTransform (toPiece);
+        paintFlowLive (pieceGraphics, scale, area);
+    }
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (
+        piece, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY()).scaled (1.0f / scale));
 }
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)

@@ -264,7 +264,9 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
-    void paintBelow (juce::Graphics& g, float scale, juce::Rectangle<float> area); // paintUnder, then paintBetween
+    // Where components lie between: the rack, those components, the cables and the flow marks over
+    // them inside `area` (overlay coordinates).
+    void paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;

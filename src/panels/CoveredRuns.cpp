@@ -61,20 +61,29 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
 
 void CoveredRuns::blendOver (const juce::Image& layer, juce::Image& to, juce::Rectangle<int> area) const
 {
-    area = area.getIntersection (to.getBounds()).getIntersection (layer.getBounds());
+    blendOver (layer, area, to, area.getPosition());
+}
+
+void CoveredRuns::blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
+                             juce::Point<int> toTopLeft) const
+{
+    const auto offset = toTopLeft - area.getPosition();
+    area = area.getIntersection (layer.getBounds())
+               .getIntersection (to.getBounds() - offset)
+               .getIntersection ({ 0, 0, width, (int) rows.size() });
     if (area.isEmpty())
         return;
     const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData target (to, juce::Image::BitmapData::readWrite);
     jassert (source.pixelStride == (int) sizeof (juce::PixelARGB)
              && target.pixelStride == (int) sizeof (juce::PixelRGB));
-    for (auto y = area.getY(); y < juce::jmin (area.getBottom(), (int) rows.size()); ++y)
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
         const auto& row = rows[(size_t) y];
         auto run =
             std::partition_point (row.begin(), row.end(), [&area] (const Run& r) { return r.second <= area.getX(); });
         const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
-        auto* into = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
+        auto* into = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x;
         for (; run != row.end() && run->first < area.getRight(); ++run)
         {
             const auto begin = juce::jmax (run->first, area.getX());

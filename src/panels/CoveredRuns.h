@@ -19,6 +19,9 @@ public:
     void update (const juce::Image& layer, juce::Rectangle<int> area);
     // Blends the layer over `area` of `to`, an RGB image on the same pixels, as blendPixels would.
     void blendOver (const juce::Image& layer, juce::Image& to, juce::Rectangle<int> area) const;
+    // Blends `area` of the layer over `to`, where the area's top left lands on toTopLeft.
+    void blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
+                    juce::Point<int> toTopLeft) const;
 
 private:
     using Run = std::pair<int, int>; // first pixel, one past the last

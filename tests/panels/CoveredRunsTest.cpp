@@ -95,6 +95,18 @@ TEST (CoveredRuns, ALayerRedrawnInPartsBlendsAsTheRendererDrawsIt)
     runs.update (layer, { 30, 30, 60, 20 });
     expectBlendAsRenderer (runs, layer, bounds, "part cleared");
 
+    // Only an area of the layer, onto a piece of the background of the area's size.
+    {
+        const juce::Rectangle<int> area (29, 11, 67, 41);
+        const auto under = background (area.getWidth(), area.getHeight());
+        auto blended = under.createCopy();
+        runs.blendOver (layer, area, blended, {});
+        auto drawn = under.createCopy();
+        juce::Graphics (drawn).drawImageAt (layer, -area.getX(), -area.getY());
+        juce::String first;
+        EXPECT_EQ (differing (blended, drawn, first), 0) << "piece, first at " << first;
+    }
+
     // Only an area of the background, its edges inside runs.
     for (const auto& area : { juce::Rectangle<int> (13, 7, 101, 53), juce::Rectangle<int> (50, 0, 1, 93),
                               juce::Rectangle<int> (140, 80, 40, 40) })
