@@ -7,23 +7,24 @@ void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexc
 {
     for (int i = 0; i < count; ++i)
     {
-        const auto source = from[i];
-        const auto alpha = (juce::uint32) source.getAlpha();
+        const auto source = from[i].getNativeARGB();
+        const auto alpha = source >> 24;
         if (alpha == 0)
             continue;
         auto& target = to[i];
         if (alpha == 255)
         {
-            target.set (source);
+            target.set (from[i]);
             continue;
         }
-        // Red and blue in one word, as the renderer does it: no carry crosses between them.
+        // Red and blue in one word, as the renderer does it: no carry crosses between them. No
+        // channel exceeds 255: a premultiplied channel is at most alpha, and what remains of the
+        // target at most 255 - alpha.
         const auto keep = 256 - alpha;
-        const auto rb = source.getEvenBytes() + (((target.getEvenBytes() * keep) >> 8) & 0x00ff00ffu);
-        const auto g = (juce::uint32) source.getGreen() + (((juce::uint32) target.getGreen() * keep) >> 8);
-        const auto clamped = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-        target.setARGB (255, (juce::uint8) (clamped >> 16), (juce::uint8) juce::jmin (255u, g),
-                        (juce::uint8) (clamped & 0xff));
+        const auto rb = (source & 0x00ff00ffu)
+                        + ((((((juce::uint32) target.getRed()) << 16) | target.getBlue()) * keep >> 8) & 0x00ff00ffu);
+        const auto g = ((source >> 8) & 0xffu) + (((juce::uint32) target.getGreen() * keep) >> 8);
+        target.setARGB (255, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
     }
 }
 

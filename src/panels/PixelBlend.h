@@ -5,10 +5,10 @@
 namespace tulvex
 {
 
-// Blends `count` premultiplied ARGB pixels over as many opaque RGB ones, with the renderer's own
-// arithmetic (each channel: source + destination * (256 - alpha) / 256, rounded down, at most
-// 255), so the result matches drawing the one image over the other. Clear pixels are skipped and
-// opaque ones copied.
+// Blends `count` premultiplied ARGB pixels (no channel above alpha) over as many opaque RGB ones,
+// with the renderer's own arithmetic (each channel: source + destination * (256 - alpha) / 256,
+// rounded down), so the result matches drawing the one image over the other. Clear pixels are
+// skipped and opaque ones copied.
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
 
 // Blends the premultiplied ARGB pixels of `from`, whose pixel at fromTopLeft lands on the area's
