@@ -607,12 +607,35 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
 
 void CableOverlay::paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area)
 {
+    // Only the bands of rows that the repaint shows: a part the height of the window may show a
+    // few flow marks only.
+    const auto device = (area * scale).getSmallestIntegerContainer().getIntersection (cableLayer.getBounds());
+    const auto bandAt = [&device] (int top) {
+        return device.withY (top).withHeight (FlowFrame::tile).getIntersection (device);
+    };
+    const auto shows = [&] (int top) {
+        return g.clipRegionIntersects ((bandAt (top).toFloat() / scale).getSmallestIntegerContainer());
+    };
+    for (auto y = device.getY(); y < device.getBottom();)
+    {
+        if (! shows (y))
+        {
+            y += FlowFrame::tile;
+            continue;
+        }
+        auto end = y + FlowFrame::tile;
+        while (end < device.getBottom() && shows (end))
+            end += FlowFrame::tile;
+        composeThrough (g, scale, bandAt (y).getUnion (bandAt (end - FlowFrame::tile)));
+        y = end;
+    }
+}
+
+void CableOverlay::composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device)
+{
     // Put together in an image of the part's size on the layers' pixels, then copied: the
     // renderer would blend every pixel of the cable layer there, and blit all rows of the rack's
     // picture. The overlay's origin lies on a whole device pixel, so all lands where it would.
-    const auto device = (area * scale).getSmallestIntegerContainer().getIntersection (cableLayer.getBounds());
-    if (device.isEmpty())
-        return;
     juce::Image piece (juce::Image::RGB, device.getWidth(), device.getHeight(), false, juce::SoftwareImageType());
     const auto toPiece =
         juce::AffineTransform::scale (scale).translated ((float) -device.getX(), (float) -device.getY());
@@ -632,7 +655,7 @@ void CableOverlay::paintThrough (juce::Graphics& g, float scale, juce::Rectangle
     {
         juce::Graphics pieceGraphics (piece);
         pieceGraphics.addTransform (toPiece);
-        paintFlowLive (pieceGraphics, scale, area);
+        paintFlowLive (pieceGraphics, scale, device.toFloat() / scale);
     }
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (

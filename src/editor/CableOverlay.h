@@ -267,6 +267,7 @@ private:
     // Where components lie between: the rack, those components, the cables and the flow marks over
     // them inside `area` (overlay coordinates).
     void paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device); // layer pixels
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;
