@@ -230,6 +230,9 @@ void TulvexEditor::connectCableOverlay()
     cableOverlay.paintUnder = [this] (juce::Graphics& g) { rackLayerCache->paint (g); };
     // The rack's panels are drawn again once for all the pieces of a repaint.
     cableOverlay.prepareUnder = [this] (const juce::RectangleList<int>& area) { rackLayerCache->update (area); };
+    cableOverlay.pictureUnder = [this] (juce::Rectangle<int> area, float scale) {
+        return rackLayerCache->upToDateImage (area, scale);
+    };
     rackLayerCache->onChange = [this] (juce::Rectangle<int> area) { cableOverlay.underChanged (area); };
     cableOverlay.drawnThrough = [this] {
         return rackChrome.isVisible() ? rackChrome.paintedArea() : juce::RectangleList<int>();

@@ -363,7 +363,10 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     if (! sameFrame)
     {
         if (cableLayer.getWidth() != width || cableLayer.getHeight() != height)
+        {
             cableLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            cableRuns.reset (width, height);
+        }
         layerValid.clear();
     }
     else if (const auto changed = changedCableArea(); ! changed.isEmpty())
@@ -393,6 +396,7 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     ++cableLayerDraws;
     for (const auto& r : missing)
     {
+        cableRuns.update (cableLayer, r);
         flatValid.subtract (r);
         flowFrame->invalidate (r);
     }
@@ -431,23 +435,27 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
             area.add ((r.toFloat() / scale).getSmallestIntegerContainer());
         prepareUnder (area);
     }
-    // Both images lie on the same pixels, so the cables are blended here exactly as they would be
-    // over what is drawn under the overlay. Each piece is drawn into an image of its own size and
-    // copied in: the renderer sizes the work of an image's blit by the target image, not the clip.
+    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
+    // would blend them over what lies under the overlay.
     for (const auto& r : missing)
     {
-        juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+        if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
+            picture.isValid() && picture.getBounds().contains (r))
+            copyPixels (picture, r.getPosition(), flatLayer, r);
+        else
         {
-            juce::Graphics layer (piece);
+            // Drawn into an image of the piece's own size and copied in: the renderer sizes the
+            // work of an image's blit by the target image, not the clip.
+            juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
             {
-                juce::Graphics::ScopedSaveState state (layer);
+                juce::Graphics layer (piece);
                 layer.addTransform (
                     juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
                 paintUnder (layer);
             }
-            layer.drawImageAt (cableLayer, -r.getX(), -r.getY());
+            copyPixels (piece, {}, flatLayer, r);
         }
-        copyPixels (piece, {}, flatLayer, r);
+        cableRuns.blendOver (cableLayer, flatLayer, r);
     }
     flatValid.add (missing);
     for (const auto& r : missing)
@@ -567,29 +575,16 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& r : through)
             g.excludeClipRegion (r);
-        // A run of squares at a time: the renderer sizes an image's blit by the whole image area
-        // it covers, however little of it the repaint asks for.
+        // A band of squares at a time, clipped to the band: the renderer sizes an image's blit by
+        // the whole image area it covers and fits its clip to that area rectangle by rectangle.
         const auto squareArea = flowFrame->squareBounds (device);
-        const auto tile = FlowFrame::tile;
-        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += tile)
-            for (auto x = squareArea.getX(); x < squareArea.getRight();)
-            {
-                const auto shows = [&] (int left) {
-                    return g.clipRegionIntersects (
-                        (juce::Rectangle<int> (left, y, tile, tile).toFloat() / scale).getSmallestIntegerContainer());
-                };
-                if (! shows (x))
-                {
-                    x += tile;
-                    continue;
-                }
-                auto end = x + tile;
-                while (end < squareArea.getRight() && shows (end))
-                    end += tile;
-                drawLayerPart (g, flowFrame->getImage(), scale,
-                               juce::Rectangle<int> (x, y, end - x, tile).toFloat() / scale);
-                x = end;
-            }
+        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += FlowFrame::tile)
+        {
+            const auto band = squareArea.withY (y).withHeight (FlowFrame::tile).toFloat() / scale;
+            juce::Graphics::ScopedSaveState bandState (g);
+            if (g.reduceClipRegion (band.getSmallestIntegerContainer()))
+                drawLayerPart (g, flowFrame->getImage(), scale, band);
+        }
     }
     // Where other components lie between the rack and the overlay, all of it is drawn over them.
     // An opaque overlay draws them itself first: nothing under it is painted.
@@ -598,20 +593,73 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         if (! g.reduceClipRegion (r))
             continue;
-        if (isOpaque())
-            paintBelow (g);
         const auto part = r.toFloat().getIntersection (area);
+        if (isOpaque())
+        {
+            paintThrough (g, scale, part);
+            continue;
+        }
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
 }
 
-void CableOverlay::paintBelow (juce::Graphics& g)
+void CableOverlay::paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area)
 {
-    paintUnder (g);
-    if (paintBetween != nullptr)
-        paintBetween (g);
+    // Only the bands of rows that the repaint shows: a part the height of the window may show a
+    // few flow marks only.
+    const auto device = (area * scale).getSmallestIntegerContainer().getIntersection (cableLayer.getBounds());
+    const auto bandAt = [&device] (int top) {
+        return device.withY (top).withHeight (FlowFrame::tile).getIntersection (device);
+    };
+    const auto shows = [&] (int top) {
+        return g.clipRegionIntersects ((bandAt (top).toFloat() / scale).getSmallestIntegerContainer());
+    };
+    for (auto y = device.getY(); y < device.getBottom();)
+    {
+        if (! shows (y))
+        {
+            y += FlowFrame::tile;
+            continue;
+        }
+        auto end = y + FlowFrame::tile;
+        while (end < device.getBottom() && shows (end))
+            end += FlowFrame::tile;
+        composeThrough (g, scale, bandAt (y).getUnion (bandAt (end - FlowFrame::tile)));
+        y = end;
+    }
+}
+
+void CableOverlay::composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device)
+{
+    // Put together in an image of the part's size on the layers' pixels, then copied: the
+    // renderer would blend every pixel of the cable layer there, and blit all rows of the rack's
+    // picture. The overlay's origin lies on a whole device pixel, so all lands where it would.
+    juce::Image piece (juce::Image::RGB, device.getWidth(), device.getHeight(), false, juce::SoftwareImageType());
+    const auto toPiece =
+        juce::AffineTransform::scale (scale).translated ((float) -device.getX(), (float) -device.getY());
+    const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image();
+    if (picture.isValid())
+        copyPixels (picture, device.getPosition(), piece, piece.getBounds());
+    {
+        juce::Graphics pieceGraphics (piece);
+        pieceGraphics.addTransform (toPiece);
+        if (! picture.isValid())
+            paintUnder (pieceGraphics);
+        if (paintBetween != nullptr)
+            paintBetween (pieceGraphics);
+    }
+    cableRuns.blendOver (cableLayer, device, piece, {});
+    if (flowMode != 0)
+    {
+        juce::Graphics pieceGraphics (piece);
+        pieceGraphics.addTransform (toPiece);
+        paintFlowLive (pieceGraphics, scale, device.toFloat() / scale);
+    }
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (
+        piece, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY()).scaled (1.0f / scale));
 }
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)

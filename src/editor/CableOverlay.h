@@ -3,6 +3,7 @@
 #include "engine/Cable.h"
 #include "engine/CableMeter.h"
 #include "editor/SignalTrace.h"
+#include "panels/CoveredRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -226,6 +227,9 @@ public:
     std::function<void (juce::Graphics&)> paintUnder;
     // Told the area (overlay coordinates) paintUnder is about to draw, piece by piece.
     std::function<void (const juce::RectangleList<int>&)> prepareUnder;
+    // What paintUnder draws as an opaque image on the layers' pixels at this scale, when one is up
+    // to date over `area` (layer pixels), else an invalid image: then its pixels are copied, not drawn.
+    std::function<juce::Image (juce::Rectangle<int> area, float scale)> pictureUnder;
     std::function<juce::RectangleList<int>()> drawnThrough;
     // Draws those other components (overlay coordinates) for an overlay marked opaque, under
     // which the window paints nothing: then `drawnThrough` must cover all they paint.
@@ -250,6 +254,7 @@ private:
     void updateCableLayer (float scale, juce::Rectangle<float> needed);
     juce::Rectangle<float> changedCableArea() const;
     juce::Image cableLayer;
+    CoveredRuns cableRuns;               // where the cable layer holds any colour
     std::vector<CableView> layerViews;   // what the layer shows
     juce::RectangleList<int> layerValid; // where it is up to date
     float layerScale = 0.0f;
@@ -259,7 +264,10 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
-    void paintBelow (juce::Graphics& g); // paintUnder, then paintBetween
+    // Where components lie between: the rack, those components, the cables and the flow marks over
+    // them inside `area` (overlay coordinates).
+    void paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area);
+    void composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device); // layer pixels
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;

@@ -122,6 +122,14 @@ void RackLayerCache::update (const juce::RectangleList<int>& area)
     redraw (missing);
 }
 
+juce::Image RackLayerCache::upToDateImage (juce::Rectangle<int> area, float atScale) const
+{
+    if (atScale != scale || ! image.isValid() || image.getFormat() != juce::Image::RGB
+        || ! valid.containsRectangle (area))
+        return {};
+    return image;
+}
+
 bool RackLayerCache::invalidateAll()
 {
     stale = image.getBounds();

@@ -24,6 +24,10 @@ public:
     // paint would, without drawing it anywhere: for a caller about to paint it piece by piece.
     void update (const juce::RectangleList<int>& area);
 
+    // The image, when it is opaque, drawn at this scale and up to date over `area` (image pixels);
+    // else an invalid image. For a caller on the same pixels that copies from it.
+    juce::Image upToDateImage (juce::Rectangle<int> area, float atScale) const;
+
     // Marks all of the component out of date but keeps what lies under it: for a change of the
     // component's own drawing only (the Aurora drift). The component is repainted by its parent.
     void invalidateComponent();

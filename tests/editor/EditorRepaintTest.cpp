@@ -450,4 +450,31 @@ TEST (EditorRepaint, LampChangesDoNotPaintTheFaceAgain)
         EXPECT_EQ (lamps.panel->faceDraws, before) << "finish " << finish;
     }
 }
+
+// The overlay's own picture (the rack's picture with the still cables blended in, the chrome
+// between put together with them, copied to the window band by band) must look as the window
+// looks when it paints the rack layer, the chrome and a transparent overlay's cables one over the
+// other, as the renderer composes them.
+TEST (EditorRepaint, TheOverlaysPictureLooksAsTheLayersPaintedOneOverTheOther)
+{
+    for (const auto finish : { 4, auroraFinish })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, finish, 0);
+        EditorOnScreen scene (processor);
+        scene.editor->refreshCables();
+        for (int i = 0; i < 3; ++i)
+            scene.tick();
+        auto& overlay = scene.editor->cableOverlay;
+        ASSERT_TRUE (overlay.isOpaque() && overlay.paintUnder != nullptr);
+        const auto framed = scene.window.peer().paintWhole();
+
+        overlay.paintUnder = nullptr;
+        overlay.pictureUnder = nullptr;
+        overlay.setOpaque (false);
+        const auto layered = scene.window.peer().paintWhole();
+        juce::String first;
+        EXPECT_EQ (differingPixels (framed, layered, 0, first), 0) << "finish " << finish << ", first at " << first;
+    }
+}
 } // namespace tulvex::test

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tulvex
+{
+
+// Blends `count` premultiplied ARGB pixels (no channel above alpha) over as many opaque RGB ones,
+// with the renderer's own arithmetic (each channel: source + destination * (256 - alpha) / 256,
+// rounded down), so the result matches drawing the one image over the other. Clear pixels are
+// skipped and opaque ones copied.
+void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
+
+// Blends the premultiplied ARGB pixels of `from`, whose pixel at fromTopLeft lands on the area's
+// top left, over the RGB pixels of `area` in `to`. A row walk: the renderer's blit walks an edge
+// table of the whole image, pixel by pixel.
+void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area);
+
+} // namespace tulvex

@@ -1,0 +1,110 @@
+// The row blender must give exactly what the renderer gives when it draws a premultiplied ARGB
+// image over an RGB one: for clear, opaque and partly covered pixels, any width and any offset.
+
+#include "panels/PixelBlend.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace
+{
+// A premultiplied pixel: each channel at most the alpha.
+juce::PixelARGB premultiplied (juce::Random& rng, int alpha)
+{
+    const auto channel = [&] { return (juce::uint8) (alpha == 0 ? 0 : rng.nextInt (alpha + 1)); };
+    return juce::PixelARGB ((juce::uint8) alpha, channel(), channel(), channel());
+}
+
+using Alphas = std::function<int (juce::Random&, int x, int y)>;
+
+juce::Image layerOf (int width, int height, const Alphas& alphaAt, int seed)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Random rng (seed);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y)) =
+                premultiplied (rng, alphaAt (rng, x, y));
+    return image;
+}
+
+juce::Image backgroundOf (int width, int height, int seed)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random rng (seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) rng.nextInt() | 0xff000000u));
+    return image;
+}
+
+// The renderer's own result: `from` drawn over `to` with only `area` painted.
+juce::Image drawnByRenderer (const juce::Image& from, juce::Point<int> fromTopLeft, const juce::Image& to,
+                             juce::Rectangle<int> area)
+{
+    auto result = to.createCopy();
+    juce::Graphics g (result);
+    g.reduceClipRegion (area);
+    g.drawImageAt (from, area.getX() - fromTopLeft.x, area.getY() - fromTopLeft.y);
+    return result;
+}
+
+// Pixels that differ; the first is described.
+int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && count++ == 0)
+                first = juce::String (x) + "," + juce::String (y) + ": " + a.getPixelAt (x, y).toDisplayString (false)
+                        + " vs " + b.getPixelAt (x, y).toDisplayString (false);
+    return count;
+}
+} // namespace
+
+TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
+{
+    const Alphas clear = [] (juce::Random&, int, int) { return 0; };
+    const Alphas opaque = [] (juce::Random&, int, int) { return 255; };
+    const Alphas anyAlpha = [] (juce::Random& rng, int, int) { return rng.nextInt (256); };
+    // Runs of clear, opaque and faint pixels of uneven lengths, as a stroke's edges leave them.
+    const Alphas runs = [] (juce::Random& rng, int x, int y) {
+        const auto band = (x + 3 * y) / 5 % 4;
+        return band == 0 ? 0 : band == 1 ? 255 : band == 2 ? 1 + rng.nextInt (254) : (x % 2 == 0 ? 255 : 0);
+    };
+    const Alphas nearlyClear = [] (juce::Random& rng, int, int) { return rng.nextInt (3); };
+    const Alphas nearlyOpaque = [] (juce::Random& rng, int, int) { return 253 + rng.nextInt (3); };
+
+    struct Case
+    {
+        const char* name;
+        const Alphas& alphas;
+        int layerWidth, layerHeight;
+        juce::Point<int> fromTopLeft;
+        juce::Rectangle<int> area; // in the background, 40 x 30
+    };
+    const Case cases[] = {
+        { "clear", clear, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "opaque", opaque, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "any alpha", anyAlpha, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "runs", runs, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "nearly clear", nearlyClear, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "nearly opaque", nearlyOpaque, 40, 30, {}, { 0, 0, 40, 30 } },
+        { "one pixel", anyAlpha, 1, 1, {}, { 17, 9, 1, 1 } },
+        { "odd width", runs, 37, 11, {}, { 3, 5, 37, 11 } },
+        { "offset into the layer", anyAlpha, 61, 43, { 13, 7 }, { 2, 1, 33, 29 } },
+        { "offset runs, odd area", runs, 50, 40, { 9, 4 }, { 5, 3, 31, 23 } },
+        { "one column", runs, 20, 30, { 7, 0 }, { 39, 0, 1, 30 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto layer = layerOf (c.layerWidth, c.layerHeight, c.alphas, 7);
+        const auto background = backgroundOf (40, 30, 3);
+        auto blended = background.createCopy();
+        tulvex::blendPixels (layer, c.fromTopLeft, blended, c.area);
+        juce::String first;
+        EXPECT_EQ (differing (blended, drawnByRenderer (layer, c.fromTopLeft, background, c.area), first), 0)
+            << c.name << ": " << first;
+    }
+}
