@@ -125,7 +125,7 @@ void RackLayerCache::update (const juce::RectangleList<int>& area)
 juce::Image RackLayerCache::upToDateImage (juce::Rectangle<int> area, float atScale) const
 {
     if (atScale != scale || ! image.isValid() || image.getFormat() != juce::Image::RGB
-        || ! valid.containsRectangle (area))
+        || ! image.getBounds().contains (area) || stale.intersectsRectangle (area))
         return {};
     return image;
 }
