@@ -57,8 +57,9 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
             image.clear (r);
     }
     layer.addTransform (juce::AffineTransform::scale (scale));
-    // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
-    const ScopedPixelGrid grid (owner, scale);
+    // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces, and
+    // kept pictures may write into the image where they cover whole pixels.
+    const ScopedPixelGrid grid (owner, scale, image, missing, layer);
     owner.paintEntireComponent (layer, true);
     valid.add (missing);
     lastRedraw = missing.getBounds();

@@ -14,10 +14,21 @@ struct PixelGrid
 {
     const juce::Component* layer = nullptr;
     float scale = 0.0f; // image pixels per unit of the layer's coordinates
+    // When known: the RGB image the layer is drawn into, the part of it being drawn (image
+    // pixels) and the renderer drawing there. A picture may then write into the image itself.
+    juce::Image* target = nullptr;
+    const juce::RectangleList<int>* targetArea = nullptr;
+    const juce::LowLevelGraphicsContext* context = nullptr;
 
     // Where a component inside the layer lands in the image (none when it is not inside the
     // layer or something between them is transformed).
     std::optional<juce::Point<float>> originOf (const juce::Component& child) const;
+
+    // The target pixels that `g`, drawing `child`, would cover whole: inside the child's bounds,
+    // its parents' and g's clip, and in the area being drawn. Empty unless g draws into the target.
+    // An opaque sibling above the child is drawn after it over the same area, so the child's
+    // pixels there are covered again as they would be if the renderer had left them out.
+    juce::RectangleList<int> wholePixelsOf (const juce::Graphics& g, const juce::Component& child) const;
 };
 
 extern PixelGrid activePixelGrid;
@@ -27,6 +38,9 @@ class ScopedPixelGrid
 {
 public:
     ScopedPixelGrid (const juce::Component& layer, float scale);
+    // With the RGB image the layer is drawn into by `g`, over `area` (image pixels).
+    ScopedPixelGrid (const juce::Component& layer, float scale, juce::Image& target,
+                     const juce::RectangleList<int>& area, const juce::Graphics& g);
     ~ScopedPixelGrid();
 
 private:

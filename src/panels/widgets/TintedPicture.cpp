@@ -38,12 +38,30 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     if (! composedValid || composedTints != tints)
         compose (tints, numTints);
 
+    const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
+    const auto whole = activePixelGrid.wholePixelsOf (g, owner);
+    juce::RectangleList<int> rest (shownBounds + at);
+    if (! whole.isEmpty())
+    {
+        drawInto (*activePixelGrid.target, whole, at);
+        ++directDraws;
+        // The renderer covers the pixels at the clip's edges partly: it draws what lies there.
+        rest.subtract (whole.getBounds());
+    }
+
     // An image is drawn at the current colour's opacity; the picture's pixels fall on whole
     // pixels of the layer.
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (composed, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+    for (const auto& r : rest)
+    {
+        const auto part = r - at;
+        g.drawImageTransformed (
+            part == composed.getBounds() ? composed : composed.getClippedImage (part),
+            juce::AffineTransform::translation ((float) part.getX() - offset.x, (float) part.getY() - offset.y)
+                .scaled (1.0f / scale));
+    }
 }
 
 void TintedPicture::clear()
@@ -53,6 +71,10 @@ void TintedPicture::clear()
     for (auto& part : parts)
         part = {};
     composed = {};
+    shown.clear();
+    tinted.clear();
+    rowSpans.clear();
+    shownBounds = {};
     partsValid = composedValid = false;
 }
 
@@ -60,27 +82,89 @@ void TintedPicture::drawParts (const Painter& paint, int numTints)
 {
     const auto width = juce::jmax (1, (int) std::ceil (offset.x + (float) size.x * scale) + 1);
     const auto height = juce::jmax (1, (int) std::ceil (offset.y + (float) size.y * scale) + 1);
-    for (int part = 0; part <= numTints; ++part)
+    for (int part = 0; part <= maxTints; ++part)
     {
+        auto& image = parts[(size_t) part];
+        if (part > numTints)
+        {
+            image = {};
+            continue;
+        }
         Tints partTints;
         partTints.fill (juce::Colours::black);
         if (part > 0)
             partTints[(size_t) part - 1] = juce::Colours::white;
-        auto& image = parts[(size_t) part];
         image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         juce::Graphics pg (image);
         pg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         paint (pg, partTints);
     }
-    composed = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    findSpans (numTints);
+    // Pixels no tint reaches keep the black part's colour; without tints that is the picture.
+    composed = numTints == 0 ? parts[0] : parts[0].createCopy();
     partsValid = true;
-    composedValid = false;
+    composedValid = numTints == 0;
+    composedTints = {};
     ++partDraws;
+}
+
+void TintedPicture::findSpans (int numTints)
+{
+    shown.clear();
+    tinted.clear();
+    rowSpans.clear();
+    shownBounds = {};
+    const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
+    std::array<std::unique_ptr<juce::Image::BitmapData>, maxTints> white;
+    for (int t = 0; t < numTints; ++t)
+        white[(size_t) t] =
+            std::make_unique<juce::Image::BitmapData> (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
+    constexpr int alphaByte = juce::PixelARGB::indexA;
+    for (int y = 0; y < black.height; ++y)
+    {
+        rowSpans.push_back ((int) shown.size());
+        const auto* b = black.getLinePointer (y);
+        const auto alpha = [b] (int x) { return b[4 * x + alphaByte]; };
+        for (int x = 0; x < black.width;)
+        {
+            if (alpha (x) == 0)
+            {
+                ++x;
+                continue;
+            }
+            const auto left = x;
+            const auto opaque = alpha (x) == 255;
+            while (x < black.width && alpha (x) != 0 && (alpha (x) == 255) == opaque)
+                ++x;
+            shown.push_back ({ y, left, x, opaque });
+            shownBounds = shownBounds.isEmpty() ? juce::Rectangle<int> (left, y, x - left, 1)
+                                                : shownBounds.getUnion ({ left, y, x - left, 1 });
+        }
+        const auto differs = [&] (int x) {
+            for (int t = 0; t < numTints; ++t)
+                if (std::memcmp (white[(size_t) t]->getLinePointer (y) + 4 * x, b + 4 * x, 4) != 0)
+                    return true;
+            return false;
+        };
+        for (int x = 0; numTints > 0 && x < black.width;)
+        {
+            if (! differs (x))
+            {
+                ++x;
+                continue;
+            }
+            const auto left = x;
+            while (x < black.width && differs (x))
+                ++x;
+            tinted.push_back ({ y, left, x, false });
+        }
+    }
+    rowSpans.push_back ((int) shown.size());
 }
 
 void TintedPicture::compose (const Tints& tints, int numTints)
 {
-    const juce::Image::BitmapData out (composed, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData out (composed, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
     std::array<std::unique_ptr<juce::Image::BitmapData>, maxTints> white;
     for (int t = 0; t < numTints; ++t)
@@ -98,33 +182,22 @@ void TintedPicture::compose (const Tints& tints, int numTints)
     }
     constexpr int alphaByte = juce::PixelARGB::indexA;
 
-    for (int y = 0; y < out.height; ++y)
+    // Only pixels some tint reaches: the others keep the black part's colour.
+    for (const auto& span : tinted)
     {
-        auto* o = out.getLinePointer (y);
-        const auto* b = black.getLinePointer (y);
+        auto* o = out.getLinePointer (span.y);
+        const auto* b = black.getLinePointer (span.y);
         std::array<const juce::uint8*, maxTints> w {};
         for (int t = 0; t < numTints; ++t)
-            w[(size_t) t] = white[(size_t) t]->getLinePointer (y);
-        for (int x = 0; x < out.width * 4; x += 4)
+            w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y);
+        for (int x = span.left * 4; x < span.right * 4; x += 4)
         {
             const int alpha = b[x + alphaByte];
-            if (alpha == 0)
-            {
-                std::memset (o + x, 0, 4);
-                continue;
-            }
-            // Most of a widget's pixels take no tint at all: every part agrees there.
-            bool untinted = true;
-            for (int t = 0; t < numTints; ++t)
-                untinted = untinted && std::memcmp (w[(size_t) t] + x, b + x, 4) == 0;
             for (int c = 0; c < 4; ++c)
             {
-                const int base = b[x + c];
-                if (c == alphaByte || untinted)
-                {
-                    o[x + c] = (juce::uint8) juce::jmin (base, alpha);
+                if (c == alphaByte)
                     continue;
-                }
+                const int base = b[x + c];
                 int sum = base * 255 + 127;
                 for (int t = 0; t < numTints; ++t)
                     sum += ((int) w[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
@@ -136,6 +209,36 @@ void TintedPicture::compose (const Tints& tints, int numTints)
     composedTints = tints;
     composedValid = true;
     ++compositions;
+}
+
+void TintedPicture::drawInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const
+{
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData picture (composed, juce::Image::BitmapData::readOnly);
+    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && picture.pixelStride == (int) sizeof (juce::PixelARGB));
+    for (const auto& r : area)
+    {
+        const auto clip = r.getIntersection (shownBounds + at) - at; // picture pixels
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        {
+            auto* dest = out.getLinePointer (y + at.y);
+            const auto* source = picture.getLinePointer (y);
+            for (int i = rowSpans[(size_t) y]; i < rowSpans[(size_t) y + 1]; ++i)
+            {
+                const auto& span = shown[(size_t) i];
+                const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
+                auto* d = reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride);
+                const auto* s = reinterpret_cast<const juce::PixelARGB*> (source + left * picture.pixelStride);
+                // As the renderer blends an image over an RGB image, pixel for pixel.
+                if (span.opaque)
+                    for (int x = left; x < right; ++x)
+                        (d++)->set (*s++);
+                else
+                    for (int x = left; x < right; ++x)
+                        (d++)->blend (*s++);
+            }
+        }
+    }
 }
 
 } // namespace tulvex
