@@ -7,7 +7,12 @@ namespace tulvex
 
 void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption)
 {
-    g.setColour (lookColours.line);
+    drawPanelSection (g, frame, caption, lookColours.line);
+}
+
+void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption, juce::Colour line)
+{
+    g.setColour (line);
     g.drawRoundedRectangle (frame.toFloat(), 4.0f, 1.2f);
 
     if (caption.isEmpty())
