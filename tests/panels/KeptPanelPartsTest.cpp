@@ -2,10 +2,12 @@
 // composed from kept parts: at every drift state it must look as drawn directly with the live
 // colours, and only a change of shape draws the parts again.
 
+#include "editor/TulvexLookAndFeel.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LayerPaint.h"
 #include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
+#include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +71,71 @@ TEST (KeptPanelParts, SectionFramesAndCaptionsFollowTheDriftAsDrawnDirectly)
         EXPECT_EQ (panel.sections.partDraws, drawsBefore + 1) << "scale " << scale;
         EXPECT_GE (panel.sections.directDraws, 1);
     }
+}
+
+// Buttons, selectors and lamps take no drifting colour: while the drift runs they are kept as
+// pictures, which must show every change of their own (state, text, level) at once, as drawn
+// directly, at every drift state.
+TEST (KeptPanelParts, ButtonsSelectorsAndLampsFollowTheirChangesAsDrawnDirectly)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    tulvex::TulvexLookAndFeel lookAndFeel;
+    lookAndFeel.applyColours();
+    juce::Component layer;
+    layer.setLookAndFeel (&lookAndFeel);
+    layer.setSize (220, 90);
+    juce::TextButton button ("SYNC");
+    button.setClickingTogglesState (true);
+    button.setBounds (11, 7, 57, 19);
+    juce::ComboBox selector;
+    selector.addItemList ({ "SAW", "SQUARE", "TRIANGLE" }, 1);
+    selector.setSelectedId (1, juce::dontSendNotification);
+    selector.setBounds (83, 9, 71, 21);
+    tulvex::Led lamp;
+    lamp.setBounds (167, 5, 22, 22);
+    for (auto* c : std::initializer_list<juce::Component*> { &button, &selector, &lamp })
+        layer.addAndMakeVisible (c);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "as built", [] {} },
+        { "toggled on", [&] { button.setToggleState (true, juce::dontSendNotification); } },
+        { "new caption", [&] { button.setButtonText ("RESET"); } },
+        { "disabled", [&] { button.setEnabled (false); } },
+        { "lamp lit", [&] { lamp.updateLevel (0.8f); } },
+        { "lamp dimmed", [&] { lamp.updateLevel (0.3f); } },
+        { "other item", [&] { selector.setSelectedId (3, juce::dontSendNotification); } },
+        { "selector disabled", [&] { selector.setEnabled (false); } },
+    };
+    for (const auto scale : { 0.63f, 0.9f })
+        for (size_t n = 0; n < std::size (changes); ++n)
+        {
+            changes[n].apply();
+            driftTo (driftStates[n % std::size (driftStates)]);
+            const auto kept = paintLayer (layer, scale, true, true);
+            const auto direct = paintLayer (layer, scale, false);
+            // Shapes drawn over each other in the picture round on their own: a few levels at
+            // partly covered edges, as for knobs, and up to 9 where a lit lamp's translucent glow
+            // lies under its rim.
+            const auto d = differenceOf (kept, direct);
+            EXPECT_LE (d.largest, 10) << changes[n].name << " at scale " << scale;
+            EXPECT_LT (d.shareAbove2, 0.01) << changes[n].name << " at scale " << scale;
+        }
+    // Each was written from its kept picture.
+    const auto keptDraws = [] (juce::Component& c, const char* name) {
+        const auto* kept = dynamic_cast<tulvex::TintedPicture::Holder*> (c.getProperties()[name].getObject());
+        return kept == nullptr ? 0 : kept->picture.directDraws;
+    };
+    EXPECT_GE (keptDraws (button, "keptBackground"), 1);
+    EXPECT_GE (keptDraws (button, "keptText"), 1);
+    EXPECT_GE (keptDraws (selector, "keptBox"), 1);
+    EXPECT_GE (lamp.picture.directDraws, 1);
+
+    layer.setLookAndFeel (nullptr);
+    tulvex::applyPanelFinish (savedFinish);
 }
