@@ -40,10 +40,10 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
 
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
     const auto whole = activePixelGrid.wholePixelsOf (g, owner);
-    juce::RectangleList<int> rest (shownBounds + at);
+    juce::RectangleList<int> rest (shown.bounds() + at);
     if (! whole.isEmpty())
     {
-        drawInto (*activePixelGrid.target, whole, at);
+        shown.blendInto (composed, *activePixelGrid.target, whole, at);
         ++directDraws;
         // The renderer covers the pixels at the clip's edges partly: it draws what lies there.
         rest.subtract (whole.getBounds());
@@ -73,8 +73,6 @@ void TintedPicture::clear()
     composed = {};
     shown.clear();
     tinted.clear();
-    rowSpans.clear();
-    shownBounds = {};
     partsValid = composedValid = false;
 }
 
@@ -110,43 +108,25 @@ void TintedPicture::drawParts (const Painter& paint, int numTints)
 
 void TintedPicture::findSpans (int numTints)
 {
-    shown.clear();
+    shown.find (parts[0]);
     tinted.clear();
-    rowSpans.clear();
-    shownBounds = {};
+    if (numTints == 0)
+        return;
     const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
     std::array<std::unique_ptr<juce::Image::BitmapData>, maxTints> white;
     for (int t = 0; t < numTints; ++t)
         white[(size_t) t] =
             std::make_unique<juce::Image::BitmapData> (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
-    constexpr int alphaByte = juce::PixelARGB::indexA;
     for (int y = 0; y < black.height; ++y)
     {
-        rowSpans.push_back ((int) shown.size());
         const auto* b = black.getLinePointer (y);
-        const auto alpha = [b] (int x) { return b[4 * x + alphaByte]; };
-        for (int x = 0; x < black.width;)
-        {
-            if (alpha (x) == 0)
-            {
-                ++x;
-                continue;
-            }
-            const auto left = x;
-            const auto opaque = alpha (x) == 255;
-            while (x < black.width && alpha (x) != 0 && (alpha (x) == 255) == opaque)
-                ++x;
-            shown.push_back ({ y, left, x, opaque });
-            shownBounds = shownBounds.isEmpty() ? juce::Rectangle<int> (left, y, x - left, 1)
-                                                : shownBounds.getUnion ({ left, y, x - left, 1 });
-        }
         const auto differs = [&] (int x) {
             for (int t = 0; t < numTints; ++t)
                 if (std::memcmp (white[(size_t) t]->getLinePointer (y) + 4 * x, b + 4 * x, 4) != 0)
                     return true;
             return false;
         };
-        for (int x = 0; numTints > 0 && x < black.width;)
+        for (int x = 0; x < black.width;)
         {
             if (! differs (x))
             {
@@ -156,10 +136,9 @@ void TintedPicture::findSpans (int numTints)
             const auto left = x;
             while (x < black.width && differs (x))
                 ++x;
-            tinted.push_back ({ y, left, x, false });
+            tinted.push_back ({ y, left, x });
         }
     }
-    rowSpans.push_back ((int) shown.size());
 }
 
 void TintedPicture::compose (const Tints& tints, int numTints)
@@ -209,36 +188,6 @@ void TintedPicture::compose (const Tints& tints, int numTints)
     composedTints = tints;
     composedValid = true;
     ++compositions;
-}
-
-void TintedPicture::drawInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const
-{
-    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData picture (composed, juce::Image::BitmapData::readOnly);
-    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && picture.pixelStride == (int) sizeof (juce::PixelARGB));
-    for (const auto& r : area)
-    {
-        const auto clip = r.getIntersection (shownBounds + at) - at; // picture pixels
-        for (int y = clip.getY(); y < clip.getBottom(); ++y)
-        {
-            auto* dest = out.getLinePointer (y + at.y);
-            const auto* source = picture.getLinePointer (y);
-            for (int i = rowSpans[(size_t) y]; i < rowSpans[(size_t) y + 1]; ++i)
-            {
-                const auto& span = shown[(size_t) i];
-                const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
-                auto* d = reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride);
-                const auto* s = reinterpret_cast<const juce::PixelARGB*> (source + left * picture.pixelStride);
-                // As the renderer blends an image over an RGB image, pixel for pixel.
-                if (span.opaque)
-                    for (int x = left; x < right; ++x)
-                        (d++)->set (*s++);
-                else
-                    for (int x = left; x < right; ++x)
-                        (d++)->blend (*s++);
-            }
-        }
-    }
 }
 
 } // namespace tulvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PixelGrid.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
@@ -43,21 +45,17 @@ private:
     void drawParts (const Painter& paint, int numTints);
     void findSpans (int numTints);
     void compose (const Tints& tints, int numTints);
-    void drawInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const;
 
     // A run of pixels in one row of the picture.
     struct Span
     {
         int y, left, right;
-        bool opaque;
     };
 
     std::array<juce::Image, maxTints + 1> parts;
     juce::Image composed;
-    std::vector<Span> shown;   // pixels with any coverage, by row; opaque or not
-    std::vector<int> rowSpans; // the first of `shown` in each row, and its end
-    std::vector<Span> tinted;  // pixels whose colour depends on a tint
-    juce::Rectangle<int> shownBounds;
+    PictureSpans shown;       // where the picture shows
+    std::vector<Span> tinted; // pixels whose colour depends on a tint
     Tints composedTints {};
     juce::uint64 partsShape = 0;
     float scale = 0.0f;
