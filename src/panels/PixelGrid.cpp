@@ -38,12 +38,17 @@ juce::RectangleList<int> PixelGrid::wholePixelsOf (const juce::Graphics& g, cons
         clip += c->getPosition();
         position += c->getPosition();
     }
-    // The renderer covers a pixel only partly where a clip edge falls inside it.
-    const auto inner = juce::Rectangle<int>::leftTopRightBottom (
-        (int) std::ceil ((float) clip.getX() * scale), (int) std::ceil ((float) clip.getY() * scale),
-        (int) std::floor ((float) clip.getRight() * scale), (int) std::floor ((float) clip.getBottom() * scale));
+    // Under a scale the renderer clips a component to the whole pixels its bounds touch. An edge
+    // that lands on a pixel boundary may round either way in its arithmetic: the pixel beside it
+    // is left to the renderer.
+    constexpr float nearEdge = 1.0e-3f;
+    const auto covered =
+        juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + nearEdge),
+                                                  (int) std::floor ((float) clip.getY() * scale + nearEdge),
+                                                  (int) std::ceil ((float) clip.getRight() * scale - nearEdge),
+                                                  (int) std::ceil ((float) clip.getBottom() * scale - nearEdge));
     juce::RectangleList<int> whole (*targetArea);
-    whole.clipTo (inner.getIntersection (target->getBounds()));
+    whole.clipTo (covered.getIntersection (target->getBounds()));
     return whole;
 }
 

@@ -25,8 +25,8 @@ struct PixelGrid
     // layer or something between them is transformed).
     std::optional<juce::Point<float>> originOf (const juce::Component& child) const;
 
-    // The target pixels that `g`, drawing `child`, would cover whole: inside the child's bounds,
-    // its parents' and g's clip, and in the area being drawn. Empty unless g draws into the target.
+    // The target pixels that `g`, drawing `child`, draws in whole: the pixels its bounds, its
+    // parents' and g's clip touch, in the area being drawn. Empty unless g draws into the target.
     // An opaque sibling above the child is drawn after it over the same area, so the child's
     // pixels there are covered again as they would be if the renderer had left them out.
     juce::RectangleList<int> wholePixelsOf (const juce::Graphics& g, const juce::Component& child) const;
