@@ -50,16 +50,16 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
     // Where whole pixels of the layer's image are being drawn, the picture is written there
     // itself: its interior row by row, its rim as the renderer would blend it.
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
-    const auto whole = activePixelGrid.wholePixelsOf (g, owner);
+    const auto direct = activePixelGrid.directAreaOf (g, owner);
     juce::RectangleList<int> rest (picture.getBounds() + at);
-    if (! whole.isEmpty())
+    if (direct.has_value())
     {
         auto& target = *activePixelGrid.target;
-        juce::RectangleList<int> rimArea (whole);
+        juce::RectangleList<int> rimArea (direct->whole);
         if (interior.isValid())
         {
             const auto inside = interiorArea + at;
-            for (const auto& r : whole)
+            for (const auto& r : direct->whole)
             {
                 const auto part = r.getIntersection (inside);
                 copyPixels (interior, part.getPosition() - inside.getPosition(), target, part);
@@ -67,8 +67,10 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
             rimArea.subtract (inside);
         }
         rim.blendInto (picture, target, rimArea, at);
-        rest.subtract (whole.getBounds());
+        rest.clipTo (direct->edges);
         ++directDraws;
+        if (rest.isEmpty())
+            return;
     }
 
     // Back through the inverse transform, the picture's pixels fall on whole pixels of the layer.
@@ -82,9 +84,9 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
                                                                               (float) area.getY() - offset.y)
                                               .scaled (1.0f / scale));
     };
-    if (! whole.isEmpty())
+    if (direct.has_value())
     {
-        // What the clip covers only partly goes through the renderer.
+        // Pixels at the clip's edges that may go either way are left to the renderer.
         for (const auto& r : rest)
             drawPart (picture.getClippedImage (r - at), r - at);
         return;

@@ -22,34 +22,37 @@ std::optional<juce::Point<float>> PixelGrid::originOf (const juce::Component& ch
     return position.toFloat() * scale;
 }
 
-juce::RectangleList<int> PixelGrid::wholePixelsOf (const juce::Graphics& g, const juce::Component& child) const
+std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphics& g,
+                                                              const juce::Component& child) const
 {
     if (target == nullptr || targetArea == nullptr || context != &g.getInternalContext() || scale <= 0.0f
         || target->getFormat() != juce::Image::RGB)
-        return {};
+        return std::nullopt;
     // The child's clip in the layer's coordinates.
     auto clip = g.getClipBounds();
-    juce::Point<int> position;
     for (auto* c = &child; c != layer; c = c->getParentComponent())
     {
         if (c == nullptr || c->isTransformed())
-            return {};
-        clip = clip.getIntersection (c->getLocalBounds());
-        clip += c->getPosition();
-        position += c->getPosition();
+            return std::nullopt;
+        clip = clip.getIntersection (c->getLocalBounds()) + c->getPosition();
     }
     // Under a scale the renderer clips a component to the whole pixels its bounds touch. An edge
     // that lands on a pixel boundary may round either way in its arithmetic: the pixel beside it
     // is left to the renderer.
     constexpr float nearEdge = 1.0e-3f;
-    const auto covered =
-        juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + nearEdge),
-                                                  (int) std::floor ((float) clip.getY() * scale + nearEdge),
-                                                  (int) std::ceil ((float) clip.getRight() * scale - nearEdge),
-                                                  (int) std::ceil ((float) clip.getBottom() * scale - nearEdge));
-    juce::RectangleList<int> whole (*targetArea);
-    whole.clipTo (covered.getIntersection (target->getBounds()));
-    return whole;
+    const auto pixels = [&] (float slack) {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + slack),
+                                                         (int) std::floor ((float) clip.getY() * scale + slack),
+                                                         (int) std::ceil ((float) clip.getRight() * scale - slack),
+                                                         (int) std::ceil ((float) clip.getBottom() * scale - slack))
+            .getIntersection (target->getBounds());
+    };
+    const auto covered = pixels (nearEdge);
+    DirectArea area { *targetArea, *targetArea };
+    area.whole.clipTo (covered);
+    area.edges.clipTo (pixels (-nearEdge));
+    area.edges.subtract (covered);
+    return area;
 }
 
 ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale) : before (activePixelGrid)

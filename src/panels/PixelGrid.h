@@ -25,11 +25,16 @@ struct PixelGrid
     // layer or something between them is transformed).
     std::optional<juce::Point<float>> originOf (const juce::Component& child) const;
 
-    // The target pixels that `g`, drawing `child`, draws in whole: the pixels its bounds, its
-    // parents' and g's clip touch, in the area being drawn. Empty unless g draws into the target.
-    // An opaque sibling above the child is drawn after it over the same area, so the child's
-    // pixels there are covered again as they would be if the renderer had left them out.
-    juce::RectangleList<int> wholePixelsOf (const juce::Graphics& g, const juce::Component& child) const;
+    // Where `g`, drawing `child`, draws into the target: `whole` the pixels it draws in whole (those
+    // its bounds, its parents' and g's clip touch, in the area being drawn), `edges` those it may
+    // draw or not (an edge on a pixel boundary, rounded either way). None unless g draws into the
+    // target. An opaque sibling above the child is drawn after it over the same area, so the
+    // child's pixels there are covered again as they would be if the renderer had left them out.
+    struct DirectArea
+    {
+        juce::RectangleList<int> whole, edges;
+    };
+    std::optional<DirectArea> directAreaOf (const juce::Graphics& g, const juce::Component& child) const;
 };
 
 extern PixelGrid activePixelGrid;

@@ -39,15 +39,17 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
         compose (tints, numTints);
 
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
-    const auto whole = activePixelGrid.wholePixelsOf (g, owner);
+    const auto direct = activePixelGrid.directAreaOf (g, owner);
     juce::RectangleList<int> rest (shown.bounds() + at);
-    if (! whole.isEmpty())
+    if (direct.has_value())
     {
-        shown.blendInto (composed, *activePixelGrid.target, whole, at);
+        shown.blendInto (composed, *activePixelGrid.target, direct->whole, at);
         ++directDraws;
-        // The renderer covers the pixels at the clip's edges partly: it draws what lies there.
-        rest.subtract (whole.getBounds());
+        // Pixels at the clip's edges that may go either way are left to the renderer.
+        rest.clipTo (direct->edges);
     }
+    if (rest.isEmpty())
+        return;
 
     // An image is drawn at the current colour's opacity; the picture's pixels fall on whole
     // pixels of the layer.
