@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/FaceCache.h"
+#include "panels/widgets/TintedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -57,6 +58,8 @@ public:
 
     // The picture of the face (gradient, texture, vignette, edge, screws, header and maker line).
     FaceCache faceCache;
+    // The preset box, kept while the Aurora finish drifts its line colour.
+    TintedPicture presetBox;
 
 private:
     // What the face's picture depends on.
@@ -79,7 +82,7 @@ private:
     FaceLook currentFaceLook() const;
     void paintFace (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
-    void paintPresetBox (juce::Graphics& g);
+    void paintPresetBox (juce::Graphics& g, juce::Colour line);
 
     juce::Image texture;
     int textureGeneration = -1;

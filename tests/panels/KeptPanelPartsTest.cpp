@@ -45,20 +45,26 @@ struct PanelInLayer
 const float driftStates[] = { 0.0f, 0.13f, 0.37f, 0.52f, 0.61f, 0.88f };
 } // namespace
 
-TEST (KeptPanelParts, SectionFramesAndCaptionsFollowTheDriftAsDrawnDirectly)
+TEST (KeptPanelParts, SectionFramesCaptionsAndPresetBoxFollowTheDriftAsDrawnDirectly)
 {
     PanelInLayer scene ("atl");
     auto& panel = *scene.rig.table();
-    // The frames and captions are what differs: the widgets over them keep pictures of their own.
+    // The frames, captions and preset box are what differs: the widgets over them keep pictures
+    // of their own.
     for (auto* child : panel.getChildren())
         child->setVisible (false);
+    panel.onPresetMenu = [] (tulvex::PanelBase&) {};
 
     for (const auto scale : { 0.63f, 0.9f })
     {
         const auto drawsBefore = panel.sections.partDraws;
-        for (const auto phase : driftStates)
+        for (size_t n = 0; n < std::size (driftStates); ++n)
         {
+            const auto phase = driftStates[n];
             driftTo (phase);
+            // The box lights under the mouse and names the preset.
+            panel.presetHover = n % 2 == 1;
+            panel.presetCaption = n < 3 ? "Custom" : "Glass Bells";
             const auto kept = paintLayer (scene.layer, scale, true, true);
             const auto direct = paintLayer (scene.layer, scale, false);
             const auto d = differenceOf (kept, direct);
@@ -70,6 +76,7 @@ TEST (KeptPanelParts, SectionFramesAndCaptionsFollowTheDriftAsDrawnDirectly)
         }
         EXPECT_EQ (panel.sections.partDraws, drawsBefore + 1) << "scale " << scale;
         EXPECT_GE (panel.sections.directDraws, 1);
+        EXPECT_GE (panel.presetBox.directDraws, 1);
     }
 }
 
