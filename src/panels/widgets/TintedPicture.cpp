@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace tulvex
 {
@@ -143,14 +144,37 @@ void TintedPicture::findSpans (int numTints)
     }
 }
 
+namespace
+{
+// Composes the pixels of one row span from the parts' rows, for a fixed number of tints.
+template <int numTints>
+void composeSpan (juce::uint8* out, const juce::uint8* black, const std::array<const juce::uint8*, 3>& white,
+                  const std::array<std::array<int, 4>, 3>& weight, int bytes)
+{
+    constexpr int colourBytes[] = { juce::PixelARGB::indexR, juce::PixelARGB::indexG, juce::PixelARGB::indexB };
+    for (int x = 0; x < bytes; x += 4)
+    {
+        const int alpha = black[x + juce::PixelARGB::indexA];
+        for (const auto c : colourBytes)
+        {
+            const int base = black[x + c];
+            int sum = base * 255 + 127;
+            for (int t = 0; t < numTints; ++t)
+                sum += ((int) white[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
+            // The parts round on their own, so the sum may stray just outside 0..alpha.
+            out[x + c] = (juce::uint8) juce::jlimit (0, alpha, sum >= 0 ? sum / 255 : 0);
+        }
+    }
+}
+} // namespace
+
 void TintedPicture::compose (const Tints& tints, int numTints)
 {
     const juce::Image::BitmapData out (composed, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
-    std::array<std::unique_ptr<juce::Image::BitmapData>, maxTints> white;
+    std::array<std::optional<juce::Image::BitmapData>, maxTints> white;
     for (int t = 0; t < numTints; ++t)
-        white[(size_t) t] =
-            std::make_unique<juce::Image::BitmapData> (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
+        white[(size_t) t].emplace (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
 
     // Channel weights per tint, in the order of the pixel's bytes (premultiplied ARGB).
     std::array<std::array<int, 4>, maxTints> weight {};
@@ -161,30 +185,21 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         for (int c = 0; c < 4; ++c)
             weight[(size_t) t][(size_t) c] = bytes[c];
     }
-    constexpr int alphaByte = juce::PixelARGB::indexA;
 
     // Only pixels some tint reaches: the others keep the black part's colour.
     for (const auto& span : tinted)
     {
-        auto* o = out.getLinePointer (span.y);
-        const auto* b = black.getLinePointer (span.y);
+        const auto start = span.left * 4, bytes = (span.right - span.left) * 4;
         std::array<const juce::uint8*, maxTints> w {};
         for (int t = 0; t < numTints; ++t)
-            w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y);
-        for (int x = span.left * 4; x < span.right * 4; x += 4)
+            w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y) + start;
+        auto* o = out.getLinePointer (span.y) + start;
+        const auto* b = black.getLinePointer (span.y) + start;
+        switch (numTints)
         {
-            const int alpha = b[x + alphaByte];
-            for (int c = 0; c < 4; ++c)
-            {
-                if (c == alphaByte)
-                    continue;
-                const int base = b[x + c];
-                int sum = base * 255 + 127;
-                for (int t = 0; t < numTints; ++t)
-                    sum += ((int) w[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
-                // The parts round on their own, so the sum may stray just outside 0..alpha.
-                o[x + c] = (juce::uint8) juce::jlimit (0, alpha, sum >= 0 ? sum / 255 : 0);
-            }
+            case 1: composeSpan<1> (o, b, w, weight, bytes); break;
+            case 2: composeSpan<2> (o, b, w, weight, bytes); break;
+            default: composeSpan<3> (o, b, w, weight, bytes); break;
         }
     }
     composedTints = tints;
