@@ -81,18 +81,19 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     // Everything the drawing depends on; the colours too, as a label takes no tints.
     const auto font = getLabelFont (label);
     const auto border = label.getBorderSize();
-    const auto colourBits = [&label] (int id) { return (float) (label.findColour (id).getARGB() >> 8); };
-    const auto colourAlphas = (float) ((label.findColour (juce::Label::textColourId).getAlpha() << 16)
-                                       | (label.findColour (juce::Label::backgroundColourId).getAlpha() << 8)
-                                       | label.findColour (juce::Label::outlineColourId).getAlpha());
+    // Each colour looked up once: a look-up names the colour afresh.
+    const auto text = label.findColour (juce::Label::textColourId);
+    const auto background = label.findColour (juce::Label::backgroundColourId);
+    const auto outline = label.findColour (juce::Label::outlineColourId);
+    const auto colourBits = [] (juce::Colour c) { return (float) (c.getARGB() >> 8); };
+    const auto colourAlphas = (float) ((text.getAlpha() << 16) | (background.getAlpha() << 8) | outline.getAlpha());
     const auto shape =
         shapeKey ({ (float) label.getWidth(), (float) label.getHeight(), font.getHeight(), font.getExtraKerningFactor(),
                     font.getHorizontalScale(), (float) font.getStyleFlags(),
                     (float) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale(),
                     (float) border.getLeft(), (float) border.getTop(), (float) border.getRight(),
-                    (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (juce::Label::textColourId),
-                    colourBits (juce::Label::backgroundColourId), colourBits (juce::Label::outlineColourId),
-                    colourAlphas })
+                    (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (text),
+                    colourBits (background), colourBits (outline), colourAlphas })
         ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1);
     keptPicture (label, TintedPicture::Holder::propertyName)
         .draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
