@@ -59,9 +59,30 @@ void TulvexEditor::timerCallback()
             auroraDrawn = now;
             // Only the panels' own drawing changes: the rack background under them is kept.
             rackLayerCache->invalidateComponent();
-            content.repaint();
+            repaintAuroraDrift();
         }
     }
+}
+
+void TulvexEditor::repaintAuroraDrift()
+{
+    // The chrome's opaque band and strips, the module drawer's tiles and the toolbar use no
+    // drifting colour: the drift repaints the rack they leave visible and the computer drawer,
+    // whose panel drifts. A selected cable, a drag or a hint card over the chrome takes the accent.
+    const auto& overlay = cableOverlay;
+    if (overlay.hasSelection() || overlay.dragging || overlay.moduleDragActive || ! overlay.suggestions.empty()
+        || ! rackChrome.isVisible() || ! toolbarChrome.isVisible())
+    {
+        content.repaint();
+        return;
+    }
+    juce::RectangleList<int> area (rackChrome.getBounds());
+    area.subtract (toolbarChrome.coveredArea());
+    area.subtract (rackChrome.coveredArea());
+    if (computerDrawer.isVisible())
+        area.add (computerDrawer.getBounds() + rackChrome.getPosition());
+    for (const auto& r : area)
+        content.repaint (r);
 }
 
 void TulvexEditor::refreshFavoriteStar()

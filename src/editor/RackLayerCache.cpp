@@ -99,8 +99,9 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
         juce::Graphics layer (image);
         layer.reduceClipRegion (box);
         layer.addTransform (juce::AffineTransform::scale (scale));
-        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces.
-        const ScopedPixelGrid grid (owner, scale);
+        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces, and
+        // kept pictures may write into the image where they cover whole pixels.
+        const ScopedPixelGrid grid (owner, scale, image, juce::RectangleList<int> (box), layer);
         owner.paintEntireComponent (layer, true);
         stale.subtract (box);
     }

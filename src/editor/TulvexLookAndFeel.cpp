@@ -10,6 +10,35 @@
 namespace tulvex
 {
 
+namespace
+{
+// While the Aurora finish drifts, widgets in the rack's layer keep what they draw in colours that
+// do not drift as pictures: under the layer's scale every redraw would fill their shapes and set
+// their type again.
+bool keepsPictures (const juce::Component& c)
+{
+    return currentFinish == auroraFinish && activePixelGrid.originOf (c).has_value();
+}
+
+TintedPicture& keptPicture (juce::Component& c, const juce::Identifier& name)
+{
+    auto& properties = c.getProperties();
+    auto* kept = dynamic_cast<TintedPicture::Holder*> (properties[name].getObject());
+    if (kept == nullptr)
+    {
+        kept = new TintedPicture::Holder();
+        properties.set (name, kept);
+    }
+    return kept->picture;
+}
+
+// A colour as two exact floats, for a shape key.
+std::pair<float, float> colourKey (juce::Colour c)
+{
+    return { (float) (c.getARGB() >> 8), (float) c.getAlpha() };
+}
+} // namespace
+
 void TulvexLookAndFeel::applyColours (juce::Component* target)
 {
     const auto& c = lookColours;
@@ -43,39 +72,80 @@ juce::Font TulvexLookAndFeel::getComboBoxFont (juce::ComboBox&)
 
 void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (label.isBeingEdited() || currentFinish != auroraFinish || ! activePixelGrid.originOf (label).has_value())
+    if (label.isBeingEdited() || ! keepsPictures (label))
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
 
-    auto& properties = label.getProperties();
-    auto* kept = dynamic_cast<TintedPicture::Holder*> (properties[TintedPicture::Holder::propertyName].getObject());
-    if (kept == nullptr)
-    {
-        kept = new TintedPicture::Holder();
-        properties.set (TintedPicture::Holder::propertyName, kept);
-    }
-
     // Everything the drawing depends on; the colours too, as a label takes no tints.
     const auto font = getLabelFont (label);
     const auto border = label.getBorderSize();
-    const auto colourBits = [&label] (int id) { return (float) (label.findColour (id).getARGB() >> 8); };
-    const auto colourAlphas = (float) ((label.findColour (juce::Label::textColourId).getAlpha() << 16)
-                                       | (label.findColour (juce::Label::backgroundColourId).getAlpha() << 8)
-                                       | label.findColour (juce::Label::outlineColourId).getAlpha());
+    // Each colour looked up once: a look-up names the colour afresh.
+    const auto text = label.findColour (juce::Label::textColourId);
+    const auto background = label.findColour (juce::Label::backgroundColourId);
+    const auto outline = label.findColour (juce::Label::outlineColourId);
+    const auto colourBits = [] (juce::Colour c) { return (float) (c.getARGB() >> 8); };
+    const auto colourAlphas = (float) ((text.getAlpha() << 16) | (background.getAlpha() << 8) | outline.getAlpha());
     const auto shape =
         shapeKey ({ (float) label.getWidth(), (float) label.getHeight(), font.getHeight(), font.getExtraKerningFactor(),
                     font.getHorizontalScale(), (float) font.getStyleFlags(),
                     (float) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale(),
                     (float) border.getLeft(), (float) border.getTop(), (float) border.getRight(),
-                    (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (juce::Label::textColourId),
-                    colourBits (juce::Label::backgroundColourId), colourBits (juce::Label::outlineColourId),
-                    colourAlphas })
+                    (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (text),
+                    colourBits (background), colourBits (outline), colourAlphas })
         ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1);
-    kept->picture.draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
-        LookAndFeel_V4::drawLabel (pg, label);
-    });
+    keptPicture (label, TintedPicture::Holder::propertyName)
+        .draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
+            LookAndFeel_V4::drawLabel (pg, label);
+        });
+}
+
+void TulvexLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& backgroundColour, bool highlighted, bool down)
+{
+    if (! keepsPictures (button))
+    {
+        LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, highlighted, down);
+        return;
+    }
+    // Everything the background depends on: the toolbar's and panels' buttons take no drifting colour.
+    static const juce::Identifier name ("keptBackground");
+    const auto [fill, fillAlpha] = colourKey (backgroundColour);
+    const auto [outline, outlineAlpha] = colourKey (button.findColour (juce::ComboBox::outlineColourId));
+    const auto flags = (button.hasKeyboardFocus (true) ? 1 : 0) | (button.isEnabled() ? 2 : 0) | (highlighted ? 4 : 0)
+                       | (down ? 8 : 0) | (button.isConnectedOnLeft() ? 16 : 0) | (button.isConnectedOnRight() ? 32 : 0)
+                       | (button.isConnectedOnTop() ? 64 : 0) | (button.isConnectedOnBottom() ? 128 : 0);
+    const auto shape = shapeKey ({ (float) button.getWidth(), (float) button.getHeight(), fill, fillAlpha, outline,
+                                   outlineAlpha, (float) flags });
+    const auto colour = backgroundColour;
+    keptPicture (button, name)
+        .draw (g, button, shape, {}, 0,
+               [this, &button, colour, highlighted, down] (juce::Graphics& pg, const TintedPicture::Tints&) {
+                   LookAndFeel_V4::drawButtonBackground (pg, button, colour, highlighted, down);
+               });
+}
+
+void TulvexLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    if (! keepsPictures (button))
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+    static const juce::Identifier name ("keptText");
+    const auto [ink, inkAlpha] = colourKey (button.findColour (
+        button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
+    const auto flags =
+        (button.isEnabled() ? 1 : 0) | (button.isConnectedOnLeft() ? 2 : 0) | (button.isConnectedOnRight() ? 4 : 0);
+    const auto shape =
+        shapeKey ({ (float) button.getWidth(), (float) button.getHeight(), ink, inkAlpha, (float) flags })
+        ^ (juce::uint64) button.getButtonText().hashCode64();
+    keptPicture (button, name)
+        .draw (g, button, shape, {}, 0,
+               [this, &button, highlighted, down] (juce::Graphics& pg, const TintedPicture::Tints&) {
+                   LookAndFeel_V4::drawButtonText (pg, button, highlighted, down);
+               });
 }
 
 void TulvexLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -90,6 +160,25 @@ void TulvexLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
 
 void TulvexLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                       juce::ComboBox& box)
+{
+    if (! keepsPictures (box))
+    {
+        paintComboBox (g, width, height, box);
+        return;
+    }
+    static const juce::Identifier name ("keptBox");
+    const auto [fill, fillAlpha] = colourKey (box.findColour (juce::ComboBox::backgroundColourId));
+    const auto [outline, outlineAlpha] = colourKey (box.findColour (juce::ComboBox::outlineColourId));
+    const auto [arrow, arrowAlpha] = colourKey (box.findColour (juce::ComboBox::arrowColourId));
+    const auto shape = shapeKey ({ (float) width, (float) height, fill, fillAlpha, outline, outlineAlpha, arrow,
+                                   arrowAlpha, box.isEnabled() ? 1.0f : 0.0f });
+    keptPicture (box, name).draw (g, box, shape, {}, 0,
+                                  [width, height, &box] (juce::Graphics& pg, const TintedPicture::Tints&) {
+                                      paintComboBox (pg, width, height, box);
+                                  });
+}
+
+void TulvexLookAndFeel::paintComboBox (juce::Graphics& g, int width, int height, juce::ComboBox& box)
 {
     const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
     g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
@@ -127,9 +216,9 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 {
     const auto cap = capColourForRole (slider.getProperties()["caprole"]);
     const auto pointer = cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white;
-    const TintedPicture::Tints tints { cap, lookColours.line, pointer };
+    const TintedPicture::Tints tints { cap, lookColours.line, {} };
     const auto paint = [=] (juce::Graphics& pg, const TintedPicture::Tints& t) {
-        paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], t[2]);
+        paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], pointer);
     };
     auto* knob = dynamic_cast<RClickSlider*> (&slider);
     if (knob == nullptr)
@@ -137,11 +226,12 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         paint (g, tints);
         return;
     }
-    // The Aurora drift recolours the cap, the scale and the pointer of every knob: the knob is
-    // composed from its kept parts instead of being drawn again.
+    // The Aurora drift recolours the cap and the scale of every knob: the knob is composed from
+    // its kept parts instead of being drawn again. The pointer is dark or white by the cap's
+    // brightness and turns seldom: a turn draws the parts again.
     const auto shape = shapeKey ({ (float) x, (float) y, (float) width, (float) height, sliderPos, startAngle, endAngle,
-                                   finishAmount, (float) finishRevision });
-    knob->picture.draw (g, slider, shape, tints, 3, paint);
+                                   finishAmount, (float) finishRevision, (float) (pointer.getARGB() >> 8) });
+    knob->picture.draw (g, slider, shape, tints, 2, paint);
 }
 
 void TulvexLookAndFeel::paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

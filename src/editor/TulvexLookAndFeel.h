@@ -28,12 +28,18 @@ public:
                        int buttonW, int buttonH, juce::ComboBox& box) override;
 
     // JUCE's label, kept as a picture while the Aurora finish drifts (under the rack's scaled
-    // layer every redraw would otherwise set its type again).
+    // layer every redraw would otherwise set its type again); so are buttons and selectors.
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
     // JUCE's text-button font, made smaller and then narrower (never below 0.7) when the caption
     // would not fit the button's text area, so a fixed-width button never cuts its caption short.
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+
+    // The selector's box as drawComboBox draws it.
+    static void paintComboBox (juce::Graphics& g, int width, int height, juce::ComboBox& box);
 
     // The cap colour of a knob's "caprole" property (0 or absent knobCap, 1 warmCap,
     // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).

@@ -39,7 +39,34 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
         interiorArea = juce::Rectangle<int> (width - 1, height - 1).reduced (inset);
         interior = interiorArea.isEmpty() ? juce::Image()
                                           : picture.getClippedImage (interiorArea).convertedToFormat (juce::Image::RGB);
+        rim.find (picture);
         ++renders;
+    }
+
+    // Where whole pixels of the layer's image are being drawn, the picture is written there
+    // itself: its interior row by row, its rim as the renderer would blend it.
+    const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
+    const auto direct = activePixelGrid.directAreaOf (g, owner);
+    juce::RectangleList<int> rest (picture.getBounds() + at);
+    if (direct.has_value())
+    {
+        auto& target = *activePixelGrid.target;
+        juce::RectangleList<int> rimArea (direct->whole);
+        if (interior.isValid())
+        {
+            const auto inside = interiorArea + at;
+            for (const auto& r : direct->whole)
+            {
+                const auto part = r.getIntersection (inside);
+                copyPixels (interior, part.getPosition() - inside.getPosition(), target, part);
+            }
+            rimArea.subtract (inside);
+        }
+        rim.blendInto (picture, target, rimArea, at);
+        rest.clipTo (direct->edges);
+        ++directDraws;
+        if (rest.isEmpty())
+            return;
     }
 
     // Back through the inverse transform, the picture's pixels fall on whole pixels of the layer.
@@ -57,20 +84,27 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
                 juce::AffineTransform::translation ((float) area.getX() - offset.x, (float) area.getY() - offset.y)
                     .scaled (1.0f / scale));
     };
+    if (direct.has_value())
+    {
+        // Pixels at the clip's edges that may go either way are left to the renderer.
+        for (const auto& r : rest)
+            drawPart (picture, {}, r - at);
+        return;
+    }
     if (! interior.isValid())
     {
         drawPart (picture, {}, picture.getBounds());
         return;
     }
     drawPart (interior, interiorArea.getPosition(), interiorArea);
-    const auto whole = picture.getBounds();
-    for (const auto rim :
-         { whole.withBottom (interiorArea.getY()), whole.withTop (interiorArea.getBottom()),
-           whole.withTop (interiorArea.getY()).withBottom (interiorArea.getBottom()).withRight (interiorArea.getX()),
-           whole.withTop (interiorArea.getY())
+    const auto bounds = picture.getBounds();
+    for (const auto strip :
+         { bounds.withBottom (interiorArea.getY()), bounds.withTop (interiorArea.getBottom()),
+           bounds.withTop (interiorArea.getY()).withBottom (interiorArea.getBottom()).withRight (interiorArea.getX()),
+           bounds.withTop (interiorArea.getY())
                .withBottom (interiorArea.getBottom())
                .withLeft (interiorArea.getRight()) })
-        drawPart (picture, {}, rim);
+        drawPart (picture, {}, strip);
 }
 
 } // namespace tulvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PixelGrid.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -22,10 +24,13 @@ public:
     {
         picture = {};
         interior = {};
+        rim.clear();
     }
 
-    // How often the picture was painted afresh.
+    // How often the picture was painted afresh, and how often it was written straight into the
+    // layer's image.
     int renders = 0;
+    int directDraws = 0;
 
 private:
     juce::Image picture;
@@ -33,6 +38,7 @@ private:
     // that goes to an RGB layer as a plain copy; only the rim around it is blended.
     juce::Image interior;
     juce::Rectangle<int> interiorArea;
+    PictureSpans rim; // where the picture shows, for writing its rim into the layer's image
     float scale = 0.0f;
     juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
     juce::Point<int> size;     // the owner's size the picture was painted at

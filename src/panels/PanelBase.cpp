@@ -2,6 +2,7 @@
 
 #include "panels/LookColours.h"
 #include "panels/PanelDrawing.h"
+#include "panels/widgets/ShapeKey.h"
 
 namespace tulvex
 {
@@ -54,7 +55,19 @@ void PanelBase::paint (juce::Graphics& g)
     faceCache.draw (g, *this, lookChanged, [this] (juce::Graphics& face) { paintFace (face); });
 
     if (title.isNotEmpty() && hasPresetBox() && g.clipRegionIntersects (presetBoxBounds (getWidth()).expanded (2)))
-        paintPresetBox (g);
+    {
+        // The box's fill and edge take the drifting line colour: composed from kept parts while
+        // the Aurora finish drifts.
+        const auto& c = lookColours;
+        const auto bits = [] (juce::Colour colour) { return (float) (colour.getARGB() >> 8); };
+        const auto shape =
+            shapeKey ({ (float) getWidth(), (float) getHeight(), presetHover ? 1.0f : 0.0f, (float) finishRevision,
+                        bits (c.ink), bits (c.dimInk), (float) ((c.ink.getAlpha() << 8) | c.dimInk.getAlpha()) })
+            ^ (juce::uint64) presetCaption.hashCode64();
+        presetBox.draw (g, *this, shape, { c.line }, 1, [this] (juce::Graphics& pg, const TintedPicture::Tints& tints) {
+            paintPresetBox (pg, tints[0]);
+        });
+    }
 
     paintPanel (g);
 
@@ -133,14 +146,14 @@ void PanelBase::paintHeader (juce::Graphics& g)
     g.drawText (text, juce::Rectangle<int> (22, 12, available, 12), juce::Justification::centredLeft, true);
 }
 
-void PanelBase::paintPresetBox (juce::Graphics& g)
+void PanelBase::paintPresetBox (juce::Graphics& g, juce::Colour line)
 {
     const auto box = presetBoxBounds (getWidth());
     const auto x = (float) box.getX(), boxWidth = (float) box.getWidth();
 
-    g.setColour (lookColours.line.withAlpha (presetHover ? 0.2f : 0.1f));
+    g.setColour (line.withAlpha (presetHover ? 0.2f : 0.1f));
     g.fillRoundedRectangle (box.toFloat(), 2.5f);
-    g.setColour (lookColours.line.withAlpha (presetHover ? 0.85f : 0.55f));
+    g.setColour (line.withAlpha (presetHover ? 0.85f : 0.55f));
     g.drawRoundedRectangle (x + 0.5f, 10.5f, boxWidth - 1.0f, 15.0f, 2.5f, 0.8f);
 
     g.setColour (presetCaption == "Custom" ? lookColours.dimInk : lookColours.ink);

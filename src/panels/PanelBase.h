@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/FaceCache.h"
+#include "panels/widgets/TintedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -59,6 +60,8 @@ public:
     FaceCache faceCache;
     // How often the face was painted, on the screen or into its picture.
     int faceDraws = 0;
+    // The preset box, kept while the Aurora finish drifts its line colour.
+    TintedPicture presetBox;
 
 private:
     // What the face's picture depends on.
@@ -81,7 +84,7 @@ private:
     FaceLook currentFaceLook() const;
     void paintFace (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
-    void paintPresetBox (juce::Graphics& g);
+    void paintPresetBox (juce::Graphics& g, juce::Colour line);
 
     juce::Image texture;
     int textureGeneration = -1;

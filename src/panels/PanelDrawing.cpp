@@ -7,12 +7,17 @@ namespace tulvex
 
 void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption)
 {
+    drawPanelSection (g, frame, caption, lookColours.line);
+}
+
+void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption, juce::Colour line)
+{
     // The outline covers only a band along the frame's edge (its corners reach 3 px in): a redraw
     // inside or outside that band, such as a lamp's, skips building the stroke.
     const auto clip = g.getClipBounds();
     if (clip.intersects (frame.expanded (2)) && ! frame.reduced (4).contains (clip))
     {
-        g.setColour (lookColours.line);
+        g.setColour (line);
         g.drawRoundedRectangle (frame.toFloat(), 4.0f, 1.2f);
     }
 

@@ -5,8 +5,10 @@
 namespace tulvex
 {
 
-// Draws one section frame with its caption tab cutting the frame's top edge.
+// Draws one section frame with its caption tab cutting the frame's top edge, the frame in `line`
+// (by default the live line colour).
 void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption);
+void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce::String& caption, juce::Colour line);
 
 // Draws one screw head centred on (cx, cy).
 void drawPanelScrew (juce::Graphics& g, float cx, float cy);

@@ -1,5 +1,6 @@
 #include "panels/PixelGrid.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace tulvex
@@ -21,14 +22,123 @@ std::optional<juce::Point<float>> PixelGrid::originOf (const juce::Component& ch
     return position.toFloat() * scale;
 }
 
+std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphics& g,
+                                                              const juce::Component& child) const
+{
+    if (target == nullptr || targetArea == nullptr || context != &g.getInternalContext() || scale <= 0.0f
+        || target->getFormat() != juce::Image::RGB)
+        return std::nullopt;
+    // The child's clip in the layer's coordinates.
+    auto clip = g.getClipBounds();
+    for (auto* c = &child; c != layer; c = c->getParentComponent())
+    {
+        if (c == nullptr || c->isTransformed())
+            return std::nullopt;
+        clip = clip.getIntersection (c->getLocalBounds()) + c->getPosition();
+    }
+    // Under a scale the renderer clips a component to the whole pixels its bounds touch. An edge
+    // that lands on a pixel boundary may round either way in its arithmetic: the pixel beside it
+    // is left to the renderer.
+    constexpr float nearEdge = 1.0e-3f;
+    const auto pixels = [&] (float slack) {
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + slack),
+                                                         (int) std::floor ((float) clip.getY() * scale + slack),
+                                                         (int) std::ceil ((float) clip.getRight() * scale - slack),
+                                                         (int) std::ceil ((float) clip.getBottom() * scale - slack))
+            .getIntersection (target->getBounds());
+    };
+    const auto covered = pixels (nearEdge);
+    DirectArea area { *targetArea, *targetArea };
+    area.whole.clipTo (covered);
+    area.edges.clipTo (pixels (-nearEdge));
+    area.edges.subtract (covered);
+    return area;
+}
+
 ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale) : before (activePixelGrid)
 {
     activePixelGrid = { &layer, scale };
 }
 
+ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale, juce::Image& target,
+                                  const juce::RectangleList<int>& area, const juce::Graphics& g) :
+    before (activePixelGrid)
+{
+    activePixelGrid = { &layer, scale, &target, &area, &g.getInternalContext() };
+}
+
 ScopedPixelGrid::~ScopedPixelGrid()
 {
     activePixelGrid = before;
+}
+
+void PictureSpans::clear()
+{
+    spans.clear();
+    rowStarts.clear();
+    shown = {};
+}
+
+void PictureSpans::find (const juce::Image& picture)
+{
+    clear();
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+    jassert (data.pixelFormat == juce::Image::ARGB);
+    constexpr int alphaByte = juce::PixelARGB::indexA;
+    for (int y = 0; y < data.height; ++y)
+    {
+        rowStarts.push_back ((int) spans.size());
+        const auto* line = data.getLinePointer (y);
+        const auto alpha = [line, &data] (int x) { return line[x * data.pixelStride + alphaByte]; };
+        for (int x = 0; x < data.width;)
+        {
+            if (alpha (x) == 0)
+            {
+                ++x;
+                continue;
+            }
+            const auto left = x;
+            const auto opaque = alpha (x) == 255;
+            while (x < data.width && alpha (x) != 0 && (alpha (x) == 255) == opaque)
+                ++x;
+            spans.push_back ({ left, x, opaque });
+            shown = shown.isEmpty() ? juce::Rectangle<int> (left, y, x - left, 1)
+                                    : shown.getUnion ({ left, y, x - left, 1 });
+        }
+    }
+    rowStarts.push_back ((int) spans.size());
+}
+
+void PictureSpans::blendInto (const juce::Image& picture, juce::Image& target, const juce::RectangleList<int>& area,
+                              juce::Point<int> at) const
+{
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData in (picture, juce::Image::BitmapData::readOnly);
+    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && in.pixelStride == (int) sizeof (juce::PixelARGB));
+    jassert (in.height + 1 == (int) rowStarts.size());
+    for (const auto& r : area)
+    {
+        const auto clip = r.getIntersection (shown + at) - at; // picture pixels
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+        {
+            auto* dest = out.getLinePointer (y + at.y);
+            const auto* source = in.getLinePointer (y);
+            for (int i = rowStarts[(size_t) y]; i < rowStarts[(size_t) y + 1]; ++i)
+            {
+                const auto& span = spans[(size_t) i];
+                const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
+                auto* d = reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride);
+                const auto* s = reinterpret_cast<const juce::PixelARGB*> (source + left * in.pixelStride);
+                // As the renderer blends an ARGB image over an RGB one.
+                if (span.opaque)
+                    for (int x = left; x < right; ++x)
+                        (d++)->set (*s++);
+                else
+                    for (int x = left; x < right; ++x)
+                        (d++)->blend (*s++);
+            }
+        }
+    }
 }
 
 void copyPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)

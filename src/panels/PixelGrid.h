@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <optional>
+#include <vector>
 
 namespace tulvex
 {
@@ -14,10 +15,26 @@ struct PixelGrid
 {
     const juce::Component* layer = nullptr;
     float scale = 0.0f; // image pixels per unit of the layer's coordinates
+    // When known: the RGB image the layer is drawn into, the part of it being drawn (image
+    // pixels) and the renderer drawing there. A picture may then write into the image itself.
+    juce::Image* target = nullptr;
+    const juce::RectangleList<int>* targetArea = nullptr;
+    const juce::LowLevelGraphicsContext* context = nullptr;
 
     // Where a component inside the layer lands in the image (none when it is not inside the
     // layer or something between them is transformed).
     std::optional<juce::Point<float>> originOf (const juce::Component& child) const;
+
+    // Where `g`, drawing `child`, draws into the target: `whole` the pixels it draws in whole (those
+    // its bounds, its parents' and g's clip touch, in the area being drawn), `edges` those it may
+    // draw or not (an edge on a pixel boundary, rounded either way). None unless g draws into the
+    // target. An opaque sibling above the child is drawn after it over the same area, so the
+    // child's pixels there are covered again as they would be if the renderer had left them out.
+    struct DirectArea
+    {
+        juce::RectangleList<int> whole, edges;
+    };
+    std::optional<DirectArea> directAreaOf (const juce::Graphics& g, const juce::Component& child) const;
 };
 
 extern PixelGrid activePixelGrid;
@@ -27,12 +44,40 @@ class ScopedPixelGrid
 {
 public:
     ScopedPixelGrid (const juce::Component& layer, float scale);
+    // With the RGB image the layer is drawn into by `g`, over `area` (image pixels).
+    ScopedPixelGrid (const juce::Component& layer, float scale, juce::Image& target,
+                     const juce::RectangleList<int>& area, const juce::Graphics& g);
     ~ScopedPixelGrid();
 
 private:
     PixelGrid before;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
+};
+
+// Where an ARGB picture shows (runs of pixels per row, opaque or not), to write it into an RGB
+// image as the renderer blends an image, pixel for pixel, while skipping what is transparent.
+class PictureSpans
+{
+public:
+    void find (const juce::Image& picture);
+    void clear();
+    juce::Rectangle<int> bounds() const { return shown; }
+
+    // Blends `picture` (the one found, or one with the same alpha) into `target` over `area`
+    // (target pixels), the picture's pixel (0, 0) at `at`.
+    void blendInto (const juce::Image& picture, juce::Image& target, const juce::RectangleList<int>& area,
+                    juce::Point<int> at) const;
+
+private:
+    struct Span
+    {
+        int left, right;
+        bool opaque;
+    };
+    std::vector<Span> spans;
+    std::vector<int> rowStarts; // the first span of each row, and the end of the last
+    juce::Rectangle<int> shown;
 };
 
 // Copies the pixels of `area` in `to` from `from`, whose pixel at fromTopLeft lands on the area's

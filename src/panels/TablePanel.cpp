@@ -9,6 +9,7 @@
 #include "panels/widgets/MiniKnob.h"
 #include "panels/widgets/ModeBox.h"
 #include "panels/widgets/SemitoneStepper.h"
+#include "panels/widgets/ShapeKey.h"
 
 namespace tulvex
 {
@@ -125,9 +126,22 @@ void TablePanel::resized()
 
 void TablePanel::paintPanel (juce::Graphics& g)
 {
+    // The frames and captions come from the table: while the Aurora finish drifts they are
+    // composed from kept parts, the drifting line colour as the tint.
+    const auto& c = lookColours;
+    const auto bits = [] (juce::Colour colour) { return (float) (colour.getARGB() >> 8); };
+    const auto alphas = (float) ((c.ink.getAlpha() << 16) | (c.dimInk.getAlpha() << 8) | c.faceMiddle.getAlpha());
+    const auto shape = shapeKey ({ (float) getWidth(), (float) getHeight(), (float) finishRevision, bits (c.ink),
+                                   bits (c.dimInk), bits (c.faceMiddle), alphas });
+    sections.draw (g, *this, shape, { c.line }, 1,
+                   [this] (juce::Graphics& pg, const TintedPicture::Tints& tints) { paintSections (pg, tints[0]); });
+}
+
+void TablePanel::paintSections (juce::Graphics& g, juce::Colour line)
+{
     for (const auto& row : table.rows)
         if (row.kind == PanelChild::section)
-            drawPanelSection (g, row.bounds, row.text);
+            drawPanelSection (g, row.bounds, row.text, line);
 
     g.setColour (lookColours.dimInk);
     for (const auto& row : table.rows)

@@ -2,6 +2,7 @@
 
 #include "panels/PanelBase.h"
 #include "panels/PanelTable.h"
+#include "panels/widgets/TintedPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -67,6 +68,9 @@ public:
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
+    // The section frames and captions, kept while the Aurora finish drifts the frames' colour.
+    TintedPicture sections;
+
     // The module's display value `index` for a light, 0..1: by default the value the panel
     // registered with readDisplaysFrom; panels with other kinds of display values override it.
     virtual float displayLevel (int index) const;
@@ -87,6 +91,8 @@ protected:
 private:
     std::unique_ptr<juce::Component> makeChild (const PanelRow& row, const PanelContext& context,
                                                 const juce::String& parameterId);
+
+    void paintSections (juce::Graphics& g, juce::Colour line);
 
     std::vector<Placed> placed;
     std::vector<const std::atomic<float>*> displays;

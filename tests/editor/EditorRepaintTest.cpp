@@ -161,11 +161,14 @@ TEST (EditorRepaint, RepaintedAreasAddUpToAFullRepaint)
     struct Case
     {
         int finish, flowMode;
+        bool computerDrawer = false; // its panel drifts too
     };
-    for (const auto c : { Case { 4, 1 }, Case { 4, 2 }, Case { auroraFinish, 0 }, Case { auroraFinish, 1 } })
+    for (const auto c : { Case { 4, 1 }, Case { 4, 2 }, Case { auroraFinish, 0 }, Case { auroraFinish, 1 },
+                          Case { auroraFinish, 0, true } })
     {
         TulvexProcessor processor;
         preparePlaying (processor, c.finish, c.flowMode);
+        processor.parameters.state.setProperty ("sysOpen", c.computerDrawer, nullptr);
         EditorOnScreen scene (processor);
         scene.editor->refreshCables();
         ASSERT_GT (scene.editor->cableOverlay.views.size(), 10u);
@@ -181,8 +184,56 @@ TEST (EditorRepaint, RepaintedAreasAddUpToAFullRepaint)
         const auto whole = scene.window.peer().paintWhole();
         juce::String first;
         EXPECT_EQ (differingPixels (scene.window.peer().screen, whole, 4, first), 0)
-            << "finish " << c.finish << " flow " << c.flowMode << ", first at " << first;
+            << "finish " << c.finish << " flow " << c.flowMode << " drawer " << c.computerDrawer << ", first at "
+            << first;
     }
+}
+
+// An Aurora drift step repaints the rack where it shows and the computer drawer, whose panel
+// drifts; the toolbar band, the module drawer's tiles and the strips use no drifting colour.
+TEST (EditorRepaint, AnAuroraDriftStepLeavesTheChromeAlone)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    processor.parameters.state.setProperty ("sysOpen", true, nullptr);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    scene.tick (false);
+
+    auto& peer = scene.window.peer();
+    bool stepped = false;
+    for (int i = 0; i < 10 && ! stepped; ++i)
+    {
+        const auto drawnBefore = e.auroraDrawn;
+        e.timerCallback();
+        stepped = e.auroraDrawn != drawnBefore;
+        if (! stepped)
+            peer.paintPending();
+    }
+    ASSERT_TRUE (stepped);
+    const auto onWindow = [&] (const juce::Component& c) { return scene.window.getLocalArea (&c, c.getLocalBounds()); };
+    const auto pending = peer.pending;
+
+    ASSERT_FALSE (e.moduleDrawer.getBounds().isEmpty());
+    EXPECT_FALSE (pending.intersectsRectangle (onWindow (e.moduleDrawer))) << pending.getBounds().toString();
+    EXPECT_FALSE (pending.intersectsRectangle (onWindow (e.header).reduced (2))) << pending.getBounds().toString();
+    EXPECT_TRUE (pending.containsRectangle (onWindow (e.computerDrawer).reduced (1)));
+    // The rack between the drawers, below the toolbar band, with a few pixels' margin.
+    const auto left = onWindow (e.moduleDrawer).getRight() + 4, right = onWindow (e.computerDrawer).getX() - 4;
+    const juce::Rectangle<int> between (left, onWindow (e.modulesButton).getY(), right - left, 10000);
+    const auto view = scene.window.getLocalArea (
+        &e.rackViewport, juce::Rectangle<int> (e.rackViewport.getViewWidth(), e.rackViewport.getViewHeight()));
+    int panelsShown = 0;
+    for (auto& record : e.modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+        {
+            const auto shown = onWindow (*record.panel).getIntersection (between).getIntersection (view);
+            if (shown.getWidth() < 4 || shown.getHeight() < 4)
+                continue;
+            EXPECT_TRUE (pending.containsRectangle (shown.reduced (2))) << shown.toString();
+            ++panelsShown;
+        }
+    EXPECT_GT (panelsShown, 3);
 }
 
 // A finish chosen from the THEME menu and a new patch from RANDOM show on the very next paint as a

@@ -53,3 +53,37 @@ TEST (FaceCache, CopiedFaceMatchesThePaintedFaceAndFollowsTheFinish)
 
     tulvex::applyPanelFinish (savedFinish);
 }
+
+// In the rack's layer the face is written into the layer's image itself where the clip covers
+// whole pixels: level for level what the renderer's copy and blend give, for any sub-pixel
+// placement and any part of the layer being redrawn (areas that cut through the face and its rim).
+TEST (FaceCache, FaceWrittenIntoTheLayerIsTheRenderersCopy)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (5);
+    juce::Component layer;
+    layer.setSize (420, 500);
+    tulvex::PanelBase panel ("ATLAS", "MACRO OSCILLATOR", "A");
+    panel.setBounds (37, 19, 300, 432);
+    layer.addAndMakeVisible (panel);
+
+    const std::vector<juce::RectangleList<int>> areas {
+        juce::RectangleList<int> ({ 0, 0, 600, 700 }),
+        [] {
+            juce::RectangleList<int> list ({ 10, 5, 60, 90 }); // across the top left corner
+            list.add ({ 100, 200, 150, 40 });                  // inside
+            list.add ({ 200, 380, 300, 200 });                 // across the bottom right corner
+            return list;
+        }(),
+    };
+    for (const auto scale : { 1.0f, 0.63f, 0.9f, 1.37f })
+        for (size_t a = 0; a < areas.size(); ++a)
+        {
+            const auto before = panel.faceCache.directDraws;
+            const auto written = paintLayer (layer, scale, true, true, &areas[a]);
+            const auto copied = paintLayer (layer, scale, true, false, &areas[a]);
+            EXPECT_EQ (tulvex::test::differenceOf (written, copied).largest, 0) << "scale " << scale << " area " << a;
+            EXPECT_EQ (panel.faceCache.directDraws, before + 1) << "scale " << scale << " area " << a;
+        }
+    tulvex::applyPanelFinish (savedFinish);
+}

@@ -11,17 +11,25 @@
 namespace tulvex::test
 {
 // The layer painted as the rack's cached layer paints it: into an image at `scale`, after a
-// translucent colour was last set (as the rack background's rails leave it).
-inline juce::Image paintLayer (juce::Component& layer, float scale, bool onPixelGrid)
+// translucent colour was last set (as the rack background's rails leave it). On the pixel grid
+// kept pictures are copied onto whole pixels; told the image (`intoImage`), they may write into
+// it themselves. `area` (image pixels) limits the paint as a redraw of part of the layer does.
+inline juce::Image paintLayer (juce::Component& layer, float scale, bool onPixelGrid, bool intoImage = false,
+                               const juce::RectangleList<int>* area = nullptr)
 {
     juce::Image image (juce::Image::RGB, (int) std::ceil ((float) layer.getWidth() * scale),
                        (int) std::ceil ((float) layer.getHeight() * scale), true, juce::SoftwareImageType());
     juce::Graphics g (image);
+    const juce::RectangleList<int> whole (image.getBounds());
+    const auto& drawn = area != nullptr ? *area : whole;
+    g.reduceClipRegion (drawn);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (juce::Colour (0xff2b2018));
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     std::optional<tulvex::ScopedPixelGrid> grid;
-    if (onPixelGrid)
+    if (onPixelGrid && intoImage)
+        grid.emplace (layer, scale, image, drawn, g);
+    else if (onPixelGrid)
         grid.emplace (layer, scale);
     layer.paintEntireComponent (g, true);
     return image;

@@ -77,10 +77,17 @@ TEST_F (TintedWidgets, ComposedWidgetsFollowTheDriftAsDrawnDirectly)
     const auto red = paintLayer (layer, scale, true);
     EXPECT_LE (differenceOf (red, paintLayer (layer, scale, false)).largest, 6);
 
+    EXPECT_EQ (knob.picture.partDraws, knobParts);
+
+    // A pale cap turns the pointer dark: the parts are drawn again with it.
+    tulvex::lookColours.knobCap = juce::Colour (0xffe8ecd0);
+    EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
+    EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
+
     // A turned knob draws its parts again.
     knob.setValue (0.8);
     EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
-    EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
+    EXPECT_EQ (knob.picture.partDraws, knobParts + 2);
 }
 
 // Captions sit under the scaled layer, where every redraw would set their type again: while the
@@ -116,4 +123,40 @@ TEST_F (TintedWidgets, CaptionsAreKeptAcrossDriftStepsAndFollowTheirText)
     const auto changed = paintLayer (layer, scale, true);
     EXPECT_LE (differenceOf (changed, paintLayer (layer, scale, false)).largest, 6);
     EXPECT_EQ (pictureDraws(), 2);
+}
+
+// In the rack's layer a kept picture writes its pixels into the layer's image itself where the
+// clip covers them whole, and leaves the clip's edge pixels to the renderer: the result is the
+// renderer's own blend, level for level, for any sub-pixel placement and any part of the layer
+// being redrawn (here areas that cut through the widgets, and one that misses them).
+TEST_F (TintedWidgets, PicturesWrittenIntoTheLayerAreTheRenderersBlend)
+{
+    juce::Label caption;
+    caption.setText ("CUTOFF", juce::dontSendNotification);
+    caption.setColour (juce::Label::backgroundColourId, juce::Colour (0x8040a0c0)); // reaches its edges
+    caption.setBounds (9, 83, 61, 15);
+    layer.addAndMakeVisible (caption);
+
+    const std::vector<juce::RectangleList<int>> areas {
+        juce::RectangleList<int> ({ 0, 0, 200, 120 }),
+        [] {
+            juce::RectangleList<int> list ({ 3, 5, 30, 40 });
+            list.add ({ 40, 30, 50, 13 });
+            list.add ({ 70, 14, 9, 60 });
+            return list;
+        }(),
+        juce::RectangleList<int> ({ 150, 100, 10, 10 }),
+    };
+    for (const auto scale : { 0.63f, 0.9f, 1.0f, 1.37f })
+        for (size_t a = 0; a < areas.size(); ++a)
+        {
+            for (int tick = 0; tick < 31; ++tick)
+                tulvex::advanceAuroraColours();
+            const auto before = knob.picture.directDraws;
+            const auto written = paintLayer (layer, scale, true, true, &areas[a]);
+            const auto blended = paintLayer (layer, scale, true, false, &areas[a]);
+            EXPECT_EQ (differenceOf (written, blended).largest, 0) << "scale " << scale << " area " << a;
+            // Only a redraw that reaches the knob writes it.
+            EXPECT_EQ (knob.picture.directDraws - before, a == 2 ? 0 : 1) << "scale " << scale << " area " << a;
+        }
 }

@@ -1,5 +1,7 @@
 #include "panels/widgets/Led.h"
 
+#include "panels/widgets/ShapeKey.h"
+
 #include <cmath>
 
 namespace tulvex
@@ -21,6 +23,13 @@ bool Led::updateLevel (float newLevel)
 }
 
 void Led::paint (juce::Graphics& g)
+{
+    const auto shape = shapeKey (
+        { (float) getWidth(), (float) getHeight(), level, (float) (colour.getARGB() >> 8), (float) colour.getAlpha() });
+    picture.draw (g, *this, shape, {}, 0, [this] (juce::Graphics& pg, const TintedPicture::Tints&) { paintLamp (pg); });
+}
+
+void Led::paintLamp (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/widgets/TintedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tulvex
@@ -20,7 +22,12 @@ public:
     juce::Colour colour { 0xffd8402e };
     float level = 0.0f; // 0..1
 
+    // The lamp at its level, kept while the Aurora finish drifts (it takes no drifting colour).
+    TintedPicture picture;
+
 private:
+    void paintLamp (juce::Graphics& g);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Led)
 };
 

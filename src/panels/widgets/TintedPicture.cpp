@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace tulvex
 {
@@ -38,12 +39,32 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     if (! composedValid || composedTints != tints)
         compose (tints, numTints);
 
+    const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
+    const auto direct = activePixelGrid.directAreaOf (g, owner);
+    juce::RectangleList<int> rest (shown.bounds() + at);
+    if (direct.has_value())
+    {
+        shown.blendInto (composed, *activePixelGrid.target, direct->whole, at);
+        ++directDraws;
+        // Pixels at the clip's edges that may go either way are left to the renderer.
+        rest.clipTo (direct->edges);
+    }
+    if (rest.isEmpty())
+        return;
+
     // An image is drawn at the current colour's opacity; the picture's pixels fall on whole
     // pixels of the layer.
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (composed, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+    for (const auto& r : rest)
+    {
+        const auto part = r - at;
+        g.drawImageTransformed (
+            part == composed.getBounds() ? composed : composed.getClippedImage (part),
+            juce::AffineTransform::translation ((float) part.getX() - offset.x, (float) part.getY() - offset.y)
+                .scaled (1.0f / scale));
+    }
 }
 
 void TintedPicture::clear()
@@ -53,6 +74,8 @@ void TintedPicture::clear()
     for (auto& part : parts)
         part = {};
     composed = {};
+    shown.clear();
+    tinted.clear();
     partsValid = composedValid = false;
 }
 
@@ -60,32 +83,98 @@ void TintedPicture::drawParts (const Painter& paint, int numTints)
 {
     const auto width = juce::jmax (1, (int) std::ceil (offset.x + (float) size.x * scale) + 1);
     const auto height = juce::jmax (1, (int) std::ceil (offset.y + (float) size.y * scale) + 1);
-    for (int part = 0; part <= numTints; ++part)
+    for (int part = 0; part <= maxTints; ++part)
     {
+        auto& image = parts[(size_t) part];
+        if (part > numTints)
+        {
+            image = {};
+            continue;
+        }
         Tints partTints;
         partTints.fill (juce::Colours::black);
         if (part > 0)
             partTints[(size_t) part - 1] = juce::Colours::white;
-        auto& image = parts[(size_t) part];
         image = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         juce::Graphics pg (image);
         pg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         paint (pg, partTints);
     }
-    composed = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    findSpans (numTints);
+    // Pixels no tint reaches keep the black part's colour; without tints that is the picture.
+    composed = numTints == 0 ? parts[0] : parts[0].createCopy();
     partsValid = true;
-    composedValid = false;
+    composedValid = numTints == 0;
+    composedTints = {};
     ++partDraws;
 }
 
-void TintedPicture::compose (const Tints& tints, int numTints)
+void TintedPicture::findSpans (int numTints)
 {
-    const juce::Image::BitmapData out (composed, juce::Image::BitmapData::writeOnly);
+    shown.find (parts[0]);
+    tinted.clear();
+    if (numTints == 0)
+        return;
     const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
     std::array<std::unique_ptr<juce::Image::BitmapData>, maxTints> white;
     for (int t = 0; t < numTints; ++t)
         white[(size_t) t] =
             std::make_unique<juce::Image::BitmapData> (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < black.height; ++y)
+    {
+        const auto* b = black.getLinePointer (y);
+        const auto differs = [&] (int x) {
+            for (int t = 0; t < numTints; ++t)
+                if (std::memcmp (white[(size_t) t]->getLinePointer (y) + 4 * x, b + 4 * x, 4) != 0)
+                    return true;
+            return false;
+        };
+        for (int x = 0; x < black.width;)
+        {
+            if (! differs (x))
+            {
+                ++x;
+                continue;
+            }
+            const auto left = x;
+            while (x < black.width && differs (x))
+                ++x;
+            tinted.push_back ({ y, left, x });
+        }
+    }
+}
+
+namespace
+{
+// Composes the pixels of one row span from the parts' rows, for a fixed number of tints.
+template <int numTints>
+void composeSpan (juce::uint8* out, const juce::uint8* black, const std::array<const juce::uint8*, 3>& white,
+                  const std::array<std::array<int, 4>, 3>& weight, int bytes)
+{
+    constexpr int colourBytes[] = { juce::PixelARGB::indexR, juce::PixelARGB::indexG, juce::PixelARGB::indexB };
+    for (int x = 0; x < bytes; x += 4)
+    {
+        const int alpha = black[x + juce::PixelARGB::indexA];
+        for (const auto c : colourBytes)
+        {
+            const int base = black[x + c];
+            int sum = base * 255 + 127;
+            for (int t = 0; t < numTints; ++t)
+                sum += ((int) white[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
+            // The parts round on their own, so the sum may stray just outside 0..alpha.
+            out[x + c] = (juce::uint8) juce::jlimit (0, alpha, sum >= 0 ? sum / 255 : 0);
+        }
+    }
+}
+} // namespace
+
+void TintedPicture::compose (const Tints& tints, int numTints)
+{
+    const juce::Image::BitmapData out (composed, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
+    std::array<std::optional<juce::Image::BitmapData>, maxTints> white;
+    for (int t = 0; t < numTints; ++t)
+        white[(size_t) t].emplace (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
 
     // Channel weights per tint, in the order of the pixel's bytes (premultiplied ARGB).
     std::array<std::array<int, 4>, maxTints> weight {};
@@ -96,41 +185,21 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         for (int c = 0; c < 4; ++c)
             weight[(size_t) t][(size_t) c] = bytes[c];
     }
-    constexpr int alphaByte = juce::PixelARGB::indexA;
 
-    for (int y = 0; y < out.height; ++y)
+    // Only pixels some tint reaches: the others keep the black part's colour.
+    for (const auto& span : tinted)
     {
-        auto* o = out.getLinePointer (y);
-        const auto* b = black.getLinePointer (y);
+        const auto start = span.left * 4, bytes = (span.right - span.left) * 4;
         std::array<const juce::uint8*, maxTints> w {};
         for (int t = 0; t < numTints; ++t)
-            w[(size_t) t] = white[(size_t) t]->getLinePointer (y);
-        for (int x = 0; x < out.width * 4; x += 4)
+            w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y) + start;
+        auto* o = out.getLinePointer (span.y) + start;
+        const auto* b = black.getLinePointer (span.y) + start;
+        switch (numTints)
         {
-            const int alpha = b[x + alphaByte];
-            if (alpha == 0)
-            {
-                std::memset (o + x, 0, 4);
-                continue;
-            }
-            // Most of a widget's pixels take no tint at all: every part agrees there.
-            bool untinted = true;
-            for (int t = 0; t < numTints; ++t)
-                untinted = untinted && std::memcmp (w[(size_t) t] + x, b + x, 4) == 0;
-            for (int c = 0; c < 4; ++c)
-            {
-                const int base = b[x + c];
-                if (c == alphaByte || untinted)
-                {
-                    o[x + c] = (juce::uint8) juce::jmin (base, alpha);
-                    continue;
-                }
-                int sum = base * 255 + 127;
-                for (int t = 0; t < numTints; ++t)
-                    sum += ((int) w[(size_t) t][x + c] - base) * weight[(size_t) t][(size_t) c];
-                // The parts round on their own, so the sum may stray just outside 0..alpha.
-                o[x + c] = (juce::uint8) juce::jlimit (0, alpha, sum >= 0 ? sum / 255 : 0);
-            }
+            case 1: composeSpan<1> (o, b, w, weight, bytes); break;
+            case 2: composeSpan<2> (o, b, w, weight, bytes); break;
+            default: composeSpan<3> (o, b, w, weight, bytes); break;
         }
     }
     composedTints = tints;

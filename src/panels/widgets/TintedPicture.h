@@ -1,8 +1,11 @@
 #pragma once
 
+#include "panels/PixelGrid.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace tulvex
 {
@@ -32,16 +35,27 @@ public:
 
     struct Holder;
 
-    // How often the parts were drawn, and how often a set of tints was composed from them.
+    // How often the parts were drawn, how often a set of tints was composed from them, and how
+    // often the picture was written straight into the layer's image.
     int partDraws = 0;
     int compositions = 0;
+    int directDraws = 0;
 
 private:
     void drawParts (const Painter& paint, int numTints);
+    void findSpans (int numTints);
     void compose (const Tints& tints, int numTints);
+
+    // A run of pixels in one row of the picture.
+    struct Span
+    {
+        int y, left, right;
+    };
 
     std::array<juce::Image, maxTints + 1> parts;
     juce::Image composed;
+    PictureSpans shown;       // where the picture shows
+    std::vector<Span> tinted; // pixels whose colour depends on a tint
     Tints composedTints {};
     juce::uint64 partsShape = 0;
     float scale = 0.0f;
