@@ -61,8 +61,9 @@ ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale) : b
 }
 
 ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale, juce::Image& target,
-                                  const juce::RectangleList<int>& area, const juce::Graphics& g) :
-    before (activePixelGrid)
+                                  const juce::RectangleList<int>& areaToDraw, const juce::Graphics& g) :
+    before (activePixelGrid),
+    area (areaToDraw)
 {
     activePixelGrid = { &layer, scale, &target, &area, &g.getInternalContext() };
 }

@@ -51,6 +51,7 @@ public:
 
 private:
     PixelGrid before;
+    const juce::RectangleList<int> area; // kept here: the active grid points at it
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
 };
