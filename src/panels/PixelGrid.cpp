@@ -99,10 +99,9 @@ void PictureSpans::find (const juce::Image& picture)
                 continue;
             }
             const auto left = x;
-            const auto opaque = alpha (x) == 255;
-            while (x < data.width && alpha (x) != 0 && (alpha (x) == 255) == opaque)
+            while (x < data.width && alpha (x) != 0)
                 ++x;
-            spans.push_back ({ left, x, opaque });
+            spans.push_back ({ left, x });
             shown = shown.isEmpty() ? juce::Rectangle<int> (left, y, x - left, 1)
                                     : shown.getUnion ({ left, y, x - left, 1 });
         }
@@ -124,19 +123,23 @@ void PictureSpans::blendInto (const juce::Image& picture, juce::Image& target, c
         {
             auto* dest = out.getLinePointer (y + at.y);
             const auto* source = in.getLinePointer (y);
+            // A row's spans run left to right.
             for (int i = rowStarts[(size_t) y]; i < rowStarts[(size_t) y + 1]; ++i)
             {
                 const auto& span = spans[(size_t) i];
+                if (span.left >= clip.getRight())
+                    break;
                 const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
                 auto* d = reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride);
                 const auto* s = reinterpret_cast<const juce::PixelARGB*> (source + left * in.pixelStride);
-                // As the renderer blends an ARGB image over an RGB one.
-                if (span.opaque)
-                    for (int x = left; x < right; ++x)
-                        (d++)->set (*s++);
-                else
-                    for (int x = left; x < right; ++x)
-                        (d++)->blend (*s++);
+                // As the renderer blends an ARGB image over an RGB one; an opaque pixel replaces.
+                for (int x = left; x < right; ++x, ++d, ++s)
+                {
+                    if (s->getAlpha() == 255)
+                        d->set (*s);
+                    else
+                        d->blend (*s);
+                }
             }
         }
     }

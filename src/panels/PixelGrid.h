@@ -56,7 +56,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
 };
 
-// Where an ARGB picture shows (runs of pixels per row, opaque or not), to write it into an RGB
+// Where an ARGB picture shows (runs of pixels per row), to write it into an RGB
 // image as the renderer blends an image, pixel for pixel, while skipping what is transparent.
 class PictureSpans
 {
@@ -74,7 +74,6 @@ private:
     struct Span
     {
         int left, right;
-        bool opaque;
     };
     std::vector<Span> spans;
     std::vector<int> rowStarts; // the first span of each row, and the end of the last

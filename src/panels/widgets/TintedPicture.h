@@ -27,7 +27,9 @@ public:
     // hints): a new shape draws the parts again. The parts are kept only while the tints drift
     // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
     // drawing may differ from one drawn directly by a few levels where shapes overlap with
-    // partial coverage, so while it drifts a widget inside a grid is always composed.
+    // partial coverage, so while it drifts a widget inside a grid is always composed. Where the
+    // grid names the image it draws into, the composed picture is written there as the renderer
+    // would blend it, skipping what is transparent.
     void draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints, int numTints,
                const Painter& paint);
 
