@@ -31,18 +31,24 @@ TULVEX_BLEND_INLINE void blendBlock (uint8_t* __restrict line, const uint8_t* __
                                      const uint16_t* __restrict values, uint16_t alpha) noexcept
 {
     // Each pixel's level three times over, once for each of its bytes.
-    constexpr Bytes spread0 { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5 };
-    constexpr Bytes spread1 { 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10 };
-    constexpr Bytes spread2 { 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15 };
+#if defined(__clang__)
+#define TULVEX_SPREAD(v, ...) __builtin_shufflevector (v, v, __VA_ARGS__)
+#else
+#define TULVEX_SPREAD(v, ...) __builtin_shuffle (v, Bytes { __VA_ARGS__ })
+#endif
     constexpr Bytes byteIndex0 { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     constexpr Bytes byteIndex1 = byteIndex0 + 16, byteIndex2 = byteIndex0 + 32;
     Bytes pixelLevels;
     std::memcpy (&pixelLevels, levels, sizeof pixelLevels);
     // Bytes past the run's end take level 0, which leaves them as they are.
     const Bytes last = Bytes {} + (uint8_t) std::min (3 * n, 3 * pixels);
-    const Bytes spread[3] { __builtin_shuffle (pixelLevels, spread0) & (Bytes) (byteIndex0 < last),
-                            __builtin_shuffle (pixelLevels, spread1) & (Bytes) (byteIndex1 < last),
-                            __builtin_shuffle (pixelLevels, spread2) & (Bytes) (byteIndex2 < last) };
+    const Bytes spread[3] {
+        TULVEX_SPREAD (pixelLevels, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5) & (Bytes) (byteIndex0 < last),
+        TULVEX_SPREAD (pixelLevels, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10) & (Bytes) (byteIndex1 < last),
+        TULVEX_SPREAD (pixelLevels, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)
+            & (Bytes) (byteIndex2 < last)
+    };
+#undef TULVEX_SPREAD
     uint8_t expanded[3 * 16];
     std::memcpy (expanded, spread, sizeof expanded);
     for (int k = 0; k < 3 * pixels; ++k)
