@@ -213,9 +213,89 @@ struct Rows
     int* rowTo;
 };
 
+// A narrow stroke's pixels lie in a strip a few pixels across its segment's line, so each row's
+// span comes from where the line crosses it. A steep segment has only a few pixels in each row:
+// it is worked out `lanes` rows at a time, a pixel of each row per step.
+TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, int top, Rows rows) noexcept
+{
+    constexpr int square = MarkRaster::square;
+    const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
+    const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
+    if (x0 >= x1)
+        return;
+    const auto px0 = p.x, py0 = p.y, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
+    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    // The strip's half width along a row, and the line's step in x per row.
+    const auto steep = std::abs (dy) > std::abs (dx);
+    const auto halfSpan = std::abs (dy) > 1.0e-3f ? (r + reach) * p.radius / std::abs (dy) : 1.0e9f;
+    const auto slope = std::abs (dy) > 1.0e-3f ? dx / dy : 0.0f;
+    if (! steep)
+    {
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto yc = (float) y + 0.5f;
+            const auto xl = px0 + (yc - py0) * slope;
+            const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
+            const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
+            if (from >= to)
+                continue;
+            const auto i = y - top;
+            rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
+            rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
+            capsuleRow<true> (p, yc, from, to, rows.coverage + i * MarkRaster::stride, left);
+        }
+        return;
+    }
+    // At most this many pixels of a row lie in the strip.
+    constexpr int most = 5;
+    for (int y = y0; y < y1; y += lanes)
+    {
+        int from[lanes], count[lanes];
+        float py[lanes];
+        auto widest = 0;
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto yc = (float) (y + k) + 0.5f;
+            const auto xl = px0 + (yc - py0) * slope;
+            from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
+            const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
+            count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
+            py[k] = yc - py0;
+            widest = std::max (widest, count[k]);
+        }
+        float values[most][lanes];
+        for (int j = 0; j < widest; ++j)
+            for (int k = 0; k < lanes; ++k)
+            {
+                const auto px = (float) (from[k] + j) + 0.5f - px0;
+                const auto t = std::min (std::max ((px * dx + py[k] * dy) * invLength2, 0.0f), 1.0f);
+                const auto vx = px - t * dx, vy = py[k] - t * dy;
+                const auto d = std::sqrt (vx * vx + vy * vy);
+                values[j][k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
+                               + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
+            }
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (count[k] == 0)
+                continue;
+            const auto i = y + k - top;
+            auto* row = rows.coverage + i * MarkRaster::stride - left + from[k];
+            for (int j = 0; j < count[k]; ++j)
+                row[j] = std::max (row[j], values[j][k]);
+            rows.rowFrom[i] = std::min (rows.rowFrom[i], from[k] - left);
+            rows.rowTo[i] = std::max (rows.rowTo[i], from[k] + count[k] - left);
+        }
+    }
+}
+
 TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const float* areas, int left, int top,
                                           Rows rows) noexcept
 {
+    if (p.kind == MarkRaster::Piece::capsule && p.r < reach)
+    {
+        narrowCapsule (p, left, top, rows);
+        return;
+    }
     constexpr int square = MarkRaster::square;
     const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
     const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
@@ -240,12 +320,7 @@ TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const floa
         rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
         switch (p.kind)
         {
-            case MarkRaster::Piece::capsule:
-                if (p.r < reach)
-                    capsuleRow<true> (p, yc, from, to, row, left);
-                else
-                    capsuleRow<false> (p, yc, from, to, row, left);
-                break;
+            case MarkRaster::Piece::capsule: capsuleRow<false> (p, yc, from, to, row, left); break;
             case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
             case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
         }
