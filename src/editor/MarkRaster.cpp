@@ -735,10 +735,10 @@ namespace
 // it. A run of `lanes` at a time: cells past a row's end are empty (or its spare room), and the
 // blend leaves out levels past a run's end.
 TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* rowFrom, const int* rowTo,
-                                      uint8_t* __restrict levels) noexcept
+                                      uint8_t* __restrict levels, int firstRow, int endRow) noexcept
 {
     constexpr int stride = MarkRaster::stride;
-    for (int y = 0; y < MarkRaster::square; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         auto* cells = coverage + y * stride;
         auto* row = levels + y * stride - rowFrom[y];
@@ -756,23 +756,24 @@ TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* row
 }
 
 __attribute__ ((target ("avx2"))) void takeSquareAvx2 (float* coverage, const int* rowFrom, const int* rowTo,
-                                                       uint8_t* levels) noexcept
+                                                       uint8_t* levels, int firstRow, int endRow) noexcept
 {
-    takeSquare (coverage, rowFrom, rowTo, levels);
+    takeSquare (coverage, rowFrom, rowTo, levels, firstRow, endRow);
 }
 
-void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels) noexcept
+void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels, int firstRow,
+                     int endRow) noexcept
 {
-    takeSquare (coverage, rowFrom, rowTo, levels);
+    takeSquare (coverage, rowFrom, rowTo, levels, firstRow, endRow);
 }
 } // namespace
 
 void MarkRaster::takeLevels()
 {
     if (dsp::cpuHasAvx2())
-        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
     else
-        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
 }
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
@@ -792,7 +793,7 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
         rasteriseSquare (column, row, visits.data() + i, visits.data() + end);
         takeLevels();
         int count = 0;
-        for (int y = 0; y < square; ++y)
+        for (int y = firstRow; y < endRow; ++y)
             if (const auto from = rowFrom[(size_t) y], to = rowTo[(size_t) y]; from < to)
             {
                 const auto* levels = squareLevels.data() + y * stride;
@@ -974,11 +975,20 @@ void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, co
     rowTo.fill (0);
     std::array<const Piece*, 64> batch;
     const Rows rows { coverage.data(), rowFrom.data(), rowTo.data() };
+    // Only the rows the pieces' boxes reach are looked at afterwards.
+    const auto top = row * square;
+    firstRow = square;
+    endRow = 0;
     while (visit < end)
     {
         int count = 0;
         for (; visit < end && count < (int) batch.size(); ++visit)
-            batch[(size_t) count++] = &pieces[*visit & 0xfff];
+        {
+            const auto& piece = pieces[*visit & 0xfff];
+            firstRow = std::min (firstRow, std::max (piece.box.getY() - top, 0));
+            endRow = std::max (endRow, std::min (piece.box.getBottom() - top, square));
+            batch[(size_t) count++] = &piece;
+        }
         if (dsp::cpuHasAvx2())
             rasteriseAvx2 (batch.data(), count, areas.data(), column * square, row * square, rows);
         else

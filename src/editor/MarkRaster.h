@@ -138,6 +138,7 @@ private:
     std::vector<float> areas;                                         // coverage of the area pieces
     std::array<float, square * stride> coverage {};                   // rows of one square, room for a run past its end
     std::array<int, square> rowFrom {}, rowTo {};                     // touched columns per row of the square
+    int firstRow = 0, endRow = 0;                                     // the square's rows the pieces reach
     std::array<uint8_t, square * stride + lanes * 2> squareLevels {}; // the levels of a square's rows
     static constexpr float farAway = 1.0e9f;
     std::array<float, square * stride> nearest {}, slant {}; // a square's distances (farAway
