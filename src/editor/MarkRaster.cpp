@@ -424,21 +424,17 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
 
 // The levels of a round stroke of half width `radius` at `count` kept pixels (read and written a
 // whole run of `lanes` at a time), as the wide stroke's coverage takes them.
-TULVEX_RASTER_INLINE void levelsAt (const uint16_t* __restrict distances, const uint16_t* __restrict wider,
-                                    const uint16_t* __restrict narrower, int count, float radius,
+TULVEX_RASTER_INLINE void levelsAt (const uint32_t* __restrict distances, int count, float radius,
                                     uint8_t* __restrict levels) noexcept
 {
-    using Halves = uint16_t __attribute__ ((vector_size (lanes * sizeof (uint16_t))));
     for (int x = 0; x < count; x += lanes)
     {
-        Halves dq;
-        Halves aq, bq;
-        std::memcpy (&dq, distances + x, sizeof dq);
-        std::memcpy (&aq, wider + x, sizeof aq);
-        std::memcpy (&bq, narrower + x, sizeof bq);
-        const auto d = __builtin_convertvector(__builtin_convertvector(dq, Ints), Floats) * (1.0f / 256.0f);
-        const auto a = __builtin_convertvector(__builtin_convertvector(aq, Ints), Floats) * (1.0f / 850.0f) + 0.7f;
-        auto b = __builtin_convertvector(__builtin_convertvector(bq, Ints), Floats) * (1.0f / 360.0f);
+        Ints kept;
+        std::memcpy (&kept, distances + x, sizeof kept);
+        const auto dq = kept & 0xffff, aq = (kept >> 16) & 0xff, bq = (kept >> 24) & 0xff;
+        const auto d = __builtin_convertvector(dq, Floats) * (1.0f / 256.0f);
+        const auto a = __builtin_convertvector(aq, Floats) * (1.0f / 850.0f) + 0.7f;
+        auto b = __builtin_convertvector(bq, Floats) * (1.0f / 360.0f);
         b = b > narrowest ? b : narrowest;
         const auto ab = a + b;
         auto u = radius - d + 0.5f * ab;
@@ -454,17 +450,15 @@ TULVEX_RASTER_INLINE void levelsAt (const uint16_t* __restrict distances, const 
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void levelsAvx2 (const uint16_t* distances, const uint16_t* wider,
-                                                       const uint16_t* narrower, int count, float radius,
+__attribute__ ((target ("avx2,fma"))) void levelsAvx2 (const uint32_t* distances, int count, float radius,
                                                        uint8_t* levels) noexcept
 {
-    levelsAt (distances, wider, narrower, count, radius, levels);
+    levelsAt (distances, count, radius, levels);
 }
 
-void levelsSse2 (const uint16_t* distances, const uint16_t* wider, const uint16_t* narrower, int count, float radius,
-                 uint8_t* levels) noexcept
+void levelsSse2 (const uint32_t* distances, int count, float radius, uint8_t* levels) noexcept
 {
-    levelsAt (distances, wider, narrower, count, radius, levels);
+    levelsAt (distances, count, radius, levels);
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -812,8 +806,6 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
     kept.squares.clear();
     kept.levels.clear();
     kept.distances.clear();
-    kept.wider.clear();
-    kept.narrower.clear();
     kept.reachRadius = -1.0f;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -854,8 +846,6 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
     kept.squares.clear();
     kept.levels.clear();
     kept.distances.clear();
-    kept.wider.clear();
-    kept.narrower.clear();
     kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -892,11 +882,12 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
             {
                 auto& d = nearest[(size_t) (y * stride + x)];
                 const auto b = slant[(size_t) (y * stride + x)];
-                kept.distances.push_back ((uint16_t) std::min (d * 256.0f + 0.5f, 65535.0f));
                 const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
                 const auto wide = std::sqrt (1.0f - narrow * narrow);
-                kept.wider.push_back ((uint16_t) std::min ((wide - 0.7f) * 850.0f + 0.5f, 255.0f));
-                kept.narrower.push_back ((uint16_t) (narrow * 360.0f + 0.5f));
+                const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
+                const auto aq = (uint32_t) std::min ((wide - 0.7f) * 850.0f + 0.5f, 255.0f);
+                const auto bq = (uint32_t) (narrow * 360.0f + 0.5f);
+                kept.distances.push_back (dq | aq << 16 | bq << 24);
                 d = farAway;
             }
         }
@@ -904,8 +895,6 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
     }
     // Read past by the last run's levels.
     kept.distances.resize (kept.distances.size() + lanes, 65535);
-    kept.wider.resize (kept.wider.size() + lanes, 0);
-    kept.narrower.resize (kept.narrower.size() + lanes, 0);
 }
 
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
@@ -930,11 +919,9 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
                 k + 1 < kept.squares.size() ? kept.squares[k + 1].start : (uint32_t) (kept.distances.size() - lanes);
             const auto total = (int) (end - ks.start);
             if (avx2)
-                levelsAvx2 (kept.distances.data() + ks.start, kept.wider.data() + ks.start,
-                            kept.narrower.data() + ks.start, total, radius, levels.data());
+                levelsAvx2 (kept.distances.data() + ks.start, total, radius, levels.data());
             else
-                levelsSse2 (kept.distances.data() + ks.start, kept.wider.data() + ks.start,
-                            kept.narrower.data() + ks.start, total, radius, levels.data());
+                levelsSse2 (kept.distances.data() + ks.start, total, radius, levels.data());
             const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
             const auto* rowLevels = levels.data();
             int count = 0;

@@ -86,13 +86,12 @@ public:
         float pixelScale = 0.0f;
         std::vector<Square> squares;
         std::vector<uint8_t> levels;
-        // A round stroke is kept as each pixel's distance from it (1/256 px) and the pixel's
-        // extents across the edge nearest it (wider: (a - 0.7) * 850, narrower: b * 360), so it
-        // serves a range of widths; `reachRadius` is the widest half width it serves, < 0 when
-        // it holds levels.
+        // A round stroke is kept as each pixel's distance from it (1/256 px, low 16 bits) and the
+        // pixel's extents across the edge nearest it (wider: (a - 0.7) * 850, next 8 bits;
+        // narrower: b * 360, top 8 bits), so it serves a range of widths; `reachRadius` is the
+        // widest half width it serves, < 0 when it holds levels.
         float reachRadius = -1.0f;
-        std::vector<uint16_t> distances;
-        std::vector<uint16_t> wider, narrower;
+        std::vector<uint32_t> distances;
     };
     // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
