@@ -332,19 +332,8 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
     const auto s = drawnStrength (view);
     const auto& curve = shape.curve;
 
-    // The width moves in 1/8 px steps (at most 1/32 px off at each edge) so the stroke's kept
-    // rasterisation outlives the small moves of a falling peak; its alpha follows every step.
-    const auto width = std::round ((2.0f * s + 3.5f) * 8.0f) / 8.0f;
-    auto slot = width == shape.outlineWidths[0] ? 0 : width == shape.outlineWidths[1] ? 1 : 2;
-    if (slot == 2)
-    {
-        slot = 1 - (int) shape.lastOutline;
-        shape.outlineWidths[(size_t) slot] = width;
-        shape.outlinesKept[(size_t) slot].clear();
-    }
-    shape.lastOutline = (size_t) slot;
-    target.strokeRound (shape.line.data(), (int) shape.line.size(), width, c.withAlpha (0.38f * s + 0.08f),
-                        &shape.outlinesKept[(size_t) slot]);
+    target.strokeRound (shape.line.data(), (int) shape.line.size(), 2.0f * s + 3.5f, c.withAlpha (0.38f * s + 0.08f),
+                        &shape.outlineKept);
     for (size_t i = 0; i < shape.fixedChevrons.size(); ++i)
         target.strokeChevron (shape.fixedChevrons[i], chevronWidth, c.withAlpha (0.95f), &shape.chevronsKept[i]);
 

@@ -114,11 +114,8 @@ struct FlowShape
     std::array<juce::Rectangle<float>, 8> band;
     std::array<juce::Point<float>, 25> line;                        // the polyline of the strength stroke
     std::array<std::array<juce::Point<float>, 3>, 2> fixedChevrons; // at 0.12 and 0.88
-    // The strength stroke's rasterisation at the last two widths it was drawn with (a wavering
-    // peak moves it back and forth between neighbouring widths), and which one was drawn last.
-    std::array<float, 2> outlineWidths { -1.0f, -1.0f };
-    std::array<MarkRaster::Kept, 2> outlinesKept;
-    size_t lastOutline = 0;
+    // The strength stroke's rasterisation, kept for the widths near the last one drawn.
+    MarkRaster::Kept outlineKept;
     std::array<MarkRaster::Kept, 2> chevronsKept;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };

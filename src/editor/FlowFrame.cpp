@@ -22,16 +22,30 @@ public:
     void strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
                       MarkRaster::Kept* keep) override
     {
-        if (! kept (keep))
+        // A wide stroke is kept as distances, which serve the nearby widths a wavering strength
+        // moves it through. One drawn afresh takes the same way, so the two look the same.
+        const auto radius = 0.5f * width * frame.scale;
+        const auto wide = radius >= MarkRaster::halfDiagonal;
+        if (wide && keep != nullptr && kept (keep) && keep->serves (radius))
         {
-            auto& scaled = frame.scaledPoints;
-            scaled.clear();
-            for (int i = 0; i < count; ++i)
-                scaled.push_back (points[i] * frame.scale);
-            frame.raster.clear();
-            frame.raster.addRoundStroke (scaled.data(), count, width * frame.scale);
+            MarkRaster::fill (*keep, pixels, colour.getPixelARGB(), squares(), radius);
+            return;
         }
-        fill (colour, keep);
+        auto& scaled = frame.scaledPoints;
+        scaled.clear();
+        for (int i = 0; i < count; ++i)
+            scaled.push_back (points[i] * frame.scale);
+        frame.raster.clear();
+        frame.raster.addRoundStroke (scaled.data(), count, width * frame.scale);
+        if (wide)
+        {
+            auto& target = keep != nullptr ? *keep : frame.fresh;
+            frame.raster.keepRound (target, pixels.width, pixels.height, frame.scale,
+                                    keep != nullptr ? radius + MarkRaster::Kept::spare : radius);
+            MarkRaster::fill (target, pixels, colour.getPixelARGB(), squares(), radius);
+            return;
+        }
+        fill (colour);
     }
 
     void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
@@ -62,17 +76,18 @@ private:
         return keep != nullptr && keep->fits (pixels.width, pixels.height, frame.scale);
     }
 
+    MarkRaster::Squares squares() const { return { frame.refreshing.data(), frame.columns, frame.rows }; }
+
     void fill (juce::Colour colour, MarkRaster::Kept* keep = nullptr)
     {
-        const MarkRaster::Squares squares { frame.refreshing.data(), frame.columns, frame.rows };
         if (keep == nullptr)
         {
-            frame.raster.fill (pixels, colour.getPixelARGB(), squares);
+            frame.raster.fill (pixels, colour.getPixelARGB(), squares());
             return;
         }
         if (! kept (keep))
             frame.raster.keep (*keep, pixels.width, pixels.height, frame.scale);
-        MarkRaster::fill (*keep, pixels, colour.getPixelARGB(), squares);
+        MarkRaster::fill (*keep, pixels, colour.getPixelARGB(), squares());
     }
 
     FlowFrame& frame;

@@ -52,6 +52,7 @@ private:
     int columns = 0, rows = 0;
     std::vector<uint8_t> stale, refreshing; // one per square, row by row
     MarkRaster raster;
+    MarkRaster::Kept fresh; // a wide stroke drawn without a kept one of its own
     std::vector<juce::Point<float>> scaledPoints;
 };
 

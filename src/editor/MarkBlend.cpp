@@ -65,11 +65,32 @@ TULVEX_BLEND_INLINE void blendEach (const RowRun* runs, int count, const ColourB
     const auto alpha = colour.alpha;
     uint16_t values[3 * run];
     std::copy (std::begin (colour.values), std::end (colour.values), values);
+    const auto brief = [&] (int r) { return r < count && runs[r].count <= 8 && runs[r].room >= 8; };
     for (int r = 0; r < count; ++r)
     {
         auto* line = runs[r].line;
         const auto* levels = runs[r].levels;
         const auto n = runs[r].count, room = runs[r].room;
+        // Two short runs (a steep or thin mark's rows) are blended together as one block.
+        if (brief (r) && brief (r + 1))
+        {
+            using Half = uint8_t __attribute__ ((vector_size (8)));
+            constexpr Half index { 0, 1, 2, 3, 4, 5, 6, 7 };
+            const auto& next = runs[r + 1];
+            uint8_t pixels[3 * run];
+            Half both[2];
+            std::memcpy (&both[0], levels, sizeof both[0]);
+            std::memcpy (&both[1], next.levels, sizeof both[1]);
+            both[0] &= (Half) (index < (uint8_t) n);
+            both[1] &= (Half) (index < (uint8_t) next.count);
+            std::memcpy (pixels, line, 24);
+            std::memcpy (pixels + 24, next.line, 24);
+            blendBlock<16> (pixels, reinterpret_cast<const uint8_t*> (both), 16, values, alpha);
+            std::memcpy (line, pixels, 24);
+            std::memcpy (next.line, pixels + 24, 24);
+            ++r;
+            continue;
+        }
         int i = 0;
         while (i < n)
         {

@@ -109,6 +109,19 @@ constexpr int lanes = MarkRaster::lanes;
 using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
 using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
 
+// Stores `lanes` levels (0.5..255.5, rounded down) as bytes: the low byte of each 32-bit lane
+// gathered by one shuffle (a plain conversion compiles to a byte at a time).
+TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+{
+    using Bytes = uint8_t __attribute__ ((vector_size (16)));
+    const auto whole = __builtin_convertvector(levels, Ints);
+    Bytes low, high;
+    std::memcpy (&low, &whole, sizeof low);
+    std::memcpy (&high, reinterpret_cast<const char*> (&whole) + sizeof low, sizeof high);
+    const auto packed = __builtin_shuffle (low, high, Bytes { 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0 });
+    std::memcpy (out, &packed, lanes);
+}
+
 // Merges a run of `lanes` coverages into a row by the larger value; those from `to` on are left out.
 TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int to) noexcept
 {
@@ -213,9 +226,89 @@ struct Rows
     int* rowTo;
 };
 
+// A narrow stroke's pixels lie in a strip a few pixels across its segment's line, so each row's
+// span comes from where the line crosses it. A steep segment has only a few pixels in each row:
+// it is worked out `lanes` rows at a time, a pixel of each row per step.
+TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, int top, Rows rows) noexcept
+{
+    constexpr int square = MarkRaster::square;
+    const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
+    const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
+    if (x0 >= x1)
+        return;
+    const auto px0 = p.x, py0 = p.y, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
+    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    // The strip's half width along a row, and the line's step in x per row.
+    const auto steep = std::abs (dy) > std::abs (dx);
+    const auto halfSpan = std::abs (dy) > 1.0e-3f ? (r + reach) * p.radius / std::abs (dy) : 1.0e9f;
+    const auto slope = std::abs (dy) > 1.0e-3f ? dx / dy : 0.0f;
+    if (! steep)
+    {
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto yc = (float) y + 0.5f;
+            const auto xl = px0 + (yc - py0) * slope;
+            const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
+            const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
+            if (from >= to)
+                continue;
+            const auto i = y - top;
+            rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
+            rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
+            capsuleRow<true> (p, yc, from, to, rows.coverage + i * MarkRaster::stride, left);
+        }
+        return;
+    }
+    // At most this many pixels of a row lie in the strip.
+    constexpr int most = 5;
+    for (int y = y0; y < y1; y += lanes)
+    {
+        int from[lanes], count[lanes];
+        float py[lanes];
+        auto widest = 0;
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto yc = (float) (y + k) + 0.5f;
+            const auto xl = px0 + (yc - py0) * slope;
+            from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
+            const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
+            count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
+            py[k] = yc - py0;
+            widest = std::max (widest, count[k]);
+        }
+        float values[most][lanes];
+        for (int j = 0; j < widest; ++j)
+            for (int k = 0; k < lanes; ++k)
+            {
+                const auto px = (float) (from[k] + j) + 0.5f - px0;
+                const auto t = std::min (std::max ((px * dx + py[k] * dy) * invLength2, 0.0f), 1.0f);
+                const auto vx = px - t * dx, vy = py[k] - t * dy;
+                const auto d = std::sqrt (vx * vx + vy * vy);
+                values[j][k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
+                               + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
+            }
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (count[k] == 0)
+                continue;
+            const auto i = y + k - top;
+            auto* row = rows.coverage + i * MarkRaster::stride - left + from[k];
+            for (int j = 0; j < count[k]; ++j)
+                row[j] = std::max (row[j], values[j][k]);
+            rows.rowFrom[i] = std::min (rows.rowFrom[i], from[k] - left);
+            rows.rowTo[i] = std::max (rows.rowTo[i], from[k] + count[k] - left);
+        }
+    }
+}
+
 TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const float* areas, int left, int top,
                                           Rows rows) noexcept
 {
+    if (p.kind == MarkRaster::Piece::capsule && p.r < reach)
+    {
+        narrowCapsule (p, left, top, rows);
+        return;
+    }
     constexpr int square = MarkRaster::square;
     const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
     const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
@@ -240,16 +333,132 @@ TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const floa
         rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
         switch (p.kind)
         {
-            case MarkRaster::Piece::capsule:
-                if (p.r < reach)
-                    capsuleRow<true> (p, yc, from, to, row, left);
-                else
-                    capsuleRow<false> (p, yc, from, to, row, left);
-                break;
+            case MarkRaster::Piece::capsule: capsuleRow<false> (p, yc, from, to, row, left); break;
             case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
             case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
         }
     }
+}
+
+// A round stroke's distance from a row's pixels and the slant of the edge nearest each (the
+// smaller part of the unit vector from the stroke to the pixel; on the line itself, of the
+// segment's normal), merged into `nearest` and `slants` where this piece lies nearer.
+TULVEX_RASTER_INLINE void distanceRow (const MarkRaster::Piece& p, float yc, int from, int to, float* nearest,
+                                       float* slants, int left) noexcept
+{
+    const auto py = yc - p.y, x0 = p.x, dx = p.dx, dy = p.dy, invLength2 = p.invLength2;
+    const auto lineB = std::min (std::abs (p.across.nx), std::abs (p.across.ny));
+    for (int x = from; x < to; x += lanes)
+    {
+        float distances[lanes], edges[lanes];
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto px = (float) (x + k) + 0.5f - x0;
+            const auto t = std::min (std::max ((px * dx + py * dy) * invLength2, 0.0f), 1.0f);
+            const auto vx = px - t * dx, vy = py - t * dy;
+            const auto d = std::sqrt (vx * vx + vy * vy);
+            const auto onLine = d < 1.0e-3f;
+            distances[k] = d;
+            edges[k] = onLine ? lineB : std::min (std::abs (vx), std::abs (vy)) / std::max (d, 1.0e-3f);
+        }
+        const Ints index = Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + x;
+        Floats d, b, n, s;
+        std::memcpy (&d, distances, sizeof d);
+        std::memcpy (&b, edges, sizeof b);
+        std::memcpy (&n, nearest + (x - left), sizeof n);
+        std::memcpy (&s, slants + (x - left), sizeof s);
+        const auto take = (index < to) & (d < n);
+        n = take ? d : n;
+        s = take ? b : s;
+        std::memcpy (nearest + (x - left), &n, sizeof n);
+        std::memcpy (slants + (x - left), &s, sizeof s);
+    }
+}
+
+struct Distances
+{
+    float* nearest;
+    float* slants;
+    int* rowFrom;
+    int* rowTo;
+};
+
+TULVEX_RASTER_INLINE void distancePiece (const MarkRaster::Piece& p, float reachRadius, int left, int top,
+                                         Distances rows) noexcept
+{
+    constexpr int square = MarkRaster::square;
+    const auto y0 = std::max (top, p.box.getY()), y1 = std::min (top + square, p.box.getBottom());
+    const auto x0 = std::max (left, p.box.getX()), x1 = std::min (left + square, p.box.getRight());
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto yc = (float) y + 0.5f;
+        float lo, hi;
+        capsuleSpan (p, yc, reachRadius + reach, lo, hi);
+        if (! (lo <= hi))
+            continue;
+        const auto from = std::max (x0, (int) std::ceil (lo - 0.5f));
+        const auto to = std::min (x1, (int) std::floor (hi - 0.5f) + 1);
+        if (from >= to)
+            continue;
+        const auto i = y - top;
+        rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
+        rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
+        distanceRow (p, yc, from, to, rows.nearest + i * MarkRaster::stride, rows.slants + i * MarkRaster::stride,
+                     left);
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void distancesAvx2 (const MarkRaster::Piece* const* pieces, int count,
+                                                          float reachRadius, int left, int top, Distances rows) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        distancePiece (*pieces[i], reachRadius, left, top, rows);
+}
+
+void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float reachRadius, int left, int top,
+                    Distances rows) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        distancePiece (*pieces[i], reachRadius, left, top, rows);
+}
+
+// The levels of a round stroke of half width `radius` at `count` kept pixels (read and written a
+// whole run of `lanes` at a time), as the wide stroke's coverage takes them.
+TULVEX_RASTER_INLINE void levelsAt (const uint32_t* __restrict distances, int count, float radius,
+                                    uint8_t* __restrict levels) noexcept
+{
+    for (int x = 0; x < count; x += lanes)
+    {
+        Ints kept;
+        std::memcpy (&kept, distances + x, sizeof kept);
+        const auto dq = kept & 0xffff, aq = (kept >> 16) & 0xff, bq = (kept >> 24) & 0xff;
+        const auto d = __builtin_convertvector(dq, Floats) * (1.0f / 256.0f);
+        const auto a = __builtin_convertvector(aq, Floats) * (1.0f / 850.0f) + 0.7f;
+        auto b = __builtin_convertvector(bq, Floats) * (1.0f / 360.0f);
+        b = b > narrowest ? b : narrowest;
+        const auto ab = a + b;
+        auto u = radius - d + 0.5f * ab;
+        u = u < 0.0f ? 0.0f : u;
+        u = u > ab ? ab : u;
+        auto ua = u - a, ub = u - b;
+        ua = ua < 0.0f ? 0.0f : ua;
+        ub = ub < 0.0f ? 0.0f : ub;
+        auto c = (u * u - ua * ua - ub * ub) * (0.5f / (a * b));
+        c = c < 0.0f ? 0.0f : c;
+        c = c > 1.0f ? 1.0f : c;
+        storeLevels (c * 255.0f + 0.5f, levels + x);
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void levelsAvx2 (const uint32_t* distances, int count, float radius,
+                                                       uint8_t* levels) noexcept
+{
+    levelsAt (distances, count, radius, levels);
+}
+
+void levelsSse2 (const uint32_t* distances, int count, float radius, uint8_t* levels) noexcept
+{
+    levelsAt (distances, count, radius, levels);
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -520,22 +729,20 @@ namespace
 // it. A run of `lanes` at a time: cells past a row's end are empty (or its spare room), and the
 // blend leaves out levels past a run's end.
 TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* rowFrom, const int* rowTo,
-                                      uint8_t* __restrict levels) noexcept
+                                      uint8_t* __restrict levels, int firstRow, int endRow) noexcept
 {
     constexpr int stride = MarkRaster::stride;
-    for (int y = 0; y < MarkRaster::square; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         auto* cells = coverage + y * stride;
         auto* row = levels + y * stride - rowFrom[y];
         for (int x = rowFrom[y]; x < rowTo[y]; x += lanes)
         {
-            using Levels = uint8_t __attribute__ ((vector_size (lanes)));
             Floats c;
             std::memcpy (&c, cells + x, sizeof c);
             c = c < 0.0f ? 0.0f : c;
             c = c > 1.0f ? 1.0f : c;
-            const auto level = __builtin_convertvector(__builtin_convertvector(c * 255.0f + 0.5f, Ints), Levels);
-            std::memcpy (row + x, &level, sizeof level);
+            storeLevels (c * 255.0f + 0.5f, row + x);
             const Floats empty {};
             std::memcpy (cells + x, &empty, sizeof empty);
         }
@@ -543,23 +750,24 @@ TULVEX_RASTER_INLINE void takeSquare (float* __restrict coverage, const int* row
 }
 
 __attribute__ ((target ("avx2"))) void takeSquareAvx2 (float* coverage, const int* rowFrom, const int* rowTo,
-                                                       uint8_t* levels) noexcept
+                                                       uint8_t* levels, int firstRow, int endRow) noexcept
 {
-    takeSquare (coverage, rowFrom, rowTo, levels);
+    takeSquare (coverage, rowFrom, rowTo, levels, firstRow, endRow);
 }
 
-void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels) noexcept
+void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint8_t* levels, int firstRow,
+                     int endRow) noexcept
 {
-    takeSquare (coverage, rowFrom, rowTo, levels);
+    takeSquare (coverage, rowFrom, rowTo, levels, firstRow, endRow);
 }
 } // namespace
 
 void MarkRaster::takeLevels()
 {
     if (dsp::cpuHasAvx2())
-        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+        takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
     else
-        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data());
+        takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
 }
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
@@ -579,7 +787,7 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
         rasteriseSquare (column, row, visits.data() + i, visits.data() + end);
         takeLevels();
         int count = 0;
-        for (int y = 0; y < square; ++y)
+        for (int y = firstRow; y < endRow; ++y)
             if (const auto from = rowFrom[(size_t) y], to = rowTo[(size_t) y]; from < to)
             {
                 const auto* levels = squareLevels.data() + y * stride;
@@ -597,6 +805,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
     kept.pixelScale = scale;
     kept.squares.clear();
     kept.levels.clear();
+    kept.distances.clear();
+    kept.reachRadius = -1.0f;
     kept.imageWidth = width;
     kept.imageHeight = height;
     kept.made = true;
@@ -630,14 +840,103 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
     kept.levels.resize (kept.levels.size() + ColourBytes::run, 0); // read past by the last run's blend
 }
 
+void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, float reachRadius)
+{
+    kept.pixelScale = scale;
+    kept.squares.clear();
+    kept.levels.clear();
+    kept.distances.clear();
+    kept.reachRadius = reachRadius;
+    kept.imageWidth = width;
+    kept.imageHeight = height;
+    kept.made = true;
+    const auto columns = (width + square - 1) / square;
+    visitSquares (width, height, { nullptr, columns, (height + square - 1) / square });
+    std::array<const Piece*, 64> batch;
+    const Distances rows { nearest.data(), slant.data(), rowFrom.data(), rowTo.data() };
+    for (size_t i = 0; i < visits.size();)
+    {
+        const auto index = (int) (visits[i] >> 12);
+        const auto left = index % columns * square, top = index / columns * square;
+        rowFrom.fill (square);
+        rowTo.fill (0);
+        while (i < visits.size() && (int) (visits[i] >> 12) == index)
+        {
+            int count = 0;
+            for (; i < visits.size() && (int) (visits[i] >> 12) == index && count < (int) batch.size(); ++i)
+                batch[(size_t) count++] = &pieces[visits[i] & 0xfff];
+            if (dsp::cpuHasAvx2())
+                distancesAvx2 (batch.data(), count, reachRadius, left, top, rows);
+            else
+                distancesSse2 (batch.data(), count, reachRadius, left, top, rows);
+        }
+        Kept::Square ks;
+        ks.index = index;
+        ks.start = (uint32_t) kept.distances.size();
+        for (int y = 0; y < square; ++y)
+        {
+            const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
+            ks.from[(size_t) y] = (uint8_t) from;
+            ks.to[(size_t) y] = (uint8_t) to;
+            for (int x = from; x < to; ++x)
+            {
+                auto& d = nearest[(size_t) (y * stride + x)];
+                const auto b = slant[(size_t) (y * stride + x)];
+                const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
+                const auto wide = std::sqrt (1.0f - narrow * narrow);
+                const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
+                const auto aq = (uint32_t) std::min ((wide - 0.7f) * 850.0f + 0.5f, 255.0f);
+                const auto bq = (uint32_t) (narrow * 360.0f + 0.5f);
+                kept.distances.push_back (dq | aq << 16 | bq << 24);
+                d = farAway;
+            }
+        }
+        kept.squares.push_back (ks);
+    }
+    // Read past by the last run's levels.
+    kept.distances.resize (kept.distances.size() + lanes, 65535);
+}
+
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
-                       const Squares& squares)
+                       const Squares& squares, float radius)
 {
     if (! kept.made || kept.imageWidth != pixels.width || kept.imageHeight != pixels.height || colour.getAlpha() == 0
         || pixels.pixelStride != 3)
         return;
     const ColourBytes bytes (colour);
     std::array<RowRun, square> runs;
+    if (kept.reachRadius >= 0.0f)
+    {
+        // A square's pixels are kept one after another, so their levels are worked out in one go.
+        std::array<uint8_t, square * square + lanes + ColourBytes::run> levels;
+        const auto avx2 = dsp::cpuHasAvx2();
+        for (size_t k = 0; k < kept.squares.size(); ++k)
+        {
+            const auto& ks = kept.squares[k];
+            if (squares.flags[ks.index] == 0)
+                continue;
+            const auto end =
+                k + 1 < kept.squares.size() ? kept.squares[k + 1].start : (uint32_t) (kept.distances.size() - lanes);
+            const auto total = (int) (end - ks.start);
+            if (avx2)
+                levelsAvx2 (kept.distances.data() + ks.start, total, radius, levels.data());
+            else
+                levelsSse2 (kept.distances.data() + ks.start, total, radius, levels.data());
+            const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
+            const auto* rowLevels = levels.data();
+            int count = 0;
+            for (int y = 0; y < square; ++y)
+                if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+                {
+                    const auto x = column * square + from;
+                    runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, rowLevels, to - from,
+                                               pixels.width - x };
+                    rowLevels += to - from;
+                }
+            blendRuns (runs.data(), count, bytes);
+        }
+        return;
+    }
     for (const auto& ks : kept.squares)
     {
         if (squares.flags[ks.index] == 0)
@@ -663,11 +962,20 @@ void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, co
     rowTo.fill (0);
     std::array<const Piece*, 64> batch;
     const Rows rows { coverage.data(), rowFrom.data(), rowTo.data() };
+    // Only the rows the pieces' boxes reach are looked at afterwards.
+    const auto top = row * square;
+    firstRow = square;
+    endRow = 0;
     while (visit < end)
     {
         int count = 0;
         for (; visit < end && count < (int) batch.size(); ++visit)
-            batch[(size_t) count++] = &pieces[*visit & 0xfff];
+        {
+            const auto& piece = pieces[*visit & 0xfff];
+            firstRow = std::min (firstRow, std::max (piece.box.getY() - top, 0));
+            endRow = std::max (endRow, std::min (piece.box.getBottom() - top, square));
+            batch[(size_t) count++] = &piece;
+        }
         if (dsp::cpuHasAvx2())
             rasteriseAvx2 (batch.data(), count, areas.data(), column * square, row * square, rows);
         else

@@ -21,6 +21,10 @@ public:
     static constexpr int square = 32; // device pixels
     static constexpr int lanes = 8;   // pixels worked out at once
     static constexpr int stride = square + lanes;
+    // Half widths from a pixel's half diagonal up cover all of any pixel on a stroke's far side.
+    static constexpr float halfDiagonal = 0.7072f;
+
+    MarkRaster() { nearest.fill (farAway); }
 
     // Which squares of the image take pixels: one flag per square, row by row.
     struct Squares
@@ -58,7 +62,16 @@ public:
         {
             return made && width == imageWidth && height == imageHeight && scale == pixelScale;
         }
+        // Whether a round stroke kept as distances serves this half width (device pixels).
+        bool serves (float radius) const
+        {
+            return reachRadius >= 0.0f && radius <= reachRadius && radius >= reachRadius - 2.0f * spare;
+        }
         void clear() { made = false; }
+
+        // How far past its half width a round stroke's distances are kept, in device pixels: its
+        // width may move this far either way before it is rasterised again.
+        static constexpr float spare = 0.75f;
 
     private:
         friend class MarkRaster;
@@ -73,12 +86,21 @@ public:
         float pixelScale = 0.0f;
         std::vector<Square> squares;
         std::vector<uint8_t> levels;
+        // A round stroke is kept as each pixel's distance from it (1/256 px, low 16 bits) and the
+        // pixel's extents across the edge nearest it (wider: (a - 0.7) * 850, next 8 bits;
+        // narrower: b * 360, top 8 bits), so it serves a range of widths; `reachRadius` is the
+        // widest half width it serves, < 0 when it holds levels.
+        float reachRadius = -1.0f;
+        std::vector<uint32_t> distances;
     };
     // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
-    // Blends a kept mark as fill would.
+    // Keeps a round stroke (the mark's pieces, all of one half width) as distances, for half
+    // widths up to `reachRadius` (device pixels).
+    void keepRound (Kept& kept, int width, int height, float scale, float reachRadius);
+    // Blends a kept mark as fill would; a round stroke kept as distances at half width `radius`.
     static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
-                      const Squares& squares);
+                      const Squares& squares, float radius = 0.0f);
 
     // The pieces a mark is made of (for the rasteriser's own use).
     struct Edge // a half-plane: inside where dot (normal, p) < offset
@@ -115,7 +137,11 @@ private:
     std::vector<float> areas;                                         // coverage of the area pieces
     std::array<float, square * stride> coverage {};                   // rows of one square, room for a run past its end
     std::array<int, square> rowFrom {}, rowTo {};                     // touched columns per row of the square
+    int firstRow = 0, endRow = 0;                                     // the square's rows the pieces reach
     std::array<uint8_t, square * stride + lanes * 2> squareLevels {}; // the levels of a square's rows
+    static constexpr float farAway = 1.0e9f;
+    std::array<float, square * stride> nearest {}, slant {}; // a square's distances (farAway
+                                                             // where none), and slants
 };
 
 } // namespace tulvex

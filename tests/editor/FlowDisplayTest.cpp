@@ -91,54 +91,44 @@ struct CountingTarget : MarkTarget
 };
 
 //==============================================================================================
-TEST (FlowDisplay, TheStrengthStrokeKeepsItsOutlineWhileItsWidthStaysWithinAnEighthOfAPixel)
+TEST (FlowDisplay, TheStrengthStrokeFollowsEveryStepOfItsStrengthWithOneKeptOutline)
 {
-    // Strength s is the peak over 10 V in 1/64 steps; the stroke is 2 s + 3.5 px wide, made again
-    // only when that width moves to another 1/8 px step. Its alpha follows every step of s.
+    // Strength s is the peak over 10 V in 1/64 steps; the stroke is 2 s + 3.5 px wide and 0.38 s
+    // + 0.08 opaque at every step. While the cable stays put its outline stays kept whatever
+    // the width: the target decides which widths what it kept serves.
     struct Case
     {
         float peakBefore, peakAfter;
-        bool kept;
     };
     const Case cases[] = {
-        { 5.0f, 5.1f, true },   // s 32/64 -> 33/64: width 4.5 -> 4.53, both on the 4.5 step
-        { 0.6f, 0.504f, true }, // a weak peak falling 16 %: s 4/64 -> 3/64, width 3.625 -> 3.59
-        { 5.0f, 4.5f, false },  // s 32/64 -> 29/64: width 4.5 -> 4.41, the 4.375 step
-        { 5.0f, 4.2f, false },  // a strong peak falling 16 %: width 4.5 -> 4.34
+        { 5.0f, 5.1f },   // s 32/64 -> 33/64: width 4.5 -> 4.53
+        { 0.6f, 0.504f }, // a weak peak falling 16 %: s 4/64 -> 3/64, width 3.625 -> 3.59
+        { 5.0f, 4.2f },   // a strong peak falling 16 %: s 32/64 -> 27/64, width 4.5 -> 4.34
+        { 0.0f, 10.0f },  // silence to full strength: width 3.5 -> 5.5
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.peakBefore) + " V -> " + juce::String (c.peakAfter) + " V");
         auto view = FlowRig::view ({ 200.0f, 150.0f }, juce::Colour (0xff2080e0), { 0, 0, 1, 0, 2 });
         auto shape = flowShapeOf (view, 300.0f, 1.0f);
-        CountingTarget before, after;
+        CountingTarget before, after, back;
         view.sourcePeak = c.peakBefore;
         drawCableFlow (before, view, shape, 1, 0.0f);
         view.sourcePeak = c.peakAfter;
         drawCableFlow (after, view, shape, 1, 0.0f);
-        ASSERT_FALSE (before.colours.empty());
-        ASSERT_FALSE (after.colours.empty());
-        EXPECT_EQ (after.rasterised, c.kept ? 0 : 1);
-        // The stroke is the first fill: 0.38 s + 0.08 of alpha, s in 1/64 steps.
-        const auto alpha = [] (float peak) { return 0.38f * std::round (peak / 10.0f * 64.0f) / 64.0f + 0.08f; };
-        EXPECT_NEAR (before.colours.front().getFloatAlpha(), alpha (c.peakBefore), 0.6f / 255.0f);
-        EXPECT_NEAR (after.colours.front().getFloatAlpha(), alpha (c.peakAfter), 0.6f / 255.0f);
-
-        // A peak that wavers back to the width before finds its rasterisation still kept; a third
-        // width pushes out the one used longest ago.
-        CountingTarget back, third, again;
         view.sourcePeak = c.peakBefore;
         drawCableFlow (back, view, shape, 1, 0.0f);
+        ASSERT_FALSE (before.colours.empty());
+        ASSERT_FALSE (after.colours.empty());
+        // The stroke is the first fill.
+        const auto strength = [] (float peak) { return std::round (peak / 10.0f * 64.0f) / 64.0f; };
+        EXPECT_FLOAT_EQ (before.widths.front(), 2.0f * strength (c.peakBefore) + 3.5f);
+        EXPECT_FLOAT_EQ (after.widths.front(), 2.0f * strength (c.peakAfter) + 3.5f);
+        EXPECT_NEAR (before.colours.front().getFloatAlpha(), 0.38f * strength (c.peakBefore) + 0.08f, 0.6f / 255.0f);
+        EXPECT_NEAR (after.colours.front().getFloatAlpha(), 0.38f * strength (c.peakAfter) + 0.08f, 0.6f / 255.0f);
+        EXPECT_GT (before.rasterised, 0);
+        EXPECT_EQ (after.rasterised, 0);
         EXPECT_EQ (back.rasterised, 0);
-        view.sourcePeak = 8.0f; // width 5.5
-        drawCableFlow (third, view, shape, 1, 0.0f);
-        EXPECT_EQ (third.rasterised, 1);
-        view.sourcePeak = c.peakBefore;
-        drawCableFlow (again, view, shape, 1, 0.0f);
-        EXPECT_EQ (again.rasterised, 0);
-        view.sourcePeak = c.peakAfter;
-        drawCableFlow (again, view, shape, 1, 0.0f);
-        EXPECT_EQ (again.rasterised, c.kept ? 0 : 1);
     }
 }
 

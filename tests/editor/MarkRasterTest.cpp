@@ -207,6 +207,40 @@ TEST (MarkRaster, MarksMatchTheRenderersOwnStrokes)
     }
 }
 
+TEST (MarkRaster, AKeptStrokeDrawnAtAnotherWidthLooksAsDrawnAfresh)
+{
+    // A strength stroke wavers between widths from tick to tick while its cable stays put: what
+    // its first fill kept must not leave it at the first width.
+    const auto curve = cableCurve ({ 14.0f, 30.0f }, { 186.0f, 46.0f }, 160.0f);
+    const auto points = curvePoints (curve, 25);
+    const juce::Image background = [] {
+        juce::Image image (juce::Image::RGB, 180, 144, false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colour (0xff303840));
+        return image;
+    }();
+    const auto colour = juce::Colour (0xb0f0a050);
+    const auto draw = [&] (FlowFrame& frame, float width, MarkRaster::Kept* kept) {
+        frame.invalidateAll();
+        frame.refresh ({ 0, 0, 180, 144 }, background, [&] (MarkTarget& target) {
+            target.strokeRound (points.data(), (int) points.size(), width, colour, kept);
+        });
+    };
+    FlowFrame frame;
+    frame.fit (180, 144, 0.9f);
+    MarkRaster::Kept kept;
+    // Small steps up and down, then jumps far in both directions.
+    for (const auto width : { 4.0f, 4.125f, 4.75f, 3.875f, 3.5f, 5.5f, 4.5f, 7.0f, 3.5f })
+    {
+        SCOPED_TRACE (width);
+        draw (frame, width, &kept);
+        FlowFrame fresh;
+        fresh.fit (180, 144, 0.9f);
+        draw (fresh, width, nullptr);
+        const auto c = compare (frame.getImage(), fresh.getImage(), background);
+        EXPECT_GT (c.reference, 0.0);
+        EXPECT_EQ (c.maxDifference, 0);
+    }
+}
 
 TEST (MarkRaster, MarksWithCoordinatesThatAreNotNumbersDrawNothing)
 {
