@@ -118,7 +118,11 @@ TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
     Bytes low, high;
     std::memcpy (&low, &whole, sizeof low);
     std::memcpy (&high, reinterpret_cast<const char*> (&whole) + sizeof low, sizeof high);
+#if defined(__clang__)
+    const Bytes packed = __builtin_shufflevector (low, high, 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+#else
     const auto packed = __builtin_shuffle (low, high, Bytes { 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0 });
+#endif
     std::memcpy (out, &packed, lanes);
 }
 
