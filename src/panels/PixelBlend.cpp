@@ -42,22 +42,46 @@ inline __m128i blendFour (__m128i source, __m128i target) noexcept
     return _mm_packus_epi16 (lo, hi);
 }
 
+// Rows are mostly short. A row of at least four pixels is blended four at a time, the last four
+// (which may overlap the ones before) worked out from the target as it was before any of them is
+// written, and written last, so every pixel is blended once from its original value.
+template <typename Four>
+inline void blendInFours (const juce::PixelARGB* from, juce::PixelRGB* to, int count, const Four& four) noexcept
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            blendOne (from[i], to[i]);
+        return;
+    }
+    const auto last = count - 4;
+    const auto lastFour = four.blend (from + last, to + last);
+    for (int i = 0; i < last; i += 4)
+        four.store (to + i, four.blend (from + i, to + i));
+    four.store (to + last, lastFour);
+}
+
 // Without byte shuffles the RGB pixels are widened and narrowed one at a time.
-void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
+struct FourSse2
 {
     static_assert (sizeof (juce::PixelRGB) == 3 && juce::PixelRGB::indexB == 0 && juce::PixelARGB::indexB == 0);
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
+
+    __m128i blend (const juce::PixelARGB* from, const juce::PixelRGB* to) const noexcept
     {
-        const auto* t = reinterpret_cast<const juce::uint8*> (to + i);
+        const auto* t = reinterpret_cast<const juce::uint8*> (to);
         alignas (16) juce::uint32 wide[4];
         for (int k = 0; k < 4; ++k)
             wide[k] =
                 (juce::uint32) t[3 * k] | ((juce::uint32) t[3 * k + 1] << 8) | ((juce::uint32) t[3 * k + 2] << 16);
-        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (wide),
-                         blendFour (source, _mm_load_si128 (reinterpret_cast<const __m128i*> (wide))));
-        auto* out = reinterpret_cast<juce::uint8*> (to + i);
+        return blendFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (from)),
+                          _mm_load_si128 (reinterpret_cast<const __m128i*> (wide)));
+    }
+
+    void store (juce::PixelRGB* to, __m128i result) const noexcept
+    {
+        alignas (16) juce::uint32 wide[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (wide), result);
+        auto* out = reinterpret_cast<juce::uint8*> (to);
         for (int k = 0; k < 4; ++k)
         {
             out[3 * k] = (juce::uint8) wide[k];
@@ -65,33 +89,57 @@ void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) n
             out[3 * k + 2] = (juce::uint8) (wide[k] >> 16);
         }
     }
-    for (; i < count; ++i)
-        blendOne (from[i], to[i]);
+};
+
+void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
+{
+    blendInFours (from, to, count, FourSse2());
 }
 
 // With byte shuffles (every AVX2 processor has them) four RGB pixels are widened in one step. The
 // target is read and written as 8 + 4 bytes so nothing past the row is touched.
-__attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
-                                                     int count) noexcept
+struct FourShuffled
 {
-    const auto widen = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const auto narrow = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
+    __attribute__ ((target ("avx2"))) __m128i blend (const juce::PixelARGB* from,
+                                                     const juce::PixelRGB* to) const noexcept
     {
-        auto* t = reinterpret_cast<juce::uint8*> (to + i);
+        const auto widen = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const auto narrow = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const auto* t = reinterpret_cast<const juce::uint8*> (to);
         juce::uint32 last;
         std::memcpy (&last, t + 8, 4);
         const auto target =
             _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (t)), _mm_cvtsi32_si128 ((int) last));
-        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i));
-        const auto result = _mm_shuffle_epi8 (blendFour (source, _mm_shuffle_epi8 (target, widen)), narrow);
+        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from));
+        return _mm_shuffle_epi8 (blendFour (source, _mm_shuffle_epi8 (target, widen)), narrow);
+    }
+
+    __attribute__ ((target ("avx2"))) void store (juce::PixelRGB* to, __m128i result) const noexcept
+    {
+        auto* t = reinterpret_cast<juce::uint8*> (to);
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (t), result);
-        last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (result, 8));
+        const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (result, 8));
         std::memcpy (t + 8, &last, 4);
     }
-    for (; i < count; ++i)
-        blendOne (from[i], to[i]);
+};
+
+// The same walk as blendInFours, written out: a function compiled for AVX2 is inlined only into
+// another one.
+__attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
+                                                     int count) noexcept
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            blendOne (from[i], to[i]);
+        return;
+    }
+    const FourShuffled four;
+    const auto last = count - 4;
+    const auto lastFour = four.blend (from + last, to + last);
+    for (int i = 0; i < last; i += 4)
+        four.store (to + i, four.blend (from + i, to + i));
+    four.store (to + last, lastFour);
 }
 #endif
 } // namespace
