@@ -205,9 +205,7 @@ void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::arr
             sum = _mm_add_epi32 (sum, _mm_madd_epi16 (secondAndThird, secondWeights));
         return _mm_srai_epi32 (_mm_add_epi32 (_mm_add_epi32 (sum, one), _mm_srai_epi32 (sum, 8)), 8);
     };
-    int x = 0;
-    for (; x + 16 <= bytes; x += 16)
-    {
+    const auto four = [&] (int x) {
         const auto b = load (black + x);
         const auto w1 = load (white[0] + x);
         const auto w2 = numTints > 1 ? load (white[1] + x) : zero;
@@ -225,14 +223,19 @@ void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::arr
         hi = _mm_max_epi16 (_mm_min_epi16 (hi, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bHi, 0xff), 0xff)), zero);
         const auto colours = _mm_andnot_si128 (alphaBytes, _mm_packus_epi16 (lo, hi));
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_or_si128 (colours, _mm_and_si128 (alphaBytes, b)));
-    }
-    if (x < bytes)
+    };
+    // Spans are mostly short: one of four pixels or more ends with four that may overlap the ones
+    // before, which only writes the same pixels again.
+    if (bytes >= 16)
     {
-        std::array<const juce::uint8*, 3> rest {};
-        for (int t = 0; t < numTints; ++t)
-            rest[(size_t) t] = white[(size_t) t] + x;
-        composeSpan<numTints> (out + x, black + x, rest, weight, bytes - x);
+        int x = 0;
+        for (; x + 16 <= bytes; x += 16)
+            four (x);
+        if (x < bytes)
+            four (bytes - 16);
     }
+    else
+        composeSpan<numTints> (out, black, white, weight, bytes);
 }
 #endif
 } // namespace
