@@ -175,12 +175,15 @@ void composeSpan (juce::uint8* out, const juce::uint8* black, const std::array<c
 // Four pixels at once. The sum is rearranged as black * (255 - the tints' weights) + the white
 // parts times their weights, so that pairs of 16-bit products add into 32-bit lanes; the same
 // integers as above, so the same result.
-template <int numTints>
-void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::array<const juce::uint8*, 3>& white,
-                      const std::array<std::array<int, 4>, 3>& weight, int bytes)
+struct VectorWeights
+{
+    __m128i first, second; // per channel: (255 - the weights, first weight), (second, third)
+};
+
+VectorWeights vectorWeights (const std::array<std::array<int, 4>, 3>& weight, int numTints)
 {
     static_assert (juce::PixelARGB::indexA == 3);
-    juce::int16 first[8], second[8];
+    alignas (16) juce::int16 first[8], second[8];
     for (int c = 0; c < 4; ++c)
     {
         int rest = 255;
@@ -191,8 +194,15 @@ void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::arr
         second[2 * c] = (juce::int16) (numTints > 1 ? weight[1][(size_t) c] : 0);
         second[2 * c + 1] = (juce::int16) (numTints > 2 ? weight[2][(size_t) c] : 0);
     }
-    const auto firstWeights = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (first));
-    const auto secondWeights = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (second));
+    return { _mm_load_si128 (reinterpret_cast<const __m128i*> (first)),
+             _mm_load_si128 (reinterpret_cast<const __m128i*> (second)) };
+}
+
+template <int numTints>
+void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::array<const juce::uint8*, 3>& white,
+                      const std::array<std::array<int, 4>, 3>& weight, const VectorWeights& weights, int bytes)
+{
+    const auto firstWeights = weights.first, secondWeights = weights.second;
     const auto zero = _mm_setzero_si128();
     const auto half = _mm_set1_epi32 (127), one = _mm_set1_epi32 (1);
     const auto alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
@@ -258,6 +268,9 @@ void TintedPicture::compose (const Tints& tints, int numTints)
             weight[(size_t) t][(size_t) c] = bytes[c];
     }
 
+#if defined(__SSE2__)
+    const auto weights = vectorWeights (weight, numTints);
+#endif
     // Only pixels some tint reaches: the others keep the black part's colour.
     for (const auto& span : tinted)
     {
@@ -270,9 +283,9 @@ void TintedPicture::compose (const Tints& tints, int numTints)
 #if defined(__SSE2__)
         switch (numTints)
         {
-            case 1: composeSpanSse2<1> (o, b, w, weight, bytes); break;
-            case 2: composeSpanSse2<2> (o, b, w, weight, bytes); break;
-            default: composeSpanSse2<3> (o, b, w, weight, bytes); break;
+            case 1: composeSpanSse2<1> (o, b, w, weight, weights, bytes); break;
+            case 2: composeSpanSse2<2> (o, b, w, weight, weights, bytes); break;
+            default: composeSpanSse2<3> (o, b, w, weight, weights, bytes); break;
         }
 #else
         switch (numTints)
