@@ -91,7 +91,8 @@ struct FourSse2
     }
 };
 
-void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
+// Kept out of line so that the choice between the two stays a jump.
+__attribute__ ((noinline)) void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
 {
     blendInFours (from, to, count, FourSse2());
 }
