@@ -1,31 +1,161 @@
 #include "panels/PixelBlend.h"
 
+#include "dsp/CpuFeatures.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tulvex
 {
 
+namespace
+{
+// The renderer's blend of one pixel: an opaque one replaces, the others add the source to what its
+// alpha leaves of the target, each channel clamped at 255.
+inline void blendOne (const juce::PixelARGB& from, juce::PixelRGB& to) noexcept
+{
+    if (from.getAlpha() == 255)
+        to.set (from);
+    else
+        to.blend (from);
+}
+
+#if defined(__SSE2__)
+// Four pixels at once in 16-bit lanes: `target` holds the four RGB pixels widened to four bytes
+// each (the fourth byte unused). Each channel: source + target * (256 - alpha) / 256 rounded down,
+// packed back with unsigned saturation, which is the renderer's clamp at 255. An opaque source
+// leaves nothing of the target (x * 1 >> 8 == 0), a clear one all of it.
+inline __m128i blendFour (__m128i source, __m128i target) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto whole = _mm_set1_epi16 (256);
+    const auto sourceLo = _mm_unpacklo_epi8 (source, zero), sourceHi = _mm_unpackhi_epi8 (source, zero);
+    const auto keepLo = _mm_sub_epi16 (whole, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceLo, 0xff), 0xff));
+    const auto keepHi = _mm_sub_epi16 (whole, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceHi, 0xff), 0xff));
+    const auto lo =
+        _mm_add_epi16 (sourceLo, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (target, zero), keepLo), 8));
+    const auto hi =
+        _mm_add_epi16 (sourceHi, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (target, zero), keepHi), 8));
+    return _mm_packus_epi16 (lo, hi);
+}
+
+// Rows are mostly short. A row of at least four pixels is blended four at a time, the last four
+// (which may overlap the ones before) worked out from the target as it was before any of them is
+// written, and written last, so every pixel is blended once from its original value.
+template <typename Four>
+inline void blendInFours (const juce::PixelARGB* from, juce::PixelRGB* to, int count, const Four& four) noexcept
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            blendOne (from[i], to[i]);
+        return;
+    }
+    const auto last = count - 4;
+    const auto lastFour = four.blend (from + last, to + last);
+    for (int i = 0; i < last; i += 4)
+        four.store (to + i, four.blend (from + i, to + i));
+    four.store (to + last, lastFour);
+}
+
+// Without byte shuffles the RGB pixels are widened and narrowed one at a time.
+struct FourSse2
+{
+    static_assert (sizeof (juce::PixelRGB) == 3 && juce::PixelRGB::indexB == 0 && juce::PixelARGB::indexB == 0);
+
+    __m128i blend (const juce::PixelARGB* from, const juce::PixelRGB* to) const noexcept
+    {
+        const auto* t = reinterpret_cast<const juce::uint8*> (to);
+        alignas (16) juce::uint32 wide[4];
+        for (int k = 0; k < 4; ++k)
+            wide[k] =
+                (juce::uint32) t[3 * k] | ((juce::uint32) t[3 * k + 1] << 8) | ((juce::uint32) t[3 * k + 2] << 16);
+        return blendFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (from)),
+                          _mm_load_si128 (reinterpret_cast<const __m128i*> (wide)));
+    }
+
+    void store (juce::PixelRGB* to, __m128i result) const noexcept
+    {
+        alignas (16) juce::uint32 wide[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (wide), result);
+        auto* out = reinterpret_cast<juce::uint8*> (to);
+        for (int k = 0; k < 4; ++k)
+        {
+            out[3 * k] = (juce::uint8) wide[k];
+            out[3 * k + 1] = (juce::uint8) (wide[k] >> 8);
+            out[3 * k + 2] = (juce::uint8) (wide[k] >> 16);
+        }
+    }
+};
+
+// Kept out of line so that the choice between the two stays a jump.
+__attribute__ ((noinline)) void blendRowSse2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
+{
+    blendInFours (from, to, count, FourSse2());
+}
+
+// With byte shuffles (every AVX2 processor has them) four RGB pixels are widened in one step. The
+// target is read and written as 8 + 4 bytes so nothing past the row is touched.
+struct FourShuffled
+{
+    __attribute__ ((target ("avx2"))) __m128i blend (const juce::PixelARGB* from,
+                                                     const juce::PixelRGB* to) const noexcept
+    {
+        const auto widen = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const auto narrow = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const auto* t = reinterpret_cast<const juce::uint8*> (to);
+        juce::uint32 last;
+        std::memcpy (&last, t + 8, 4);
+        const auto target =
+            _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (t)), _mm_cvtsi32_si128 ((int) last));
+        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from));
+        return _mm_shuffle_epi8 (blendFour (source, _mm_shuffle_epi8 (target, widen)), narrow);
+    }
+
+    __attribute__ ((target ("avx2"))) void store (juce::PixelRGB* to, __m128i result) const noexcept
+    {
+        auto* t = reinterpret_cast<juce::uint8*> (to);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (t), result);
+        const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (result, 8));
+        std::memcpy (t + 8, &last, 4);
+    }
+};
+
+// The same walk as blendInFours, written out: a function compiled for AVX2 is inlined only into
+// another one.
+__attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
+                                                     int count) noexcept
+{
+    if (count < 4)
+    {
+        for (int i = 0; i < count; ++i)
+            blendOne (from[i], to[i]);
+        return;
+    }
+    const FourShuffled four;
+    const auto last = count - 4;
+    const auto lastFour = four.blend (from + last, to + last);
+    for (int i = 0; i < last; i += 4)
+        four.store (to + i, four.blend (from + i, to + i));
+    four.store (to + last, lastFour);
+}
+#endif
+} // namespace
+
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
 {
+#if defined(__SSE2__)
+    if (dsp::cpuHasAvx2())
+        blendRowAvx2 (from, to, count);
+    else
+        blendRowSse2 (from, to, count);
+#else
     for (int i = 0; i < count; ++i)
-    {
-        const auto source = from[i].getNativeARGB();
-        const auto alpha = source >> 24;
-        if (alpha == 0)
-            continue;
-        auto& target = to[i];
-        if (alpha == 255)
-        {
-            target.set (from[i]);
-            continue;
-        }
-        // Red and blue in one word, as the renderer does it: no carry crosses between them. No
-        // channel exceeds 255: a premultiplied channel is at most alpha, and what remains of the
-        // target at most 255 - alpha.
-        const auto keep = 256 - alpha;
-        const auto rb = (source & 0x00ff00ffu)
-                        + ((((((juce::uint32) target.getRed()) << 16) | target.getBlue()) * keep >> 8) & 0x00ff00ffu);
-        const auto g = ((source >> 8) & 0xffu) + (((juce::uint32) target.getGreen() * keep) >> 8);
-        target.setARGB (255, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
-    }
+        blendOne (from[i], to[i]);
+#endif
 }
 
 void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)

@@ -7,8 +7,8 @@ namespace tulvex
 
 // Blends `count` premultiplied ARGB pixels (no channel above alpha) over as many opaque RGB ones,
 // with the renderer's own arithmetic (each channel: source + destination * (256 - alpha) / 256,
-// rounded down), so the result matches drawing the one image over the other. Clear pixels are
-// skipped and opaque ones copied.
+// rounded down), so the result matches drawing the one image over the other: a clear pixel leaves
+// the target as it was, an opaque one replaces it. Four pixels at a time where the processor can.
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
 
 // Blends the premultiplied ARGB pixels of `from`, whose pixel at fromTopLeft lands on the area's

@@ -1,5 +1,7 @@
 #include "panels/PixelGrid.h"
 
+#include "panels/PixelBlend.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -130,16 +132,10 @@ void PictureSpans::blendInto (const juce::Image& picture, juce::Image& target, c
                 if (span.left >= clip.getRight())
                     break;
                 const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
-                auto* d = reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride);
-                const auto* s = reinterpret_cast<const juce::PixelARGB*> (source + left * in.pixelStride);
                 // As the renderer blends an ARGB image over an RGB one; an opaque pixel replaces.
-                for (int x = left; x < right; ++x, ++d, ++s)
-                {
-                    if (s->getAlpha() == 255)
-                        d->set (*s);
-                    else
-                        d->blend (*s);
-                }
+                if (right > left)
+                    blendRow (reinterpret_cast<const juce::PixelARGB*> (source + left * in.pixelStride),
+                              reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride), right - left);
             }
         }
     }

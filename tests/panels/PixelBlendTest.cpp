@@ -108,3 +108,26 @@ TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
             << c.name << ": " << first;
     }
 }
+
+// Rows are blended several pixels at a time with the rest one by one: every width across a few
+// vector widths, at odd offsets in both images, with the alphas at the ends of the range.
+TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
+{
+    const Alphas edges = [] (juce::Random& rng, int, int) {
+        constexpr int alphas[] = { 0, 1, 254, 255 };
+        return alphas[rng.nextInt (4)];
+    };
+    const auto layer = layerOf (50, 9, edges, 11);
+    const auto background = backgroundOf (40, 30, 5);
+    for (int width = 1; width <= 33; ++width)
+        for (const auto offset : { 0, 1, 3, 7 })
+        {
+            const juce::Rectangle<int> area (offset, 2 * (offset % 3), width, 5);
+            const juce::Point<int> fromTopLeft (2 * offset + 1, 3);
+            auto blended = background.createCopy();
+            tulvex::blendPixels (layer, fromTopLeft, blended, area);
+            juce::String first;
+            EXPECT_EQ (differing (blended, drawnByRenderer (layer, fromTopLeft, background, area), first), 0)
+                << "width " << width << ", offset " << offset << ": " << first;
+        }
+}

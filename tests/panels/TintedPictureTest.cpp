@@ -160,3 +160,70 @@ TEST_F (TintedWidgets, PicturesWrittenIntoTheLayerAreTheRenderersBlend)
             EXPECT_EQ (knob.picture.directDraws - before, a == 2 ? 0 : 1) << "scale " << scale << " area " << a;
         }
 }
+
+namespace
+{
+// Runs of every width from 1 to 33 pixels, one a row at odd offsets, each filled with one of the
+// tints, opaque, nearly opaque or nearly clear: a composed run must come out in the tint's colour.
+juce::uint8 runAlpha (int width)
+{
+    return width % 4 == 0 ? 254 : width % 8 == 6 ? 1 : 255;
+}
+
+struct TintedRuns : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        picture.draw (g, *this, 1, tints, numTints, [] (juce::Graphics& pg, const tulvex::TintedPicture::Tints& t) {
+            for (int width = 1; width <= 33; ++width)
+            {
+                pg.setColour (t[(size_t) (width % 3)].withAlpha (runAlpha (width)));
+                pg.fillRect (1 + 2 * (width % 5), 2 * width, width, 1);
+            }
+        });
+    }
+    tulvex::TintedPicture picture;
+    tulvex::TintedPicture::Tints tints;
+    int numTints = 3;
+};
+} // namespace
+
+// Opaque pixels are a tint's colour exactly, as drawn directly; translucent ones may differ by a
+// level where the renderer and the sum of parts round apart.
+TEST (TintedPictureRuns, EveryRunWidthComposesToTheTintsColours)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    for (const auto numTints : { 1, 2, 3 })
+    {
+        juce::Component layer;
+        layer.setSize (80, 70);
+        TintedRuns runs;
+        runs.numTints = numTints;
+        runs.setBounds (3, 1, 72, 68);
+        layer.addAndMakeVisible (runs);
+        const juce::uint32 sets[3][3] = { { 0xffc83a91, 0xff17e4fe, 0xff01ff80 },
+                                          { 0xff000000, 0xfffefdfc, 0xff7f8081 },
+                                          { 0xff5e0102, 0xff02ff5e, 0xff9f9f00 } };
+        for (const auto& set : sets)
+        {
+            // A new set of tints is composed from the kept parts; tints a part does not use are
+            // black in every part.
+            for (int t = 0; t < 3; ++t)
+                runs.tints[(size_t) t] = t < numTints ? juce::Colour (set[t]) : juce::Colours::black;
+            const auto which = (int) (&set - sets);
+            const auto composed = paintLayer (layer, 1.0f, true);
+            const auto direct = paintLayer (layer, 1.0f, false);
+            EXPECT_LE (differenceOf (composed, direct).largest, 1) << numTints << " tints, set " << which;
+            int differing = 0;
+            for (int width = 1; width <= 33; ++width)
+                if (runAlpha (width) == 255)
+                    for (int x = 0; x < layer.getWidth(); ++x)
+                        differing += composed.getPixelAt (x, 1 + 2 * width) != direct.getPixelAt (x, 1 + 2 * width);
+            EXPECT_EQ (differing, 0) << numTints << " tints, set " << which;
+        }
+        EXPECT_EQ (runs.picture.partDraws, 1);
+        EXPECT_EQ (runs.picture.compositions, 3);
+    }
+    tulvex::applyPanelFinish (savedFinish);
+}

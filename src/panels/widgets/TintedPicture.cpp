@@ -8,6 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tulvex
 {
 
@@ -166,6 +170,84 @@ void composeSpan (juce::uint8* out, const juce::uint8* black, const std::array<c
         }
     }
 }
+
+#if defined(__SSE2__)
+// Four pixels at once. The sum is rearranged as black * (255 - the tints' weights) + the white
+// parts times their weights, so that pairs of 16-bit products add into 32-bit lanes; the same
+// integers as above, so the same result.
+struct VectorWeights
+{
+    __m128i first, second; // per channel: (255 - the weights, first weight), (second, third)
+};
+
+VectorWeights vectorWeights (const std::array<std::array<int, 4>, 3>& weight, int numTints)
+{
+    static_assert (juce::PixelARGB::indexA == 3);
+    alignas (16) juce::int16 first[8], second[8];
+    for (int c = 0; c < 4; ++c)
+    {
+        int rest = 255;
+        for (int t = 0; t < numTints; ++t)
+            rest -= weight[(size_t) t][(size_t) c];
+        first[2 * c] = (juce::int16) rest;
+        first[2 * c + 1] = (juce::int16) weight[0][(size_t) c];
+        second[2 * c] = (juce::int16) (numTints > 1 ? weight[1][(size_t) c] : 0);
+        second[2 * c + 1] = (juce::int16) (numTints > 2 ? weight[2][(size_t) c] : 0);
+    }
+    return { _mm_load_si128 (reinterpret_cast<const __m128i*> (first)),
+             _mm_load_si128 (reinterpret_cast<const __m128i*> (second)) };
+}
+
+template <int numTints>
+void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::array<const juce::uint8*, 3>& white,
+                      const std::array<std::array<int, 4>, 3>& weight, const VectorWeights& weights, int bytes)
+{
+    const auto firstWeights = weights.first, secondWeights = weights.second;
+    const auto zero = _mm_setzero_si128();
+    const auto half = _mm_set1_epi32 (127), one = _mm_set1_epi32 (1);
+    const auto alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
+    const auto load = [] (const juce::uint8* p) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); };
+    // The four channels of one pixel, over 255 rounded down: exact for sums up to 65280, and a
+    // larger sum still gives at least 256, which the clamp to alpha takes down.
+    const auto pixel = [&] (__m128i blackAndFirst, __m128i secondAndThird) {
+        auto sum = _mm_add_epi32 (_mm_madd_epi16 (blackAndFirst, firstWeights), half);
+        if constexpr (numTints > 1)
+            sum = _mm_add_epi32 (sum, _mm_madd_epi16 (secondAndThird, secondWeights));
+        return _mm_srai_epi32 (_mm_add_epi32 (_mm_add_epi32 (sum, one), _mm_srai_epi32 (sum, 8)), 8);
+    };
+    const auto four = [&] (int x) {
+        const auto b = load (black + x);
+        const auto w1 = load (white[0] + x);
+        const auto w2 = numTints > 1 ? load (white[1] + x) : zero;
+        const auto w3 = numTints > 2 ? load (white[2] + x) : zero;
+        const auto bLo = _mm_unpacklo_epi8 (b, zero), bHi = _mm_unpackhi_epi8 (b, zero);
+        const auto w1Lo = _mm_unpacklo_epi8 (w1, zero), w1Hi = _mm_unpackhi_epi8 (w1, zero);
+        const auto w2Lo = _mm_unpacklo_epi8 (w2, zero), w2Hi = _mm_unpackhi_epi8 (w2, zero);
+        const auto w3Lo = _mm_unpacklo_epi8 (w3, zero), w3Hi = _mm_unpackhi_epi8 (w3, zero);
+        auto lo = _mm_packs_epi32 (pixel (_mm_unpacklo_epi16 (bLo, w1Lo), _mm_unpacklo_epi16 (w2Lo, w3Lo)),
+                                   pixel (_mm_unpackhi_epi16 (bLo, w1Lo), _mm_unpackhi_epi16 (w2Lo, w3Lo)));
+        auto hi = _mm_packs_epi32 (pixel (_mm_unpacklo_epi16 (bHi, w1Hi), _mm_unpacklo_epi16 (w2Hi, w3Hi)),
+                                   pixel (_mm_unpackhi_epi16 (bHi, w1Hi), _mm_unpackhi_epi16 (w2Hi, w3Hi)));
+        // Each channel between 0 and the pixel's alpha; the alpha stays the black part's.
+        lo = _mm_max_epi16 (_mm_min_epi16 (lo, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bLo, 0xff), 0xff)), zero);
+        hi = _mm_max_epi16 (_mm_min_epi16 (hi, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (bHi, 0xff), 0xff)), zero);
+        const auto colours = _mm_andnot_si128 (alphaBytes, _mm_packus_epi16 (lo, hi));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_or_si128 (colours, _mm_and_si128 (alphaBytes, b)));
+    };
+    // Spans are mostly short: one of four pixels or more ends with four that may overlap the ones
+    // before, which only writes the same pixels again.
+    if (bytes >= 16)
+    {
+        int x = 0;
+        for (; x + 16 <= bytes; x += 16)
+            four (x);
+        if (x < bytes)
+            four (bytes - 16);
+    }
+    else
+        composeSpan<numTints> (out, black, white, weight, bytes);
+}
+#endif
 } // namespace
 
 void TintedPicture::compose (const Tints& tints, int numTints)
@@ -186,6 +268,9 @@ void TintedPicture::compose (const Tints& tints, int numTints)
             weight[(size_t) t][(size_t) c] = bytes[c];
     }
 
+#if defined(__SSE2__)
+    const auto weights = vectorWeights (weight, numTints);
+#endif
     // Only pixels some tint reaches: the others keep the black part's colour.
     for (const auto& span : tinted)
     {
@@ -195,12 +280,21 @@ void TintedPicture::compose (const Tints& tints, int numTints)
             w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y) + start;
         auto* o = out.getLinePointer (span.y) + start;
         const auto* b = black.getLinePointer (span.y) + start;
+#if defined(__SSE2__)
+        switch (numTints)
+        {
+            case 1: composeSpanSse2<1> (o, b, w, weight, weights, bytes); break;
+            case 2: composeSpanSse2<2> (o, b, w, weight, weights, bytes); break;
+            default: composeSpanSse2<3> (o, b, w, weight, weights, bytes); break;
+        }
+#else
         switch (numTints)
         {
             case 1: composeSpan<1> (o, b, w, weight, bytes); break;
             case 2: composeSpan<2> (o, b, w, weight, bytes); break;
             default: composeSpan<3> (o, b, w, weight, bytes); break;
         }
+#endif
     }
     composedTints = tints;
     composedValid = true;
