@@ -145,6 +145,16 @@ __attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from
 #endif
 } // namespace
 
+void blendRowWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
+{
+#if defined(__SSE2__)
+    blendRowSse2 (from, to, count);
+#else
+    for (int i = 0; i < count; ++i)
+        blendOne (from[i], to[i]);
+#endif
+}
+
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept
 {
 #if defined(__SSE2__)

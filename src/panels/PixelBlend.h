@@ -10,6 +10,8 @@ namespace tulvex
 // rounded down), so the result matches drawing the one image over the other: a clear pixel leaves
 // the target as it was, an opaque one replaces it. Four pixels at a time where the processor can.
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
+// The same blend as processors without AVX2 run it (chosen by blendRow on those).
+void blendRowWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
 
 // Blends the premultiplied ARGB pixels of `from`, whose pixel at fromTopLeft lands on the area's
 // top left, over the RGB pixels of `area` in `to`. A row walk: the renderer's blit walks an edge

@@ -124,10 +124,26 @@ TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
         {
             const juce::Rectangle<int> area (offset, 2 * (offset % 3), width, 5);
             const juce::Point<int> fromTopLeft (2 * offset + 1, 3);
+            const auto expected = drawnByRenderer (layer, fromTopLeft, background, area);
             auto blended = background.createCopy();
             tulvex::blendPixels (layer, fromTopLeft, blended, area);
             juce::String first;
-            EXPECT_EQ (differing (blended, drawnByRenderer (layer, fromTopLeft, background, area), first), 0)
+            EXPECT_EQ (differing (blended, expected, first), 0)
                 << "width " << width << ", offset " << offset << ": " << first;
+
+            // The blend processors without AVX2 run, whatever this one has.
+            auto plain = background.createCopy();
+            {
+                const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData target (plain, juce::Image::BitmapData::readWrite);
+                for (int y = 0; y < area.getHeight(); ++y)
+                    tulvex::blendRowWithoutAvx2 (
+                        reinterpret_cast<const juce::PixelARGB*> (
+                            source.getPixelPointer (fromTopLeft.x, fromTopLeft.y + y)),
+                        reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (area.getX(), area.getY() + y)),
+                        area.getWidth());
+            }
+            EXPECT_EQ (differing (plain, expected, first), 0)
+                << "without AVX2, width " << width << ", offset " << offset << ": " << first;
         }
 }
