@@ -909,6 +909,20 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
         return;
     const ColourBytes bytes (colour);
     std::array<RowRun, square> runs;
+    // Blends a kept square's rows from its levels, one after another in row order.
+    const auto blendSquare = [&] (const Kept::Square& ks, const uint8_t* levels) {
+        const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
+        int count = 0;
+        for (int y = 0; y < square; ++y)
+            if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+            {
+                const auto x = column * square + from;
+                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
+                                           pixels.width - x };
+                levels += to - from;
+            }
+        blendRuns (runs.data(), count, bytes);
+    };
     if (kept.reachRadius >= 0.0f)
     {
         // A square's pixels are kept one after another, so their levels are worked out in one go.
@@ -926,38 +940,13 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
                 levelsAvx2 (kept.distances.data() + ks.start, total, radius, levels.data());
             else
                 levelsSse2 (kept.distances.data() + ks.start, total, radius, levels.data());
-            const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
-            const auto* rowLevels = levels.data();
-            int count = 0;
-            for (int y = 0; y < square; ++y)
-                if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
-                {
-                    const auto x = column * square + from;
-                    runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, rowLevels, to - from,
-                                               pixels.width - x };
-                    rowLevels += to - from;
-                }
-            blendRuns (runs.data(), count, bytes);
+            blendSquare (ks, levels.data());
         }
         return;
     }
     for (const auto& ks : kept.squares)
-    {
-        if (squares.flags[ks.index] == 0)
-            continue;
-        const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
-        const auto* levels = kept.levels.data() + ks.start;
-        int count = 0;
-        for (int y = 0; y < square; ++y)
-            if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
-            {
-                const auto x = column * square + from;
-                runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
-                                           pixels.width - x };
-                levels += to - from;
-            }
-        blendRuns (runs.data(), count, bytes);
-    }
+        if (squares.flags[ks.index] != 0)
+            blendSquare (ks, kept.levels.data() + ks.start);
 }
 
 void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, const uint32_t* end)
