@@ -804,18 +804,24 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
     }
 }
 
-void MarkRaster::keep (Kept& kept, int width, int height, float scale)
+int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)
 {
     kept.pixelScale = scale;
     kept.squares.clear();
     kept.levels.clear();
     kept.distances.clear();
-    kept.reachRadius = -1.0f;
+    kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
     kept.made = true;
     const auto columns = (width + square - 1) / square;
     visitSquares (width, height, { nullptr, columns, (height + square - 1) / square });
+    return columns;
+}
+
+void MarkRaster::keep (Kept& kept, int width, int height, float scale)
+{
+    const auto columns = startKeeping (kept, width, height, scale, -1.0f);
     for (size_t i = 0; i < visits.size();)
     {
         const auto index = (int) (visits[i] >> 12);
@@ -846,16 +852,7 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
 
 void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, float reachRadius)
 {
-    kept.pixelScale = scale;
-    kept.squares.clear();
-    kept.levels.clear();
-    kept.distances.clear();
-    kept.reachRadius = reachRadius;
-    kept.imageWidth = width;
-    kept.imageHeight = height;
-    kept.made = true;
-    const auto columns = (width + square - 1) / square;
-    visitSquares (width, height, { nullptr, columns, (height + square - 1) / square });
+    const auto columns = startKeeping (kept, width, height, scale, reachRadius);
     std::array<const Piece*, 64> batch;
     const Distances rows { nearest.data(), slant.data(), rowFrom.data(), rowTo.data() };
     for (size_t i = 0; i < visits.size();)

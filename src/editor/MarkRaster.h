@@ -128,6 +128,8 @@ private:
     void addPiece (const Piece& piece);
     void addPolygon (const juce::Point<float>* points, int count);
     void visitSquares (int width, int height, const Squares& squares);
+    // Empties `kept` for a new rasterisation of the pieces and visits their squares; the columns.
+    int startKeeping (Kept& kept, int width, int height, float scale, float reachRadius);
     void rasteriseSquare (int column, int row, const uint32_t* visit, const uint32_t* end);
     // Turns the square's coverage into levels (squareLevels) and clears it.
     void takeLevels();
