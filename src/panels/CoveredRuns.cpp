@@ -13,6 +13,7 @@ void CoveredRuns::reset (int newWidth, int height)
     rows.resize ((size_t) juce::jmax (0, height));
     for (auto& row : rows)
         row.clear();
+    covered = {};
 }
 
 void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
@@ -57,6 +58,32 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
                 row.push_back (run);
         }
     }
+    findBounds();
+}
+
+void CoveredRuns::find (const juce::Image& picture)
+{
+    reset (picture.getWidth(), picture.getHeight());
+    update (picture, picture.getBounds());
+}
+
+void CoveredRuns::findBounds()
+{
+    covered = {};
+    for (size_t y = 0; y < rows.size(); ++y)
+        if (! rows[y].empty())
+        {
+            const juce::Rectangle<int> row (rows[y].front().first, (int) y,
+                                            rows[y].back().second - rows[y].front().first, 1);
+            covered = covered.isEmpty() ? row : covered.getUnion (row);
+        }
+}
+
+void CoveredRuns::blendOver (const juce::Image& picture, juce::Image& to, const juce::RectangleList<int>& area,
+                             juce::Point<int> at) const
+{
+    for (const auto& r : area)
+        blendOver (picture, r - at, to, r.getPosition());
 }
 
 void CoveredRuns::blendOver (const juce::Image& layer, juce::Image& to, juce::Rectangle<int> area) const

@@ -7,9 +7,9 @@
 namespace tulvex
 {
 
-// Where an ARGB layer holds any colour, row by row as runs of pixels, kept for a layer that is
-// redrawn a part at a time. A blend of the layer then visits only its covered runs: thin strokes
-// leave most of a layer clear. Message thread only.
+// Where a premultiplied ARGB layer or picture holds any colour, row by row as runs of pixels. A
+// blend of it then visits only its covered runs, with the renderer's own arithmetic: thin strokes
+// leave most of a layer clear, and a kept picture's corners are clear. Message thread only.
 class CoveredRuns
 {
 public:
@@ -17,17 +17,27 @@ public:
     void reset (int width, int height);
     // Reads `area` of the layer again after it was drawn there.
     void update (const juce::Image& layer, juce::Rectangle<int> area);
-    // Blends the layer over `area` of `to`, an RGB image on the same pixels, as blendPixels would.
+    // Reads all of a picture.
+    void find (const juce::Image& picture);
+    void clear() { reset (0, 0); }
+    // The smallest rectangle holding every covered pixel.
+    juce::Rectangle<int> bounds() const { return covered; }
+    // Blends the layer over `area` of `to`, an RGB image on the same pixels.
     void blendOver (const juce::Image& layer, juce::Image& to, juce::Rectangle<int> area) const;
     // Blends `area` of the layer over `to`, where the area's top left lands on toTopLeft.
     void blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
                     juce::Point<int> toTopLeft) const;
+    // Blends the picture over `area` of `to` (its pixels), the picture's pixel (0, 0) at `at`.
+    void blendOver (const juce::Image& picture, juce::Image& to, const juce::RectangleList<int>& area,
+                    juce::Point<int> at) const;
 
 private:
     using Run = std::pair<int, int>; // first pixel, one past the last
     std::vector<std::vector<Run>> rows;
     std::vector<Run> scratch;
     int width = 0;
+    juce::Rectangle<int> covered;
+    void findBounds();
 };
 
 } // namespace tulvex

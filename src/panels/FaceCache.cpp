@@ -62,7 +62,7 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
             }
             rimArea.subtract (inside);
         }
-        rim.blendInto (picture, target, rimArea, at);
+        rim.blendOver (picture, target, rimArea, at);
         rest.clipTo (direct->edges);
         ++directDraws;
         if (rest.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/CoveredRuns.h"
 #include "panels/PixelGrid.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +39,7 @@ private:
     // that goes to an RGB layer as a plain copy; only the rim around it is blended.
     juce::Image interior;
     juce::Rectangle<int> interiorArea;
-    PictureSpans rim; // where the picture shows, for writing its rim into the layer's image
+    CoveredRuns rim; // where the picture shows, for writing its rim into the layer's image
     float scale = 0.0f;
     juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
     juce::Point<int> size;     // the owner's size the picture was painted at

@@ -168,18 +168,4 @@ void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexc
 #endif
 }
 
-void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)
-{
-    area = area.getIntersection (to.getBounds());
-    if (area.isEmpty())
-        return;
-    jassert (from.getFormat() == juce::Image::ARGB && to.getFormat() == juce::Image::RGB);
-    const juce::Image::BitmapData source (from, fromTopLeft.x, fromTopLeft.y, area.getWidth(), area.getHeight());
-    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                          juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < area.getHeight(); ++y)
-        blendRow (reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
-                  reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y)), area.getWidth());
-}
-
 } // namespace tulvex

@@ -13,9 +13,4 @@ void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexc
 // The same blend as processors without AVX2 run it (chosen by blendRow on those).
 void blendRowWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
 
-// Blends the premultiplied ARGB pixels of `from`, whose pixel at fromTopLeft lands on the area's
-// top left, over the RGB pixels of `area` in `to`. A row walk: the renderer's blit walks an edge
-// table of the whole image, pixel by pixel.
-void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area);
-
 } // namespace tulvex

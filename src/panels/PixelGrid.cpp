@@ -1,6 +1,5 @@
 #include "panels/PixelGrid.h"
 
-#include "panels/PixelBlend.h"
 
 #include <cmath>
 #include <cstring>
@@ -73,72 +72,6 @@ ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale, juc
 ScopedPixelGrid::~ScopedPixelGrid()
 {
     activePixelGrid = before;
-}
-
-void PictureSpans::clear()
-{
-    spans.clear();
-    rowStarts.clear();
-    shown = {};
-}
-
-void PictureSpans::find (const juce::Image& picture)
-{
-    clear();
-    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
-    jassert (data.pixelFormat == juce::Image::ARGB);
-    constexpr int alphaByte = juce::PixelARGB::indexA;
-    for (int y = 0; y < data.height; ++y)
-    {
-        rowStarts.push_back ((int) spans.size());
-        const auto* line = data.getLinePointer (y);
-        const auto alpha = [line, &data] (int x) { return line[x * data.pixelStride + alphaByte]; };
-        for (int x = 0; x < data.width;)
-        {
-            if (alpha (x) == 0)
-            {
-                ++x;
-                continue;
-            }
-            const auto left = x;
-            while (x < data.width && alpha (x) != 0)
-                ++x;
-            spans.push_back ({ left, x });
-            shown = shown.isEmpty() ? juce::Rectangle<int> (left, y, x - left, 1)
-                                    : shown.getUnion ({ left, y, x - left, 1 });
-        }
-    }
-    rowStarts.push_back ((int) spans.size());
-}
-
-void PictureSpans::blendInto (const juce::Image& picture, juce::Image& target, const juce::RectangleList<int>& area,
-                              juce::Point<int> at) const
-{
-    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData in (picture, juce::Image::BitmapData::readOnly);
-    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB) && in.pixelStride == (int) sizeof (juce::PixelARGB));
-    jassert (in.height + 1 == (int) rowStarts.size());
-    for (const auto& r : area)
-    {
-        const auto clip = r.getIntersection (shown + at) - at; // picture pixels
-        for (int y = clip.getY(); y < clip.getBottom(); ++y)
-        {
-            auto* dest = out.getLinePointer (y + at.y);
-            const auto* source = in.getLinePointer (y);
-            // A row's spans run left to right.
-            for (int i = rowStarts[(size_t) y]; i < rowStarts[(size_t) y + 1]; ++i)
-            {
-                const auto& span = spans[(size_t) i];
-                if (span.left >= clip.getRight())
-                    break;
-                const auto left = juce::jmax (span.left, clip.getX()), right = juce::jmin (span.right, clip.getRight());
-                // As the renderer blends an ARGB image over an RGB one; an opaque pixel replaces.
-                if (right > left)
-                    blendRow (reinterpret_cast<const juce::PixelARGB*> (source + left * in.pixelStride),
-                              reinterpret_cast<juce::PixelRGB*> (dest + (left + at.x) * out.pixelStride), right - left);
-            }
-        }
-    }
 }
 
 void copyPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)

@@ -56,30 +56,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
 };
 
-// Where an ARGB picture shows (runs of pixels per row), to write it into an RGB
-// image as the renderer blends an image, pixel for pixel, while skipping what is transparent.
-class PictureSpans
-{
-public:
-    void find (const juce::Image& picture);
-    void clear();
-    juce::Rectangle<int> bounds() const { return shown; }
-
-    // Blends `picture` (the one found, or one with the same alpha) into `target` over `area`
-    // (target pixels), the picture's pixel (0, 0) at `at`.
-    void blendInto (const juce::Image& picture, juce::Image& target, const juce::RectangleList<int>& area,
-                    juce::Point<int> at) const;
-
-private:
-    struct Span
-    {
-        int left, right;
-    };
-    std::vector<Span> spans;
-    std::vector<int> rowStarts; // the first span of each row, and the end of the last
-    juce::Rectangle<int> shown;
-};
-
 // Copies the pixels of `area` in `to` from `from`, whose pixel at fromTopLeft lands on the area's
 // top left; both images have one pixel format. A row copy: the renderer would walk the whole
 // image's rows for a blit however small its clip.

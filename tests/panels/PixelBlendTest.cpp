@@ -50,6 +50,24 @@ juce::Image drawnByRenderer (const juce::Image& from, juce::Point<int> fromTopLe
     return result;
 }
 
+using RowBlend = void (*) (const juce::PixelARGB*, juce::PixelRGB*, int) noexcept;
+
+// `from`, whose pixel at fromTopLeft lands on the area's top left, blended over `area` of `to`
+// row by row.
+void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area,
+                  RowBlend blendRow = tulvex::blendRow)
+{
+    area = area.getIntersection (to.getBounds());
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData source (from, fromTopLeft.x, fromTopLeft.y, area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < area.getHeight(); ++y)
+        blendRow (reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                  reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y)), area.getWidth());
+}
+
 // Pixels that differ; the first is described.
 int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
 {
@@ -102,7 +120,7 @@ TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
         const auto layer = layerOf (c.layerWidth, c.layerHeight, c.alphas, 7);
         const auto background = backgroundOf (40, 30, 3);
         auto blended = background.createCopy();
-        tulvex::blendPixels (layer, c.fromTopLeft, blended, c.area);
+        blendPixels (layer, c.fromTopLeft, blended, c.area);
         juce::String first;
         EXPECT_EQ (differing (blended, drawnByRenderer (layer, c.fromTopLeft, background, c.area), first), 0)
             << c.name << ": " << first;
@@ -126,23 +144,14 @@ TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
             const juce::Point<int> fromTopLeft (2 * offset + 1, 3);
             const auto expected = drawnByRenderer (layer, fromTopLeft, background, area);
             auto blended = background.createCopy();
-            tulvex::blendPixels (layer, fromTopLeft, blended, area);
+            blendPixels (layer, fromTopLeft, blended, area);
             juce::String first;
             EXPECT_EQ (differing (blended, expected, first), 0)
                 << "width " << width << ", offset " << offset << ": " << first;
 
             // The blend processors without AVX2 run, whatever this one has.
             auto plain = background.createCopy();
-            {
-                const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
-                const juce::Image::BitmapData target (plain, juce::Image::BitmapData::readWrite);
-                for (int y = 0; y < area.getHeight(); ++y)
-                    tulvex::blendRowWithoutAvx2 (
-                        reinterpret_cast<const juce::PixelARGB*> (
-                            source.getPixelPointer (fromTopLeft.x, fromTopLeft.y + y)),
-                        reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (area.getX(), area.getY() + y)),
-                        area.getWidth());
-            }
+            blendPixels (layer, fromTopLeft, plain, area, tulvex::blendRowWithoutAvx2);
             EXPECT_EQ (differing (plain, expected, first), 0)
                 << "without AVX2, width " << width << ", offset " << offset << ": " << first;
         }

@@ -48,7 +48,7 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     juce::RectangleList<int> rest (shown.bounds() + at);
     if (direct.has_value())
     {
-        shown.blendInto (composed, *activePixelGrid.target, direct->whole, at);
+        shown.blendOver (composed, *activePixelGrid.target, direct->whole, at);
         ++directDraws;
         // Pixels at the clip's edges that may go either way are left to the renderer.
         rest.clipTo (direct->edges);

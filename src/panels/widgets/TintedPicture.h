@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/CoveredRuns.h"
 #include "panels/PixelGrid.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +57,7 @@ private:
 
     std::array<juce::Image, maxTints + 1> parts;
     juce::Image composed;
-    PictureSpans shown;       // where the picture shows
+    CoveredRuns shown;        // where the picture shows
     std::vector<Span> tinted; // pixels whose colour depends on a tint
     Tints composedTints {};
     juce::uint64 partsShape = 0;
