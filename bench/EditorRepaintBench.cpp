@@ -5,6 +5,7 @@
 // under a display (for example `xvfb-run -a`): JUCE reads the screen's geometry from X.
 
 #include "editor/RackGeometry.h"
+#include "editor/FlowFrame.h"
 #include "editor/TulvexEditor.h"
 #include "engine/TulvexProcessor.h"
 #include "editor/OffscreenPeer.h"
@@ -179,6 +180,7 @@ void editorTickAndRepaint (benchmark::State& state)
     const auto patch = state.range (0) == 0 ? Patch::firstOpen : Patch::fullRack;
     EditorScene scene (patch, (int) state.range (1), (int) state.range (2));
     int64_t pixels = 0, rects = 0;
+    const auto squaresBefore = scene.editor->cableOverlay.getFlowFrame().squaresRefreshed;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -187,6 +189,10 @@ void editorTickAndRepaint (benchmark::State& state)
         pixels += measuredTick (scene);
         rects += scene.editor->cableOverlay.lastFlowRepaint.getNumRectangles();
     }
+    // The overlay's 32-px squares brought up to date (copy, still cables, marks) per tick.
+    state.counters["squaresPerTick"] =
+        benchmark::Counter ((double) (scene.editor->cableOverlay.getFlowFrame().squaresRefreshed - squaresBefore)
+                            / (double) state.iterations());
     state.counters["flowRects"] = benchmark::Counter ((double) rects / (double) state.iterations());
     state.counters["cables"] = (double) scene.processor.copyCables().size();
     state.counters["pixelsPerTick"] = benchmark::Counter ((double) pixels / (double) state.iterations());

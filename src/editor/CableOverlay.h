@@ -240,8 +240,9 @@ public:
     std::function<juce::RectangleList<int>()> coveredAbove;
     // `views` was filled afresh (their meter copies start again from zero): all of it is drawn again.
     void viewsRebuilt();
-    // The flow marks changed in these areas (overlay coordinates): they are drawn again where they show.
-    void flowChanged (const juce::RectangleList<int>& areas);
+    // The flow marks changed in `changed` (overlay coordinates): they are drawn again there and
+    // `areas`, which hold them, are repainted where they show.
+    void flowChanged (const juce::RectangleList<int>& changed, const juce::RectangleList<int>& areas);
 
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
@@ -249,6 +250,8 @@ public:
     // Where the last tick's flow update found marks changed (empty when no flow mark or ring
     // changed); it repaints the part no component above hides.
     juce::RectangleList<int> lastFlowRepaint;
+    // The overlay's finished picture while `paintUnder` is set.
+    const FlowFrame& getFlowFrame() const { return *flowFrame; }
 
 private:
     void updateCableLayer (float scale, juce::Rectangle<float> needed);

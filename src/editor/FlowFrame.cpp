@@ -154,6 +154,7 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
             const auto i = (size_t) (y * columns + x);
             refreshing[i] = stale[i];
             any = any || stale[i] != 0;
+            squaresRefreshed += stale[i] != 0 ? 1 : 0;
         }
     if (! any)
         return;

@@ -42,6 +42,9 @@ public:
     // brought up to date inside `area` (device pixels).
     void blendOver (const juce::Image& layer, juce::Rectangle<int> area);
 
+    // How many squares were brought up to date so far.
+    int64_t squaresRefreshed = 0;
+
 private:
     class Marks;
     bool touchesRefreshing (juce::Rectangle<int> area) const;

@@ -108,6 +108,6 @@ void TulvexEditor::refreshFlow()
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
         changed.addWithoutMerging (popup.getSmallestIntegerContainer());
     // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
-    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 128);
-    overlay.flowChanged (overlay.lastFlowRepaint);
+    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 64);
+    overlay.flowChanged (changed, overlay.lastFlowRepaint);
 }

@@ -1,4 +1,5 @@
 #include "editor/FlowDrawing.h"
+#include "editor/FlowFrame.h"
 #include "editor/GuiTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "modules/ThrusterArray.h"
@@ -783,6 +784,105 @@ TEST (FlowDisplay, ChangedAreasHoldEveryPointOfTheMarksThatMoved)
             bandAreas.add (box.getSmallestIntegerContainer());
         for (int i = 0; i <= 400; ++i)
             EXPECT_TRUE (inside (bandAreas, curve.at ((float) i / 400.0f), 2.0f)) << "band, t " << (float) i / 400.0f;
+    }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// One diagonal cable whose meter reads a set peak: a tick brings up to date only the frame's squares near the marks
+// that changed, not the squares of whole tiles or of boxes around long stretches of the cable. Refreshed squares are
+// found by painting the frame over with a colour no refresh leaves.
+TEST (FlowDisplay, ATickRefreshesOnlyTheSquaresNearTheMarksThatChanged)
+{
+    struct Case
+    {
+        const char* what;
+        bool gate;                   // a gate has no moving chevrons: only its stroke and ring change
+        float peakBefore, peakAfter; // volts; a gate's strength is peak / 10, its ring's level peak / 5
+    };
+    const Case cases[] = { { "moving chevrons", false, 6.0f, 6.0f } };
+    for (const auto& c : cases)
+    {
+        GateRig g;
+        auto& overlay = g.editor.cableOverlay;
+        ASSERT_EQ (g.views.size(), 1u);
+        auto& view = g.views[0];
+        ASSERT_EQ (view.cableIndex, 0);
+        // The audio thread is not running: the meter reads what is stored here.
+        auto& meter = const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0));
+        meter.sourcePeak.store (c.peakBefore);
+        view.isGate = c.gate;
+        view.isAudio = false;
+        view.start = { 150.0f, 120.0f };
+        view.end = { 650.0f, 420.0f };
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+        ASSERT_EQ (view.sourcePeak, c.peakBefore);
+
+        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+            juce::Graphics gr (image);
+            gr.reduceClipRegion (area);
+            overlay.paintEntireComponent (gr, false);
+        };
+        juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        ASSERT_EQ (overlay.getFlowFrame().getScale(), 1.0f);
+        auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
+        const auto poison = juce::Colour (0xffff00ff);
+        frame.clear (frame.getBounds(), poison);
+
+        const auto phase = overlay.flowPhase;
+        meter.sourcePeak.store (c.peakAfter);
+        g.editor.refreshFlow();
+        ASSERT_FALSE (overlay.lastFlowRepaint.isEmpty()) << c.what;
+        paint (screen, overlay.lastFlowRepaint);
+
+        // What changed, in overlay pixels (the frame's scale is 1): for chevrons their centres at
+        // the old and new phase (each chevron reaches 6 px from its centre), for a strength the
+        // 25-point line of the stroke (at most 5.5 px wide) and the ring at the source.
+        const auto curve = cableCurve (view.start, view.end, (float) overlay.getHeight());
+        std::vector<juce::Point<float>> points;
+        float reach = 0.0f;
+        if (c.gate)
+        {
+            for (int i = 0; i <= 24 * 16; ++i)
+                points.push_back (curve.at ((float) i / (24.0f * 16.0f)));
+            reach = 2.75f + 9.0f;
+        }
+        else
+        {
+            for (const auto p : { phase, overlay.flowPhase })
+                for (const auto half : { 0.0f, 0.5f })
+                {
+                    const auto t = half + p;
+                    points.push_back (curve.at ((t - std::floor (t)) * 0.84f + 0.08f));
+                }
+            reach = 6.0f + 9.0f;
+        }
+        const auto ring = jackRingArea (view.start).expanded (2.0f);
+
+        int refreshed = 0, far = 0;
+        constexpr int square = 32;
+        for (int y = 0; y < frame.getHeight(); y += square)
+            for (int x = 0; x < frame.getWidth(); x += square)
+            {
+                const juce::Rectangle<int> box (x, y, square, square);
+                const auto inside = box.getIntersection (frame.getBounds());
+                if (frame.getPixelAt (inside.getX(), inside.getY()) == poison
+                    && frame.getPixelAt (inside.getRight() - 1, inside.getBottom() - 1) == poison)
+                    continue;
+                ++refreshed;
+                const auto near = std::any_of (points.begin(), points.end(), [&] (juce::Point<float> p) {
+                    const auto nearest = juce::Point<float> (juce::jlimit ((float) x, (float) x + square, p.x),
+                                                             juce::jlimit ((float) y, (float) y + square, p.y));
+                    return nearest.getDistanceFrom (p) <= reach;
+                });
+                if (! near && ! (c.gate && ring.intersects (box.toFloat())))
+                    ++far;
+            }
+        EXPECT_GT (refreshed, 0) << c.what;
+        EXPECT_EQ (far, 0) << c.what << ": " << refreshed << " squares refreshed";
     }
 }
 } // namespace tulvex::test
