@@ -682,13 +682,18 @@ void CableOverlay::viewsRebuilt()
     repaint();
 }
 
-void CableOverlay::flowChanged (const juce::RectangleList<int>& changed, const juce::RectangleList<int>& areas)
+void CableOverlay::flowChanged (const ChangedSquares& changed, const juce::RectangleList<int>& areas)
 {
     // Only the squares a changed mark touches go stale; the rest of a repainted area is copied from
     // the frame as it is. The frame goes stale under a component above too: it may move away.
     if (const auto scale = flowFrame->getScale(); scale > 0.0f)
-        for (const auto& area : changed)
-            flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    {
+        if (changed.squareSize() == (float) FlowFrame::tile / scale)
+            flowFrame->invalidate (changed);
+        else
+            for (const auto& area : areas)
+                flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    }
     auto shown = areas;
     if (coveredAbove != nullptr)
         shown.subtract (coveredAbove());

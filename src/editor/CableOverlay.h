@@ -2,6 +2,7 @@
 
 #include "engine/Cable.h"
 #include "engine/CableMeter.h"
+#include "editor/ChangedSquares.h"
 #include "editor/SignalTrace.h"
 #include "panels/CoveredRuns.h"
 
@@ -240,9 +241,11 @@ public:
     std::function<juce::RectangleList<int>()> coveredAbove;
     // `views` was filled afresh (their meter copies start again from zero): all of it is drawn again.
     void viewsRebuilt();
-    // The flow marks changed in `changed` (overlay coordinates): they are drawn again there and
-    // `areas`, which hold them, are repainted where they show.
-    void flowChanged (const juce::RectangleList<int>& changed, const juce::RectangleList<int>& areas);
+    // The flow marks changed in the squares `changed` marks: those squares are drawn again and
+    // `areas` (overlay coordinates), which hold them, are repainted where they show.
+    void flowChanged (const ChangedSquares& changed, const juce::RectangleList<int>& areas);
+    // Where the last tick found flow marks changed.
+    ChangedSquares flowChanges;
 
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;

@@ -150,6 +150,7 @@ FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
     {
         marks.traced = true;
         marks.trace = sourceTraceValues (view);
+        marks.audio = view.isAudio;
     }
     return marks;
 }
@@ -172,14 +173,16 @@ std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float 
 
 namespace
 {
-constexpr float strokeMargin = 2.75f + 3.0f; // half the widest stroke (5.5 px), antialiasing and slack
+constexpr float strokeMargin = 2.75f + 1.5f; // half the widest stroke (5.5 px) and its antialiased edge
 constexpr float pulseMargin = 3.5f + 3.0f;   // half the detailed pulse (7 px)
 constexpr float traceMargin = 11.0f + 0.7f + 3.0f;
+constexpr float traceLineMargin = 0.7f + 1.5f; // half the trace's width and its edge
 
-void addBand (juce::RectangleList<int>& areas, const CableCurve& curve, float t0, float t1, float margin)
+template <size_t n>
+void addLine (ChangedSquares& areas, const std::array<juce::Point<float>, n>& points, float margin)
 {
-    for (const auto& box : curveBand (curve, t0, t1, margin))
-        areas.addWithoutMerging (box.getSmallestIntegerContainer());
+    for (size_t i = 1; i < n; ++i)
+        areas.addPiece (points[i - 1], points[i], margin);
 }
 
 // The five points a gate pulse at p is stroked through.
@@ -205,31 +208,42 @@ juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)
 } // namespace
 
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
-                          juce::RectangleList<int>& areas)
+                          ChangedSquares& areas)
 {
     if (before.strength != after.strength)
-        addBand (areas, curve, 0.0f, 1.0f, strokeMargin);
+        addLine (areas, flowLinePoints (curve), strokeMargin);
     for (size_t j = 0; j < 2; ++j)
     {
         if (before.chevrons[j] == after.chevrons[j])
             continue;
-        juce::Rectangle<float> box;
-        if (before.chevrons[j] >= 0.0f)
-            box = chevronArea (curve, before.chevrons[j]);
-        if (after.chevrons[j] >= 0.0f)
-            box = box.isEmpty() ? chevronArea (curve, after.chevrons[j])
-                                : box.getUnion (chevronArea (curve, after.chevrons[j]));
-        areas.addWithoutMerging (box.getSmallestIntegerContainer());
+        for (const auto t : { before.chevrons[j], after.chevrons[j] })
+            if (t >= 0.0f)
+                areas.add (chevronArea (curve, t));
     }
     if (before.pulses != after.pulses)
     {
         for (const auto p : before.pulses)
-            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.add (pulseArea (curve, p));
         for (const auto p : after.pulses)
-            areas.addWithoutMerging (pulseArea (curve, p).getSmallestIntegerContainer());
+            areas.add (pulseArea (curve, p));
     }
-    if (before.traced != after.traced || (after.traced && before.trace != after.trace))
-        addBand (areas, curve, 0.06f, 0.94f, traceMargin);
+    if (before.traced != after.traced)
+    {
+        const auto& traced = after.traced ? after : before;
+        addLine (areas, flowTracePoints (curve, traced.trace, traced.audio), traceLineMargin);
+    }
+    else if (after.traced && (before.trace != after.trace || before.audio != after.audio))
+    {
+        // Only the pieces with a moved end: a trace that holds still in part keeps that part.
+        const auto old = flowTracePoints (curve, before.trace, before.audio);
+        const auto now = flowTracePoints (curve, after.trace, after.audio);
+        for (size_t i = 1; i < now.size(); ++i)
+            if (old[i - 1] != now[i - 1] || old[i] != now[i])
+            {
+                areas.addPiece (old[i - 1], old[i], traceLineMargin);
+                areas.addPiece (now[i - 1], now[i], traceLineMargin);
+            }
+    }
 }
 
 juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile)
@@ -304,17 +318,28 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
     shape.bounds = cableBounds (view.start, view.end);
     shape.band = curveBand (shape.curve, 0.0f, 1.0f, 14.0f);
     const auto& curve = shape.curve;
-    for (size_t i = 0; i < shape.line.size(); ++i)
-        shape.line[i] = curve.at ((float) i / 24.0f);
+    shape.line = flowLinePoints (curve);
     shape.fixedChevrons[0] = flowChevronPoints (curve, 0.12f);
     shape.fixedChevrons[1] = flowChevronPoints (curve, 0.88f);
     return shape;
 }
 
+std::array<juce::Point<float>, 25> flowLinePoints (const CableCurve& curve)
+{
+    std::array<juce::Point<float>, 25> line;
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = curve.at ((float) i / 24.0f);
+    return line;
+}
+
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
 {
-    const auto& values = sourceTraceValues (view);
-    const auto pixelsPerVolt = view.isAudio ? 2.0f : 1.1f;
+    return flowTracePoints (curve, sourceTraceValues (view), view.isAudio);
+}
+
+std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const TraceValues& values, bool isAudio)
+{
+    const auto pixelsPerVolt = isAudio ? 2.0f : 1.1f;
     std::array<juce::Point<float>, 64> points;
     for (size_t j = 0; j < points.size(); ++j)
     {

@@ -2,6 +2,7 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/CableOverlay.h"
+#include "editor/ChangedSquares.h"
 #include "editor/MarkRaster.h"
 
 #include <array>
@@ -34,15 +35,15 @@ struct FlowMarks
     std::vector<float> pulses;
     bool traced = false; // detailed mode's trace, from `trace`
     TraceValues trace {};
+    bool audio = false; // how far the trace's values move it off the cable
 };
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 
-// Adds to `areas` (unmerged: they may overlap) where the marks of `before` and `after` differ on
-// the cable's curve: the band
-// of the stroke when its strength changed, the old and new places of moving chevrons and
-// pulses, and the band of the trace when its values changed.
+// Marks in `areas` where the marks of `before` and `after` differ on the cable's curve: the squares
+// near the line of the strength stroke when its strength changed, the old and new places of moving
+// chevrons and pulses, and the squares near the old and new lines of the trace where it moved.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
-                          juce::RectangleList<int>& areas);
+                          ChangedSquares& areas);
 
 // The `tile` px squares of `bounds` that `areas` touch, as one rectangle per run of squares along
 // each row.
@@ -124,6 +125,9 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
 // The detailed trace: 64 points along the middle of the cable, each moved off it along the normal
 // by the signal (2 px a volt for audio, 1.1 otherwise, at most 11 px).
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view);
+std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const TraceValues& values, bool isAudio);
+// The points the strength stroke is drawn through.
+std::array<juce::Point<float>, 25> flowLinePoints (const CableCurve& curve);
 
 // Everything the flow display draws along one cable (mode 1 simple, 2 detailed). The shape must
 // fit the view (flowShapeOf).

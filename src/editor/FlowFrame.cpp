@@ -123,6 +123,14 @@ void FlowFrame::invalidate (juce::Rectangle<int> area)
         std::fill_n (stale.begin() + y * columns + squares.getX(), squares.getWidth(), (uint8_t) 1);
 }
 
+void FlowFrame::invalidate (const ChangedSquares& changed)
+{
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (changed.marked (x, y))
+                stale[(size_t) (y * columns + x)] = 1;
+}
+
 void FlowFrame::invalidateAll()
 {
     std::fill (stale.begin(), stale.end(), (uint8_t) 1);

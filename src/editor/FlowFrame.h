@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ChangedSquares.h"
 #include "editor/FlowDrawing.h"
 #include "editor/MarkRaster.h"
 
@@ -30,6 +31,8 @@ public:
     // Device pixels that no longer show what they should.
     void invalidate (juce::Rectangle<int> area);
     void invalidateAll();
+    // The squares `changed` marks, made on this frame's squares at its scale.
+    void invalidate (const ChangedSquares& changed);
     // The squares that `area` (device pixels) touches, as device pixels inside the frame.
     juce::Rectangle<int> squareBounds (juce::Rectangle<int> area) const;
 

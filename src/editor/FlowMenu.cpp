@@ -3,6 +3,7 @@
 
 #include "editor/CableDrawing.h"
 #include "editor/FlowDrawing.h"
+#include "editor/FlowFrame.h"
 #include "editor/TulvexEditor.h"
 
 #include <cmath>
@@ -82,7 +83,10 @@ void TulvexEditor::refreshFlow()
     const auto ringsBefore = tulvex::jackRingsOf (overlay.views, overlay.selected);
     const auto oldPhase = overlay.flowPhase;
     overlay.flowPhase = std::fmod (overlay.flowPhase + 1.0f / 60.0f, 1.0f);
-    juce::RectangleList<int> changed;
+    // Marked on the frame's own squares (any size while there is no frame yet).
+    auto& changed = overlay.flowChanges;
+    const auto frameScale = overlay.getFlowFrame().getScale();
+    changed.reset (overlay.getLocalBounds(), (float) tulvex::FlowFrame::tile / (frameScale > 0.0f ? frameScale : 1.0f));
     for (auto& view : overlay.views)
     {
         const auto before = tulvex::flowMarksOf (view, mode, oldPhase);
@@ -104,10 +108,11 @@ void TulvexEditor::refreshFlow()
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
         if (! tulvex::drawnAlike (ringsBefore[i], ringsAfter[i]))
-            changed.addWithoutMerging (tulvex::jackRingArea (ringsAfter[i].centre).getSmallestIntegerContainer());
+            changed.add (tulvex::jackRingArea (ringsAfter[i].centre).expanded (1.0f));
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
-        changed.addWithoutMerging (popup.getSmallestIntegerContainer());
-    // The renderer pays dearly for every rectangle of a repaint: the areas are joined on tiles.
-    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed, overlay.getLocalBounds(), 64);
+        changed.add (popup.expanded (1.0f));
+    // The renderer pays dearly for every rectangle of a repaint: the squares are repainted joined
+    // on tiles (only the squares marked are drawn again; the rest is copied from the frame).
+    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed.runs(), overlay.getLocalBounds(), 64);
     overlay.flowChanged (changed, overlay.lastFlowRepaint);
 }

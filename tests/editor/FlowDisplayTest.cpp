@@ -770,8 +770,10 @@ TEST (FlowDisplay, ChangedAreasHoldEveryPointOfTheMarksThatMoved)
         {
             FlowMarks before, after;
             before.pulses = { p };
-            juce::RectangleList<int> areas;
-            addChangedFlowAreas (before, after, curve, areas);
+            ChangedSquares squares;
+            squares.reset ({ 0, 0, 1000, 1000 }, 4.0f);
+            addChangedFlowAreas (before, after, curve, squares);
+            const auto areas = squares.runs();
             for (int i = 0; i <= 40; ++i)
             {
                 const auto t = juce::jlimit (0.0f, 1.0f, p - 0.025f + 0.05f * (float) i / 40.0f);
@@ -801,7 +803,7 @@ TEST (FlowDisplay, ATickRefreshesOnlyTheSquaresNearTheMarksThatChanged)
         bool gate;                   // a gate has no moving chevrons: only its stroke and ring change
         float peakBefore, peakAfter; // volts; a gate's strength is peak / 10, its ring's level peak / 5
     };
-    const Case cases[] = { { "moving chevrons", false, 6.0f, 6.0f } };
+    const Case cases[] = { { "moving chevrons", false, 6.0f, 6.0f }, { "a gate's strength", true, 2.0f, 7.0f } };
     for (const auto& c : cases)
     {
         GateRig g;
@@ -883,6 +885,69 @@ TEST (FlowDisplay, ATickRefreshesOnlyTheSquaresNearTheMarksThatChanged)
             }
         EXPECT_GT (refreshed, 0) << c.what;
         EXPECT_EQ (far, 0) << c.what << ": " << refreshed << " squares refreshed";
+    }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A trace that moves over a few of its 64 points: the changed areas hold the old and new trace
+// there (1.35 px wide) and lie near that stretch of the cable only, not along the whole trace.
+TEST (FlowDisplay, ATraceChangeMarksOnlyTheStretchThatMoved)
+{
+    struct Case
+    {
+        juce::Point<float> a, b;
+        bool audio; // 2 px a volt, else 1.1
+    };
+    const Case cases[] = { { { 20.0f, 100.0f }, { 980.0f, 100.0f }, false },
+                           { { 20.0f, 40.0f }, { 900.0f, 500.0f }, true },
+                           { { 500.0f, 20.0f }, { 520.0f, 600.0f }, false } };
+    constexpr int first = 20, last = 23; // the points that move
+    for (const auto& c : cases)
+    {
+        const auto curve = cableCurve (c.a, c.b, 1000.0f);
+        FlowMarks before, after;
+        before.traced = after.traced = true;
+        before.audio = after.audio = c.audio;
+        for (int j = first; j <= last; ++j)
+            after.trace[(size_t) j] = 4.0f;
+        ChangedSquares squares;
+        squares.reset ({ 0, 0, 1000, 1000 }, 4.0f);
+        addChangedFlowAreas (before, after, curve, squares);
+        const auto areas = squares.runs();
+        ASSERT_FALSE (areas.isEmpty());
+
+        // Point j lies at t = 0.06 + 0.88 j / 63, moved off the curve along its normal.
+        const auto tAt = [] (int j) { return 0.06f + 0.88f * (float) j / 63.0f; };
+        const auto offset = 4.0f * (c.audio ? 2.0f : 1.1f);
+        const auto pointAt = [&] (int j, float volts) {
+            const auto t = tAt (j);
+            const auto d = curve.at (t + 0.001f) - curve.at (t - 0.001f);
+            const auto u = d / d.getDistanceFromOrigin();
+            return curve.at (t) + juce::Point<float> (-u.y, u.x) * volts * (c.audio ? 2.0f : 1.1f);
+        };
+        // Every point of the old and new pieces that moved, with the stroke's half width.
+        for (int j = first - 1; j <= last; ++j)
+            for (const auto volts : { 0.0f, 4.0f })
+                for (int k = 0; k <= 10; ++k)
+                {
+                    const auto from = pointAt (j, j >= first ? volts : 0.0f);
+                    const auto to = pointAt (j + 1, j + 1 <= last ? volts : 0.0f);
+                    const auto p = from + (to - from) * ((float) k / 10.0f);
+                    EXPECT_TRUE (areas.containsRectangle (
+                        juce::Rectangle<float> (p.x - 0.7f, p.y - 0.7f, 1.4f, 1.4f).getSmallestIntegerContainer()))
+                        << "piece " << j << ", step " << k;
+                }
+        // Nothing beyond that stretch: each area (of 4 px squares) lies inside the box of the curve
+        // from point first - 1 to last + 1, grown by the trace's offset and 8 px.
+        std::vector<juce::Point<float>> stretch;
+        for (int i = 0; i <= 40; ++i)
+            stretch.push_back (curve.at (tAt (first - 1) + (tAt (last + 1) - tAt (first - 1)) * (float) i / 40.0f));
+        const auto allowed = juce::Rectangle<float>::findAreaContainingPoints (stretch.data(), (int) stretch.size())
+                                 .expanded (offset + 8.0f);
+        for (const auto& r : areas)
+            EXPECT_TRUE (allowed.contains (r.toFloat())) << r.toString() << " outside " << allowed.toString();
     }
 }
 } // namespace tulvex::test

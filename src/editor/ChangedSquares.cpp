@@ -1,0 +1,105 @@
+#include "editor/ChangedSquares.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tulvex
+{
+
+void ChangedSquares::reset (juce::Rectangle<int> area, float squareSize)
+{
+    bounds = area;
+    size = squareSize > 0.0f ? squareSize : 1.0f;
+    columns = juce::jmax (0, (int) std::ceil ((float) bounds.getRight() / size));
+    rows = juce::jmax (0, (int) std::ceil ((float) bounds.getBottom() / size));
+    marks.assign ((size_t) (columns * rows), 0);
+    any = false;
+}
+
+void ChangedSquares::add (juce::Rectangle<float> area)
+{
+    if (area.isEmpty())
+        return;
+    const auto x0 = juce::jmax (0, (int) std::floor (area.getX() / size));
+    const auto y0 = juce::jmax (0, (int) std::floor (area.getY() / size));
+    // The area's right and bottom edges are not in it.
+    const auto x1 = juce::jmin (columns - 1, (int) std::ceil (area.getRight() / size) - 1);
+    const auto y1 = juce::jmin (rows - 1, (int) std::ceil (area.getBottom() / size) - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            marks[(size_t) (y * columns + x)] = 1;
+            any = true;
+        }
+}
+
+void ChangedSquares::addPiece (juce::Point<float> a, juce::Point<float> b, float margin)
+{
+    const auto box = juce::Rectangle<float> (a, b).expanded (margin);
+    const auto x0 = juce::jmax (0, (int) std::floor (box.getX() / size));
+    const auto y0 = juce::jmax (0, (int) std::floor (box.getY() / size));
+    const auto x1 = juce::jmin (columns - 1, (int) std::floor (box.getRight() / size));
+    const auto y1 = juce::jmin (rows - 1, (int) std::floor (box.getBottom() / size));
+    if (x0 > x1 || y0 > y1)
+        return;
+    const auto d = b - a;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            auto& mark = marks[(size_t) (y * columns + x)];
+            if (mark != 0)
+                continue;
+            // Whether the segment crosses the square grown by the margin (clipped as Liang and
+            // Barsky do); near the grown corners this takes a little more than the margin.
+            const auto grown =
+                juce::Rectangle<float> ((float) x * size, (float) y * size, size, size).expanded (margin);
+            auto t0 = 0.0f, t1 = 1.0f;
+            const auto clip = [&t0, &t1] (float p, float q) {
+                if (p == 0.0f)
+                    return q >= 0.0f;
+                const auto r = q / p;
+                if (p < 0.0f)
+                    t0 = std::max (t0, r);
+                else
+                    t1 = std::min (t1, r);
+                return t0 <= t1;
+            };
+            if (clip (-d.x, a.x - grown.getX()) && clip (d.x, grown.getRight() - a.x) && clip (-d.y, a.y - grown.getY())
+                && clip (d.y, grown.getBottom() - a.y))
+            {
+                mark = 1;
+                any = true;
+            }
+        }
+}
+
+bool ChangedSquares::marked (int column, int row) const
+{
+    return juce::isPositiveAndBelow (column, columns) && juce::isPositiveAndBelow (row, rows)
+           && marks[(size_t) (row * columns + column)] != 0;
+}
+
+juce::RectangleList<int> ChangedSquares::runs() const
+{
+    juce::RectangleList<int> list;
+    if (! any)
+        return list;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns;)
+        {
+            if (marks[(size_t) (y * columns + x)] == 0)
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            while (x < columns && marks[(size_t) (y * columns + x)] != 0)
+                ++x;
+            const auto run = juce::Rectangle<float>::leftTopRightBottom ((float) start * size, (float) y * size,
+                                                                         (float) x * size, (float) (y + 1) * size);
+            list.addWithoutMerging (run.getSmallestIntegerContainer().getIntersection (bounds));
+        }
+    return list;
+}
+
+} // namespace tulvex

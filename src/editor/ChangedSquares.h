@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tulvex
+{
+
+// Where a tick's flow marks changed, as squares of the overlay laid from its origin: with the
+// frame's square size over its pixel scale they are the frame's own squares, so marking them costs
+// no rectangle lists and a line marks only the squares it comes near. Message thread only.
+class ChangedSquares
+{
+public:
+    // Nothing marked; squares `size` overlay px across over `bounds` (which starts at 0, 0).
+    void reset (juce::Rectangle<int> bounds, float size);
+    float squareSize() const { return size; }
+    bool isEmpty() const { return ! any; }
+
+    // Every square the area touches.
+    void add (juce::Rectangle<float> area);
+    // Every square that comes within `margin` of the segment from a to b.
+    void addPiece (juce::Point<float> a, juce::Point<float> b, float margin);
+
+    // Whether square (column, row) is marked; false outside the grid.
+    bool marked (int column, int row) const;
+    int getColumns() const { return columns; }
+    int getRows() const { return rows; }
+    // The marked squares as overlay rectangles, one per run along each row, inside the bounds.
+    juce::RectangleList<int> runs() const;
+
+private:
+    juce::Rectangle<int> bounds;
+    float size = 1.0f;
+    int columns = 0, rows = 0;
+    bool any = false;
+    std::vector<uint8_t> marks;
+};
+
+} // namespace tulvex

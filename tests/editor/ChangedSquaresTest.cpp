@@ -1,0 +1,90 @@
+#include "editor/ChangedSquares.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace tulvex::test
+{
+// Squares of 10 px over 100 x 100: a segment marks exactly the squares within its margin, a box
+// the squares it touches, and the runs cover the marked squares row by row.
+TEST (ChangedSquares, MarksTheSquaresNearAPieceOrTouchedByABox)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ChangedSquares&)> mark;
+        std::function<bool (int column, int row)> expected;
+    };
+    const Case cases[] = {
+        { "level piece, y 23..27",
+          [] (ChangedSquares& s) {
+              s.addPiece ({ 15.0f, 25.0f }, { 75.0f, 25.0f }, 2.0f);
+          },
+          [] (int c, int r) { return r == 2 && c >= 1 && c <= 7; } },
+        { "level piece over a row's edge, y 27..31",
+          [] (ChangedSquares& s) {
+              s.addPiece ({ 15.0f, 29.0f }, { 45.0f, 29.0f }, 2.0f);
+          },
+          [] (int c, int r) { return (r == 2 || r == 3) && c >= 1 && c <= 4; } },
+        // The diagonal passes through the corners shared by (c, c) and (c + 1, c); squares two off
+        // it lie 7 px away.
+        { "diagonal piece",
+          [] (ChangedSquares& s) {
+              s.addPiece ({ 5.0f, 5.0f }, { 95.0f, 95.0f }, 1.0f);
+          },
+          [] (int c, int r) { return std::abs (c - r) <= 1; } },
+        { "a point",
+          [] (ChangedSquares& s) {
+              s.addPiece ({ 55.0f, 55.0f }, { 55.0f, 55.0f }, 3.0f);
+          },
+          [] (int c, int r) { return c == 5 && r == 5; } },
+        { "box, x 12.5..32.5, y 37..42",
+          [] (ChangedSquares& s) { s.add (juce::Rectangle<float> (12.5f, 37.0f, 20.0f, 5.0f)); },
+          [] (int c, int r) { return c >= 1 && c <= 3 && (r == 3 || r == 4); } },
+        { "box past the edge", [] (ChangedSquares& s) { s.add (juce::Rectangle<float> (-20.0f, 95.0f, 30.0f, 30.0f)); },
+          [] (int c, int r) { return c == 0 && r == 9; } },
+    };
+    for (const auto& c : cases)
+    {
+        ChangedSquares squares;
+        squares.reset ({ 0, 0, 100, 100 }, 10.0f);
+        EXPECT_TRUE (squares.isEmpty());
+        c.mark (squares);
+        EXPECT_FALSE (squares.isEmpty()) << c.what;
+        juce::RectangleList<int> expected;
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 10; ++column)
+            {
+                EXPECT_EQ (squares.marked (column, row), c.expected (column, row))
+                    << c.what << ": square " << column << ", " << row;
+                if (c.expected (column, row))
+                    expected.add ({ column * 10, row * 10, 10, 10 });
+            }
+        // The runs cover exactly the marked squares, one rectangle per run.
+        const auto runs = squares.runs();
+        juce::RectangleList<int> covered;
+        for (const auto& r : runs)
+        {
+            EXPECT_EQ (r.getHeight(), 10) << c.what;
+            covered.add (r);
+        }
+        auto missing = expected, extra = covered;
+        missing.subtract (covered);
+        extra.subtract (expected);
+        EXPECT_TRUE (missing.isEmpty() && extra.isEmpty()) << c.what;
+    }
+
+    // Marks start again from nothing, at any square size.
+    ChangedSquares squares;
+    squares.reset ({ 0, 0, 100, 100 }, 10.0f);
+    squares.add ({ 0.0f, 0.0f, 100.0f, 100.0f });
+    squares.reset ({ 0, 0, 100, 100 }, 35.5f);
+    EXPECT_TRUE (squares.isEmpty());
+    EXPECT_TRUE (squares.runs().isEmpty());
+    EXPECT_EQ (squares.getColumns(), 3);
+    squares.add ({ 80.0f, 80.0f, 1.0f, 1.0f });
+    EXPECT_EQ (squares.runs().getBounds(), juce::Rectangle<int> (71, 71, 29, 29)); // 71..106.5, inside the bounds
+}
+} // namespace tulvex::test
