@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <tuple>
 
 namespace tulvex
@@ -442,25 +440,43 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
 
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected)
 {
-    // One count per jack first, so each ring is found without walking the list again.
-    using Jack = std::tuple<int, int, bool>;
-    const auto jackOf = [] (const Cable& c, bool atSource) {
-        return atSource ? Jack { c.srcModule, c.srcPort, true } : Jack { c.dstModule, c.dstPort, false };
-    };
-    std::map<Jack, int> cablesOnJack;
-    for (const auto& view : views)
+    // Both ends of every cable sorted by jack, then by their place in the list: each run is one
+    // jack, its length the cables on it and its first entry the cable that draws its ring. Runs
+    // are taken in list order. Sorting a flat list costs far less than a map and a set per tick.
+    struct End
     {
-        ++cablesOnJack[jackOf (view.cable, true)];
-        ++cablesOnJack[jackOf (view.cable, false)];
+        int module, port;
+        bool atSource;
+        int order; // 2 x view index, + 1 for the destination
+    };
+    static thread_local std::vector<End> ends;                   // message thread: kept, so a tick does not allocate
+    static thread_local std::vector<std::pair<int, int>> firsts; // order, cables on the jack
+    ends.clear();
+    firsts.clear();
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const auto& c = views[i].cable;
+        ends.push_back ({ c.srcModule, c.srcPort, true, 2 * (int) i });
+        ends.push_back ({ c.dstModule, c.dstPort, false, 2 * (int) i + 1 });
     }
-    const auto* selectedView = selected.srcModule >= 0 ? viewOfCable (views, selected) : nullptr;
+    const auto key = [] (const End& e) { return std::tie (e.module, e.port, e.atSource, e.order); };
+    std::sort (ends.begin(), ends.end(), [&key] (const End& a, const End& b) { return key (a) < key (b); });
+    for (size_t i = 0; i < ends.size();)
+    {
+        auto next = i + 1;
+        while (next < ends.size() && ends[next].module == ends[i].module && ends[next].port == ends[i].port
+               && ends[next].atSource == ends[i].atSource)
+            ++next;
+        firsts.emplace_back (ends[i].order, (int) (next - i));
+        i = next;
+    }
+    std::sort (firsts.begin(), firsts.end());
 
+    const auto* selectedView = selected.srcModule >= 0 ? viewOfCable (views, selected) : nullptr;
     std::vector<JackRing> rings;
-    std::set<Jack> marked;
-    for (const auto& view : views)
-        for (const auto atSource : { true, false })
-            if (const auto jack = jackOf (view.cable, atSource); marked.insert (jack).second)
-                rings.push_back (ringAt (view, atSource, cablesOnJack[jack], selectedView, selected));
+    rings.reserve (firsts.size());
+    for (const auto& [order, cables] : firsts)
+        rings.push_back (ringAt (views[(size_t) (order / 2)], order % 2 == 0, cables, selectedView, selected));
     return rings;
 }
 

@@ -951,3 +951,51 @@ TEST (FlowDisplay, ATraceChangeMarksOnlyTheStretchThatMoved)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// One ring per jack in list order, at the first cable that uses it: white where several cables
+// share the jack, the cable's own colour where it is alone. An output and an input with the same
+// module and port numbers are different jacks.
+TEST (FlowDisplay, EachJackGetsOneRingAtItsFirstCable)
+{
+    const juce::Colour a (0xff102030), b (0xff405060), c (0xff708090), d (0xffa0b0c0), e (0xffd0e0f0);
+    std::vector<CableView> views;
+    const auto add = [&views] (Cable cable, juce::Colour colour) {
+        CableView v;
+        v.cable = cable;
+        v.colour = colour;
+        v.start = { (float) (10 * views.size()), 1.0f };
+        v.end = { (float) (10 * views.size()), 2.0f };
+        views.push_back (v);
+    };
+    add ({ 1, 0, 2, 0, 0 }, a);
+    add ({ 3, 0, 2, 1, 1 }, b);
+    add ({ 1, 0, 4, 0, 2 }, c);
+    add ({ 3, 0, 2, 0, 3 }, d);
+    add ({ 2, 0, 5, 0, 4 }, e);
+    struct Expected
+    {
+        size_t view;
+        bool atSource;
+        juce::Colour colour;
+    };
+    const Expected expected[] = { { 0, true, juce::Colours::white },
+                                  { 0, false, juce::Colours::white },
+                                  { 1, true, juce::Colours::white },
+                                  { 1, false, b },
+                                  { 2, false, c },
+                                  { 4, true, e },
+                                  { 4, false, e } };
+    const auto rings = jackRingsOf (views, { -1, -1, -1, -1, -1 });
+    ASSERT_EQ (rings.size(), std::size (expected));
+    for (size_t i = 0; i < rings.size(); ++i)
+    {
+        const auto& x = expected[i];
+        const auto& view = views[x.view];
+        EXPECT_EQ (rings[i].centre, x.atSource ? view.start : view.end) << "ring " << i;
+        EXPECT_EQ (rings[i].atSource, x.atSource) << "ring " << i;
+        EXPECT_EQ (rings[i].colour, x.colour) << "ring " << i;
+    }
+}
+} // namespace tulvex::test
