@@ -205,6 +205,38 @@ juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)
 }
 } // namespace
 
+namespace
+{
+// Where the trace's points lie on the curve and the normals they move along.
+struct TraceGeometry
+{
+    std::array<juce::Point<float>, 64> base, normal;
+};
+
+TraceGeometry traceGeometry (const CableCurve& curve)
+{
+    TraceGeometry geometry;
+    for (size_t j = 0; j < geometry.base.size(); ++j)
+    {
+        const auto t = 0.06f + (float) j * 0.88f / 63.0f;
+        const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
+        geometry.normal[j] = { -u.y, u.x };
+        geometry.base[j] = curve.at (t);
+    }
+    return geometry;
+}
+
+std::array<juce::Point<float>, 64> tracePointsOn (const TraceGeometry& geometry, const TraceValues& values,
+                                                  bool isAudio)
+{
+    const auto pixelsPerVolt = isAudio ? 2.0f : 1.1f;
+    std::array<juce::Point<float>, 64> points;
+    for (size_t j = 0; j < points.size(); ++j)
+        points[j] = geometry.base[j] + geometry.normal[j] * juce::jlimit (-11.0f, 11.0f, pixelsPerVolt * values[j]);
+    return points;
+}
+} // namespace
+
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
                           ChangedSquares& areas)
 {
@@ -233,8 +265,9 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     else if (after.traced && (before.trace != after.trace || before.audio != after.audio))
     {
         // Only the pieces with a moved end: a trace that holds still in part keeps that part.
-        const auto old = flowTracePoints (curve, before.trace, before.audio);
-        const auto now = flowTracePoints (curve, after.trace, after.audio);
+        const auto geometry = traceGeometry (curve);
+        const auto old = tracePointsOn (geometry, before.trace, before.audio);
+        const auto now = tracePointsOn (geometry, after.trace, after.audio);
         for (size_t i = 1; i < now.size(); ++i)
             if (old[i - 1] != now[i - 1] || old[i] != now[i])
             {
@@ -337,16 +370,7 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const TraceValues& values, bool isAudio)
 {
-    const auto pixelsPerVolt = isAudio ? 2.0f : 1.1f;
-    std::array<juce::Point<float>, 64> points;
-    for (size_t j = 0; j < points.size(); ++j)
-    {
-        const auto t = 0.06f + (float) j * 0.88f / 63.0f;
-        const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
-        const juce::Point<float> normal (-u.y, u.x);
-        points[j] = curve.at (t) + normal * juce::jlimit (-11.0f, 11.0f, pixelsPerVolt * values[j]);
-    }
-    return points;
+    return tracePointsOn (traceGeometry (curve), values, isAudio);
 }
 
 void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
