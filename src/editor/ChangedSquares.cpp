@@ -79,24 +79,34 @@ bool ChangedSquares::marked (int column, int row) const
            && marks[(size_t) (row * columns + column)] != 0;
 }
 
-juce::RectangleList<int> ChangedSquares::runs() const
+juce::RectangleList<int> ChangedSquares::runs (int group) const
 {
     juce::RectangleList<int> list;
     if (! any)
         return list;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns;)
+    group = juce::jmax (1, group);
+    const auto blockColumns = (columns + group - 1) / group, blockRows = (rows + group - 1) / group;
+    const auto blockMarked = [&] (int bx, int by) {
+        for (int y = by * group; y < juce::jmin (rows, (by + 1) * group); ++y)
+            for (int x = bx * group; x < juce::jmin (columns, (bx + 1) * group); ++x)
+                if (marks[(size_t) (y * columns + x)] != 0)
+                    return true;
+        return false;
+    };
+    const auto step = size * (float) group;
+    for (int by = 0; by < blockRows; ++by)
+        for (int bx = 0; bx < blockColumns;)
         {
-            if (marks[(size_t) (y * columns + x)] == 0)
+            if (! blockMarked (bx, by))
             {
-                ++x;
+                ++bx;
                 continue;
             }
-            const auto start = x;
-            while (x < columns && marks[(size_t) (y * columns + x)] != 0)
-                ++x;
-            const auto run = juce::Rectangle<float>::leftTopRightBottom ((float) start * size, (float) y * size,
-                                                                         (float) x * size, (float) (y + 1) * size);
+            const auto start = bx;
+            while (bx < blockColumns && blockMarked (bx, by))
+                ++bx;
+            const auto run = juce::Rectangle<float>::leftTopRightBottom ((float) start * step, (float) by * step,
+                                                                         (float) bx * step, (float) (by + 1) * step);
             list.addWithoutMerging (run.getSmallestIntegerContainer().getIntersection (bounds));
         }
     return list;

@@ -29,7 +29,9 @@ public:
     int getColumns() const { return columns; }
     int getRows() const { return rows; }
     // The marked squares as overlay rectangles, one per run along each row, inside the bounds.
-    juce::RectangleList<int> runs() const;
+    // With `group` > 1, whole blocks of group x group squares (from the origin) that hold a marked
+    // one: fewer, larger rectangles that still end on the squares' edges.
+    juce::RectangleList<int> runs (int group = 1) const;
 
 private:
     juce::Rectangle<int> bounds;

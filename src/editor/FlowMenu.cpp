@@ -111,8 +111,8 @@ void TulvexEditor::refreshFlow()
             changed.add (tulvex::jackRingArea (ringsAfter[i].centre).expanded (1.0f));
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
         changed.add (popup.expanded (1.0f));
-    // The renderer pays dearly for every rectangle of a repaint: the squares are repainted joined
-    // on tiles (only the squares marked are drawn again; the rest is copied from the frame).
-    overlay.lastFlowRepaint = tulvex::joinedOnTiles (changed.runs(), overlay.getLocalBounds(), 64);
+    // The renderer pays dearly for every rectangle of a repaint: the squares are repainted in
+    // blocks of 2 x 2 (only the squares marked are drawn again; the rest is copied from the frame).
+    overlay.lastFlowRepaint = changed.runs (2);
     overlay.flowChanged (changed, overlay.lastFlowRepaint);
 }

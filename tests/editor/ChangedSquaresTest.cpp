@@ -76,6 +76,26 @@ TEST (ChangedSquares, MarksTheSquaresNearAPieceOrTouchedByABox)
         EXPECT_TRUE (missing.isEmpty() && extra.isEmpty()) << c.what;
     }
 
+    // In blocks of 2 x 2 squares: squares (3, 1) and (4, 1) lie in blocks (1, 0) and (2, 0), one
+    // run; (7, 6) in block (3, 3); the block past the last row is cut at the bounds.
+    {
+        ChangedSquares squares;
+        squares.reset ({ 0, 0, 100, 95 }, 10.0f);
+        squares.add ({ 35.0f, 15.0f, 10.0f, 1.0f });
+        squares.add ({ 75.0f, 65.0f, 1.0f, 1.0f });
+        squares.add ({ 5.0f, 91.0f, 1.0f, 1.0f });
+        juce::RectangleList<int> expected;
+        expected.add ({ 20, 0, 40, 20 });
+        expected.add ({ 60, 60, 20, 20 });
+        expected.add ({ 0, 80, 20, 15 });
+        const auto blocks = squares.runs (2);
+        EXPECT_EQ (blocks.getNumRectangles(), 3);
+        auto missing = expected, extra = blocks;
+        missing.subtract (blocks);
+        extra.subtract (expected);
+        EXPECT_TRUE (missing.isEmpty() && extra.isEmpty());
+    }
+
     // Marks start again from nothing, at any square size.
     ChangedSquares squares;
     squares.reset ({ 0, 0, 100, 100 }, 10.0f);

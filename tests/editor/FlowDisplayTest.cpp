@@ -469,7 +469,7 @@ TEST (FlowDisplay, TicksRepaintOnlyCablesWhoseFlowChanged)
     g.editor.refreshFlow();
     const auto& repainted = g.editor.cableOverlay.lastFlowRepaint;
     EXPECT_FALSE (repainted.isEmpty());
-    EXPECT_TRUE (bounds.expanded (128).contains (repainted.getBounds())); // joined on 128 px tiles
+    EXPECT_TRUE (bounds.expanded (128).contains (repainted.getBounds())); // joined on 64 px tiles
     EXPECT_TRUE (repainted.containsRectangle (
         jackRingArea (g.views[0].end).getSmallestIntegerContainer().getIntersection (bounds)));
 
