@@ -21,6 +21,7 @@ namespace tulvex
 struct FlowShape;
 class FlowFrame;
 class MarkTarget;
+struct TraceGeometry;
 struct JackRing;
 
 // What the overlay draws for one cable of the processor's list.
@@ -246,6 +247,8 @@ public:
     void flowChanged (const ChangedSquares& changed, const juce::RectangleList<int>& areas);
     // Where the last tick found flow marks changed.
     ChangedSquares flowChanges;
+    // Per view, where its trace lies, kept from tick to tick.
+    std::vector<TraceGeometry> traceGeometries;
 
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;

@@ -205,27 +205,24 @@ juce::Rectangle<float> chevronArea (const CableCurve& curve, float t)
 }
 } // namespace
 
-namespace
+void TraceGeometry::fit (const CableCurve& to)
 {
-// Where the trace's points lie on the curve and the normals they move along.
-struct TraceGeometry
-{
-    std::array<juce::Point<float>, 64> base, normal;
-};
-
-TraceGeometry traceGeometry (const CableCurve& curve)
-{
-    TraceGeometry geometry;
-    for (size_t j = 0; j < geometry.base.size(); ++j)
+    if (valid && curve.start == to.start && curve.control1 == to.control1 && curve.control2 == to.control2
+        && curve.end == to.end)
+        return;
+    curve = to;
+    valid = true;
+    for (size_t j = 0; j < base.size(); ++j)
     {
         const auto t = 0.06f + (float) j * 0.88f / 63.0f;
         const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
-        geometry.normal[j] = { -u.y, u.x };
-        geometry.base[j] = curve.at (t);
+        normal[j] = { -u.y, u.x };
+        base[j] = curve.at (t);
     }
-    return geometry;
 }
 
+namespace
+{
 std::array<juce::Point<float>, 64> tracePointsOn (const TraceGeometry& geometry, const TraceValues& values,
                                                   bool isAudio)
 {
@@ -238,7 +235,7 @@ std::array<juce::Point<float>, 64> tracePointsOn (const TraceGeometry& geometry,
 } // namespace
 
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
-                          ChangedSquares& areas)
+                          ChangedSquares& areas, TraceGeometry* kept)
 {
     if (before.strength != after.strength)
         addLine (areas, flowLinePoints (curve), strokeMargin);
@@ -265,7 +262,9 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     else if (after.traced && (before.trace != after.trace || before.audio != after.audio))
     {
         // Only the pieces with a moved end: a trace that holds still in part keeps that part.
-        const auto geometry = traceGeometry (curve);
+        TraceGeometry own;
+        auto& geometry = kept != nullptr ? *kept : own;
+        geometry.fit (curve);
         const auto old = tracePointsOn (geometry, before.trace, before.audio);
         const auto now = tracePointsOn (geometry, after.trace, after.audio);
         for (size_t i = 1; i < now.size(); ++i)
@@ -370,7 +369,9 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const TraceValues& values, bool isAudio)
 {
-    return tracePointsOn (traceGeometry (curve), values, isAudio);
+    TraceGeometry geometry;
+    geometry.fit (curve);
+    return tracePointsOn (geometry, values, isAudio);
 }
 
 void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)

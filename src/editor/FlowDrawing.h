@@ -39,11 +39,22 @@ struct FlowMarks
 };
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 
+// Where the detailed trace's 64 points lie on a curve and the normals they move along, made again
+// when the curve changes.
+struct TraceGeometry
+{
+    CableCurve curve;
+    bool valid = false;
+    std::array<juce::Point<float>, 64> base, normal;
+    void fit (const CableCurve& curve);
+};
+
 // Marks in `areas` where the marks of `before` and `after` differ on the cable's curve: the squares
 // near the line of the strength stroke when its strength changed, the old and new places of moving
 // chevrons and pulses, and the squares near the old and new lines of the trace where it moved.
+// `kept`, when given, keeps the trace's geometry for the cable's next tick.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
-                          ChangedSquares& areas);
+                          ChangedSquares& areas, TraceGeometry* kept = nullptr);
 
 // The `tile` px squares of `bounds` that `areas` touch, as one rectangle per run of squares along
 // each row.

@@ -87,8 +87,10 @@ void TulvexEditor::refreshFlow()
     auto& changed = overlay.flowChanges;
     const auto frameScale = overlay.getFlowFrame().getScale();
     changed.reset (overlay.getLocalBounds(), (float) tulvex::FlowFrame::tile / (frameScale > 0.0f ? frameScale : 1.0f));
-    for (auto& view : overlay.views)
+    overlay.traceGeometries.resize (overlay.views.size());
+    for (size_t i = 0; i < overlay.views.size(); ++i)
     {
+        auto& view = overlay.views[i];
         const auto before = tulvex::flowMarksOf (view, mode, oldPhase);
         // Cables past the metered ones keep their last values; their chevrons still move.
         if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
@@ -103,7 +105,8 @@ void TulvexEditor::refreshFlow()
         // With a cable selected only its flow is drawn.
         if (! overlay.hasSelection() || view.cable.sameEnds (overlay.selected))
             tulvex::addChangedFlowAreas (before, tulvex::flowMarksOf (view, mode, overlay.flowPhase),
-                                         tulvex::cableCurve (view.start, view.end, height), changed);
+                                         tulvex::cableCurve (view.start, view.end, height), changed,
+                                         &overlay.traceGeometries[i]);
     }
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
