@@ -276,38 +276,6 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     }
 }
 
-juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile)
-{
-    const auto columns = (bounds.getWidth() + tile - 1) / tile, rows = (bounds.getHeight() + tile - 1) / tile;
-    std::vector<bool> touched ((size_t) juce::jmax (0, columns * rows), false);
-    for (auto area : areas)
-    {
-        area = area.getIntersection (bounds) - bounds.getPosition();
-        if (area.isEmpty())
-            continue;
-        for (int ty = area.getY() / tile; ty <= (area.getBottom() - 1) / tile; ++ty)
-            for (int tx = area.getX() / tile; tx <= (area.getRight() - 1) / tile; ++tx)
-                touched[(size_t) (ty * columns + tx)] = true;
-    }
-    juce::RectangleList<int> joined;
-    for (int ty = 0; ty < rows; ++ty)
-        for (int tx = 0; tx < columns;)
-        {
-            if (! touched[(size_t) (ty * columns + tx)])
-            {
-                ++tx;
-                continue;
-            }
-            const auto start = tx;
-            while (tx < columns && touched[(size_t) (ty * columns + tx)])
-                ++tx;
-            joined.addWithoutMerging (juce::Rectangle<int> (start * tile, ty * tile, (tx - start) * tile, tile)
-                                      + bounds.getPosition());
-        }
-    joined.clipTo (bounds);
-    return joined;
-}
-
 float quantisedRingAmount (float amount)
 {
     return std::round (amount * 256.0f) / 256.0f;

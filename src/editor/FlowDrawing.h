@@ -56,10 +56,6 @@ struct TraceGeometry
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
                           ChangedSquares& areas, TraceGeometry* kept = nullptr);
 
-// The `tile` px squares of `bounds` that `areas` touch, as one rectangle per run of squares along
-// each row.
-juce::RectangleList<int> joinedOnTiles (const juce::RectangleList<int>& areas, juce::Rectangle<int> bounds, int tile);
-
 // A band along the curve from t0 to t1: eight boxes, each around a piece of the curve, grown by
 // `margin` px.
 std::array<juce::Rectangle<float>, 8> curveBand (const CableCurve& curve, float t0, float t1, float margin);
