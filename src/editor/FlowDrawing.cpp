@@ -288,6 +288,33 @@ void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce
     target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha));
 }
 
+namespace
+{
+void traceBaseOf (const CableCurve& curve, std::array<juce::Point<float>, 64>& base,
+                  std::array<juce::Point<float>, 64>& normals)
+{
+    for (size_t j = 0; j < base.size(); ++j)
+    {
+        const auto t = 0.06f + (float) j * 0.88f / 63.0f;
+        const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
+        normals[j] = { -u.y, u.x };
+        base[j] = curve.at (t);
+    }
+}
+
+std::array<juce::Point<float>, 64> tracePoints (const std::array<juce::Point<float>, 64>& base,
+                                                const std::array<juce::Point<float>, 64>& normals,
+                                                const CableView& view)
+{
+    const auto& values = sourceTraceValues (view);
+    const auto pixelsPerVolt = view.isAudio ? 2.0f : 1.1f;
+    std::array<juce::Point<float>, 64> points;
+    for (size_t j = 0; j < points.size(); ++j)
+        points[j] = base[j] + normals[j] * juce::jlimit (-11.0f, 11.0f, pixelsPerVolt * values[j]);
+    return points;
+}
+} // namespace
+
 bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
 {
     return start == view.start && end == view.end && overlayHeight == height && scale == pixelScale;
@@ -308,22 +335,21 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
         shape.line[i] = curve.at ((float) i / 24.0f);
     shape.fixedChevrons[0] = flowChevronPoints (curve, 0.12f);
     shape.fixedChevrons[1] = flowChevronPoints (curve, 0.88f);
+    traceBaseOf (curve, shape.traceBase, shape.traceNormals);
+    shape.traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
     return shape;
 }
 
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const CableView& view)
 {
-    const auto& values = sourceTraceValues (view);
-    const auto pixelsPerVolt = view.isAudio ? 2.0f : 1.1f;
-    std::array<juce::Point<float>, 64> points;
-    for (size_t j = 0; j < points.size(); ++j)
-    {
-        const auto t = 0.06f + (float) j * 0.88f / 63.0f;
-        const auto u = unitDirection (curve, t - 0.01f, t + 0.01f);
-        const juce::Point<float> normal (-u.y, u.x);
-        points[j] = curve.at (t) + normal * juce::jlimit (-11.0f, 11.0f, pixelsPerVolt * values[j]);
-    }
-    return points;
+    std::array<juce::Point<float>, 64> base, normals;
+    traceBaseOf (curve, base, normals);
+    return tracePoints (base, normals, view);
+}
+
+std::array<juce::Point<float>, 64> flowTracePoints (const FlowShape& shape, const CableView& view)
+{
+    return tracePoints (shape.traceBase, shape.traceNormals, view);
 }
 
 void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
@@ -357,11 +383,10 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         }
     if (flowMode != 2)
         return;
-    const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
-    if (std::any_of (traceBand.begin(), traceBand.end(),
+    if (std::any_of (shape.traceBand.begin(), shape.traceBand.end(),
                      [&] (const juce::Rectangle<float>& box) { return target.wants (box); }))
     {
-        const auto trace = flowTracePoints (curve, view);
+        const auto trace = flowTracePoints (shape, view);
         target.strokeRound (trace.data(), (int) trace.size(), 1.35f, c.withAlpha (0.85f));
     }
 }
