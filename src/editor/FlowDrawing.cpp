@@ -319,6 +319,8 @@ FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale)
     shape.line = flowLinePoints (curve);
     shape.fixedChevrons[0] = flowChevronPoints (curve, 0.12f);
     shape.fixedChevrons[1] = flowChevronPoints (curve, 0.88f);
+    shape.trace.fit (curve);
+    shape.traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
     return shape;
 }
 
@@ -340,6 +342,11 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
     TraceGeometry geometry;
     geometry.fit (curve);
     return tracePointsOn (geometry, values, isAudio);
+}
+
+std::array<juce::Point<float>, 64> flowTracePoints (const FlowShape& shape, const CableView& view)
+{
+    return tracePointsOn (shape.trace, sourceTraceValues (view), view.isAudio);
 }
 
 void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape, int flowMode, float flowPhase)
@@ -373,11 +380,10 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         }
     if (flowMode != 2)
         return;
-    const auto traceBand = curveBand (curve, 0.06f, 0.94f, traceMargin);
-    if (std::any_of (traceBand.begin(), traceBand.end(),
+    if (std::any_of (shape.traceBand.begin(), shape.traceBand.end(),
                      [&] (const juce::Rectangle<float>& box) { return target.wants (box); }))
     {
-        const auto trace = flowTracePoints (curve, view);
+        const auto trace = flowTracePoints (shape, view);
         target.strokeRound (trace.data(), (int) trace.size(), 1.35f, c.withAlpha (0.85f));
     }
 }

@@ -122,6 +122,9 @@ struct FlowShape
     std::array<juce::Rectangle<float>, 8> band;
     std::array<juce::Point<float>, 25> line;                        // the polyline of the strength stroke
     std::array<std::array<juce::Point<float>, 3>, 2> fixedChevrons; // at 0.12 and 0.88
+    // The detailed trace's points on the cable and the normals it moves them along, and its band.
+    TraceGeometry trace;
+    std::array<juce::Rectangle<float>, 8> traceBand;
     // The strength stroke's rasterisation, kept for the widths near the last one drawn.
     MarkRaster::Kept outlineKept;
     std::array<MarkRaster::Kept, 2> chevronsKept;
@@ -135,6 +138,8 @@ std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, con
 std::array<juce::Point<float>, 64> flowTracePoints (const CableCurve& curve, const TraceValues& values, bool isAudio);
 // The points the strength stroke is drawn through.
 std::array<juce::Point<float>, 25> flowLinePoints (const CableCurve& curve);
+// The same from a shape made for the view's cable, without working the curve out again.
+std::array<juce::Point<float>, 64> flowTracePoints (const FlowShape& shape, const CableView& view);
 
 // Everything the flow display draws along one cable (mode 1 simple, 2 detailed). The shape must
 // fit the view (flowShapeOf).

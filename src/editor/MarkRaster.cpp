@@ -479,6 +479,159 @@ void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const flo
         rasterisePiece (*pieces[i], areas, left, top, rows);
 }
 
+// One segment of a thin round stroke, as its capsule piece holds it.
+struct ThinSegment
+{
+    float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
+    MarkRaster::Edge across;
+    juce::Rectangle<int> box;
+};
+
+// A thin stroke's levels over the whole image (rows `width` apart, room for a vector past the
+// last), with each image row's touched columns per square.
+struct ThinLevels
+{
+    uint8_t* levels;
+    int width, columns;
+    uint8_t* spanFrom;
+    uint8_t* spanTo;
+    std::vector<uint32_t>& spans;
+};
+
+// Notes pixels [from, to) of row y as touched, square by square.
+TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
+{
+    constexpr int square = MarkRaster::square;
+    const auto note = [&] (int column, int lo, int hi) {
+        const auto index = (uint32_t) (y * t.columns + column);
+        if (t.spanTo[index] == 0)
+            t.spans.push_back ((uint32_t) y << 12 | (uint32_t) column);
+        t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
+        t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
+    };
+    auto column = from / square;
+    if (const auto left = column * square; to - left <= square)
+    {
+        note (column, from - left, to - left);
+        return;
+    }
+    note (column, from - column * square, square);
+    for (++column; column * square < to; ++column)
+        note (column, 0, std::min (to - column * square, square));
+}
+
+// A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
+TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, Floats py, uint8_t* levels) noexcept
+{
+    auto t = (px * s.dx + py * s.dy) * s.invLength2;
+    t = t < 0.0f ? 0.0f : t;
+    t = t > 1.0f ? 1.0f : t;
+    const auto vx = px - t * s.dx, vy = py - t * s.dy;
+    float squares[lanes], d[lanes];
+    const auto lengths = vx * vx + vy * vy;
+    std::memcpy (squares, &lengths, sizeof squares);
+    for (int k = 0; k < lanes; ++k)
+        d[k] = std::sqrt (squares[k]);
+    Floats distance;
+    std::memcpy (&distance, d, sizeof distance);
+    const auto a = s.across.a, b = s.across.b, half = s.across.half, inv = s.across.inv;
+    Floats c = Floats {} - 1.0f;
+    const auto addCover = [&] (const Floats& inside) {
+        auto u = inside + half;
+        u = u < 0.0f ? 0.0f : u;
+        u = u > a + b ? a + b : u;
+        auto ua = u - a, ub = u - b;
+        ua = ua < 0.0f ? 0.0f : ua;
+        ub = ub < 0.0f ? 0.0f : ub;
+        c += (u * u - ua * ua - ub * ub) * inv;
+    };
+    addCover (r - distance);
+    addCover (r + distance);
+    c = c < 0.0f ? 0.0f : c;
+    c = c > 1.0f ? 1.0f : c;
+    storeLevels (c * 255.0f + 0.5f, levels);
+}
+
+// A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
+// `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
+// reach of its edges are worked out, and each keeps the largest level any segment gives it.
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+{
+    using Bytes = uint8_t __attribute__ ((vector_size (16)));
+    const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
+    const auto steep = std::abs (s.dy) > std::abs (s.dx);
+    const auto halfSpan = std::abs (s.dy) > 1.0e-3f ? (r + reach) * s.length / std::abs (s.dy) : 1.0e6f;
+    const auto slope = std::abs (s.dy) > 1.0e-3f ? s.dx / s.dy : 0.0f;
+    const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
+    const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    if (! steep)
+    {
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto py = (float) y + 0.5f - s.y;
+            const auto xl = s.x + py * slope;
+            const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
+            const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
+            if (from >= to)
+                continue;
+            auto* row = t.levels + (size_t) y * (size_t) t.width;
+            for (int x = from; x < to; x += lanes)
+            {
+                uint8_t bytes[16];
+                thinCover (s, r, offsets + ((float) x - s.x), Floats {} + py, bytes);
+                Bytes have, add;
+                std::memcpy (&have, row + x, sizeof have);
+                std::memcpy (&add, bytes, sizeof add);
+                // Levels past the run's end (and the upper half) leave the row as it is.
+                add &= (Bytes) (index < (uint8_t) std::min (to - x, lanes));
+                have = have > add ? have : add;
+                std::memcpy (row + x, &have, sizeof have);
+            }
+            touch (t, y, from, to);
+        }
+        return;
+    }
+    constexpr int most = 4; // a fifth pixel would lie at the strip's edge, where nothing is covered
+    for (int y = y0; y < y1; y += lanes)
+    {
+        int from[lanes], count[lanes];
+        auto widest = 0;
+        for (int k = 0; k < lanes; ++k)
+        {
+            const auto xl = s.x + ((float) (y + k) + 0.5f - s.y) * slope;
+            from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
+            const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
+            count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
+            widest = std::max (widest, count[k]);
+        }
+        Ints first;
+        std::memcpy (&first, from, sizeof first);
+        const auto py = offsets + ((float) y - s.y);
+        uint8_t levels[most][16];
+        for (int j = 0; j < widest; ++j)
+            thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (count[k] == 0)
+                continue;
+            auto* row = t.levels + (size_t) (y + k) * (size_t) t.width + from[k];
+            for (int j = 0; j < count[k]; ++j)
+                row[j] = std::max (row[j], levels[j][k]);
+            touch (t, y + k, from[k], from[k] + count[k]);
+        }
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+{
+    thinSegment (s, r, t);
+}
+
+void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+{
+    thinSegment (s, r, t);
+}
+
 // Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
 // end): each cell gets the change of the polygon's covered area from the cell before it, so a
 // running sum along a row gives each pixel's covered part exactly.
@@ -562,6 +715,27 @@ void MarkRaster::addRoundStroke (const juce::Point<float>* points, int count, fl
     if (count <= 0 || ! (width > 0.0f) || ! std::isfinite (width)
         || ! std::all_of (points, points + count, [] (juce::Point<float> p) { return finite (p); }))
         return;
+    if (0.5f * width < reach && pieces.empty() && ! thin)
+    {
+        thin = true;
+        thinPoints.assign (points, points + count);
+        thinWidth = width;
+        return;
+    }
+    thinToPieces();
+    addCapsules (points, count, width);
+}
+
+void MarkRaster::thinToPieces()
+{
+    if (! thin)
+        return;
+    thin = false;
+    addCapsules (thinPoints.data(), (int) thinPoints.size(), thinWidth);
+}
+
+void MarkRaster::addCapsules (const juce::Point<float>* points, int count, float width)
+{
     Piece p;
     p.kind = Piece::capsule;
     p.r = 0.5f * width;
@@ -596,6 +770,7 @@ void MarkRaster::addChevron (const std::array<juce::Point<float>, 3>& points, fl
 {
     if (! (width > 0.0f) || ! std::isfinite (width) || ! std::all_of (points.begin(), points.end(), finite))
         return;
+    thinToPieces();
     const auto h = 0.5f * width;
     const auto unit = [] (juce::Point<float> v) { return v / std::max (v.getDistanceFromOrigin(), 1.0e-6f); };
     const auto dA = unit (points[1] - points[0]), dB = unit (points[2] - points[1]);
@@ -663,6 +838,7 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
     if (! (to > from) || ! (width > 0.0f) || ! std::isfinite (width) || ! std::isfinite (to - from) || ! finite (centre)
         || ! std::isfinite (radius))
         return;
+    thinToPieces();
     constexpr auto pi = juce::MathConstants<float>::pi;
     // One piece holds at most half a turn (two cuts through the centre); a longer arc is two
     // pieces that overlap, each one's inner end inside the other.
@@ -706,6 +882,7 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
 
 void MarkRaster::visitSquares (int width, int height, const Squares& squares)
 {
+    thinToPieces(); // a thin stroke being kept
     const juce::Rectangle<int> image (0, 0, width, height);
     visits.clear();
     for (size_t i = 0; i < pieces.size(); ++i)
@@ -776,6 +953,14 @@ void MarkRaster::takeLevels()
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
+    if (thin && pixels.width > square * 4096)
+        thinToPieces(); // past what a thin stroke's touched rows are noted for
+    if (thin)
+    {
+        if (colour.getAlpha() != 0 && pixels.pixelStride == 3)
+            fillThin (pixels, colour, squares);
+        return;
+    }
     if (pieces.empty() || colour.getAlpha() == 0 || pixels.pixelStride != 3)
         return;
     visitSquares (pixels.width, pixels.height, squares);
@@ -802,6 +987,115 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
         blendRuns (runs.data(), count, bytes);
         i = end;
     }
+}
+
+void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
+    const auto width = pixels.width, height = pixels.height;
+    const auto columns = (width + square - 1) / square;
+    // Zero where no mark is being filled; the blend reads levels a run past a row's last.
+    if (const auto cells = (size_t) width * (size_t) height + square + 16; thinLevels.size() < cells)
+        thinLevels.resize (cells, 0);
+    if (const auto cells = (size_t) height * (size_t) columns; spanTo.size() < cells)
+    {
+        spanFrom.resize (cells, square);
+        spanTo.resize (cells, 0);
+    }
+    const ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans };
+    const auto wanted = [&] (juce::Rectangle<int> box) {
+        if (squares.flags == nullptr)
+            return true;
+        const auto c1 = std::min ((box.getRight() - 1) / square, squares.columns - 1);
+        const auto r1 = std::min ((box.getBottom() - 1) / square, squares.rows - 1);
+        for (int row = box.getY() / square; row <= r1; ++row)
+            for (int column = box.getX() / square; column <= c1; ++column)
+                if (squares.flags[row * squares.columns + column] != 0)
+                    return true;
+        return false;
+    };
+    const juce::Rectangle<int> image (0, 0, width, height);
+    const auto avx2 = dsp::cpuHasAvx2();
+    const auto r = 0.5f * thinWidth, grow = r + reach;
+    const auto* points = thinPoints.data();
+    const auto count = (int) thinPoints.size();
+    // Each touched row of a square is one run, blended once; then its levels go back to zero (a
+    // whole square's row: nothing past the run is set) and the square's row to untouched. The
+    // blend may read and write back pixels a block past a run's end, so runs of one row in
+    // neighbouring squares go to separate calls: squares of even and odd columns apart.
+    const ColourBytes bytes (colour);
+    struct Batch
+    {
+        std::array<RowRun, 64> runs;
+        std::array<uint8_t*, 64> levelRows;
+        int count = 0;
+    };
+    std::array<Batch, 2> batches;
+    const auto blendAndClear = [&] (Batch& batch) {
+        blendRuns (batch.runs.data(), batch.count, bytes);
+        for (int i = 0; i < batch.count; ++i)
+            std::memset (batch.levelRows[(size_t) i], 0, square);
+        batch.count = 0;
+    };
+    const auto blendTouched = [&] {
+        for (const auto span : spans)
+        {
+            const auto y = (int) (span >> 12), column = (int) (span & 0xfff);
+            const auto index = (size_t) (y * columns + column);
+            const auto from = spanFrom[index], to = spanTo[index];
+            spanFrom[index] = square;
+            spanTo[index] = 0;
+            auto* levelRow = thinLevels.data() + (size_t) y * (size_t) width + column * square;
+            if (squares.flags != nullptr && squares.flags[y / square * squares.columns + column] == 0)
+            {
+                std::memset (levelRow, 0, square);
+                continue;
+            }
+            auto& batch = batches[(size_t) (column & 1)];
+            const auto x = column * square + from;
+            batch.levelRows[(size_t) batch.count] = levelRow;
+            batch.runs[(size_t) batch.count++] = { pixels.getLinePointer (y) + 3 * x, levelRow + from, to - from,
+                                                   width - x };
+            if (batch.count == (int) batch.runs.size())
+                blendAndClear (batch);
+        }
+        blendAndClear (batches[0]);
+        blendAndClear (batches[1]);
+        spans.clear();
+    };
+
+    // The segments as addCapsules makes them.
+    auto added = false;
+    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
+    {
+        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
+        const auto d = b - a;
+        const auto length2 = d.x * d.x + d.y * d.y;
+        if (length2 < 1.0e-10f && (added || i + 2 < count))
+            continue;
+        added = true;
+        ThinSegment s;
+        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
+        const auto clampedFloor = [] (float v) { return (int) std::floor (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
+        const auto clampedCeil = [] (float v) { return (int) std::ceil (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
+        s.box = juce::Rectangle<int>::leftTopRightBottom (
+                    clampedFloor (std::min (a.x, b.x) - grow), clampedFloor (std::min (a.y, b.y) - grow),
+                    clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
+                    .getIntersection (image);
+        if (s.box.isEmpty() || ! wanted (s.box))
+            continue;
+        s.x = a.x;
+        s.y = a.y;
+        s.dx = d.x;
+        s.dy = d.y;
+        s.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
+        s.length = std::sqrt (length2);
+        s.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / s.length, d.x / s.length, 0.0f);
+        if (avx2)
+            thinSegmentAvx2 (s, r, levels);
+        else
+            thinSegmentSse2 (s, r, levels);
+    }
+    blendTouched();
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)

@@ -38,6 +38,7 @@ public:
     {
         pieces.clear();
         areas.clear();
+        thin = false;
     }
 
     // The shapes of the mark, in device pixels. A polyline with round joints and round ends.
@@ -126,6 +127,11 @@ public:
 
 private:
     void addPiece (const Piece& piece);
+    void addCapsules (const juce::Point<float>* points, int count, float width);
+    // A thin round stroke alone in its mark is walked segment by segment (fillThin); joined by
+    // other shapes, or kept, it becomes capsules like any other.
+    void thinToPieces();
+    void fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
     void addPolygon (const juce::Point<float>* points, int count);
     void visitSquares (int width, int height, const Squares& squares);
     // Empties `kept` for a new rasterisation of the pieces and visits their squares; the columns.
@@ -144,6 +150,13 @@ private:
     static constexpr float farAway = 1.0e9f;
     std::array<float, square * stride> nearest {}, slant {}; // a square's distances (farAway
                                                              // where none), and slants
+    bool thin = false;                                       // the mark is the thin stroke through thinPoints
+    std::vector<juce::Point<float>> thinPoints;
+    float thinWidth = 0.0f;
+    // The thin stroke's levels over the whole image (zero outside the mark being filled), and for
+    // each image row and square column the columns it touched (spanFrom > spanTo where none).
+    std::vector<uint8_t> thinLevels, spanFrom, spanTo;
+    std::vector<uint32_t> spans; // the touched ones, row << 12 | column
 };
 
 } // namespace tulvex

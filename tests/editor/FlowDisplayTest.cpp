@@ -234,6 +234,42 @@ TEST (FlowDisplay, DetailedTraceFollowsTheSignalAlongTheNormal)
     EXPECT_NEAR (flowTracePoints (across, view)[10].y, 6.0f, 1e-3);
 }
 
+TEST (FlowDisplay, AShapesTraceLiesWhereItsCableCurvesTraceLies)
+{
+    // The shape keeps the trace's points on the cable and their normals: for cables sagging,
+    // steep and short, and for every way the signal is drawn, its trace is the curve's.
+    struct Case
+    {
+        juce::Point<float> start, end;
+        bool audio, moving;
+    };
+    const Case cases[] { { { 40, 50 }, { 200, 50 }, false, false },
+                         { { 40, 50 }, { 200, 50 }, true, false },
+                         { { 300, 20 }, { 310, 400 }, false, true },
+                         { { 120, 300 }, { 100, 40 }, true, false },
+                         { { 60, 60 }, { 75, 66 }, false, true } };
+    for (const auto& c : cases)
+    {
+        CableView view;
+        view.start = c.start;
+        view.end = c.end;
+        view.isAudio = c.audio;
+        view.sourceMoving = c.moving;
+        for (size_t j = 0; j < view.sourceTrend.size(); ++j)
+            view.sourceTrend[j] = (float) j * 0.4f - 9.0f;
+        for (size_t j = 0; j < view.sourceSnapshot.size(); ++j)
+            view.sourceSnapshot[j] = (j % 2 == 0 ? 1.0f : -1.0f) * (float) (j % 7);
+        const auto shape = flowShapeOf (view, 480.0f, 0.9f);
+        const auto fromShape = flowTracePoints (shape, view);
+        const auto fromCurve = flowTracePoints (cableCurve (c.start, c.end, 480.0f), view);
+        for (size_t i = 0; i < fromShape.size(); ++i)
+        {
+            EXPECT_NEAR (fromShape[i].x, fromCurve[i].x, 1e-4) << c.start.x << " " << i;
+            EXPECT_NEAR (fromShape[i].y, fromCurve[i].y, 1e-4) << c.start.x << " " << i;
+        }
+    }
+}
+
 TEST (FlowDisplay, StrengthAgainstFullScale)
 {
     CableView view;

@@ -242,6 +242,158 @@ TEST (MarkRaster, AKeptStrokeDrawnAtAnotherWidthLooksAsDrawnAfresh)
     }
 }
 
+namespace
+{
+// Thin polylines with what makes joints hard: sharp zig-zags, segments shorter than a pixel,
+// repeated points, a stroke crossing itself, and ends and turns on the squares' borders.
+std::vector<std::vector<Point>> thinStrokes()
+{
+    std::vector<std::vector<Point>> strokes;
+    std::vector<Point> zigzag, fine, loop;
+    for (int i = 0; i < 64; ++i)
+    {
+        zigzag.push_back ({ 6.0f + 2.9f * (float) i, 60.0f + (i % 2 == 0 ? 11.0f : -11.0f) });
+        fine.push_back ({ 40.0f + 0.37f * (float) i, 20.0f + 0.21f * (float) (i % 5) });
+        const auto a = (float) i / 63.0f * 3.3f * pi;
+        loop.push_back ({ 96.0f + 20.0f * std::sin (a), 100.0f + 12.0f * std::sin (2.0f * a) });
+    }
+    strokes.push_back (zigzag);
+    strokes.push_back (fine);
+    strokes.push_back (loop);
+    strokes.push_back ({ { 31.5f, 31.5f }, { 31.5f, 31.5f }, { 64.0f, 32.0f }, { 64.0f, 32.0f }, { 64.2f, 70.0f } });
+    strokes.push_back ({ { 150.3f, 40.7f } }); // a dot
+    return strokes;
+}
+
+juce::Image filled (const juce::Image& background, const std::function<void (MarkRaster&)>& add, juce::Colour colour,
+                    const std::vector<uint8_t>* flags = nullptr)
+{
+    auto image = background.createCopy();
+    MarkRaster raster;
+    raster.clear();
+    add (raster);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    const auto columns = (image.getWidth() + 31) / 32, rows = (image.getHeight() + 31) / 32;
+    raster.fill (pixels, colour.getPixelARGB(), { flags != nullptr ? flags->data() : nullptr, columns, rows });
+    return image;
+}
+
+juce::Image blackImage()
+{
+    juce::Image image (juce::Image::RGB, 200, 140, false, juce::SoftwareImageType());
+    image.clear (image.getBounds(), juce::Colours::black);
+    return image;
+}
+} // namespace
+
+TEST (MarkRaster, AThinStrokeBlendsEachPixelOnce)
+{
+    // White over black: a pixel blended once at level l takes (v * m) >> 8 in each channel, v the
+    // premultiplied colour's value and m = l (256 for 255), so what it shows in opaque white tells
+    // m and so what it shows in a fainter white. A pixel blended twice where two segments meet
+    // (or once too few) shows otherwise.
+    const auto black = blackImage();
+    const auto faintWhite = juce::Colours::white.withAlpha ((uint8_t) 150);
+    const int value = faintWhite.getPixelARGB().getRed();
+    for (const auto width : { 1.2f, 1.35f, 0.6f })
+        for (const auto& stroke : thinStrokes())
+        {
+            SCOPED_TRACE (juce::String (width) + " " + juce::String ((int) stroke.size()) + " points");
+            const auto add = [&] (MarkRaster& r) { r.addRoundStroke (stroke.data(), (int) stroke.size(), width); };
+            const auto opaque = filled (black, add, juce::Colours::white);
+            const auto faint = filled (black, add, faintWhite);
+            int covered = 0, wrong = 0;
+            for (int y = 0; y < black.getHeight(); ++y)
+                for (int x = 0; x < black.getWidth(); ++x)
+                {
+                    const auto shown = opaque.getPixelAt (x, y).getRed();
+                    covered += shown > 0 ? 1 : 0;
+                    // The levels that show this much in opaque white, and what they show in the fainter.
+                    auto lowest = 255, highest = 0;
+                    for (int level = 0; level < 256; ++level)
+                        if (const auto m = level + (level == 255 ? 1 : 0); (255 * m) >> 8 == shown)
+                        {
+                            lowest = std::min (lowest, (value * m) >> 8);
+                            highest = std::max (highest, (value * m) >> 8);
+                        }
+                    const auto got = faint.getPixelAt (x, y).getRed();
+                    wrong += got < lowest || got > highest ? 1 : 0;
+                }
+            EXPECT_GT (covered, 0);
+            EXPECT_EQ (wrong, 0);
+        }
+}
+
+TEST (MarkRaster, AThinStrokeFillsTheFlaggedSquaresWhateverJoinsIt)
+{
+    juce::Image background (juce::Image::RGB, 200, 140, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (50 + x % 9), (uint8_t) (90 + y % 4), 70));
+    const auto colour = juce::Colour (0xd8f0c040);
+    const std::array<Point, 3> chevron { Point (170.0f, 120.0f), { 176.0f, 126.0f }, { 170.0f, 132.0f } };
+    // Every other square of a checkerboard.
+    const auto columns = 7, rows = 5;
+    std::vector<uint8_t> flags ((size_t) (columns * rows));
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i] = (uint8_t) ((i / columns + i % columns) % 2);
+    const auto flagged = [&] (int x, int y) { return flags[(size_t) (y / 32 * columns + x / 32)] != 0; };
+    for (const auto& stroke : thinStrokes())
+    {
+        SCOPED_TRACE (juce::String ((int) stroke.size()) + " points");
+        const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (stroke.data(), (int) stroke.size(), 1.35f); };
+        const auto whole = filled (background, thin, colour);
+        // In the flagged squares as drawn whole; elsewhere the picture as it was.
+        const auto part = filled (background, thin, colour, &flags);
+        // Joined in one mark by a chevron (apart from it) or a wider stroke: both show, as each
+        // filled on its own.
+        const auto joined = filled (
+            background,
+            [&] (MarkRaster& r) {
+                thin (r);
+                r.addChevron (chevron, 1.8f);
+            },
+            colour);
+        auto bothAlone = filled (
+            whole, [&] (MarkRaster& r) { r.addChevron (chevron, 1.8f); }, colour);
+        const std::array<Point, 2> bar { Point (20.0f, 128.0f), { 60.0f, 128.0f } };
+        const auto wideFirst = filled (
+            background,
+            [&] (MarkRaster& r) {
+                r.addRoundStroke (bar.data(), 2, 4.0f);
+                thin (r);
+            },
+            colour);
+        const auto wideAlone = filled (
+            whole, [&] (MarkRaster& r) { r.addRoundStroke (bar.data(), 2, 4.0f); }, colour);
+        // Kept, it fills as drawn afresh.
+        MarkRaster raster;
+        thin (raster);
+        MarkRaster::Kept kept;
+        raster.keep (kept, 200, 140, 1.0f);
+        auto fromKept = background.createCopy();
+        {
+            const juce::Image::BitmapData pixels (fromKept, juce::Image::BitmapData::readWrite);
+            MarkRaster::fill (kept, pixels, colour.getPixelARGB(), { flags.data(), columns, rows });
+        }
+        int drawn = 0;
+        for (int y = 0; y < background.getHeight(); ++y)
+            for (int x = 0; x < background.getWidth(); ++x)
+            {
+                drawn += whole.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                const auto expected = flagged (x, y) ? whole.getPixelAt (x, y) : background.getPixelAt (x, y);
+                ASSERT_EQ (part.getPixelAt (x, y), expected) << x << " " << y;
+                ASSERT_EQ (fromKept.getPixelAt (x, y), expected) << x << " " << y;
+                ASSERT_EQ (joined.getPixelAt (x, y), bothAlone.getPixelAt (x, y)) << x << " " << y;
+                if (y < 120) // away from the bar
+                {
+                    ASSERT_EQ (wideFirst.getPixelAt (x, y), wideAlone.getPixelAt (x, y)) << x << " " << y;
+                }
+            }
+        EXPECT_GT (drawn, 0);
+    }
+}
+
 TEST (MarkRaster, MarksWithCoordinatesThatAreNotNumbersDrawNothing)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
