@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <iterator>
 #include <limits>
 
@@ -426,43 +427,152 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
         distancePiece (*pieces[i], reachRadius, left, top, rows);
 }
 
-// The levels of a round stroke of half width `radius` at `count` kept pixels (read and written a
-// whole run of `lanes` at a time), as the wide stroke's coverage takes them.
-TULVEX_RASTER_INLINE void levelsAt (const uint32_t* __restrict distances, int count, float radius,
-                                    uint8_t* __restrict levels) noexcept
+// A round stroke kept as distances: each pixel's distance from it (1/256 px, low 16 bits) and the
+// slant of the edge nearest it (the narrower of the pixel's extents across the edge, b * 360, next
+// 8 bits; the wider is sqrt (1 - b^2)).
+constexpr uint32_t keptSlantShift = 16;
+
+// A kept pixel's level, by its slant and how far the stroke's edge lies beyond its centre
+// (1/256 px, `levelReach` either way; farther out none, farther in all): the part of the pixel
+// inside the edge.
+constexpr int levelReach = 256, levelStride = 2 * levelReach;
+
+const uint8_t* keptLevels()
 {
-    for (int x = 0; x < count; x += lanes)
+    static const std::vector<uint8_t> table = [] {
+        // Room for a 4-byte read at the last entry.
+        std::vector<uint8_t> levels ((size_t) (256 * levelStride + 4), 0);
+        for (int slant = 0; slant < 256; ++slant)
+        {
+            const auto narrow = std::max ((float) slant / 360.0f, narrowest);
+            const auto wide = std::sqrt (1.0f - narrow * narrow);
+            const MarkRaster::Edge e = edgeOf (wide, narrow, 0.0f);
+            for (int t = -levelReach; t < levelReach; ++t)
+            {
+                const auto c = std::min (std::max (edgeCover ((float) t / 256.0f, e), 0.0f), 1.0f);
+                levels[(size_t) (slant * levelStride + t + levelReach)] = (uint8_t) (c * 255.0f + 0.5f);
+            }
+        }
+        return levels;
+    }();
+    return table.data();
+}
+
+#define TULVEX_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+
+TULVEX_AVX2_INLINE bool anyAvx2 (Ints mask) noexcept
+{
+    return ! _mm256_testz_si256 ((__m256i) mask, (__m256i) mask);
+}
+
+// A kept round stroke's square blended at half width `radius` (1/256 px) straight from its
+// distances, row by row, `lanes` pixels at a time: each pixel's level looked up by its slant and
+// distance, groups with no coverage passed over.
+TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const MarkRaster::Kept::Square& ks,
+                                             uint8_t* topLeft, int lineStride, int room, int32_t radius,
+                                             const uint8_t* table, const pixelLanes::Colour& colour) noexcept
+{
+    static_assert (pixelLanes::count == lanes);
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs from its first
+    const Ints index { 0, 1, 2, 3, 4, 5, 6, 7 };
+    // Pixels this far from the stroke or farther are clear.
+    const auto clearFrom = radius + levelReach;
+    for (int y = 0; y < MarkRaster::square; ++y)
     {
-        Ints kept;
-        std::memcpy (&kept, distances + x, sizeof kept);
-        const auto dq = kept & 0xffff, aq = (kept >> 16) & 0xff, bq = (kept >> 24) & 0xff;
-        const auto d = __builtin_convertvector(dq, Floats) * (1.0f / 256.0f);
-        const auto a = __builtin_convertvector(aq, Floats) * (1.0f / 850.0f) + 0.7f;
-        auto b = __builtin_convertvector(bq, Floats) * (1.0f / 360.0f);
-        b = b > narrowest ? b : narrowest;
-        const auto ab = a + b;
-        auto u = radius - d + 0.5f * ab;
-        u = u < 0.0f ? 0.0f : u;
-        u = u > ab ? ab : u;
-        auto ua = u - a, ub = u - b;
-        ua = ua < 0.0f ? 0.0f : ua;
-        ub = ub < 0.0f ? 0.0f : ub;
-        auto c = (u * u - ua * ua - ub * ub) * (0.5f / (a * b));
-        c = c < 0.0f ? 0.0f : c;
-        c = c > 1.0f ? 1.0f : c;
-        storeLevels (c * 255.0f + 0.5f, levels + x);
+        const int from = ks.from[(size_t) y], n = ks.to[(size_t) y] - from;
+        if (n <= 0)
+            continue;
+        auto* line = topLeft + y * lineStride + 3 * from;
+        for (int i = 0; i < n; i += lanes, line += 3 * lanes)
+        {
+            Ints kept;
+            std::memcpy (&kept, distances + i, sizeof kept);
+            const auto dq = kept & 0xffff;
+            const auto inRun = index < n - i;
+            if (! anyAvx2 (inRun & (dq < clearFrom)))
+                continue;
+            auto inside = radius - dq;
+            inside = inside < -levelReach ? -levelReach : inside;
+            inside = inside > levelReach - 1 ? levelReach - 1 : inside;
+            const auto at = ((kept >> keptSlantShift) & 0xff) * levelStride + inside + levelReach;
+            auto levels = (Ints) _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), (__m256i) at, 1) & 0xff;
+            levels = inRun ? levels : 0;
+            if (room - from - i < blockRoom)
+            {
+                for (int k = 0; k < std::min (n - i, lanes); ++k)
+                    pixelLanes::blendOne (line + 3 * k, (uint32_t) levels[k], colour);
+                continue;
+            }
+            const auto f = pixelLanes::factorsAt ((pixelLanes::Lanes) levels, colour);
+            pixelLanes::Lanes under;
+            pixelLanes::load (line, under);
+            pixelLanes::blend (under, f.keep, f.colour);
+            pixelLanes::store (line, under);
+        }
+        distances += n;
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void levelsAvx2 (const uint32_t* distances, int count, float radius,
-                                                       uint8_t* levels) noexcept
+// The same a pixel at a time.
+TULVEX_RASTER_INLINE void blendKeptSquareEach (const uint32_t* distances, const MarkRaster::Kept::Square& ks,
+                                               uint8_t* topLeft, int lineStride, int32_t radius, const uint8_t* table,
+                                               const pixelLanes::Colour& colour) noexcept
 {
-    levelsAt (distances, count, radius, levels);
+    for (int y = 0; y < MarkRaster::square; ++y)
+    {
+        const int from = ks.from[(size_t) y], n = ks.to[(size_t) y] - from;
+        auto* line = topLeft + y * lineStride + 3 * from;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
+            const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
+            pixelLanes::blendOne (line + 3 * i, table[slant * levelStride + inside + levelReach], colour);
+        }
+        distances += std::max (n, 0);
+    }
 }
 
-void levelsSse2 (const uint32_t* distances, int count, float radius, uint8_t* levels) noexcept
+// Where a kept square lies in the image: its top left pixel and the pixels from its left edge on.
+struct KeptPlace
 {
-    levelsAt (distances, count, radius, levels);
+    uint8_t* topLeft;
+    int room;
+};
+
+TULVEX_RASTER_INLINE KeptPlace placeOf (const MarkRaster::Kept::Square& ks, const juce::Image::BitmapData& pixels,
+                                        int columns) noexcept
+{
+    constexpr int square = MarkRaster::square;
+    const auto left = ks.index % columns * square, top = ks.index / columns * square;
+    return { pixels.getPixelPointer (left, top), pixels.width - left };
+}
+
+__attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
+                                                      const uint32_t* distances, const juce::Image::BitmapData& pixels,
+                                                      const MarkRaster::Squares& visible, float radius,
+                                                      const pixelLanes::Colour& colour) noexcept
+{
+    const auto* table = keptLevels();
+    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+    for (size_t k = 0; k < count; ++k)
+        if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
+        {
+            const auto place = placeOf (ks, pixels, visible.columns);
+            blendKeptSquareAvx2 (distances + ks.start, ks, place.topLeft, pixels.lineStride, place.room, radius256,
+                                 table, colour);
+        }
+}
+
+void blendKeptSse2 (const MarkRaster::Kept::Square* squares, size_t count, const uint32_t* distances,
+                    const juce::Image::BitmapData& pixels, const MarkRaster::Squares& visible, float radius,
+                    const pixelLanes::Colour& colour) noexcept
+{
+    const auto* table = keptLevels();
+    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+    for (size_t k = 0; k < count; ++k)
+        if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
+            blendKeptSquareEach (distances + ks.start, ks, placeOf (ks, pixels, visible.columns).topLeft,
+                                 pixels.lineStride, radius256, table, colour);
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -884,11 +994,9 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
                 auto& d = nearest[(size_t) (y * stride + x)];
                 const auto b = slant[(size_t) (y * stride + x)];
                 const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
-                const auto wide = std::sqrt (1.0f - narrow * narrow);
                 const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
-                const auto aq = (uint32_t) std::min ((wide - 0.7f) * 850.0f + 0.5f, 255.0f);
                 const auto bq = (uint32_t) (narrow * 360.0f + 0.5f);
-                kept.distances.push_back (dq | aq << 16 | bq << 24);
+                kept.distances.push_back (dq | bq << keptSlantShift);
                 d = farAway;
             }
         }
@@ -922,23 +1030,13 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
     };
     if (kept.reachRadius >= 0.0f)
     {
-        // A square's pixels are kept one after another, so their levels are worked out in one go.
-        std::array<uint8_t, square * square + lanes + ColourBytes::run> levels;
-        const auto avx2 = dsp::cpuHasAvx2();
-        for (size_t k = 0; k < kept.squares.size(); ++k)
-        {
-            const auto& ks = kept.squares[k];
-            if (squares.flags[ks.index] == 0)
-                continue;
-            const auto end =
-                k + 1 < kept.squares.size() ? kept.squares[k + 1].start : (uint32_t) (kept.distances.size() - lanes);
-            const auto total = (int) (end - ks.start);
-            if (avx2)
-                levelsAvx2 (kept.distances.data() + ks.start, total, radius, levels.data());
-            else
-                levelsSse2 (kept.distances.data() + ks.start, total, radius, levels.data());
-            blendSquare (ks, levels.data());
-        }
+        const pixelLanes::Colour lanesColour (bytes);
+        if (dsp::cpuHasAvx2())
+            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), pixels, squares, radius,
+                           lanesColour);
+        else
+            blendKeptSse2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), pixels, squares, radius,
+                           lanesColour);
         return;
     }
     for (const auto& ks : kept.squares)

@@ -73,23 +73,24 @@ public:
         // width may move this far either way before it is rasterised again.
         static constexpr float spare = 0.75f;
 
-    private:
-        friend class MarkRaster;
+        // A square it touches: the span of its pixels in each row.
         struct Square
         {
             int index = 0;      // in the image's squares, row by row
-            uint32_t start = 0; // of its levels, row after row
+            uint32_t start = 0; // of its levels or distances, row after row
             std::array<uint8_t, square> from {}, to {};
         };
+
+    private:
+        friend class MarkRaster;
         bool made = false;
         int imageWidth = 0, imageHeight = 0;
         float pixelScale = 0.0f;
         std::vector<Square> squares;
         std::vector<uint8_t> levels;
-        // A round stroke is kept as each pixel's distance from it (1/256 px, low 16 bits) and the
-        // pixel's extents across the edge nearest it (wider: (a - 0.7) * 850, next 8 bits;
-        // narrower: b * 360, top 8 bits), so it serves a range of widths; `reachRadius` is the
-        // widest half width it serves, < 0 when it holds levels.
+        // A round stroke is kept as each pixel's distance from it and the slant of the edge
+        // nearest it, so it serves a range of widths; `reachRadius` is the widest half width it
+        // serves, < 0 when it holds levels.
         float reachRadius = -1.0f;
         std::vector<uint32_t> distances;
     };
