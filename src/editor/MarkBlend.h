@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include <cstdint>
+#include <immintrin.h>
 
 namespace tulvex
 {
@@ -117,9 +118,9 @@ TULVEX_LANES_INLINE Factors factorsAt (Lanes levels, const Colour& c) noexcept
     // The renderer blends a full pixel as level 256.
     const auto m = levels - (Lanes) (levels == 255);
     const auto keep = 256 - ((c.alpha * m) >> 8);
-    const auto m2 = (Shorts) (m | m << 16);
+    const auto m2 = (Shorts) (m * 0x10001u);
     const auto colour = (Lanes) ((Shorts) ((Shorts) c.even * m2) >> 8) | ((Lanes) ((Shorts) c.odd * m2) & 0xff00u);
-    return { keep | keep << 16, colour };
+    return { keep * 0x10001u, colour };
 }
 
 // The pixels blended: value * m / 256 + under * keep / 256 for each byte, in 16 bits each (a
@@ -128,20 +129,105 @@ TULVEX_LANES_INLINE void blend (Lanes& pixels, Lanes keep, Lanes colour) noexcep
 {
     const auto k = (Shorts) keep;
     const auto even = (Lanes) ((Shorts) ((Shorts) (pixels & 0x00ff00ffu) * k) >> 8);
-    const auto odd = (Lanes) ((Shorts) ((pixels >> 8) & 0x00ff00ffu) * k) & 0xff00ff00u;
+    const auto odd = (Lanes) ((Shorts) ((Shorts) pixels >> 8) * k) & 0xff00ff00u;
     pixels = (even | odd) + colour;
 }
 
-// One pixel as `blend` does it, for pixels too near the image's end for a whole block.
-TULVEX_LANES_INLINE void blendOne (uint8_t* pixel, uint32_t level, const Colour& c) noexcept
+// As `load`, `factorsAt`, `blend` and `store` with AVX2's own shuffles and multiplies: each
+// pixel's bytes are taken apart straight into the high bytes of 16-bit lanes, the first and third
+// (even) and the second (odd), so a byte times a factor / 256 is the high half of one product.
+namespace avx2
 {
-    const auto m = level + (level == 255 ? 1u : 0u);
+#define TULVEX_AVX2_INLINE inline __attribute__ ((target ("avx2"), always_inline))
+
+// A colour's bytes as `load` lays pixels out, and its alpha times 256 in every 16-bit lane.
+struct Colour
+{
+    __m256i even, odd, alpha;
+};
+
+TULVEX_AVX2_INLINE Colour colourOf (const pixelLanes::Colour& c) noexcept
+{
+    return { (__m256i) (c.even << 8), (__m256i) (c.odd << 8), _mm256_set1_epi16 ((short) (c.alpha << 8)) };
+}
+
+// A pixel's level (0..255, one per 32-bit lane) as the part of the colour it takes, times 256
+// (the renderer blends a full pixel as level 256), in both 16-bit halves of its lane.
+TULVEX_AVX2_INLINE __m256i takesOf (__m256i levels) noexcept
+{
+    const auto both = _mm256_or_si256 (levels, _mm256_slli_epi32 (levels, 16));
+    return _mm256_sub_epi16 (both, _mm256_cmpeq_epi16 (both, _mm256_set1_epi16 (255)));
+}
+
+// What a pixel taking m (0..256, one per 32-bit lane) takes in both halves of its lane.
+TULVEX_AVX2_INLINE __m256i bothHalves (__m256i m) noexcept
+{
+    return _mm256_mullo_epi32 (m, _mm256_set1_epi32 (0x10001));
+}
+
+// What a pixel taking m of the colour keeps of what lies under it, times 256.
+TULVEX_AVX2_INLINE void keepOf (__m256i m, const Colour& c, __m256i& keep) noexcept
+{
+    keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), _mm256_mulhi_epu16 (c.alpha, m));
+}
+
+TULVEX_AVX2_INLINE void load (const uint8_t* line, __m256i& even, __m256i& odd) noexcept
+{
+    const auto v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
+    // Pixels 4 to 7 start at byte 12: that dword on moves to the upper half.
+    const auto halves = _mm256_permutevar8x32_epi32 (v, _mm256_setr_epi32 (0, 1, 2, 3, 3, 4, 5, 6));
+    even = _mm256_shuffle_epi8 (halves, _mm256_setr_epi8 (-1, 0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1,
+                                                          0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11));
+    odd = _mm256_shuffle_epi8 (halves, _mm256_setr_epi8 (-1, 1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1,
+                                                         -1, 1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1));
+}
+
+// value * m / 256 + under * keep / 256 for each byte (a premultiplied colour's bytes are at most
+// its alpha, so the sum stays within a byte), the pixels' bytes together again.
+TULVEX_AVX2_INLINE __m256i blend (__m256i even, __m256i odd, __m256i m, __m256i keep, const Colour& c) noexcept
+{
+    const auto e = _mm256_add_epi16 (_mm256_mulhi_epu16 (even, keep), _mm256_mulhi_epu16 (c.even, m));
+    const auto o = _mm256_add_epi16 (_mm256_mulhi_epu16 (odd, keep), _mm256_mulhi_epu16 (c.odd, m));
+    return _mm256_or_si256 (e, _mm256_slli_epi16 (o, 8));
+}
+
+TULVEX_AVX2_INLINE void store (uint8_t* line, __m256i pixels) noexcept
+{
+    // Each half's four pixels to its first 12 bytes, the halves side by side, and the 8 bytes
+    // after them as they were.
+    const auto packed =
+        _mm256_shuffle_epi8 (pixels, _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                                       4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const auto joined = _mm256_permutevar8x32_epi32 (packed, _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7));
+    const auto old = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line), _mm256_blend_epi32 (joined, old, 0xc0));
+}
+
+// Levels of the first n (0..8) lanes kept, the rest cleared, by n.
+alignas (32) inline constexpr int32_t firstLanes[9][8] {
+    { 0, 0, 0, 0, 0, 0, 0, 0 },       { -1, 0, 0, 0, 0, 0, 0, 0 },       { -1, -1, 0, 0, 0, 0, 0, 0 },
+    { -1, -1, -1, 0, 0, 0, 0, 0 },    { -1, -1, -1, -1, 0, 0, 0, 0 },    { -1, -1, -1, -1, -1, 0, 0, 0 },
+    { -1, -1, -1, -1, -1, -1, 0, 0 }, { -1, -1, -1, -1, -1, -1, -1, 0 }, { -1, -1, -1, -1, -1, -1, -1, -1 }
+};
+
+TULVEX_AVX2_INLINE __m256i firstOf (__m256i levels, int n) noexcept
+{
+    return _mm256_and_si256 (levels, _mm256_load_si256 (reinterpret_cast<const __m256i*> (firstLanes[n])));
+}
+#undef TULVEX_AVX2_INLINE
+} // namespace avx2
+
+// One pixel taking m (0..256) of the colour, as `blend` does it, for pixels too near the image's
+// end for a whole block.
+TULVEX_LANES_INLINE void blendOne (uint8_t* pixel, uint32_t m, const Colour& c) noexcept
+{
     const auto keep = 256 - ((c.alpha * m) >> 8);
     const auto value = [&] (uint32_t colour) { return (colour * m) >> 8; };
     pixel[0] = (uint8_t) (value (c.even[0] & 0xff) + ((pixel[0] * keep) >> 8));
     pixel[1] = (uint8_t) (value (c.odd[0]) + ((pixel[1] * keep) >> 8));
     pixel[2] = (uint8_t) (value (c.even[0] >> 16) + ((pixel[2] * keep) >> 8));
 }
+
 #undef TULVEX_LANES_INLINE
 } // namespace pixelLanes
 

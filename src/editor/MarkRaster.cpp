@@ -432,16 +432,17 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
 // 8 bits; the wider is sqrt (1 - b^2)).
 constexpr uint32_t keptSlantShift = 16;
 
-// A kept pixel's level, by its slant and how far the stroke's edge lies beyond its centre
-// (1/256 px, `levelReach` either way; farther out none, farther in all): the part of the pixel
-// inside the edge.
+// What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
+// or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
+// (1/256 px, `levelReach` either way; farther out none, farther in all), from the part of the
+// pixel inside the edge.
 constexpr int levelReach = 256, levelStride = 2 * levelReach;
 
-const uint8_t* keptLevels()
+const uint16_t* keptTakes()
 {
-    static const std::vector<uint8_t> table = [] {
+    static const std::vector<uint16_t> table = [] {
         // Room for a 4-byte read at the last entry.
-        std::vector<uint8_t> levels ((size_t) (256 * levelStride + 4), 0);
+        std::vector<uint16_t> takes ((size_t) (256 * levelStride + 2), 0);
         for (int slant = 0; slant < 256; ++slant)
         {
             const auto narrow = std::max ((float) slant / 360.0f, narrowest);
@@ -450,72 +451,65 @@ const uint8_t* keptLevels()
             for (int t = -levelReach; t < levelReach; ++t)
             {
                 const auto c = std::min (std::max (edgeCover ((float) t / 256.0f, e), 0.0f), 1.0f);
-                levels[(size_t) (slant * levelStride + t + levelReach)] = (uint8_t) (c * 255.0f + 0.5f);
+                const auto level = (int) (c * 255.0f + 0.5f);
+                takes[(size_t) (slant * levelStride + t + levelReach)] = (uint16_t) (level == 255 ? 256 : level);
             }
         }
-        return levels;
+        return takes;
     }();
     return table.data();
 }
 
+// A block of a kept stroke's pixels: its first pixel's byte in the row, its row, how many pixels,
+// and whether a whole block's bytes would reach past the image's right edge.
+constexpr uint32_t blockRowShift = 8, blockCountShift = 16, blockAtEdge = 1u << 20;
+
 #define TULVEX_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
-TULVEX_AVX2_INLINE bool anyAvx2 (Ints mask) noexcept
-{
-    return ! _mm256_testz_si256 ((__m256i) mask, (__m256i) mask);
-}
-
 // A kept round stroke's square blended at half width `radius` (1/256 px) straight from its
-// distances, row by row, `lanes` pixels at a time: each pixel's level looked up by its slant and
-// distance, groups with no coverage passed over.
-TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const MarkRaster::Kept::Square& ks,
-                                             uint8_t* topLeft, int lineStride, int room, int32_t radius,
-                                             const uint8_t* table, const pixelLanes::Colour& colour) noexcept
+// distances, a block of up to `lanes` pixels of a row at a time, each pixel's level looked up by
+// its slant and distance.
+TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const uint32_t* blocks,
+                                             const uint32_t* blocksEnd, uint8_t* topLeft, int lineStride,
+                                             int32_t radius, const uint16_t* table,
+                                             const pixelLanes::Colour& colour) noexcept
 {
-    static_assert (pixelLanes::count == lanes);
-    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs from its first
-    const Ints index { 0, 1, 2, 3, 4, 5, 6, 7 };
-    // Pixels this far from the stroke or farther are clear.
-    const auto clearFrom = radius + levelReach;
-    for (int y = 0; y < MarkRaster::square; ++y)
+    static_assert (pixelLanes::count == lanes && levelStride == 1 << 9);
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
+    for (; blocks < blocksEnd; ++blocks)
     {
-        const int from = ks.from[(size_t) y], n = ks.to[(size_t) y] - from;
-        if (n <= 0)
-            continue;
-        auto* line = topLeft + y * lineStride + 3 * from;
-        for (int i = 0; i < n; i += lanes, line += 3 * lanes)
-        {
-            Ints kept;
-            std::memcpy (&kept, distances + i, sizeof kept);
-            const auto dq = kept & 0xffff;
-            const auto inRun = index < n - i;
-            if (! anyAvx2 (inRun & (dq < clearFrom)))
-                continue;
-            auto inside = radius - dq;
-            inside = inside < -levelReach ? -levelReach : inside;
-            inside = inside > levelReach - 1 ? levelReach - 1 : inside;
-            const auto at = ((kept >> keptSlantShift) & 0xff) * levelStride + inside + levelReach;
-            auto levels = (Ints) _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), (__m256i) at, 1) & 0xff;
-            levels = inRun ? levels : 0;
-            if (room - from - i < blockRoom)
-            {
-                for (int k = 0; k < std::min (n - i, lanes); ++k)
-                    pixelLanes::blendOne (line + 3 * k, (uint32_t) levels[k], colour);
-                continue;
-            }
-            const auto f = pixelLanes::factorsAt ((pixelLanes::Lanes) levels, colour);
-            pixelLanes::Lanes under;
-            pixelLanes::load (line, under);
-            pixelLanes::blend (under, f.keep, f.colour);
-            pixelLanes::store (line, under);
-        }
+        const auto block = *blocks;
+        const auto n = (int) (block >> blockCountShift & 15);
+        auto* line = topLeft + (int) (block >> blockRowShift & 31) * lineStride + (block & 0xff);
+        Ints kept;
+        std::memcpy (&kept, distances, sizeof kept);
         distances += n;
+        // The edge's distance beyond the pixel's centre, from the first entry of its slant's.
+        auto inside = radius + levelReach - (kept & 0xffff);
+        inside = inside < 0 ? 0 : inside;
+        inside = inside > levelStride - 1 ? levelStride - 1 : inside;
+        const auto at = ((kept >> (keptSlantShift - 9)) & (0xff << 9)) + inside;
+        const auto takes = pixelLanes::avx2::firstOf (
+            _mm256_and_si256 (_mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), (__m256i) at, 2),
+                              _mm256_set1_epi32 (0xffff)),
+            n);
+        if ((block & blockAtEdge) != 0)
+        {
+            for (int k = 0; k < n; ++k)
+                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) takes)[k], colour);
+            continue;
+        }
+        __m256i keep, even, odd;
+        const auto m = pixelLanes::avx2::bothHalves (takes);
+        pixelLanes::avx2::keepOf (m, lanesColour, keep);
+        pixelLanes::avx2::load (line, even, odd);
+        pixelLanes::avx2::store (line, pixelLanes::avx2::blend (even, odd, m, keep, lanesColour));
     }
 }
 
 // The same a pixel at a time.
 TULVEX_RASTER_INLINE void blendKeptSquareEach (const uint32_t* distances, const MarkRaster::Kept::Square& ks,
-                                               uint8_t* topLeft, int lineStride, int32_t radius, const uint8_t* table,
+                                               uint8_t* topLeft, int lineStride, int32_t radius, const uint16_t* table,
                                                const pixelLanes::Colour& colour) noexcept
 {
     for (int y = 0; y < MarkRaster::square; ++y)
@@ -532,34 +526,28 @@ TULVEX_RASTER_INLINE void blendKeptSquareEach (const uint32_t* distances, const 
     }
 }
 
-// Where a kept square lies in the image: its top left pixel and the pixels from its left edge on.
-struct KeptPlace
-{
-    uint8_t* topLeft;
-    int room;
-};
-
-TULVEX_RASTER_INLINE KeptPlace placeOf (const MarkRaster::Kept::Square& ks, const juce::Image::BitmapData& pixels,
-                                        int columns) noexcept
+// A kept square's top left pixel.
+TULVEX_RASTER_INLINE uint8_t* topLeftOf (const MarkRaster::Kept::Square& ks, const juce::Image::BitmapData& pixels,
+                                         int columns) noexcept
 {
     constexpr int square = MarkRaster::square;
-    const auto left = ks.index % columns * square, top = ks.index / columns * square;
-    return { pixels.getPixelPointer (left, top), pixels.width - left };
+    return pixels.getPixelPointer (ks.index % columns * square, ks.index / columns * square);
 }
 
 __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
-                                                      const uint32_t* distances, const juce::Image::BitmapData& pixels,
+                                                      const uint32_t* distances, const uint32_t* blocks,
+                                                      uint32_t blockCount, const juce::Image::BitmapData& pixels,
                                                       const MarkRaster::Squares& visible, float radius,
                                                       const pixelLanes::Colour& colour) noexcept
 {
-    const auto* table = keptLevels();
+    const auto* table = keptTakes();
     const auto radius256 = (int32_t) std::lround (radius * 256.0f);
     for (size_t k = 0; k < count; ++k)
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
         {
-            const auto place = placeOf (ks, pixels, visible.columns);
-            blendKeptSquareAvx2 (distances + ks.start, ks, place.topLeft, pixels.lineStride, place.room, radius256,
-                                 table, colour);
+            const auto end = k + 1 < count ? squares[k + 1].blocks : blockCount;
+            blendKeptSquareAvx2 (distances + ks.start, blocks + ks.blocks, blocks + end,
+                                 topLeftOf (ks, pixels, visible.columns), pixels.lineStride, radius256, table, colour);
         }
 }
 
@@ -567,12 +555,12 @@ void blendKeptSse2 (const MarkRaster::Kept::Square* squares, size_t count, const
                     const juce::Image::BitmapData& pixels, const MarkRaster::Squares& visible, float radius,
                     const pixelLanes::Colour& colour) noexcept
 {
-    const auto* table = keptLevels();
+    const auto* table = keptTakes();
     const auto radius256 = (int32_t) std::lround (radius * 256.0f);
     for (size_t k = 0; k < count; ++k)
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
-            blendKeptSquareEach (distances + ks.start, ks, placeOf (ks, pixels, visible.columns).topLeft,
-                                 pixels.lineStride, radius256, table, colour);
+            blendKeptSquareEach (distances + ks.start, ks, topLeftOf (ks, pixels, visible.columns), pixels.lineStride,
+                                 radius256, table, colour);
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -920,6 +908,7 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
     kept.squares.clear();
     kept.levels.clear();
     kept.distances.clear();
+    kept.blocks.clear();
     kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -984,11 +973,19 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
+        ks.blocks = (uint32_t) kept.blocks.size();
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
             ks.from[(size_t) y] = (uint8_t) from;
             ks.to[(size_t) y] = (uint8_t) to;
+            for (int x = from; x < to; x += lanes)
+            {
+                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs
+                const auto atEdge = left + x + blockRoom > width ? blockAtEdge : 0u;
+                kept.blocks.push_back ((uint32_t) (3 * x) | (uint32_t) y << blockRowShift
+                                       | (uint32_t) std::min (to - x, lanes) << blockCountShift | atEdge);
+            }
             for (int x = from; x < to; ++x)
             {
                 auto& d = nearest[(size_t) (y * stride + x)];
@@ -1032,8 +1029,8 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
     {
         const pixelLanes::Colour lanesColour (bytes);
         if (dsp::cpuHasAvx2())
-            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), pixels, squares, radius,
-                           lanesColour);
+            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
+                           (uint32_t) kept.blocks.size(), pixels, squares, radius, lanesColour);
         else
             blendKeptSse2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), pixels, squares, radius,
                            lanesColour);

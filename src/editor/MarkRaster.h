@@ -76,8 +76,9 @@ public:
         // A square it touches: the span of its pixels in each row.
         struct Square
         {
-            int index = 0;      // in the image's squares, row by row
-            uint32_t start = 0; // of its levels or distances, row after row
+            int index = 0;       // in the image's squares, row by row
+            uint32_t start = 0;  // of its levels or distances, row after row
+            uint32_t blocks = 0; // its first block (distances only)
             std::array<uint8_t, square> from {}, to {};
         };
 
@@ -93,6 +94,8 @@ public:
         // serves, < 0 when it holds levels.
         float reachRadius = -1.0f;
         std::vector<uint32_t> distances;
+        // The distances' pixels in blocks of up to `lanes` along a row, one after another.
+        std::vector<uint32_t> blocks;
     };
     // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
