@@ -20,14 +20,13 @@ struct ColourBytes
 
     explicit ColourBytes (juce::PixelARGB colour)
     {
-        juce::PixelRGB probe;
-        probe.setARGB (255, 1, 2, 3);
-        const auto* bytes = reinterpret_cast<const uint8_t*> (&probe);
-        for (int i = 0; i < 3 * run; ++i)
-        {
-            const auto c = bytes[i % 3];
-            values[i] = c == 1 ? colour.getRed() : c == 2 ? colour.getGreen() : colour.getBlue();
-        }
+        uint16_t pixel[3];
+        pixel[juce::PixelRGB::indexR] = colour.getRed();
+        pixel[juce::PixelRGB::indexG] = colour.getGreen();
+        pixel[juce::PixelRGB::indexB] = colour.getBlue();
+        for (int i = 0; i < run; ++i)
+            for (int c = 0; c < 3; ++c)
+                values[3 * i + c] = pixel[c];
         alpha = colour.getAlpha();
     }
     uint16_t values[3 * run] {};
@@ -213,6 +212,11 @@ alignas (32) inline constexpr int32_t firstLanes[9][8] {
 TULVEX_AVX2_INLINE __m256i firstOf (__m256i levels, int n) noexcept
 {
     return _mm256_and_si256 (levels, _mm256_load_si256 (reinterpret_cast<const __m256i*> (firstLanes[n])));
+}
+
+TULVEX_AVX2_INLINE __m256i firstLanesOf (int n) noexcept
+{
+    return _mm256_load_si256 (reinterpret_cast<const __m256i*> (firstLanes[n]));
 }
 #undef TULVEX_AVX2_INLINE
 } // namespace avx2

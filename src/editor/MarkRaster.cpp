@@ -428,9 +428,11 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
 }
 
 // A round stroke kept as distances: each pixel's distance from it (1/256 px, low 16 bits) and the
-// slant of the edge nearest it (the narrower of the pixel's extents across the edge, b * 360, next
-// 8 bits; the wider is sqrt (1 - b^2)).
-constexpr uint32_t keptSlantShift = 16;
+// slant of the edge nearest it (the narrower of the pixel's extents across the edge b, as b * 180
+// from bit 25 on; the wider is sqrt (1 - b^2)), so that the top half is where the slant's levels
+// start in the level table.
+constexpr uint32_t keptSlantShift = 25;
+constexpr float slantSteps = 180.0f;
 
 // What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
 // or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
@@ -442,10 +444,10 @@ const uint16_t* keptTakes()
 {
     static const std::vector<uint16_t> table = [] {
         // Room for a 4-byte read at the last entry.
-        std::vector<uint16_t> takes ((size_t) (256 * levelStride + 2), 0);
-        for (int slant = 0; slant < 256; ++slant)
+        std::vector<uint16_t> takes ((size_t) (128 * levelStride + 2), 0);
+        for (int slant = 0; slant < 128; ++slant)
         {
-            const auto narrow = std::max ((float) slant / 360.0f, narrowest);
+            const auto narrow = std::max ((float) slant / slantSteps, narrowest);
             const auto wide = std::sqrt (1.0f - narrow * narrow);
             const MarkRaster::Edge e = edgeOf (wide, narrow, 0.0f);
             for (int t = -levelReach; t < levelReach; ++t)
@@ -474,33 +476,34 @@ TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distance
                                              int32_t radius, const uint16_t* table,
                                              const pixelLanes::Colour& colour) noexcept
 {
-    static_assert (pixelLanes::count == lanes && levelStride == 1 << 9);
+    static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
     const auto lanesColour = pixelLanes::avx2::colourOf (colour);
+    const auto edge = _mm256_set1_epi32 (radius + levelReach), lastEntry = _mm256_set1_epi16 (levelStride - 1);
     for (; blocks < blocksEnd; ++blocks)
     {
         const auto block = *blocks;
         const auto n = (int) (block >> blockCountShift & 15);
         auto* line = topLeft + (int) (block >> blockRowShift & 31) * lineStride + (block & 0xff);
-        Ints kept;
-        std::memcpy (&kept, distances, sizeof kept);
+        const auto kept = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (distances));
         distances += n;
-        // The edge's distance beyond the pixel's centre, from the first entry of its slant's.
-        auto inside = radius + levelReach - (kept & 0xffff);
-        inside = inside < 0 ? 0 : inside;
-        inside = inside > levelStride - 1 ? levelStride - 1 : inside;
-        const auto at = ((kept >> (keptSlantShift - 9)) & (0xff << 9)) + inside;
-        const auto takes = pixelLanes::avx2::firstOf (
-            _mm256_and_si256 (_mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), (__m256i) at, 2),
-                              _mm256_set1_epi32 (0xffff)),
-            n);
+        // The edge's distance beyond the pixel's centre from the first entry of its slant's, in the
+        // low 16 bits (the top ones come to 0), and where the slant's entries start.
+        const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
+        const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
+        // Only the block's pixels: the lanes after them belong to other rows.
+        const auto gathered = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table),
+                                                           at, pixelLanes::avx2::firstLanesOf (n), 2);
+        // Each lane read its entry and the next: the first in both halves.
+        const auto m =
+            _mm256_shuffle_epi8 (gathered, _mm256_setr_epi8 (0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
+                                                             0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
         if ((block & blockAtEdge) != 0)
         {
             for (int k = 0; k < n; ++k)
-                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) takes)[k], colour);
+                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
             continue;
         }
         __m256i keep, even, odd;
-        const auto m = pixelLanes::avx2::bothHalves (takes);
         pixelLanes::avx2::keepOf (m, lanesColour, keep);
         pixelLanes::avx2::load (line, even, odd);
         pixelLanes::avx2::store (line, pixelLanes::avx2::blend (even, odd, m, keep, lanesColour));
@@ -992,7 +995,7 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
                 const auto b = slant[(size_t) (y * stride + x)];
                 const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
                 const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
-                const auto bq = (uint32_t) (narrow * 360.0f + 0.5f);
+                const auto bq = (uint32_t) (narrow * slantSteps + 0.5f);
                 kept.distances.push_back (dq | bq << keptSlantShift);
                 d = farAway;
             }
