@@ -42,8 +42,10 @@ struct RowRun
     int count, room;
 };
 
-// Blends the runs.
+// Blends the runs, those of one row from left to right.
 void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept;
+// The same without AVX2, as on processors that lack it.
+void blendRunsWithoutAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept;
 
 // Eight pixels of a row at a time, each in a 32-bit lane (its three bytes in the image's order,
 // low byte first, the top byte clear). The level-dependent factors are worked out once per pixel
@@ -170,15 +172,27 @@ TULVEX_AVX2_INLINE void keepOf (__m256i m, const Colour& c, __m256i& keep) noexc
     keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), _mm256_mulhi_epu16 (c.alpha, m));
 }
 
-TULVEX_AVX2_INLINE void load (const uint8_t* line, __m256i& even, __m256i& odd) noexcept
+// The four pixels from the start of each half.
+TULVEX_AVX2_INLINE void spread (__m256i halves, __m256i& even, __m256i& odd) noexcept
 {
-    const auto v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
-    // Pixels 4 to 7 start at byte 12: that dword on moves to the upper half.
-    const auto halves = _mm256_permutevar8x32_epi32 (v, _mm256_setr_epi32 (0, 1, 2, 3, 3, 4, 5, 6));
     even = _mm256_shuffle_epi8 (halves, _mm256_setr_epi8 (-1, 0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1,
                                                           0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11));
     odd = _mm256_shuffle_epi8 (halves, _mm256_setr_epi8 (-1, 1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1,
                                                          -1, 1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1));
+}
+
+TULVEX_AVX2_INLINE void load (const uint8_t* line, __m256i& even, __m256i& odd) noexcept
+{
+    const auto v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
+    // Pixels 4 to 7 start at byte 12: that dword on moves to the upper half.
+    spread (_mm256_permutevar8x32_epi32 (v, _mm256_setr_epi32 (0, 1, 2, 3, 3, 4, 5, 6)), even, odd);
+}
+
+// Each half's four pixels to its first 12 bytes (the rest cleared).
+TULVEX_AVX2_INLINE __m256i packQuads (__m256i pixels) noexcept
+{
+    return _mm256_shuffle_epi8 (pixels, _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
+                                                          2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
 }
 
 // value * m / 256 + under * keep / 256 for each byte (a premultiplied colour's bytes are at most
@@ -194,10 +208,7 @@ TULVEX_AVX2_INLINE void store (uint8_t* line, __m256i pixels) noexcept
 {
     // Each half's four pixels to its first 12 bytes, the halves side by side, and the 8 bytes
     // after them as they were.
-    const auto packed =
-        _mm256_shuffle_epi8 (pixels, _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
-                                                       4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const auto joined = _mm256_permutevar8x32_epi32 (packed, _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7));
+    const auto joined = _mm256_permutevar8x32_epi32 (packQuads (pixels), _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7));
     const auto old = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
     _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line), _mm256_blend_epi32 (joined, old, 0xc0));
 }

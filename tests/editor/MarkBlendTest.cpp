@@ -61,7 +61,7 @@ const juce::Colour colours[] { juce::Colour (0xf2f0a050), juce::Colour (0x4e30c0
 
 TEST (MarkBlend, RunsBlendAsTheRenderersSolidColourFiller)
 {
-    constexpr int width = 70, height = 33;
+    constexpr int width = 70, height = 34;
     // Runs of each length from 1 on at several starts, some ending at the right edge of the
     // image, rows with several runs, and rows of many short runs one after another.
     struct Case
@@ -79,46 +79,54 @@ TEST (MarkBlend, RunsBlendAsTheRenderersSolidColourFiller)
         cases.push_back ({ y, x, 3 });
     for (int x = 1; x + 9 <= width; x += 12)
         cases.push_back ({ y + 1, x, 9 });
+    // Runs back to back: each one's blend must leave its neighbours' pixels as they were blended.
+    for (int x = 0, n = 1; x + n <= width; x += n, n = n % 6 + 1)
+        cases.push_back ({ y + 2, x, n });
 
-    for (const auto seed : { 1, 2, 3 })
-        for (const auto colour : colours)
-        {
-            SCOPED_TRACE (colour.toDisplayString (true) + " levels " + juce::String (seed));
-            juce::Random rng (seed);
-            juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
-            // Levels as the blend reads them: room for a whole block past each run.
-            std::vector<std::vector<uint8_t>> levels;
-            for (const auto& c : cases)
+    using Blend = void (*) (const RowRun*, int, const ColourBytes&) noexcept;
+    const std::pair<const char*, Blend> blenders[] { { "as the processor runs it", blendRuns },
+                                                     { "without AVX2", blendRunsWithoutAvx2 } };
+    for (const auto& [name, blend] : blenders)
+        for (const auto seed : { 1, 2, 3 })
+            for (const auto colour : colours)
             {
-                std::vector<uint8_t> run ((size_t) c.count + ColourBytes::run, 0);
-                for (int i = 0; i < c.count; ++i)
+                SCOPED_TRACE (juce::String (name) + " in " + colour.toDisplayString (true) + " levels "
+                              + juce::String (seed));
+                juce::Random rng (seed);
+                juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+                // Levels as the blend reads them: room for a whole block past each run.
+                std::vector<std::vector<uint8_t>> levels;
+                for (const auto& c : cases)
                 {
-                    // Many clear and full pixels, as a stroke has, and every level between.
-                    const auto pick = rng.nextInt (6);
-                    run[(size_t) i] = (uint8_t) (pick == 0   ? 0
-                                                 : pick == 1 ? 255
-                                                 : pick == 2 ? 1 + rng.nextInt (2) * 253
-                                                             : rng.nextInt (256));
-                    mask.setPixelAt (c.x + i, c.y, juce::Colour::fromRGBA (0, 0, 0, run[(size_t) i]));
+                    std::vector<uint8_t> run ((size_t) c.count + ColourBytes::run, 0);
+                    for (int i = 0; i < c.count; ++i)
+                    {
+                        // Many clear and full pixels, as a stroke has, and every level between.
+                        const auto pick = rng.nextInt (6);
+                        run[(size_t) i] = (uint8_t) (pick == 0   ? 0
+                                                     : pick == 1 ? 255
+                                                     : pick == 2 ? 1 + rng.nextInt (2) * 253
+                                                                 : rng.nextInt (256));
+                        mask.setPixelAt (c.x + i, c.y, juce::Colour::fromRGBA (0, 0, 0, run[(size_t) i]));
+                    }
+                    // Bytes past the run's end must be left out whatever they hold.
+                    for (int i = c.count; i < (int) run.size(); ++i)
+                        run[(size_t) i] = (uint8_t) rng.nextInt (256);
+                    levels.push_back (std::move (run));
                 }
-                // Bytes past the run's end must be left out whatever they hold.
-                for (int i = c.count; i < (int) run.size(); ++i)
-                    run[(size_t) i] = (uint8_t) rng.nextInt (256);
-                levels.push_back (std::move (run));
+                const auto background = noiseImage (width, height, seed);
+                auto blended = background.createCopy();
+                {
+                    const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
+                    std::vector<RowRun> runs;
+                    for (size_t k = 0; k < cases.size(); ++k)
+                        runs.push_back ({ pixels.getPixelPointer (cases[k].x, cases[k].y), levels[k].data(),
+                                          cases[k].count, width - cases[k].x });
+                    blend (runs.data(), (int) runs.size(), ColourBytes (colour.getPixelARGB()));
+                }
+                juce::String first;
+                EXPECT_EQ (differing (blended, filledByRenderer (background, mask, colour), first), 0) << first;
             }
-            const auto background = noiseImage (width, height, seed);
-            auto blended = background.createCopy();
-            {
-                const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
-                std::vector<RowRun> runs;
-                for (size_t k = 0; k < cases.size(); ++k)
-                    runs.push_back ({ pixels.getPixelPointer (cases[k].x, cases[k].y), levels[k].data(), cases[k].count,
-                                      width - cases[k].x });
-                blendRuns (runs.data(), (int) runs.size(), ColourBytes (colour.getPixelARGB()));
-            }
-            juce::String first;
-            EXPECT_EQ (differing (blended, filledByRenderer (background, mask, colour), first), 0) << first;
-        }
 }
 
 TEST (MarkBlend, AKeptStrokeBlendsAsTheRendererFillsItsLevels)
