@@ -497,6 +497,9 @@ TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distance
         const auto m =
             _mm256_shuffle_epi8 (gathered, _mm256_setr_epi8 (0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
                                                              0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        // Past the edge at this width: nothing to blend.
+        if (_mm256_testz_si256 (m, m))
+            continue;
         if ((block & blockAtEdge) != 0)
         {
             for (int k = 0; k < n; ++k)
@@ -977,6 +980,11 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
         ks.blocks = (uint32_t) kept.blocks.size();
+        auto total = 0;
+        for (int y = 0; y < square; ++y)
+            total += std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0);
+        kept.distances.resize (ks.start + (size_t) total);
+        auto* out = kept.distances.data() + ks.start;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
@@ -989,15 +997,15 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
                 kept.blocks.push_back ((uint32_t) (3 * x) | (uint32_t) y << blockRowShift
                                        | (uint32_t) std::min (to - x, lanes) << blockCountShift | atEdge);
             }
+            auto* d = nearest.data() + y * stride;
+            const auto* b = slant.data() + y * stride;
             for (int x = from; x < to; ++x)
             {
-                auto& d = nearest[(size_t) (y * stride + x)];
-                const auto b = slant[(size_t) (y * stride + x)];
-                const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
-                const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
+                const auto narrow = std::min (std::max (b[x], 0.0f), 0.7071f);
+                const auto dq = (uint32_t) std::min (d[x] * 256.0f + 0.5f, 65535.0f);
                 const auto bq = (uint32_t) (narrow * slantSteps + 0.5f);
-                kept.distances.push_back (dq | bq << keptSlantShift);
-                d = farAway;
+                *out++ = dq | bq << keptSlantShift;
+                d[x] = farAway;
             }
         }
         kept.squares.push_back (ks);
