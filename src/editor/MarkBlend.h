@@ -48,95 +48,47 @@ void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexce
 void blendRunsWithoutAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept;
 
 // Eight pixels of a row at a time, each in a 32-bit lane (its three bytes in the image's order,
-// low byte first, the top byte clear). The level-dependent factors are worked out once per pixel
-// and act on all its bytes at once, as JUCE's own pixel blend does (two bytes per 16-bit lane).
+// low byte first). What depends on a pixel's level is worked out once per pixel and acts on all its
+// bytes at once, as JUCE's own pixel blend does (two bytes per 32-bit lane).
 namespace pixelLanes
 {
 #define TULVEX_LANES_INLINE inline __attribute__ ((always_inline))
 
 using Lanes = uint32_t __attribute__ ((vector_size (32)));
-using Shorts = uint16_t __attribute__ ((vector_size (32)));
-using Bytes = uint8_t __attribute__ ((vector_size (32)));
 
 constexpr int count = 8;
 // Bytes read and written from a block's first pixel: its 24 and the 8 after them, kept as they are.
 constexpr int reach = 32;
 
-#if defined(__clang__)
-#define TULVEX_LANES_SHUFFLE(a, b, ...) __builtin_shufflevector (a, b, __VA_ARGS__)
-#else
-#define TULVEX_LANES_SHUFFLE(a, b, ...) __builtin_shuffle (a, b, Bytes { __VA_ARGS__ })
-#endif
-
-// The `count` pixels from `line` (reads `reach` bytes).
-TULVEX_LANES_INLINE void load (const uint8_t* line, Lanes& pixels) noexcept
-{
-    Bytes v;
-    __builtin_memcpy (&v, line, sizeof v);
-    const Bytes zero {};
-    const Bytes spread = TULVEX_LANES_SHUFFLE (v, zero, 0, 1, 2, 32, 3, 4, 5, 32, 6, 7, 8, 32, 9, 10, 11, 32, 12, 13,
-                                               14, 32, 15, 16, 17, 32, 18, 19, 20, 32, 21, 22, 23, 32);
-    pixels = (Lanes) spread;
-}
-
-// Writes the pixels back over those `load` read from `line`, leaving the bytes past them as they
-// are.
-TULVEX_LANES_INLINE void store (uint8_t* line, Lanes pixels) noexcept
-{
-    const auto v = (Bytes) pixels;
-    Bytes old;
-    __builtin_memcpy (&old, line, sizeof old);
-    const Bytes packed = TULVEX_LANES_SHUFFLE (v, old, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22,
-                                               24, 25, 26, 28, 29, 30, 56, 57, 58, 59, 60, 61, 62, 63);
-    __builtin_memcpy (line, &packed, sizeof packed);
-}
-#undef TULVEX_LANES_SHUFFLE
-
-// A colour's bytes in a pixel's lane: the even ones (first and third, a 16-bit lane each) and the
+// A colour's bytes in a pixel's lane: the even ones (first and third, a 16-bit half each) and the
 // odd one, and its alpha.
 struct Colour
 {
     explicit Colour (const ColourBytes& bytes) noexcept :
         even (Lanes {} + ((uint32_t) bytes.values[0] | (uint32_t) bytes.values[2] << 16)),
-        odd (Lanes {} + (uint32_t) bytes.values[1]), whole (even | odd << 8), alpha (bytes.alpha),
-        fullKeep (Lanes {} + (uint32_t) ((256 - bytes.alpha) * 0x10001u))
+        odd (Lanes {} + (uint32_t) bytes.values[1]), alpha (bytes.alpha)
     {
     }
-    Lanes even, odd, whole;
+    Lanes even, odd;
     uint32_t alpha;
-    Lanes fullKeep; // what a full pixel keeps of the pixel under it, in both 16-bit halves
 };
 
-// Each pixel's part of what lies under it, times 256, in both 16-bit halves of its lane, and its
-// part of the colour, for pixels at `levels` (0..255).
-struct Factors
+// One pixel taking m (0..256) of the colour: value * m / 256 + under * keep / 256 for each byte,
+// keep = 256 - alpha * m / 256. For pixels too near the image's end for a whole block, and
+// processors without AVX2.
+TULVEX_LANES_INLINE void blendOne (uint8_t* pixel, uint32_t m, const Colour& c) noexcept
 {
-    Lanes keep, colour;
-};
-
-TULVEX_LANES_INLINE Factors factorsAt (Lanes levels, const Colour& c) noexcept
-{
-    // The renderer blends a full pixel as level 256.
-    const auto m = levels - (Lanes) (levels == 255);
     const auto keep = 256 - ((c.alpha * m) >> 8);
-    const auto m2 = (Shorts) (m * 0x10001u);
-    const auto colour = (Lanes) ((Shorts) ((Shorts) c.even * m2) >> 8) | ((Lanes) ((Shorts) c.odd * m2) & 0xff00u);
-    return { keep * 0x10001u, colour };
+    const auto value = [&] (uint32_t colour) { return (colour * m) >> 8; };
+    pixel[0] = (uint8_t) (value (c.even[0] & 0xff) + ((pixel[0] * keep) >> 8));
+    pixel[1] = (uint8_t) (value (c.odd[0]) + ((pixel[1] * keep) >> 8));
+    pixel[2] = (uint8_t) (value (c.even[0] >> 16) + ((pixel[2] * keep) >> 8));
 }
+#undef TULVEX_LANES_INLINE
 
-// The pixels blended: value * m / 256 + under * keep / 256 for each byte, in 16 bits each (a
-// premultiplied colour's bytes are at most its alpha, so the sum stays within a byte).
-TULVEX_LANES_INLINE void blend (Lanes& pixels, Lanes keep, Lanes colour) noexcept
-{
-    const auto k = (Shorts) keep;
-    const auto even = (Lanes) ((Shorts) ((Shorts) (pixels & 0x00ff00ffu) * k) >> 8);
-    const auto odd = (Lanes) ((Shorts) ((Shorts) pixels >> 8) * k) & 0xff00ff00u;
-    pixels = (even | odd) + colour;
-}
-
-// As `load`, `factorsAt`, `blend` and `store` with AVX2's own shuffles and multiplies: each
-// pixel's bytes are taken apart straight into the high bytes of 16-bit lanes, the first and third
-// (even) and the second (odd), so a byte times a factor / 256 is the high half of one product.
+// With AVX2's own shuffles and multiplies: each pixel's bytes are taken apart straight into the
+// high bytes of 16-bit lanes, the first and third (even) and the second (odd), so a byte times a
+// factor / 256 is the high half of one product.
 namespace avx2
 {
 #define TULVEX_AVX2_INLINE inline __attribute__ ((target ("avx2"), always_inline))
@@ -158,12 +110,6 @@ TULVEX_AVX2_INLINE __m256i takesOf (__m256i levels) noexcept
 {
     const auto both = _mm256_or_si256 (levels, _mm256_slli_epi32 (levels, 16));
     return _mm256_sub_epi16 (both, _mm256_cmpeq_epi16 (both, _mm256_set1_epi16 (255)));
-}
-
-// What a pixel taking m (0..256, one per 32-bit lane) takes in both halves of its lane.
-TULVEX_AVX2_INLINE __m256i bothHalves (__m256i m) noexcept
-{
-    return _mm256_mullo_epi32 (m, _mm256_set1_epi32 (0x10001));
 }
 
 // What a pixel taking m of the colour keeps of what lies under it, times 256.
@@ -232,18 +178,6 @@ TULVEX_AVX2_INLINE __m256i firstLanesOf (int n) noexcept
 #undef TULVEX_AVX2_INLINE
 } // namespace avx2
 
-// One pixel taking m (0..256) of the colour, as `blend` does it, for pixels too near the image's
-// end for a whole block.
-TULVEX_LANES_INLINE void blendOne (uint8_t* pixel, uint32_t m, const Colour& c) noexcept
-{
-    const auto keep = 256 - ((c.alpha * m) >> 8);
-    const auto value = [&] (uint32_t colour) { return (colour * m) >> 8; };
-    pixel[0] = (uint8_t) (value (c.even[0] & 0xff) + ((pixel[0] * keep) >> 8));
-    pixel[1] = (uint8_t) (value (c.odd[0]) + ((pixel[1] * keep) >> 8));
-    pixel[2] = (uint8_t) (value (c.even[0] >> 16) + ((pixel[2] * keep) >> 8));
-}
-
-#undef TULVEX_LANES_INLINE
 } // namespace pixelLanes
 
 } // namespace tulvex

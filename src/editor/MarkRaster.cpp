@@ -1017,6 +1017,18 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                        const Squares& squares, float radius)
 {
+    fillKept (kept, pixels, colour, squares, radius, dsp::cpuHasAvx2());
+}
+
+void MarkRaster::fillWithoutAvx2 (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                                  const Squares& squares, float radius)
+{
+    fillKept (kept, pixels, colour, squares, radius, false);
+}
+
+void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                           const Squares& squares, float radius, bool avx2)
+{
     if (! kept.made || kept.imageWidth != pixels.width || kept.imageHeight != pixels.height || colour.getAlpha() == 0
         || pixels.pixelStride != 3)
         return;
@@ -1034,12 +1046,12 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
                                            pixels.width - x };
                 levels += to - from;
             }
-        blendRuns (runs.data(), count, bytes);
+        (avx2 ? blendRuns : blendRunsWithoutAvx2) (runs.data(), count, bytes);
     };
     if (kept.reachRadius >= 0.0f)
     {
         const pixelLanes::Colour lanesColour (bytes);
-        if (dsp::cpuHasAvx2())
+        if (avx2)
             blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
                            (uint32_t) kept.blocks.size(), pixels, squares, radius, lanesColour);
         else

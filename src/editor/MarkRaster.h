@@ -105,6 +105,9 @@ public:
     // Blends a kept mark as fill would; a round stroke kept as distances at half width `radius`.
     static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                       const Squares& squares, float radius = 0.0f);
+    // The same without AVX2, as on processors that lack it.
+    static void fillWithoutAvx2 (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                                 const Squares& squares, float radius = 0.0f);
 
     // The pieces a mark is made of (for the rasteriser's own use).
     struct Edge // a half-plane: inside where dot (normal, p) < offset
@@ -129,6 +132,8 @@ public:
     };
 
 private:
+    static void fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                          const Squares& squares, float radius, bool avx2);
     void addPiece (const Piece& piece);
     void addPolygon (const juce::Point<float>* points, int count);
     void visitSquares (int width, int height, const Squares& squares);

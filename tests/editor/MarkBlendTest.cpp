@@ -194,4 +194,43 @@ TEST (MarkBlend, AKeptStrokeBlendsAsTheRendererFillsItsLevels)
     }
 }
 
+TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
+{
+    // A strength stroke kept as distances (at several widths) and a chevron kept as levels, both
+    // running off the right edge of the picture, blended in each colour both ways.
+    constexpr int width = 120, height = 90;
+    const auto background = noiseImage (width, height, 11);
+    const std::vector<uint8_t> flags ((size_t) (4 * 3), 1);
+    const MarkRaster::Squares squares { flags.data(), 4, 3 };
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < 25; ++i)
+    {
+        const auto t = (float) i / 24.0f;
+        points.push_back ({ 4.0f + 140.0f * t, 10.0f + 70.0f * t * t });
+    }
+    MarkRaster raster;
+    MarkRaster::Kept stroke, chevron;
+    raster.addRoundStroke (points.data(), (int) points.size(), 4.4f);
+    raster.keepRound (stroke, width, height, 1.0f, 2.2f + MarkRaster::Kept::spare);
+    raster.clear();
+    raster.addChevron ({ juce::Point<float> (108.0f, 30.0f), { 118.6f, 36.2f }, { 108.0f, 42.0f } }, 1.8f);
+    raster.keep (chevron, width, height, 1.0f);
+    for (const auto colour : colours)
+        for (const auto radius : { 0.0f, 1.5f, 2.2f, 2.9f })
+        {
+            SCOPED_TRACE (colour.toDisplayString (true) + " at half width " + juce::String (radius));
+            const auto& kept = radius > 0.0f ? stroke : chevron;
+            auto both = background.createCopy(), withoutAvx2 = background.createCopy();
+            {
+                const juce::Image::BitmapData a (both, juce::Image::BitmapData::readWrite),
+                    b (withoutAvx2, juce::Image::BitmapData::readWrite);
+                MarkRaster::fill (kept, a, colour.getPixelARGB(), squares, radius);
+                MarkRaster::fillWithoutAvx2 (kept, b, colour.getPixelARGB(), squares, radius);
+            }
+            juce::String first;
+            EXPECT_EQ (differing (both, withoutAvx2, first), 0) << first;
+            EXPECT_GT (differing (both, background, first), 10); // drawn at all
+        }
+}
+
 } // namespace tulvex::test
