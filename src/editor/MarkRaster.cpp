@@ -513,22 +513,16 @@ TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distance
     }
 }
 
-// The same a pixel at a time.
-TULVEX_RASTER_INLINE void blendKeptSquareEach (const uint32_t* distances, const MarkRaster::Kept::Square& ks,
-                                               uint8_t* topLeft, int lineStride, int32_t radius, const uint16_t* table,
-                                               const pixelLanes::Colour& colour) noexcept
+// The levels of `count` kept pixels of a round stroke of half width `radius` (1/256 px), for
+// processors without AVX2.
+void keptLevelsOf (const uint32_t* distances, int count, int32_t radius, uint8_t* levels) noexcept
 {
-    for (int y = 0; y < MarkRaster::square; ++y)
+    const auto* table = keptTakes();
+    for (int i = 0; i < count; ++i)
     {
-        const int from = ks.from[(size_t) y], n = ks.to[(size_t) y] - from;
-        auto* line = topLeft + y * lineStride + 3 * from;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
-            const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
-            pixelLanes::blendOne (line + 3 * i, table[slant * levelStride + inside + levelReach], colour);
-        }
-        distances += std::max (n, 0);
+        const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
+        const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
+        levels[i] = (uint8_t) std::min<int> (table[slant * levelStride + inside + levelReach], 255);
     }
 }
 
@@ -555,18 +549,6 @@ __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Sq
             blendKeptSquareAvx2 (distances + ks.start, blocks + ks.blocks, blocks + end,
                                  topLeftOf (ks, pixels, visible.columns), pixels.lineStride, radius256, table, colour);
         }
-}
-
-void blendKeptSse2 (const MarkRaster::Kept::Square* squares, size_t count, const uint32_t* distances,
-                    const juce::Image::BitmapData& pixels, const MarkRaster::Squares& visible, float radius,
-                    const pixelLanes::Colour& colour) noexcept
-{
-    const auto* table = keptTakes();
-    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
-    for (size_t k = 0; k < count; ++k)
-        if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
-            blendKeptSquareEach (distances + ks.start, ks, topLeftOf (ks, pixels, visible.columns), pixels.lineStride,
-                                 radius256, table, colour);
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -1050,13 +1032,23 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
     };
     if (kept.reachRadius >= 0.0f)
     {
-        const pixelLanes::Colour lanesColour (bytes);
         if (avx2)
+        {
             blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
-                           (uint32_t) kept.blocks.size(), pixels, squares, radius, lanesColour);
-        else
-            blendKeptSse2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), pixels, squares, radius,
-                           lanesColour);
+                           (uint32_t) kept.blocks.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
+            return;
+        }
+        // A square's levels in one go, then its rows blended from them.
+        std::array<uint8_t, square * square + ColourBytes::run> levels {};
+        const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+        for (size_t k = 0; k < kept.squares.size(); ++k)
+            if (const auto& ks = kept.squares[k]; squares.flags[ks.index] != 0)
+            {
+                const auto end = k + 1 < kept.squares.size() ? kept.squares[k + 1].start
+                                                             : (uint32_t) (kept.distances.size() - lanes);
+                keptLevelsOf (kept.distances.data() + ks.start, (int) (end - ks.start), radius256, levels.data());
+                blendSquare (ks, levels.data());
+            }
         return;
     }
     for (const auto& ks : kept.squares)
