@@ -1,7 +1,8 @@
 // Blending marks' antialiased pixels into an RGB image: rows of levels as a stroke's squares hand
 // them over (a run per row of a 32-px square, levels rising over the edge, full in the middle),
 // for runs as short as a thin trace's and as long as a level cable's; and a kept strength stroke
-// along a whole cable drawn at the widths a wavering strength moves it through.
+// along a whole cable drawn at the widths a wavering strength moves it through, with and without
+// AVX2.
 
 #include "editor/MarkBlend.h"
 #include "editor/MarkRaster.h"
@@ -90,7 +91,8 @@ void BM_KeptStrokeAtWavingWidths (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
-BENCHMARK (BM_KeptStrokeAtWavingWidths)->Unit (benchmark::kMicrosecond);
+// Argument: 1 as the processor runs it, 0 without AVX2.
+BENCHMARK (BM_KeptStrokeAtWavingWidths)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
