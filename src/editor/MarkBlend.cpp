@@ -123,35 +123,21 @@ struct Quad
     int count;
 };
 
-// Levels of the first n (0..4) lanes of a half kept, the rest cleared, by n.
-alignas (16) constexpr int32_t firstOfQuad[5][4] {
-    { 0, 0, 0, 0 }, { -1, 0, 0, 0 }, { -1, -1, 0, 0 }, { -1, -1, -1, 0 }, { -1, -1, -1, -1 }
-};
-
 __attribute__ ((target ("avx2"), always_inline)) inline void blendQuads (const Quad& a, const Quad& b,
                                                                          const avx2::Colour& colour) noexcept
 {
     uint32_t la, lb;
     std::memcpy (&la, a.levels, sizeof la);
     std::memcpy (&lb, b.levels, sizeof lb);
-    const auto mask = _mm256_inserti128_si256 (
-        _mm256_castsi128_si256 (_mm_load_si128 (reinterpret_cast<const __m128i*> (firstOfQuad[a.count]))),
-        _mm_load_si128 (reinterpret_cast<const __m128i*> (firstOfQuad[b.count])), 1);
     const auto levels =
-        _mm256_and_si256 (_mm256_cvtepu8_epi32 (_mm_insert_epi32 (_mm_cvtsi32_si128 ((int) la), (int) lb, 1)), mask);
+        _mm256_and_si256 (_mm256_cvtepu8_epi32 (_mm_insert_epi32 (_mm_cvtsi32_si128 ((int) la), (int) lb, 1)),
+                          avx2::firstLanesOf (a.count, b.count));
     const auto m = avx2::takesOf (levels);
     __m256i keep, even, odd;
     avx2::keepOf (m, colour, keep);
-    // Each half reads 16 bytes from its first pixel: its four and the first bytes of the next.
-    const auto pixels =
-        _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a.line))),
-                                 _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b.line)), 1);
+    const auto pixels = avx2::loadQuads (a.line, b.line);
     avx2::spread (pixels, even, odd);
-    const auto blended = _mm256_blend_epi32 (avx2::packQuads (avx2::blend (even, odd, m, keep, colour)), pixels, 0x88);
-    // The first half first: where the second half goes on along the same run, it writes over the
-    // first's last bytes with its own pixels.
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (a.line), _mm256_castsi256_si128 (blended));
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (b.line), _mm256_extracti128_si256 (blended, 1));
+    avx2::storeQuads (a.line, b.line, avx2::blend (even, odd, m, keep, colour), pixels);
 }
 
 __attribute__ ((target ("avx2"), always_inline)) inline void blendBlock (uint8_t* line, const uint8_t* levels, int n,

@@ -175,6 +175,31 @@ TULVEX_AVX2_INLINE __m256i firstLanesOf (int n) noexcept
 {
     return _mm256_load_si256 (reinterpret_cast<const __m256i*> (firstLanes[n]));
 }
+
+// The first a (0..4) lanes of the lower half and the first b of the upper.
+TULVEX_AVX2_INLINE __m256i firstLanesOf (int a, int b) noexcept
+{
+    return _mm256_inserti128_si256 (
+        _mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (firstLanes[a]))),
+        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (firstLanes[b])), 1);
+}
+
+// The four pixels from `a` and the four from `b`, each half read with the first bytes after them.
+TULVEX_AVX2_INLINE __m256i loadQuads (const uint8_t* a, const uint8_t* b) noexcept
+{
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a))),
+                                    _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b)), 1);
+}
+
+// Writes blended pixels back over `loaded` (as loadQuads read them), the bytes after each half's
+// four pixels as they were: the first half first, so where the second goes on along the same row
+// its pixels are what stays.
+TULVEX_AVX2_INLINE void storeQuads (uint8_t* a, uint8_t* b, __m256i pixels, __m256i loaded) noexcept
+{
+    const auto blended = _mm256_blend_epi32 (packQuads (pixels), loaded, 0x88);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (a), _mm256_castsi256_si128 (blended));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (b), _mm256_extracti128_si256 (blended, 1));
+}
 #undef TULVEX_AVX2_INLINE
 } // namespace avx2
 
