@@ -113,9 +113,90 @@ TULVEX_BLEND_INLINE void blendEach (const RowRun* runs, int count, const ColourB
     }
 }
 
-__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+namespace avx2 = pixelLanes::avx2;
+
+// Up to four pixels of a run, blended as half of an 8-pixel block.
+struct Quad
 {
-    blendEach (runs, count, colour);
+    uint8_t* line;
+    const uint8_t* levels;
+    int count;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline void blendQuads (const Quad& a, const Quad& b,
+                                                                         const avx2::Colour& colour) noexcept
+{
+    uint32_t la, lb;
+    std::memcpy (&la, a.levels, sizeof la);
+    std::memcpy (&lb, b.levels, sizeof lb);
+    const auto levels =
+        _mm256_and_si256 (_mm256_cvtepu8_epi32 (_mm_insert_epi32 (_mm_cvtsi32_si128 ((int) la), (int) lb, 1)),
+                          avx2::firstLanesOf (a.count, b.count));
+    const auto m = avx2::takesOf (levels);
+    __m256i keep, even, odd;
+    avx2::keepOf (m, colour, keep);
+    const auto pixels = avx2::loadQuads (a.line, b.line);
+    avx2::spread (pixels, even, odd);
+    avx2::storeQuads (a.line, b.line, avx2::blend (even, odd, m, keep, colour), pixels);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline void blendBlock (uint8_t* line, const uint8_t* levels, int n,
+                                                                         const avx2::Colour& colour) noexcept
+{
+    const auto m = avx2::takesOf (
+        avx2::firstOf (_mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels))), n));
+    __m256i keep, even, odd;
+    avx2::keepOf (m, colour, keep);
+    avx2::load (line, even, odd);
+    avx2::store (line, avx2::blend (even, odd, m, keep, colour));
+}
+
+// Runs are blended 8 pixels at a time in 32-bit lanes; what is left of a run at its end (up to 4
+// pixels) is blended together with the next run's. A block reads and writes bytes past its
+// pixels (written back as they were) while the row has room; past that, a pixel at a time.
+__attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int count, const ColourBytes& bytes) noexcept
+{
+    const pixelLanes::Colour colour (bytes);
+    const auto lanesColour = avx2::colourOf (colour);
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3, quadRoom = (16 + 2) / 3;
+    // The other half of a lone quad: nothing to blend, somewhere harmless.
+    alignas (16) uint8_t spareLine[16] {};
+    const uint8_t spareLevels[4] {};
+    Quad waiting { nullptr, nullptr, 0 };
+    for (int r = 0; r < count; ++r)
+    {
+        auto* line = runs[r].line;
+        const auto* levels = runs[r].levels;
+        const auto n = runs[r].count, room = runs[r].room;
+        int i = 0;
+        while (i < n)
+        {
+            if (n - i > 4 && room - i >= blockRoom)
+            {
+                blendBlock (line + 3 * i, levels + i, std::min (n - i, pixelLanes::count), lanesColour);
+                i += pixelLanes::count;
+            }
+            else if (room - i >= quadRoom)
+            {
+                const Quad quad { line + 3 * i, levels + i, std::min (n - i, 4) };
+                if (waiting.line == nullptr)
+                    waiting = quad;
+                else
+                {
+                    blendQuads (waiting, quad, lanesColour);
+                    waiting.line = nullptr;
+                }
+                i += 4;
+            }
+            else
+            {
+                for (; i < n; ++i)
+                    pixelLanes::blendOne (line + 3 * i, levels[i] == 255 ? 256u : levels[i], colour);
+            }
+        }
+    }
+    if (waiting.line != nullptr)
+        blendQuads (waiting, { spareLine, spareLevels, 0 }, lanesColour);
 }
 
 void blendRunsSse2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
@@ -131,6 +212,11 @@ void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexce
         blendRunsAvx2 (runs, count, colour);
     else
         blendRunsSse2 (runs, count, colour);
+}
+
+void blendRunsWithoutAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
+{
+    blendRunsSse2 (runs, count, colour);
 }
 
 } // namespace tulvex

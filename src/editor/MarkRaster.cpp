@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <iterator>
 #include <limits>
 
@@ -426,43 +427,128 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
         distancePiece (*pieces[i], reachRadius, left, top, rows);
 }
 
-// The levels of a round stroke of half width `radius` at `count` kept pixels (read and written a
-// whole run of `lanes` at a time), as the wide stroke's coverage takes them.
-TULVEX_RASTER_INLINE void levelsAt (const uint32_t* __restrict distances, int count, float radius,
-                                    uint8_t* __restrict levels) noexcept
+// A round stroke kept as distances: each pixel's distance from it (1/256 px, low 16 bits) and the
+// slant of the edge nearest it (the narrower of the pixel's extents across the edge b, as b * 180
+// from bit 25 on; the wider is sqrt (1 - b^2)), so that the top half is where the slant's levels
+// start in the level table.
+constexpr uint32_t keptSlantShift = 25;
+constexpr float slantSteps = 180.0f;
+
+// What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
+// or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
+// (1/256 px, `levelReach` either way; farther out none, farther in all), from the part of the
+// pixel inside the edge.
+constexpr int levelReach = 256, levelStride = 2 * levelReach;
+
+const uint16_t* keptTakes()
 {
-    for (int x = 0; x < count; x += lanes)
+    static const std::vector<uint16_t> table = [] {
+        // Room for a 4-byte read at the last entry.
+        std::vector<uint16_t> takes ((size_t) (128 * levelStride + 2), 0);
+        for (int slant = 0; slant < 128; ++slant)
+        {
+            const auto narrow = std::max ((float) slant / slantSteps, narrowest);
+            const auto wide = std::sqrt (1.0f - narrow * narrow);
+            const MarkRaster::Edge e = edgeOf (wide, narrow, 0.0f);
+            for (int t = -levelReach; t < levelReach; ++t)
+            {
+                const auto c = std::min (std::max (edgeCover ((float) t / 256.0f, e), 0.0f), 1.0f);
+                const auto level = (int) (c * 255.0f + 0.5f);
+                takes[(size_t) (slant * levelStride + t + levelReach)] = (uint16_t) (level == 255 ? 256 : level);
+            }
+        }
+        return takes;
+    }();
+    return table.data();
+}
+
+// A block of a kept stroke's pixels: its first pixel's byte in the row, its row, how many pixels,
+// and whether a whole block's bytes would reach past the image's right edge.
+constexpr uint32_t blockRowShift = 8, blockCountShift = 16, blockAtEdge = 1u << 20;
+
+#define TULVEX_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+
+// A kept round stroke's square blended at half width `radius` (1/256 px) straight from its
+// distances, a block of up to `lanes` pixels of a row at a time, each pixel's level looked up by
+// its slant and distance.
+TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const uint32_t* blocks,
+                                             const uint32_t* blocksEnd, uint8_t* topLeft, int lineStride,
+                                             int32_t radius, const uint16_t* table,
+                                             const pixelLanes::Colour& colour) noexcept
+{
+    static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
+    const auto edge = _mm256_set1_epi32 (radius + levelReach), lastEntry = _mm256_set1_epi16 (levelStride - 1);
+    for (; blocks < blocksEnd; ++blocks)
     {
-        Ints kept;
-        std::memcpy (&kept, distances + x, sizeof kept);
-        const auto dq = kept & 0xffff, aq = (kept >> 16) & 0xff, bq = (kept >> 24) & 0xff;
-        const auto d = __builtin_convertvector(dq, Floats) * (1.0f / 256.0f);
-        const auto a = __builtin_convertvector(aq, Floats) * (1.0f / 850.0f) + 0.7f;
-        auto b = __builtin_convertvector(bq, Floats) * (1.0f / 360.0f);
-        b = b > narrowest ? b : narrowest;
-        const auto ab = a + b;
-        auto u = radius - d + 0.5f * ab;
-        u = u < 0.0f ? 0.0f : u;
-        u = u > ab ? ab : u;
-        auto ua = u - a, ub = u - b;
-        ua = ua < 0.0f ? 0.0f : ua;
-        ub = ub < 0.0f ? 0.0f : ub;
-        auto c = (u * u - ua * ua - ub * ub) * (0.5f / (a * b));
-        c = c < 0.0f ? 0.0f : c;
-        c = c > 1.0f ? 1.0f : c;
-        storeLevels (c * 255.0f + 0.5f, levels + x);
+        const auto block = *blocks;
+        const auto n = (int) (block >> blockCountShift & 15);
+        auto* line = topLeft + (int) (block >> blockRowShift & 31) * lineStride + (block & 0xff);
+        const auto kept = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (distances));
+        distances += n;
+        // The edge's distance beyond the pixel's centre from the first entry of its slant's, in the
+        // low 16 bits (the top ones come to 0), and where the slant's entries start.
+        const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
+        const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
+        // Only the block's pixels: the lanes after them belong to other rows.
+        const auto gathered = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table),
+                                                           at, pixelLanes::avx2::firstLanesOf (n), 2);
+        // Each lane read its entry and the next: the first in both halves.
+        const auto m =
+            _mm256_shuffle_epi8 (gathered, _mm256_setr_epi8 (0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
+                                                             0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        // Past the edge at this width: nothing to blend.
+        if (_mm256_testz_si256 (m, m))
+            continue;
+        if ((block & blockAtEdge) != 0)
+        {
+            for (int k = 0; k < n; ++k)
+                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
+            continue;
+        }
+        __m256i keep, even, odd;
+        pixelLanes::avx2::keepOf (m, lanesColour, keep);
+        pixelLanes::avx2::load (line, even, odd);
+        pixelLanes::avx2::store (line, pixelLanes::avx2::blend (even, odd, m, keep, lanesColour));
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void levelsAvx2 (const uint32_t* distances, int count, float radius,
-                                                       uint8_t* levels) noexcept
+// The levels of `count` kept pixels of a round stroke of half width `radius` (1/256 px), for
+// processors without AVX2.
+void keptLevelsOf (const uint32_t* distances, int count, int32_t radius, uint8_t* levels) noexcept
 {
-    levelsAt (distances, count, radius, levels);
+    const auto* table = keptTakes();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
+        const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
+        levels[i] = (uint8_t) std::min<int> (table[slant * levelStride + inside + levelReach], 255);
+    }
 }
 
-void levelsSse2 (const uint32_t* distances, int count, float radius, uint8_t* levels) noexcept
+// A kept square's top left pixel.
+TULVEX_RASTER_INLINE uint8_t* topLeftOf (const MarkRaster::Kept::Square& ks, const juce::Image::BitmapData& pixels,
+                                         int columns) noexcept
 {
-    levelsAt (distances, count, radius, levels);
+    constexpr int square = MarkRaster::square;
+    return pixels.getPixelPointer (ks.index % columns * square, ks.index / columns * square);
+}
+
+__attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
+                                                      const uint32_t* distances, const uint32_t* blocks,
+                                                      uint32_t blockCount, const juce::Image::BitmapData& pixels,
+                                                      const MarkRaster::Squares& visible, float radius,
+                                                      const pixelLanes::Colour& colour) noexcept
+{
+    const auto* table = keptTakes();
+    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+    for (size_t k = 0; k < count; ++k)
+        if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
+        {
+            const auto end = k + 1 < count ? squares[k + 1].blocks : blockCount;
+            blendKeptSquareAvx2 (distances + ks.start, blocks + ks.blocks, blocks + end,
+                                 topLeftOf (ks, pixels, visible.columns), pixels.lineStride, radius256, table, colour);
+        }
 }
 
 __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piece* const* pieces, int count,
@@ -1104,6 +1190,7 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
     kept.squares.clear();
     kept.levels.clear();
     kept.distances.clear();
+    kept.blocks.clear();
     kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -1168,22 +1255,33 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
+        ks.blocks = (uint32_t) kept.blocks.size();
+        auto total = 0;
+        for (int y = 0; y < square; ++y)
+            total += std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0);
+        kept.distances.resize (ks.start + (size_t) total);
+        auto* out = kept.distances.data() + ks.start;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
             ks.from[(size_t) y] = (uint8_t) from;
             ks.to[(size_t) y] = (uint8_t) to;
+            for (int x = from; x < to; x += lanes)
+            {
+                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs
+                const auto atEdge = left + x + blockRoom > width ? blockAtEdge : 0u;
+                kept.blocks.push_back ((uint32_t) (3 * x) | (uint32_t) y << blockRowShift
+                                       | (uint32_t) std::min (to - x, lanes) << blockCountShift | atEdge);
+            }
+            auto* d = nearest.data() + y * stride;
+            const auto* b = slant.data() + y * stride;
             for (int x = from; x < to; ++x)
             {
-                auto& d = nearest[(size_t) (y * stride + x)];
-                const auto b = slant[(size_t) (y * stride + x)];
-                const auto narrow = std::min (std::max (b, 0.0f), 0.7071f);
-                const auto wide = std::sqrt (1.0f - narrow * narrow);
-                const auto dq = (uint32_t) std::min (d * 256.0f + 0.5f, 65535.0f);
-                const auto aq = (uint32_t) std::min ((wide - 0.7f) * 850.0f + 0.5f, 255.0f);
-                const auto bq = (uint32_t) (narrow * 360.0f + 0.5f);
-                kept.distances.push_back (dq | aq << 16 | bq << 24);
-                d = farAway;
+                const auto narrow = std::min (std::max (b[x], 0.0f), 0.7071f);
+                const auto dq = (uint32_t) std::min (d[x] * 256.0f + 0.5f, 65535.0f);
+                const auto bq = (uint32_t) (narrow * slantSteps + 0.5f);
+                *out++ = dq | bq << keptSlantShift;
+                d[x] = farAway;
             }
         }
         kept.squares.push_back (ks);
@@ -1194,6 +1292,18 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
 
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                        const Squares& squares, float radius)
+{
+    fillKept (kept, pixels, colour, squares, radius, dsp::cpuHasAvx2());
+}
+
+void MarkRaster::fillWithoutAvx2 (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                                  const Squares& squares, float radius)
+{
+    fillKept (kept, pixels, colour, squares, radius, false);
+}
+
+void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                           const Squares& squares, float radius, bool avx2)
 {
     if (! kept.made || kept.imageWidth != pixels.width || kept.imageHeight != pixels.height || colour.getAlpha() == 0
         || pixels.pixelStride != 3)
@@ -1212,27 +1322,27 @@ void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, 
                                            pixels.width - x };
                 levels += to - from;
             }
-        blendRuns (runs.data(), count, bytes);
+        (avx2 ? blendRuns : blendRunsWithoutAvx2) (runs.data(), count, bytes);
     };
     if (kept.reachRadius >= 0.0f)
     {
-        // A square's pixels are kept one after another, so their levels are worked out in one go.
-        std::array<uint8_t, square * square + lanes + ColourBytes::run> levels;
-        const auto avx2 = dsp::cpuHasAvx2();
-        for (size_t k = 0; k < kept.squares.size(); ++k)
+        if (avx2)
         {
-            const auto& ks = kept.squares[k];
-            if (squares.flags[ks.index] == 0)
-                continue;
-            const auto end =
-                k + 1 < kept.squares.size() ? kept.squares[k + 1].start : (uint32_t) (kept.distances.size() - lanes);
-            const auto total = (int) (end - ks.start);
-            if (avx2)
-                levelsAvx2 (kept.distances.data() + ks.start, total, radius, levels.data());
-            else
-                levelsSse2 (kept.distances.data() + ks.start, total, radius, levels.data());
-            blendSquare (ks, levels.data());
+            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
+                           (uint32_t) kept.blocks.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
+            return;
         }
+        // A square's levels in one go, then its rows blended from them.
+        std::array<uint8_t, square * square + ColourBytes::run> levels {};
+        const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+        for (size_t k = 0; k < kept.squares.size(); ++k)
+            if (const auto& ks = kept.squares[k]; squares.flags[ks.index] != 0)
+            {
+                const auto end = k + 1 < kept.squares.size() ? kept.squares[k + 1].start
+                                                             : (uint32_t) (kept.distances.size() - lanes);
+                keptLevelsOf (kept.distances.data() + ks.start, (int) (end - ks.start), radius256, levels.data());
+                blendSquare (ks, levels.data());
+            }
         return;
     }
     for (const auto& ks : kept.squares)

@@ -74,25 +74,29 @@ public:
         // width may move this far either way before it is rasterised again.
         static constexpr float spare = 0.75f;
 
-    private:
-        friend class MarkRaster;
+        // A square it touches: the span of its pixels in each row.
         struct Square
         {
-            int index = 0;      // in the image's squares, row by row
-            uint32_t start = 0; // of its levels, row after row
+            int index = 0;       // in the image's squares, row by row
+            uint32_t start = 0;  // of its levels or distances, row after row
+            uint32_t blocks = 0; // its first block (distances only)
             std::array<uint8_t, square> from {}, to {};
         };
+
+    private:
+        friend class MarkRaster;
         bool made = false;
         int imageWidth = 0, imageHeight = 0;
         float pixelScale = 0.0f;
         std::vector<Square> squares;
         std::vector<uint8_t> levels;
-        // A round stroke is kept as each pixel's distance from it (1/256 px, low 16 bits) and the
-        // pixel's extents across the edge nearest it (wider: (a - 0.7) * 850, next 8 bits;
-        // narrower: b * 360, top 8 bits), so it serves a range of widths; `reachRadius` is the
-        // widest half width it serves, < 0 when it holds levels.
+        // A round stroke is kept as each pixel's distance from it and the slant of the edge
+        // nearest it, so it serves a range of widths; `reachRadius` is the widest half width it
+        // serves, < 0 when it holds levels.
         float reachRadius = -1.0f;
         std::vector<uint32_t> distances;
+        // The distances' pixels in blocks of up to `lanes` along a row, one after another.
+        std::vector<uint32_t> blocks;
     };
     // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);
@@ -102,6 +106,9 @@ public:
     // Blends a kept mark as fill would; a round stroke kept as distances at half width `radius`.
     static void fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                       const Squares& squares, float radius = 0.0f);
+    // The same without AVX2, as on processors that lack it.
+    static void fillWithoutAvx2 (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                                 const Squares& squares, float radius = 0.0f);
 
     // The pieces a mark is made of (for the rasteriser's own use).
     struct Edge // a half-plane: inside where dot (normal, p) < offset
@@ -126,6 +133,8 @@ public:
     };
 
 private:
+    static void fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
+                          const Squares& squares, float radius, bool avx2);
     void addPiece (const Piece& piece);
     void addCapsules (const juce::Point<float>* points, int count, float width);
     // A thin round stroke alone in its mark is walked segment by segment (fillThin); joined by

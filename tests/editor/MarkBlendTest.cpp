@@ -1,0 +1,236 @@
+// Marks blended straight into an RGB image must give exactly what the renderer's solid-colour
+// filler gives for the same levels: for clear, partial and full pixels, short and long runs, runs
+// that end at the image's right edge, in every colour.
+
+#include "editor/CableDrawing.h"
+#include "editor/FlowFrame.h"
+#include "editor/MarkBlend.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tulvex::test
+{
+namespace
+{
+juce::Image noiseImage (int width, int height, int seed)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random rng (seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) rng.nextInt() | 0xff000000u));
+    return image;
+}
+
+// `colour` blended over `image` by the renderer's own solid-colour filler, pixel by pixel at the
+// levels of `mask` (as it blends the pixels an edge table covers one at a time).
+juce::Image filledByRenderer (const juce::Image& image, const juce::Image& mask, juce::Colour colour)
+{
+    auto result = image.createCopy();
+    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::readWrite);
+    juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> filler (pixels, colour.getPixelARGB());
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        filler.setEdgeTableYPos (y);
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto level = (int) mask.getPixelAt (x, y).getAlpha(); level >= 255)
+                filler.handleEdgeTablePixelFull (x);
+            else if (level > 0)
+                filler.handleEdgeTablePixel (x, level);
+    }
+    return result;
+}
+
+// Pixels that differ; the first is described.
+int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && count++ == 0)
+                first = juce::String (x) + "," + juce::String (y) + ": " + a.getPixelAt (x, y).toDisplayString (false)
+                        + " vs " + b.getPixelAt (x, y).toDisplayString (false);
+    return count;
+}
+
+const juce::Colour colours[] { juce::Colour (0xf2f0a050), juce::Colour (0x4e30c0ff), juce::Colour (0xd9101010),
+                               juce::Colours::white,      juce::Colour (0xff000000), juce::Colour (0x03ffffff) };
+} // namespace
+
+TEST (MarkBlend, RunsBlendAsTheRenderersSolidColourFiller)
+{
+    constexpr int width = 70, height = 34;
+    // Runs of each length from 1 on at several starts, some ending at the right edge of the
+    // image, rows with several runs, and rows of many short runs one after another.
+    struct Case
+    {
+        int y, x, count;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 20; ++n)
+        cases.push_back ({ n - 1, n % 5, n });
+    auto y = 20;
+    for (const auto n : { 1, 2, 3, 7, 8, 9, 15, 16, 17, 33 })
+        cases.push_back ({ y++, width - n, n }); // up against the right edge
+    cases.push_back ({ y++, 0, width });
+    for (int x = 0; x + 3 <= width; x += 4)
+        cases.push_back ({ y, x, 3 });
+    for (int x = 1; x + 9 <= width; x += 12)
+        cases.push_back ({ y + 1, x, 9 });
+    // Runs back to back: each one's blend must leave its neighbours' pixels as they were blended.
+    for (int x = 0, n = 1; x + n <= width; x += n, n = n % 6 + 1)
+        cases.push_back ({ y + 2, x, n });
+
+    using Blend = void (*) (const RowRun*, int, const ColourBytes&) noexcept;
+    const std::pair<const char*, Blend> blenders[] { { "as the processor runs it", blendRuns },
+                                                     { "without AVX2", blendRunsWithoutAvx2 } };
+    for (const auto& [name, blend] : blenders)
+        for (const auto seed : { 1, 2, 3 })
+            for (const auto colour : colours)
+            {
+                SCOPED_TRACE (juce::String (name) + " in " + colour.toDisplayString (true) + " levels "
+                              + juce::String (seed));
+                juce::Random rng (seed);
+                juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+                // Levels as the blend reads them: room for a whole block past each run.
+                std::vector<std::vector<uint8_t>> levels;
+                for (const auto& c : cases)
+                {
+                    std::vector<uint8_t> run ((size_t) c.count + ColourBytes::run, 0);
+                    for (int i = 0; i < c.count; ++i)
+                    {
+                        // Many clear and full pixels, as a stroke has, and every level between.
+                        const auto pick = rng.nextInt (6);
+                        run[(size_t) i] = (uint8_t) (pick == 0   ? 0
+                                                     : pick == 1 ? 255
+                                                     : pick == 2 ? 1 + rng.nextInt (2) * 253
+                                                                 : rng.nextInt (256));
+                        mask.setPixelAt (c.x + i, c.y, juce::Colour::fromRGBA (0, 0, 0, run[(size_t) i]));
+                    }
+                    // Bytes past the run's end must be left out whatever they hold.
+                    for (int i = c.count; i < (int) run.size(); ++i)
+                        run[(size_t) i] = (uint8_t) rng.nextInt (256);
+                    levels.push_back (std::move (run));
+                }
+                const auto background = noiseImage (width, height, seed);
+                auto blended = background.createCopy();
+                {
+                    const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
+                    std::vector<RowRun> runs;
+                    for (size_t k = 0; k < cases.size(); ++k)
+                        runs.push_back ({ pixels.getPixelPointer (cases[k].x, cases[k].y), levels[k].data(),
+                                          cases[k].count, width - cases[k].x });
+                    blend (runs.data(), (int) runs.size(), ColourBytes (colour.getPixelARGB()));
+                }
+                juce::String first;
+                EXPECT_EQ (differing (blended, filledByRenderer (background, mask, colour), first), 0) << first;
+            }
+}
+
+TEST (MarkBlend, AKeptStrokeBlendsAsTheRendererFillsItsLevels)
+{
+    // The kept stroke's levels, read back from it drawn opaque white over black (where the
+    // renderer gives level - 1, and levels 0 and 1 leave a pixel alone alike), are filled by the
+    // renderer in each colour over a noisy picture: the stroke drawn straight from what was kept
+    // must match it pixel for pixel. Curves that run off the right edge of the image, at widths
+    // across the range a kept stroke serves.
+    constexpr int width = 150, height = 110;
+    const std::vector<std::vector<juce::Point<float>>> strokes {
+        [] {
+            const auto curve = cableCurve ({ 10.0f, 20.0f }, { 190.0f, 40.0f }, 160.0f);
+            std::vector<juce::Point<float>> points;
+            for (int i = 0; i < 25; ++i)
+                points.push_back (curve.at ((float) i / 24.0f));
+            return points;
+        }(),
+        { { 20.3f, 4.0f }, { 26.0f, 100.0f } },
+        { { 5.0f, 60.7f }, { 160.0f, 61.2f } },
+        { { 30.0f, 30.0f }, { 120.0f, 105.0f } },
+    };
+    const auto black = [] {
+        juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colours::black);
+        return image;
+    }();
+    const auto background = noiseImage (width, height, 7);
+    for (size_t s = 0; s < strokes.size(); ++s)
+    {
+        MarkRaster::Kept kept;
+        const auto draw = [&] (const juce::Image& under, float strokeWidth, juce::Colour colour) {
+            FlowFrame frame;
+            frame.fit (width, height, 0.9f);
+            frame.refresh ({ 0, 0, width, height }, under, [&] (MarkTarget& target) {
+                target.strokeRound (strokes[s].data(), (int) strokes[s].size(), strokeWidth, colour, &kept);
+            });
+            return frame.getImage().createCopy();
+        };
+        draw (black, 4.5f, juce::Colours::white); // kept here, drawn at other widths below
+        for (const auto strokeWidth : { 4.5f, 3.5f, 5.5f, 4.0f, 5.0f })
+        {
+            const auto white = draw (black, strokeWidth, juce::Colours::white);
+            juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+            auto drawnPixels = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (const auto level = white.getPixelAt (x, y).getRed(); level > 0)
+                    {
+                        mask.setPixelAt (x, y, juce::Colour::fromRGBA (0, 0, 0, (uint8_t) std::min (level + 1, 255)));
+                        ++drawnPixels;
+                    }
+            EXPECT_GT (drawnPixels, 100);
+            for (const auto colour : colours)
+            {
+                SCOPED_TRACE ("stroke " + juce::String ((int) s) + " width " + juce::String (strokeWidth) + " in "
+                              + colour.toDisplayString (true));
+                juce::String first;
+                EXPECT_EQ (differing (draw (background, strokeWidth, colour),
+                                      filledByRenderer (background, mask, colour), first),
+                           0)
+                    << first;
+            }
+        }
+    }
+}
+
+TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
+{
+    // A strength stroke kept as distances (at several widths) and a chevron kept as levels, both
+    // running off the right edge of the picture, blended in each colour both ways.
+    constexpr int width = 120, height = 90;
+    const auto background = noiseImage (width, height, 11);
+    const std::vector<uint8_t> flags ((size_t) (4 * 3), 1);
+    const MarkRaster::Squares squares { flags.data(), 4, 3 };
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < 25; ++i)
+    {
+        const auto t = (float) i / 24.0f;
+        points.push_back ({ 4.0f + 140.0f * t, 10.0f + 70.0f * t * t });
+    }
+    MarkRaster raster;
+    MarkRaster::Kept stroke, chevron;
+    raster.addRoundStroke (points.data(), (int) points.size(), 4.4f);
+    raster.keepRound (stroke, width, height, 1.0f, 2.2f + MarkRaster::Kept::spare);
+    raster.clear();
+    raster.addChevron ({ juce::Point<float> (108.0f, 30.0f), { 118.6f, 36.2f }, { 108.0f, 42.0f } }, 1.8f);
+    raster.keep (chevron, width, height, 1.0f);
+    for (const auto colour : colours)
+        for (const auto radius : { 0.0f, 1.5f, 2.2f, 2.9f })
+        {
+            SCOPED_TRACE (colour.toDisplayString (true) + " at half width " + juce::String (radius));
+            const auto& kept = radius > 0.0f ? stroke : chevron;
+            auto both = background.createCopy(), withoutAvx2 = background.createCopy();
+            {
+                const juce::Image::BitmapData a (both, juce::Image::BitmapData::readWrite),
+                    b (withoutAvx2, juce::Image::BitmapData::readWrite);
+                MarkRaster::fill (kept, a, colour.getPixelARGB(), squares, radius);
+                MarkRaster::fillWithoutAvx2 (kept, b, colour.getPixelARGB(), squares, radius);
+            }
+            juce::String first;
+            EXPECT_EQ (differing (both, withoutAvx2, first), 0) << first;
+            EXPECT_GT (differing (both, background, first), 10); // drawn at all
+        }
+}
+
+} // namespace tulvex::test
