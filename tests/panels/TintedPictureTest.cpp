@@ -227,3 +227,46 @@ TEST (TintedPictureRuns, EveryRunWidthComposesToTheTintsColours)
     }
     tulvex::applyPanelFinish (savedFinish);
 }
+
+// Captions, buttons and selectors keep their pictures by the colours they are drawn with, their
+// own (set on them) before the look-and-feel's: a colour set on one of them after it was kept
+// shows at once, as drawn directly.
+TEST_F (TintedWidgets, KeptCaptionsButtonsAndSelectorsFollowTheirOwnColours)
+{
+    juce::Label caption;
+    caption.setText ("LEVEL", juce::dontSendNotification);
+    caption.setBounds (8, 84, 60, 14);
+    juce::TextButton button ("SYNC");
+    button.setBounds (80, 84, 50, 18);
+    juce::ComboBox selector;
+    selector.addItem ("SINE", 1);
+    selector.setSelectedId (1, juce::dontSendNotification);
+    selector.setBounds (136, 84, 58, 18);
+    for (auto* c : std::initializer_list<juce::Component*> { &caption, &button, &selector })
+        layer.addAndMakeVisible (c);
+
+    struct Case
+    {
+        juce::Component* component;
+        int colourId;
+        juce::Colour colour;
+        const char* name;
+    };
+    for (const auto& c :
+         { Case { &caption, juce::Label::textColourId, juce::Colour (0xffe03030), "caption text" },
+           Case { &caption, juce::Label::backgroundColourId, juce::Colour (0x8030e030), "caption fill" },
+           Case { &button, juce::ComboBox::outlineColourId, juce::Colour (0xff30e0e0), "button edge" },
+           Case { &button, juce::TextButton::textColourOffId, juce::Colour (0xfff0f040), "button text" },
+           Case { &selector, juce::ComboBox::backgroundColourId, juce::Colour (0xff4040c0), "selector fill" },
+           Case { &selector, juce::ComboBox::arrowColourId, juce::Colour (0xffff8000), "selector arrow" } })
+    {
+        constexpr float scale = 0.9f;
+        paintLayer (layer, scale, true); // kept with the colours before
+        c.component->setColour (c.colourId, c.colour);
+        // Kept with the old colour it would be tens of levels off over the whole widget; the
+        // text over a kept fill rounds a few levels apart at its edges.
+        const auto d = differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false));
+        EXPECT_LE (d.largest, 10) << c.name;
+        EXPECT_LT (d.shareAbove2, 0.002) << c.name;
+    }
+}
