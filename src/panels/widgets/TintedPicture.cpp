@@ -45,14 +45,17 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
 
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
     const auto direct = activePixelGrid.directAreaOf (g, owner);
-    juce::RectangleList<int> rest (shown.bounds() + at);
     if (direct.has_value())
     {
         shown.blendOver (composed, *activePixelGrid.target, direct->whole, at);
         ++directDraws;
-        // Pixels at the clip's edges that may go either way are left to the renderer.
-        rest.clipTo (direct->edges);
+        if (direct->edges.isEmpty())
+            return;
     }
+    juce::RectangleList<int> rest (shown.bounds() + at);
+    // Pixels at the clip's edges that may go either way are left to the renderer.
+    if (direct.has_value())
+        rest.clipTo (direct->edges);
     if (rest.isEmpty())
         return;
 
