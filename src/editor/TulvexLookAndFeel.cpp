@@ -7,6 +7,8 @@
 #include "panels/widgets/RClickSlider.h"
 #include "panels/widgets/ShapeKey.h"
 
+#include <unordered_map>
+
 namespace tulvex
 {
 
@@ -30,6 +32,20 @@ TintedPicture& keptPicture (juce::Component& c, const juce::Identifier& name)
         properties.set (name, kept);
     }
     return kept->picture;
+}
+
+// A component's colour as findColour gives it without looking at its parents (its own, else the
+// look-and-feel's). findColour names the colour's property afresh each time, a look-up in the
+// string pool; here each name is made once.
+juce::Colour colourOf (const juce::Component& c, int colourId)
+{
+    static std::unordered_map<int, juce::Identifier> names;
+    auto name = names.find (colourId);
+    if (name == names.end())
+        name = names.emplace (colourId, juce::Identifier ("jcclr_" + juce::String::toHexString (colourId))).first;
+    if (const auto* value = c.getProperties().getVarPointer (name->second))
+        return juce::Colour ((juce::uint32) static_cast<int> (*value));
+    return c.getLookAndFeel().findColour (colourId);
 }
 
 // A colour as two exact floats, for a shape key.
@@ -81,10 +97,9 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     // Everything the drawing depends on; the colours too, as a label takes no tints.
     const auto font = getLabelFont (label);
     const auto border = label.getBorderSize();
-    // Each colour looked up once: a look-up names the colour afresh.
-    const auto text = label.findColour (juce::Label::textColourId);
-    const auto background = label.findColour (juce::Label::backgroundColourId);
-    const auto outline = label.findColour (juce::Label::outlineColourId);
+    const auto text = colourOf (label, juce::Label::textColourId);
+    const auto background = colourOf (label, juce::Label::backgroundColourId);
+    const auto outline = colourOf (label, juce::Label::outlineColourId);
     const auto colourBits = [] (juce::Colour c) { return (float) (c.getARGB() >> 8); };
     const auto colourAlphas = (float) ((text.getAlpha() << 16) | (background.getAlpha() << 8) | outline.getAlpha());
     const auto shape =
@@ -112,7 +127,7 @@ void TulvexLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     // Everything the background depends on: the toolbar's and panels' buttons take no drifting colour.
     static const juce::Identifier name ("keptBackground");
     const auto [fill, fillAlpha] = colourKey (backgroundColour);
-    const auto [outline, outlineAlpha] = colourKey (button.findColour (juce::ComboBox::outlineColourId));
+    const auto [outline, outlineAlpha] = colourKey (colourOf (button, juce::ComboBox::outlineColourId));
     const auto flags = (button.hasKeyboardFocus (true) ? 1 : 0) | (button.isEnabled() ? 2 : 0) | (highlighted ? 4 : 0)
                        | (down ? 8 : 0) | (button.isConnectedOnLeft() ? 16 : 0) | (button.isConnectedOnRight() ? 32 : 0)
                        | (button.isConnectedOnTop() ? 64 : 0) | (button.isConnectedOnBottom() ? 128 : 0);
@@ -134,8 +149,8 @@ void TulvexLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
         return;
     }
     static const juce::Identifier name ("keptText");
-    const auto [ink, inkAlpha] = colourKey (button.findColour (
-        button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
+    const auto [ink, inkAlpha] = colourKey (colourOf (
+        button, button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
     const auto flags =
         (button.isEnabled() ? 1 : 0) | (button.isConnectedOnLeft() ? 2 : 0) | (button.isConnectedOnRight() ? 4 : 0);
     const auto shape =
@@ -167,9 +182,9 @@ void TulvexLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
         return;
     }
     static const juce::Identifier name ("keptBox");
-    const auto [fill, fillAlpha] = colourKey (box.findColour (juce::ComboBox::backgroundColourId));
-    const auto [outline, outlineAlpha] = colourKey (box.findColour (juce::ComboBox::outlineColourId));
-    const auto [arrow, arrowAlpha] = colourKey (box.findColour (juce::ComboBox::arrowColourId));
+    const auto [fill, fillAlpha] = colourKey (colourOf (box, juce::ComboBox::backgroundColourId));
+    const auto [outline, outlineAlpha] = colourKey (colourOf (box, juce::ComboBox::outlineColourId));
+    const auto [arrow, arrowAlpha] = colourKey (colourOf (box, juce::ComboBox::arrowColourId));
     const auto shape = shapeKey ({ (float) width, (float) height, fill, fillAlpha, outline, outlineAlpha, arrow,
                                    arrowAlpha, box.isEnabled() ? 1.0f : 0.0f });
     keptPicture (box, name).draw (g, box, shape, {}, 0,
@@ -214,7 +229,8 @@ juce::Colour TulvexLookAndFeel::capColourForRole (const juce::var& role)
 void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float startAngle, float endAngle, juce::Slider& slider)
 {
-    const auto cap = capColourForRole (slider.getProperties()["caprole"]);
+    static const juce::Identifier capRole ("caprole");
+    const auto cap = capColourForRole (slider.getProperties()[capRole]);
     const auto pointer = cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white;
     const TintedPicture::Tints tints { cap, lookColours.line, {} };
     const auto paint = [=] (juce::Graphics& pg, const TintedPicture::Tints& t) {

@@ -49,7 +49,22 @@ std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphi
             .getIntersection (target->getBounds());
     };
     const auto covered = pixels (nearEdge);
-    DirectArea area { *targetArea, *targetArea };
+    DirectArea area;
+    if (targetArea->getNumRectangles() == 1)
+    {
+        // One box being drawn, as the rack's layer draws: no lists copied to be cut down.
+        const auto box = targetArea->getRectangle (0);
+        area.whole.addWithoutMerging (box.getIntersection (covered));
+        const auto touched = box.getIntersection (pixels (-nearEdge));
+        if (touched != box.getIntersection (covered))
+        {
+            area.edges.addWithoutMerging (touched);
+            area.edges.subtract (covered);
+        }
+        return area;
+    }
+    area.whole = *targetArea;
+    area.edges = *targetArea;
     area.whole.clipTo (covered);
     area.edges.clipTo (pixels (-nearEdge));
     area.edges.subtract (covered);

@@ -189,41 +189,137 @@ struct TintedRuns : juce::Component
 } // namespace
 
 // Opaque pixels are a tint's colour exactly, as drawn directly; translucent ones may differ by a
-// level where the renderer and the sum of parts round apart.
+// level where the renderer and the sum of parts round apart. Both ways of composing are checked:
+// eight pixels at a time (where the processor has AVX2) and four.
 TEST (TintedPictureRuns, EveryRunWidthComposesToTheTintsColours)
 {
     const auto savedFinish = tulvex::currentFinish;
     tulvex::applyPanelFinish (tulvex::auroraFinish);
-    for (const auto numTints : { 1, 2, 3 })
-    {
-        juce::Component layer;
-        layer.setSize (80, 70);
-        TintedRuns runs;
-        runs.numTints = numTints;
-        runs.setBounds (3, 1, 72, 68);
-        layer.addAndMakeVisible (runs);
-        const juce::uint32 sets[3][3] = { { 0xffc83a91, 0xff17e4fe, 0xff01ff80 },
-                                          { 0xff000000, 0xfffefdfc, 0xff7f8081 },
-                                          { 0xff5e0102, 0xff02ff5e, 0xff9f9f00 } };
-        for (const auto& set : sets)
+    for (const auto wide : { true, false })
+        for (const auto numTints : { 1, 2, 3 })
         {
-            // A new set of tints is composed from the kept parts; tints a part does not use are
-            // black in every part.
-            for (int t = 0; t < 3; ++t)
-                runs.tints[(size_t) t] = t < numTints ? juce::Colour (set[t]) : juce::Colours::black;
-            const auto which = (int) (&set - sets);
-            const auto composed = paintLayer (layer, 1.0f, true);
-            const auto direct = paintLayer (layer, 1.0f, false);
-            EXPECT_LE (differenceOf (composed, direct).largest, 1) << numTints << " tints, set " << which;
-            int differing = 0;
-            for (int width = 1; width <= 33; ++width)
-                if (runAlpha (width) == 255)
-                    for (int x = 0; x < layer.getWidth(); ++x)
-                        differing += composed.getPixelAt (x, 1 + 2 * width) != direct.getPixelAt (x, 1 + 2 * width);
-            EXPECT_EQ (differing, 0) << numTints << " tints, set " << which;
+            tulvex::TintedPicture::useAvx2 = wide;
+            juce::Component layer;
+            layer.setSize (80, 70);
+            TintedRuns runs;
+            runs.numTints = numTints;
+            runs.setBounds (3, 1, 72, 68);
+            layer.addAndMakeVisible (runs);
+            const juce::uint32 sets[3][3] = { { 0xffc83a91, 0xff17e4fe, 0xff01ff80 },
+                                              { 0xff000000, 0xfffefdfc, 0xff7f8081 },
+                                              { 0xff5e0102, 0xff02ff5e, 0xff9f9f00 } };
+            for (const auto& set : sets)
+            {
+                // A new set of tints is composed from the kept parts; tints a part does not use are
+                // black in every part.
+                for (int t = 0; t < 3; ++t)
+                    runs.tints[(size_t) t] = t < numTints ? juce::Colour (set[t]) : juce::Colours::black;
+                const auto which = (int) (&set - sets);
+                const auto composed = paintLayer (layer, 1.0f, true);
+                const auto direct = paintLayer (layer, 1.0f, false);
+                EXPECT_LE (differenceOf (composed, direct).largest, 1)
+                    << numTints << " tints, set " << which << " wide " << wide;
+                int differing = 0;
+                for (int width = 1; width <= 33; ++width)
+                    if (runAlpha (width) == 255)
+                        for (int x = 0; x < layer.getWidth(); ++x)
+                            differing += composed.getPixelAt (x, 1 + 2 * width) != direct.getPixelAt (x, 1 + 2 * width);
+                EXPECT_EQ (differing, 0) << numTints << " tints, set " << which << " wide " << wide;
+            }
+            EXPECT_EQ (runs.picture.partDraws, 1);
+            EXPECT_EQ (runs.picture.compositions, 3);
         }
-        EXPECT_EQ (runs.picture.partDraws, 1);
-        EXPECT_EQ (runs.picture.compositions, 3);
+    tulvex::TintedPicture::useAvx2 = true;
+    tulvex::applyPanelFinish (savedFinish);
+}
+
+// Captions, buttons and selectors keep their pictures by the colours they are drawn with, their
+// own (set on them) before the look-and-feel's: a colour set on one of them after it was kept
+// shows at once, as drawn directly.
+TEST_F (TintedWidgets, KeptCaptionsButtonsAndSelectorsFollowTheirOwnColours)
+{
+    juce::Label caption;
+    caption.setText ("LEVEL", juce::dontSendNotification);
+    caption.setBounds (8, 84, 60, 14);
+    juce::TextButton button ("SYNC");
+    button.setBounds (80, 84, 50, 18);
+    juce::ComboBox selector;
+    selector.addItem ("SINE", 1);
+    selector.setSelectedId (1, juce::dontSendNotification);
+    selector.setBounds (136, 84, 58, 18);
+    for (auto* c : std::initializer_list<juce::Component*> { &caption, &button, &selector })
+        layer.addAndMakeVisible (c);
+
+    struct Case
+    {
+        juce::Component* component;
+        int colourId;
+        juce::Colour colour;
+        const char* name;
+    };
+    for (const auto& c :
+         { Case { &caption, juce::Label::textColourId, juce::Colour (0xffe03030), "caption text" },
+           Case { &caption, juce::Label::backgroundColourId, juce::Colour (0x8030e030), "caption fill" },
+           Case { &button, juce::ComboBox::outlineColourId, juce::Colour (0xff30e0e0), "button edge" },
+           Case { &button, juce::TextButton::textColourOffId, juce::Colour (0xfff0f040), "button text" },
+           Case { &selector, juce::ComboBox::backgroundColourId, juce::Colour (0xff4040c0), "selector fill" },
+           Case { &selector, juce::ComboBox::arrowColourId, juce::Colour (0xffff8000), "selector arrow" } })
+    {
+        constexpr float scale = 0.9f;
+        paintLayer (layer, scale, true); // kept with the colours before
+        c.component->setColour (c.colourId, c.colour);
+        // Kept with the old colour it would be tens of levels off over the whole widget; the
+        // text over a kept fill rounds a few levels apart at its edges.
+        const auto d = differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false));
+        EXPECT_LE (d.largest, 10) << c.name;
+        EXPECT_LT (d.shareAbove2, 0.002) << c.name;
     }
+}
+
+namespace
+{
+// Opaque rows of every length up to 40 pixels, each a gradient from one tint to another: every
+// pixel of a composed row has its own colour, so a pixel taken from the wrong place shows (tens
+// of levels off, where rounding leaves a few).
+struct TintedGradients : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        picture.draw (g, *this, 2, tints, 2, [] (juce::Graphics& pg, const tulvex::TintedPicture::Tints& t) {
+            for (int length = 1; length <= 40; ++length)
+            {
+                const auto x = (float) (length % 7);
+                pg.setGradientFill (juce::ColourGradient (t[0], x, 0.0f, t[1], x + (float) length, 0.0f, false));
+                pg.fillRect (x, (float) length, (float) length, 1.0f);
+            }
+        });
+    }
+    tulvex::TintedPicture picture;
+    tulvex::TintedPicture::Tints tints;
+};
+} // namespace
+
+TEST (TintedPictureRuns, GradientRunsComposeAsDrawnDirectly)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    for (const auto wide : { true, false })
+    {
+        tulvex::TintedPicture::useAvx2 = wide;
+        juce::Component layer;
+        layer.setSize (52, 44);
+        TintedGradients rows;
+        rows.setBounds (1, 1, 50, 42);
+        layer.addAndMakeVisible (rows);
+        for (const auto& [from, to] : { std::pair { 0xffff0000u, 0xff0000ffu }, std::pair { 0xff10e060u, 0xfff0f0f0u },
+                                        std::pair { 0xff000000u, 0xffffffffu } })
+        {
+            rows.tints = { juce::Colour (from), juce::Colour (to), juce::Colours::black };
+            const auto d = differenceOf (paintLayer (layer, 1.0f, true), paintLayer (layer, 1.0f, false));
+            // The parts' gradients round on their own: a few levels apart at most.
+            EXPECT_LE (d.largest, 6) << "wide " << wide << " from " << juce::String::toHexString ((int) from);
+        }
+    }
+    tulvex::TintedPicture::useAvx2 = true;
     tulvex::applyPanelFinish (savedFinish);
 }

@@ -38,7 +38,8 @@ void toggleKnobLockFor (const juce::String& parameterId, juce::Component& knob)
 
 bool showsLockRing (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {
-    return (bool) tree.state.getProperty ("animOn", false) && ! knobIsFree (parameterId);
+    static const juce::Identifier animOn ("animOn"); // named once: it is asked on every knob paint
+    return (bool) tree.state.getProperty (animOn, false) && ! knobIsFree (parameterId);
 }
 
 } // namespace tulvex

@@ -1,5 +1,6 @@
 #include "panels/widgets/TintedPicture.h"
 
+#include "dsp/CpuFeatures.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
@@ -16,6 +17,7 @@ namespace tulvex
 {
 
 const juce::Identifier TintedPicture::Holder::propertyName ("keptPicture");
+bool TintedPicture::useAvx2 = true;
 
 void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints,
                           int numTints, const Painter& paint)
@@ -45,14 +47,17 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
 
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
     const auto direct = activePixelGrid.directAreaOf (g, owner);
-    juce::RectangleList<int> rest (shown.bounds() + at);
     if (direct.has_value())
     {
         shown.blendOver (composed, *activePixelGrid.target, direct->whole, at);
         ++directDraws;
-        // Pixels at the clip's edges that may go either way are left to the renderer.
-        rest.clipTo (direct->edges);
+        if (direct->edges.isEmpty())
+            return;
     }
+    juce::RectangleList<int> rest (shown.bounds() + at);
+    // Pixels at the clip's edges that may go either way are left to the renderer.
+    if (direct.has_value())
+        rest.clipTo (direct->edges);
     if (rest.isEmpty())
         return;
 
@@ -247,6 +252,72 @@ void composeSpanSse2 (juce::uint8* out, const juce::uint8* black, const std::arr
     else
         composeSpan<numTints> (out, black, white, weight, bytes);
 }
+
+// Eight pixels at once: the same lanes as composeSpanSse2 in each 128-bit half, so the same
+// integers. Functions compiled for AVX2 are inlined only into one another (lambdas are not), so
+// the steps are functions of their own.
+struct WideWeights
+{
+    __m256i first, second;
+};
+
+template <int numTints>
+__attribute__ ((target ("avx2"))) inline __m256i widePixels (__m256i blackAndFirst, __m256i secondAndThird,
+                                                             const WideWeights& weights)
+{
+    auto sum = _mm256_add_epi32 (_mm256_madd_epi16 (blackAndFirst, weights.first), _mm256_set1_epi32 (127));
+    if constexpr (numTints > 1)
+        sum = _mm256_add_epi32 (sum, _mm256_madd_epi16 (secondAndThird, weights.second));
+    return _mm256_srai_epi32 (
+        _mm256_add_epi32 (_mm256_add_epi32 (sum, _mm256_set1_epi32 (1)), _mm256_srai_epi32 (sum, 8)), 8);
+}
+
+template <int numTints>
+__attribute__ ((target ("avx2"))) inline void composeEight (juce::uint8* out, const juce::uint8* black,
+                                                            const std::array<const juce::uint8*, 3>& white,
+                                                            const WideWeights& weights, int x)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto alphaBytes = _mm256_set1_epi32 ((int) 0xff000000u);
+    const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (black + x));
+    const auto w1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (white[0] + x));
+    const auto w2 = numTints > 1 ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (white[1] + x)) : zero;
+    const auto w3 = numTints > 2 ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (white[2] + x)) : zero;
+    const auto bLo = _mm256_unpacklo_epi8 (b, zero), bHi = _mm256_unpackhi_epi8 (b, zero);
+    const auto w1Lo = _mm256_unpacklo_epi8 (w1, zero), w1Hi = _mm256_unpackhi_epi8 (w1, zero);
+    const auto w2Lo = _mm256_unpacklo_epi8 (w2, zero), w2Hi = _mm256_unpackhi_epi8 (w2, zero);
+    const auto w3Lo = _mm256_unpacklo_epi8 (w3, zero), w3Hi = _mm256_unpackhi_epi8 (w3, zero);
+    auto lo = _mm256_packs_epi32 (
+        widePixels<numTints> (_mm256_unpacklo_epi16 (bLo, w1Lo), _mm256_unpacklo_epi16 (w2Lo, w3Lo), weights),
+        widePixels<numTints> (_mm256_unpackhi_epi16 (bLo, w1Lo), _mm256_unpackhi_epi16 (w2Lo, w3Lo), weights));
+    auto hi = _mm256_packs_epi32 (
+        widePixels<numTints> (_mm256_unpacklo_epi16 (bHi, w1Hi), _mm256_unpacklo_epi16 (w2Hi, w3Hi), weights),
+        widePixels<numTints> (_mm256_unpackhi_epi16 (bHi, w1Hi), _mm256_unpackhi_epi16 (w2Hi, w3Hi), weights));
+    // Each channel between 0 and the pixel's alpha; the alpha stays the black part's.
+    lo = _mm256_max_epi16 (_mm256_min_epi16 (lo, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (bLo, 0xff), 0xff)),
+                           zero);
+    hi = _mm256_max_epi16 (_mm256_min_epi16 (hi, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (bHi, 0xff), 0xff)),
+                           zero);
+    const auto colours = _mm256_andnot_si256 (alphaBytes, _mm256_packus_epi16 (lo, hi));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
+                         _mm256_or_si256 (colours, _mm256_and_si256 (alphaBytes, b)));
+}
+
+// A span of eight pixels or more; the last eight may overlap the ones before, which only writes
+// the same pixels again.
+template <int numTints>
+__attribute__ ((target ("avx2"))) void composeSpanAvx2 (juce::uint8* out, const juce::uint8* black,
+                                                        const std::array<const juce::uint8*, 3>& white,
+                                                        const VectorWeights& weights, int bytes)
+{
+    const WideWeights wide { _mm256_broadcastsi128_si256 (weights.first),
+                             _mm256_broadcastsi128_si256 (weights.second) };
+    int x = 0;
+    for (; x + 32 <= bytes; x += 32)
+        composeEight<numTints> (out, black, white, wide, x);
+    if (x < bytes)
+        composeEight<numTints> (out, black, white, wide, bytes - 32);
+}
 #endif
 } // namespace
 
@@ -270,6 +341,7 @@ void TintedPicture::compose (const Tints& tints, int numTints)
 
 #if defined(__SSE2__)
     const auto weights = vectorWeights (weight, numTints);
+    const auto avx2 = useAvx2 && dsp::cpuHasAvx2();
 #endif
     // Only pixels some tint reaches: the others keep the black part's colour.
     for (const auto& span : tinted)
@@ -281,12 +353,21 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         auto* o = out.getLinePointer (span.y) + start;
         const auto* b = black.getLinePointer (span.y) + start;
 #if defined(__SSE2__)
-        switch (numTints)
-        {
-            case 1: composeSpanSse2<1> (o, b, w, weight, weights, bytes); break;
-            case 2: composeSpanSse2<2> (o, b, w, weight, weights, bytes); break;
-            default: composeSpanSse2<3> (o, b, w, weight, weights, bytes); break;
-        }
+        // Spans of eight pixels or more eight at a time where the processor can.
+        if (avx2 && bytes >= 32)
+            switch (numTints)
+            {
+                case 1: composeSpanAvx2<1> (o, b, w, weights, bytes); break;
+                case 2: composeSpanAvx2<2> (o, b, w, weights, bytes); break;
+                default: composeSpanAvx2<3> (o, b, w, weights, bytes); break;
+            }
+        else
+            switch (numTints)
+            {
+                case 1: composeSpanSse2<1> (o, b, w, weight, weights, bytes); break;
+                case 2: composeSpanSse2<2> (o, b, w, weight, weights, bytes); break;
+                default: composeSpanSse2<3> (o, b, w, weight, weights, bytes); break;
+            }
 #else
         switch (numTints)
         {

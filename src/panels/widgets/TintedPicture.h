@@ -38,6 +38,10 @@ public:
 
     struct Holder;
 
+    // Whether composing may use AVX2 where the processor has it (off, it takes the path of a
+    // processor without: for tests on every machine).
+    static bool useAvx2;
+
     // How often the parts were drawn, how often a set of tints was composed from them, and how
     // often the picture was written straight into the layer's image.
     int partDraws = 0;
