@@ -113,31 +113,6 @@ struct EditorOnScreen
     int64_t block = 0;
 };
 
-// Pixels whose channels differ by more than `tolerance` levels; the first one found and the area
-// of all are described.
-int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance, juce::String& first)
-{
-    int count = 0;
-    juce::Rectangle<int> area;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
-                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
-            {
-                area =
-                    count == 0 ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion (juce::Rectangle<int> (x, y, 1, 1));
-                if (count++ == 0)
-                    first = juce::String (x) + "," + juce::String (y) + ": " + p.toDisplayString (false) + " vs "
-                            + q.toDisplayString (false);
-            }
-        }
-    if (count > 0)
-        first << " (all within " << area.toString() << ")";
-    return count;
-}
-
 void preparePlaying (TulvexProcessor& p, int finish, int flowMode)
 {
     auto state = p.parameters.state;

@@ -5,6 +5,7 @@
 #include "editor/CableDrawing.h"
 #include "editor/FlowFrame.h"
 #include "editor/MarkBlend.h"
+#include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +42,6 @@ juce::Image filledByRenderer (const juce::Image& image, const juce::Image& mask,
                 filler.handleEdgeTablePixel (x, level);
     }
     return result;
-}
-
-// Pixels that differ; the first is described.
-int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && count++ == 0)
-                first = juce::String (x) + "," + juce::String (y) + ": " + a.getPixelAt (x, y).toDisplayString (false)
-                        + " vs " + b.getPixelAt (x, y).toDisplayString (false);
-    return count;
 }
 
 const juce::Colour colours[] { juce::Colour (0xf2f0a050), juce::Colour (0x4e30c0ff), juce::Colour (0xd9101010),
@@ -125,7 +114,8 @@ TEST (MarkBlend, RunsBlendAsTheRenderersSolidColourFiller)
                     blend (runs.data(), (int) runs.size(), ColourBytes (colour.getPixelARGB()));
                 }
                 juce::String first;
-                EXPECT_EQ (differing (blended, filledByRenderer (background, mask, colour), first), 0) << first;
+                EXPECT_EQ (differingPixels (blended, filledByRenderer (background, mask, colour), 0, first), 0)
+                    << first;
             }
 }
 
@@ -185,8 +175,8 @@ TEST (MarkBlend, AKeptStrokeBlendsAsTheRendererFillsItsLevels)
                 SCOPED_TRACE ("stroke " + juce::String ((int) s) + " width " + juce::String (strokeWidth) + " in "
                               + colour.toDisplayString (true));
                 juce::String first;
-                EXPECT_EQ (differing (draw (background, strokeWidth, colour),
-                                      filledByRenderer (background, mask, colour), first),
+                EXPECT_EQ (differingPixels (draw (background, strokeWidth, colour),
+                                            filledByRenderer (background, mask, colour), 0, first),
                            0)
                     << first;
             }
@@ -228,8 +218,8 @@ TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
                 MarkRaster::fillWithoutAvx2 (kept, b, colour.getPixelARGB(), squares, radius);
             }
             juce::String first;
-            EXPECT_EQ (differing (both, withoutAvx2, first), 0) << first;
-            EXPECT_GT (differing (both, background, first), 10); // drawn at all
+            EXPECT_EQ (differingPixels (both, withoutAvx2, 0, first), 0) << first;
+            EXPECT_GT (differingPixels (both, background, 0, first), 10); // drawn at all
         }
 }
 

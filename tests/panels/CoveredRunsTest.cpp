@@ -2,6 +2,7 @@
 // look as the renderer draws the whole layer over the same background.
 
 #include "panels/CoveredRuns.h"
+#include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,6 @@ void drawStrokes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour co
     }
 }
 
-int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && count++ == 0)
-                first = juce::String (x) + "," + juce::String (y);
-    return count;
-}
-
 void expectBlendAsRenderer (const tulvex::CoveredRuns& runs, const juce::Image& layer, juce::Rectangle<int> area,
                             const char* step)
 {
@@ -57,7 +48,7 @@ void expectBlendAsRenderer (const tulvex::CoveredRuns& runs, const juce::Image& 
         g.drawImageAt (layer, 0, 0);
     }
     juce::String first;
-    EXPECT_EQ (differing (blended, drawn, first), 0) << step << ", first at " << first;
+    EXPECT_EQ (tulvex::test::differingPixels (blended, drawn, 0, first), 0) << step << ", first at " << first;
 }
 } // namespace
 
@@ -104,7 +95,7 @@ TEST (CoveredRuns, ALayerRedrawnInPartsBlendsAsTheRendererDrawsIt)
         auto drawn = under.createCopy();
         juce::Graphics (drawn).drawImageAt (layer, -area.getX(), -area.getY());
         juce::String first;
-        EXPECT_EQ (differing (blended, drawn, first), 0) << "piece, first at " << first;
+        EXPECT_EQ (tulvex::test::differingPixels (blended, drawn, 0, first), 0) << "piece, first at " << first;
     }
 
     // Only an area of the background, its edges inside runs.

@@ -2,6 +2,7 @@
 // image over an RGB one: for clear, opaque and partly covered pixels, any width and any offset.
 
 #include "panels/PixelBlend.h"
+#include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -68,17 +69,6 @@ void blendPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::I
                   reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y)), area.getWidth());
 }
 
-// Pixels that differ; the first is described.
-int differing (const juce::Image& a, const juce::Image& b, juce::String& first)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && count++ == 0)
-                first = juce::String (x) + "," + juce::String (y) + ": " + a.getPixelAt (x, y).toDisplayString (false)
-                        + " vs " + b.getPixelAt (x, y).toDisplayString (false);
-    return count;
-}
 } // namespace
 
 TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
@@ -122,7 +112,9 @@ TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
         auto blended = background.createCopy();
         blendPixels (layer, c.fromTopLeft, blended, c.area);
         juce::String first;
-        EXPECT_EQ (differing (blended, drawnByRenderer (layer, c.fromTopLeft, background, c.area), first), 0)
+        EXPECT_EQ (tulvex::test::differingPixels (blended, drawnByRenderer (layer, c.fromTopLeft, background, c.area),
+                                                  0, first),
+                   0)
             << c.name << ": " << first;
     }
 }
@@ -146,13 +138,13 @@ TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
             auto blended = background.createCopy();
             blendPixels (layer, fromTopLeft, blended, area);
             juce::String first;
-            EXPECT_EQ (differing (blended, expected, first), 0)
+            EXPECT_EQ (tulvex::test::differingPixels (blended, expected, 0, first), 0)
                 << "width " << width << ", offset " << offset << ": " << first;
 
             // The blend processors without AVX2 run, whatever this one has.
             auto plain = background.createCopy();
             blendPixels (layer, fromTopLeft, plain, area, tulvex::blendRowWithoutAvx2);
-            EXPECT_EQ (differing (plain, expected, first), 0)
+            EXPECT_EQ (tulvex::test::differingPixels (plain, expected, 0, first), 0)
                 << "without AVX2, width " << width << ", offset " << offset << ": " << first;
         }
 }
