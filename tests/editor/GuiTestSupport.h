@@ -169,6 +169,17 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b, int tole
     return count;
 }
 
+// An RGB image of random opaque pixels.
+inline juce::Image randomOpaqueImage (int width, int height, int seed)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random rng (seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) rng.nextInt() | 0xff000000u));
+    return image;
+}
+
 // The items of a menu (not descending into sub-menus), in order.
 inline std::vector<juce::PopupMenu::Item> menuItems (const juce::PopupMenu& menu)
 {

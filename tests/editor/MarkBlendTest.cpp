@@ -15,16 +15,6 @@ namespace tulvex::test
 {
 namespace
 {
-juce::Image noiseImage (int width, int height, int seed)
-{
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random rng (seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) rng.nextInt() | 0xff000000u));
-    return image;
-}
-
 // `colour` blended over `image` by the renderer's own solid-colour filler, pixel by pixel at the
 // levels of `mask` (as it blends the pixels an edge table covers one at a time).
 juce::Image filledByRenderer (const juce::Image& image, const juce::Image& mask, juce::Colour colour)
@@ -103,7 +93,7 @@ TEST (MarkBlend, RunsBlendAsTheRenderersSolidColourFiller)
                         run[(size_t) i] = (uint8_t) rng.nextInt (256);
                     levels.push_back (std::move (run));
                 }
-                const auto background = noiseImage (width, height, seed);
+                const auto background = randomOpaqueImage (width, height, seed);
                 auto blended = background.createCopy();
                 {
                     const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
@@ -144,7 +134,7 @@ TEST (MarkBlend, AKeptStrokeBlendsAsTheRendererFillsItsLevels)
         image.clear (image.getBounds(), juce::Colours::black);
         return image;
     }();
-    const auto background = noiseImage (width, height, 7);
+    const auto background = randomOpaqueImage (width, height, 7);
     for (size_t s = 0; s < strokes.size(); ++s)
     {
         MarkRaster::Kept kept;
@@ -189,7 +179,7 @@ TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
     // A strength stroke kept as distances (at several widths) and a chevron kept as levels, both
     // running off the right edge of the picture, blended in each colour both ways.
     constexpr int width = 120, height = 90;
-    const auto background = noiseImage (width, height, 11);
+    const auto background = randomOpaqueImage (width, height, 11);
     const std::vector<uint8_t> flags ((size_t) (4 * 3), 1);
     const MarkRaster::Squares squares { flags.data(), 4, 3 };
     std::vector<juce::Point<float>> points;

@@ -30,16 +30,6 @@ juce::Image layerOf (int width, int height, const Alphas& alphaAt, int seed)
     return image;
 }
 
-juce::Image backgroundOf (int width, int height, int seed)
-{
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random rng (seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) rng.nextInt() | 0xff000000u));
-    return image;
-}
-
 // The renderer's own result: `from` drawn over `to` with only `area` painted.
 juce::Image drawnByRenderer (const juce::Image& from, juce::Point<int> fromTopLeft, const juce::Image& to,
                              juce::Rectangle<int> area)
@@ -108,7 +98,7 @@ TEST (PixelBlend, BlendsAsTheRendererDrawsAnImageOver)
     for (const auto& c : cases)
     {
         const auto layer = layerOf (c.layerWidth, c.layerHeight, c.alphas, 7);
-        const auto background = backgroundOf (40, 30, 3);
+        const auto background = tulvex::test::randomOpaqueImage (40, 30, 3);
         auto blended = background.createCopy();
         blendPixels (layer, c.fromTopLeft, blended, c.area);
         juce::String first;
@@ -128,7 +118,7 @@ TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
         return alphas[rng.nextInt (4)];
     };
     const auto layer = layerOf (50, 9, edges, 11);
-    const auto background = backgroundOf (40, 30, 5);
+    const auto background = tulvex::test::randomOpaqueImage (40, 30, 5);
     for (int width = 1; width <= 33; ++width)
         for (const auto offset : { 0, 1, 3, 7 })
         {
