@@ -638,6 +638,23 @@ TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, F
     storeLevels (c * 255.0f + 0.5f, levels);
 }
 
+// Rounds each lane down (a conversion truncates toward zero), kept within reach of an int.
+TULVEX_RASTER_INLINE void floorLanes (Floats v, Ints& out) noexcept
+{
+    v = v < -1.0e6f ? -1.0e6f : v;
+    v = v > 1.0e6f ? 1.0e6f : v;
+    const auto whole = __builtin_convertvector(v, Ints);
+    out = whole + (Ints) (__builtin_convertvector(whole, Floats) > v);
+}
+
+TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
+{
+    v = v < -1.0e6f ? -1.0e6f : v;
+    v = v > 1.0e6f ? 1.0e6f : v;
+    const auto whole = __builtin_convertvector(v, Ints);
+    out = whole - (Ints) (__builtin_convertvector(whole, Floats) < v);
+}
+
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
@@ -678,31 +695,60 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const Thin
         return;
     }
     constexpr int most = 4; // a fifth pixel would lie at the strip's edge, where nothing is covered
+    const Ints rowIndex { 0, 1, 2, 3, 4, 5, 6, 7 };
+    // Byte j of each row's four levels is kept where j < the row's count.
+    const Bytes byteInRow { 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3 };
     for (int y = y0; y < y1; y += lanes)
     {
+        const auto py = offsets + ((float) y - s.y);
+        const auto xl = s.x + py * slope;
+        Ints first, end;
+        ceilLanes (xl - halfSpan - 0.5f, first);
+        first = first < x0 ? x0 : first;
+        floorLanes (xl + halfSpan - 0.5f, end);
+        end = end + 1 > x1 ? x1 : end + 1;
+        auto counts = end - first;
+        counts = counts < 0 ? 0 : counts;
+        counts = counts > most ? most : counts;
+        counts = rowIndex < y1 - y ? counts : 0;
         int from[lanes], count[lanes];
+        std::memcpy (from, &first, sizeof from);
+        std::memcpy (count, &counts, sizeof count);
         auto widest = 0;
         for (int k = 0; k < lanes; ++k)
-        {
-            const auto xl = s.x + ((float) (y + k) + 0.5f - s.y) * slope;
-            from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
-            const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
-            count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
             widest = std::max (widest, count[k]);
-        }
-        Ints first;
-        std::memcpy (&first, from, sizeof first);
-        const auto py = offsets + ((float) y - s.y);
-        uint8_t levels[most][16];
+        alignas (16) uint8_t levels[most][16] {};
         for (int j = 0; j < widest; ++j)
             thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
+        // Each row's (up to) four levels side by side in a 32-bit word: pixels j of rows k in
+        // levels[j][k] turned about.
+        const auto pairs01 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[0])),
+                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[1])));
+        const auto pairs23 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[2])),
+                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[3])));
+        Bytes rowLevels[2];
+        const __m128i turned[2] { _mm_unpacklo_epi16 (pairs01, pairs23), _mm_unpackhi_epi16 (pairs01, pairs23) };
+        std::memcpy (rowLevels, turned, sizeof rowLevels);
+        // Levels past a row's count leave the row as it is.
+        const auto spread = counts * 0x01010101;
+        Bytes spreadCounts[2];
+        std::memcpy (spreadCounts, &spread, sizeof spreadCounts);
+        rowLevels[0] &= (Bytes) (byteInRow < spreadCounts[0]);
+        rowLevels[1] &= (Bytes) (byteInRow < spreadCounts[1]);
+        uint32_t words[lanes];
+        std::memcpy (words, rowLevels, sizeof words);
         for (int k = 0; k < lanes; ++k)
         {
             if (count[k] == 0)
                 continue;
+            // Four bytes are read and written back even where fewer are kept: the levels have
+            // room past the last row, and a byte past a row's end keeps its level.
             auto* row = t.levels + (size_t) (y + k) * (size_t) t.width + from[k];
-            for (int j = 0; j < count[k]; ++j)
-                row[j] = std::max (row[j], levels[j][k]);
+            uint32_t have;
+            std::memcpy (&have, row, sizeof have);
+            have = (uint32_t) _mm_cvtsi128_si32 (
+                _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
+            std::memcpy (row, &have, sizeof have);
             touch (t, y + k, from[k], from[k] + count[k]);
         }
     }
