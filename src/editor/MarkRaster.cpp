@@ -584,26 +584,28 @@ struct ThinLevels
     std::vector<uint32_t>& spans;
 };
 
-// Notes pixels [from, to) of row y as touched, square by square.
+// Notes pixels [from, to) of row y (0 <= from < to) as touched, square by square.
 TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
 {
-    constexpr int square = MarkRaster::square;
-    const auto note = [&] (int column, int lo, int hi) {
-        const auto index = (uint32_t) (y * t.columns + column);
+    constexpr unsigned square = MarkRaster::square;
+    const auto rowStart = (unsigned) (y * t.columns);
+    const auto note = [&] (unsigned column, unsigned lo, unsigned hi) {
+        const auto index = rowStart + column;
         if (t.spanTo[index] == 0)
-            t.spans.push_back ((uint32_t) y << 12 | (uint32_t) column);
+            t.spans.push_back ((uint32_t) y << 12 | column);
         t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
         t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
     };
-    auto column = from / square;
-    if (const auto left = column * square; to - left <= square)
+    const auto first = (unsigned) from, end = (unsigned) to;
+    auto column = first / square;
+    if (const auto left = column * square; end - left <= square)
     {
-        note (column, from - left, to - left);
+        note (column, first - left, end - left);
         return;
     }
-    note (column, from - column * square, square);
-    for (++column; column * square < to; ++column)
-        note (column, 0, std::min (to - column * square, square));
+    note (column, first - column * square, square);
+    for (++column; column * square < end; ++column)
+        note (column, 0, std::min (end - column * square, square));
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
