@@ -574,25 +574,27 @@ struct ThinSegment
 };
 
 // A thin stroke's levels over the whole image (rows `width` apart, room for a vector past the
-// last), with each image row's touched columns per square.
+// last), with each image row's touched columns per square and the list of those noted (room for
+// every row of every square).
 struct ThinLevels
 {
     uint8_t* levels;
     int width, columns;
     uint8_t* spanFrom;
     uint8_t* spanTo;
-    std::vector<uint32_t>& spans;
+    uint32_t* spans;
+    int spanCount;
 };
 
 // Notes pixels [from, to) of row y (0 <= from < to) as touched, square by square.
-TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
+TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
 {
     constexpr unsigned square = MarkRaster::square;
     const auto rowStart = (unsigned) (y * t.columns);
     const auto note = [&] (unsigned column, unsigned lo, unsigned hi) {
         const auto index = rowStart + column;
         if (t.spanTo[index] == 0)
-            t.spans.push_back ((uint32_t) y << 12 | column);
+            t.spans[t.spanCount++] = (uint32_t) y << 12 | column;
         t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
         t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
     };
@@ -660,7 +662,7 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
@@ -756,12 +758,12 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const Thin
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     thinSegment (s, r, t);
 }
 
-void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     thinSegment (s, r, t);
 }
@@ -1134,8 +1136,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     {
         spanFrom.resize (cells, square);
         spanTo.resize (cells, 0);
+        spans.resize (cells);
     }
-    const ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans };
+    ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans.data(), 0 };
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
@@ -1171,8 +1174,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         batch.count = 0;
     };
     const auto blendTouched = [&] {
-        for (const auto span : spans)
+        for (int i = 0; i < levels.spanCount; ++i)
         {
+            const auto span = spans[(size_t) i];
             const auto y = (int) (span >> 12), column = (int) (span & 0xfff);
             const auto index = (size_t) (y * columns + column);
             const auto from = spanFrom[index], to = spanTo[index];
@@ -1194,7 +1198,7 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         }
         blendAndClear (batches[0]);
         blendAndClear (batches[1]);
-        spans.clear();
+        levels.spanCount = 0;
     };
 
     // The segments as addCapsules makes them.
