@@ -642,6 +642,20 @@ TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, F
     storeLevels (c * 255.0f + 0.5f, levels);
 }
 
+// Each lane takes the larger of itself and its partner `apart` lanes away (apart 1, 2 or 4).
+template <int apart>
+TULVEX_RASTER_INLINE void keepWider (Ints& v) noexcept
+{
+#if defined(__clang__)
+    const Ints partner = __builtin_shufflevector (v, v, 0 ^ apart, 1 ^ apart, 2 ^ apart, 3 ^ apart, 4 ^ apart,
+                                                  5 ^ apart, 6 ^ apart, 7 ^ apart);
+#else
+    const auto partner = __builtin_shuffle (
+        v, Ints { 0 ^ apart, 1 ^ apart, 2 ^ apart, 3 ^ apart, 4 ^ apart, 5 ^ apart, 6 ^ apart, 7 ^ apart });
+#endif
+    v = v > partner ? v : partner;
+}
+
 // Rounds each lane down (a conversion truncates toward zero), kept within reach of an int.
 TULVEX_RASTER_INLINE void floorLanes (Floats v, Ints& out) noexcept
 {
@@ -718,9 +732,12 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
         int from[lanes], count[lanes];
         std::memcpy (from, &first, sizeof from);
         std::memcpy (count, &counts, sizeof count);
-        auto widest = 0;
-        for (int k = 0; k < lanes; ++k)
-            widest = std::max (widest, count[k]);
+        // The most any row takes, by halving: lanes 4, 2 and 1 apart.
+        auto widestLanes = counts;
+        keepWider<4> (widestLanes);
+        keepWider<2> (widestLanes);
+        keepWider<1> (widestLanes);
+        const int widest = widestLanes[0];
         alignas (16) uint8_t levels[most][16] {};
         for (int j = 0; j < widest; ++j)
             thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
