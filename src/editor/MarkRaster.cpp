@@ -1172,22 +1172,32 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const auto r = 0.5f * thinWidth, grow = r + reach;
     const auto* points = thinPoints.data();
     const auto count = (int) thinPoints.size();
-    // Each touched row of a square is one run, blended once; then its levels go back to zero (a
-    // whole square's row: nothing past the run is set) and the square's row to untouched. The
-    // blend may read and write back pixels a block past a run's end, so runs of one row in
-    // neighbouring squares go to separate calls: squares of even and odd columns apart.
+    // Each touched row of a square is one run, blended once; then its levels go back to zero (the
+    // square's row within the image: nothing past the run is set) and the square's row to
+    // untouched. The blend may read and write back pixels a block past a run's end, so runs of one
+    // row in neighbouring squares go to separate calls: squares of even and odd columns apart.
     const ColourBytes bytes (colour);
     struct Batch
     {
         std::array<RowRun, 64> runs;
         std::array<uint8_t*, 64> levelRows;
+        std::array<int, 64> columns;
         int count = 0;
     };
     std::array<Batch, 2> batches;
+    // A square row's levels in the image: the last column's may be narrower, and past its end lie
+    // the next row's first levels, which must stay until they are blended.
+    const auto lastColumn = columns - 1, lastWidth = width - lastColumn * square;
+    const auto clearRow = [&] (uint8_t* levelRow, int column) {
+        if (column != lastColumn)
+            std::memset (levelRow, 0, square);
+        else
+            std::memset (levelRow, 0, (size_t) lastWidth);
+    };
     const auto blendAndClear = [&] (Batch& batch) {
         blendRuns (batch.runs.data(), batch.count, bytes);
         for (int i = 0; i < batch.count; ++i)
-            std::memset (batch.levelRows[(size_t) i], 0, square);
+            clearRow (batch.levelRows[(size_t) i], batch.columns[(size_t) i]);
         batch.count = 0;
     };
     const auto blendTouched = [&] {
@@ -1202,12 +1212,13 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
             auto* levelRow = thinLevels.data() + (size_t) y * (size_t) width + column * square;
             if (squares.flags != nullptr && squares.flags[y / square * squares.columns + column] == 0)
             {
-                std::memset (levelRow, 0, square);
+                clearRow (levelRow, column);
                 continue;
             }
             auto& batch = batches[(size_t) (column & 1)];
             const auto x = column * square + from;
             batch.levelRows[(size_t) batch.count] = levelRow;
+            batch.columns[(size_t) batch.count] = column;
             batch.runs[(size_t) batch.count++] = { pixels.getLinePointer (y) + 3 * x, levelRow + from, to - from,
                                                    width - x };
             if (batch.count == (int) batch.runs.size())
