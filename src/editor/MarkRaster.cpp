@@ -574,36 +574,40 @@ struct ThinSegment
 };
 
 // A thin stroke's levels over the whole image (rows `width` apart, room for a vector past the
-// last), with each image row's touched columns per square.
+// last), with each image row's touched columns per square and the list of those noted (room for
+// every row of every square).
 struct ThinLevels
 {
     uint8_t* levels;
     int width, columns;
     uint8_t* spanFrom;
     uint8_t* spanTo;
-    std::vector<uint32_t>& spans;
+    uint32_t* spans;
+    int spanCount;
 };
 
-// Notes pixels [from, to) of row y as touched, square by square.
-TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
+// Notes pixels [from, to) of row y (0 <= from < to) as touched, square by square.
+TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
 {
-    constexpr int square = MarkRaster::square;
-    const auto note = [&] (int column, int lo, int hi) {
-        const auto index = (uint32_t) (y * t.columns + column);
+    constexpr unsigned square = MarkRaster::square;
+    const auto rowStart = (unsigned) (y * t.columns);
+    const auto note = [&] (unsigned column, unsigned lo, unsigned hi) {
+        const auto index = rowStart + column;
         if (t.spanTo[index] == 0)
-            t.spans.push_back ((uint32_t) y << 12 | (uint32_t) column);
+            t.spans[t.spanCount++] = (uint32_t) y << 12 | column;
         t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
         t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
     };
-    auto column = from / square;
-    if (const auto left = column * square; to - left <= square)
+    const auto first = (unsigned) from, end = (unsigned) to;
+    auto column = first / square;
+    if (const auto left = column * square; end - left <= square)
     {
-        note (column, from - left, to - left);
+        note (column, first - left, end - left);
         return;
     }
-    note (column, from - column * square, square);
-    for (++column; column * square < to; ++column)
-        note (column, 0, std::min (to - column * square, square));
+    note (column, first - column * square, square);
+    for (++column; column * square < end; ++column)
+        note (column, 0, std::min (end - column * square, square));
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -638,10 +642,41 @@ TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, F
     storeLevels (c * 255.0f + 0.5f, levels);
 }
 
+// Each lane takes the larger of itself and its partner `apart` lanes away (apart 1, 2 or 4).
+template <int apart>
+TULVEX_RASTER_INLINE void keepWider (Ints& v) noexcept
+{
+#if defined(__clang__)
+    const Ints partner = __builtin_shufflevector (v, v, 0 ^ apart, 1 ^ apart, 2 ^ apart, 3 ^ apart, 4 ^ apart,
+                                                  5 ^ apart, 6 ^ apart, 7 ^ apart);
+#else
+    const auto partner = __builtin_shuffle (
+        v, Ints { 0 ^ apart, 1 ^ apart, 2 ^ apart, 3 ^ apart, 4 ^ apart, 5 ^ apart, 6 ^ apart, 7 ^ apart });
+#endif
+    v = v > partner ? v : partner;
+}
+
+// Rounds each lane down (a conversion truncates toward zero), kept within reach of an int.
+TULVEX_RASTER_INLINE void floorLanes (Floats v, Ints& out) noexcept
+{
+    v = v < -1.0e6f ? -1.0e6f : v;
+    v = v > 1.0e6f ? 1.0e6f : v;
+    const auto whole = __builtin_convertvector(v, Ints);
+    out = whole + (Ints) (__builtin_convertvector(whole, Floats) > v);
+}
+
+TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
+{
+    v = v < -1.0e6f ? -1.0e6f : v;
+    v = v > 1.0e6f ? 1.0e6f : v;
+    const auto whole = __builtin_convertvector(v, Ints);
+    out = whole - (Ints) (__builtin_convertvector(whole, Floats) < v);
+}
+
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
@@ -678,42 +713,74 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, const Thin
         return;
     }
     constexpr int most = 4; // a fifth pixel would lie at the strip's edge, where nothing is covered
+    const Ints rowIndex { 0, 1, 2, 3, 4, 5, 6, 7 };
+    // Byte j of each row's four levels is kept where j < the row's count.
+    const Bytes byteInRow { 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3 };
     for (int y = y0; y < y1; y += lanes)
     {
-        int from[lanes], count[lanes];
-        auto widest = 0;
-        for (int k = 0; k < lanes; ++k)
-        {
-            const auto xl = s.x + ((float) (y + k) + 0.5f - s.y) * slope;
-            from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
-            const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
-            count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
-            widest = std::max (widest, count[k]);
-        }
-        Ints first;
-        std::memcpy (&first, from, sizeof first);
         const auto py = offsets + ((float) y - s.y);
-        uint8_t levels[most][16];
+        const auto xl = s.x + py * slope;
+        Ints first, end;
+        ceilLanes (xl - halfSpan - 0.5f, first);
+        first = first < x0 ? x0 : first;
+        floorLanes (xl + halfSpan - 0.5f, end);
+        end = end + 1 > x1 ? x1 : end + 1;
+        auto counts = end - first;
+        counts = counts < 0 ? 0 : counts;
+        counts = counts > most ? most : counts;
+        counts = rowIndex < y1 - y ? counts : 0;
+        int from[lanes], count[lanes];
+        std::memcpy (from, &first, sizeof from);
+        std::memcpy (count, &counts, sizeof count);
+        // The most any row takes, by halving: lanes 4, 2 and 1 apart.
+        auto widestLanes = counts;
+        keepWider<4> (widestLanes);
+        keepWider<2> (widestLanes);
+        keepWider<1> (widestLanes);
+        const int widest = widestLanes[0];
+        alignas (16) uint8_t levels[most][16] {};
         for (int j = 0; j < widest; ++j)
             thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
+        // Each row's (up to) four levels side by side in a 32-bit word: pixels j of rows k in
+        // levels[j][k] turned about.
+        const auto pairs01 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[0])),
+                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[1])));
+        const auto pairs23 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[2])),
+                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[3])));
+        Bytes rowLevels[2];
+        const __m128i turned[2] { _mm_unpacklo_epi16 (pairs01, pairs23), _mm_unpackhi_epi16 (pairs01, pairs23) };
+        std::memcpy (rowLevels, turned, sizeof rowLevels);
+        // Levels past a row's count leave the row as it is.
+        const auto spread = counts * 0x01010101;
+        Bytes spreadCounts[2];
+        std::memcpy (spreadCounts, &spread, sizeof spreadCounts);
+        rowLevels[0] &= (Bytes) (byteInRow < spreadCounts[0]);
+        rowLevels[1] &= (Bytes) (byteInRow < spreadCounts[1]);
+        uint32_t words[lanes];
+        std::memcpy (words, rowLevels, sizeof words);
         for (int k = 0; k < lanes; ++k)
         {
             if (count[k] == 0)
                 continue;
+            // Four bytes are read and written back even where fewer are kept: the levels have
+            // room past the last row, and a byte past a row's end keeps its level.
             auto* row = t.levels + (size_t) (y + k) * (size_t) t.width + from[k];
-            for (int j = 0; j < count[k]; ++j)
-                row[j] = std::max (row[j], levels[j][k]);
+            uint32_t have;
+            std::memcpy (&have, row, sizeof have);
+            have = (uint32_t) _mm_cvtsi128_si32 (
+                _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
+            std::memcpy (row, &have, sizeof have);
             touch (t, y + k, from[k], from[k] + count[k]);
         }
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     thinSegment (s, r, t);
 }
 
-void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
+void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     thinSegment (s, r, t);
 }
@@ -1086,8 +1153,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     {
         spanFrom.resize (cells, square);
         spanTo.resize (cells, 0);
+        spans.resize (cells);
     }
-    const ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans };
+    ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans.data(), 0 };
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
@@ -1104,27 +1172,38 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const auto r = 0.5f * thinWidth, grow = r + reach;
     const auto* points = thinPoints.data();
     const auto count = (int) thinPoints.size();
-    // Each touched row of a square is one run, blended once; then its levels go back to zero (a
-    // whole square's row: nothing past the run is set) and the square's row to untouched. The
-    // blend may read and write back pixels a block past a run's end, so runs of one row in
-    // neighbouring squares go to separate calls: squares of even and odd columns apart.
+    // Each touched row of a square is one run, blended once; then its levels go back to zero (the
+    // square's row within the image: nothing past the run is set) and the square's row to
+    // untouched. The blend may read and write back pixels a block past a run's end, so runs of one
+    // row in neighbouring squares go to separate calls: squares of even and odd columns apart.
     const ColourBytes bytes (colour);
     struct Batch
     {
         std::array<RowRun, 64> runs;
         std::array<uint8_t*, 64> levelRows;
+        std::array<int, 64> columns;
         int count = 0;
     };
     std::array<Batch, 2> batches;
+    // A square row's levels in the image: the last column's may be narrower, and past its end lie
+    // the next row's first levels, which must stay until they are blended.
+    const auto lastColumn = columns - 1, lastWidth = width - lastColumn * square;
+    const auto clearRow = [&] (uint8_t* levelRow, int column) {
+        if (column != lastColumn)
+            std::memset (levelRow, 0, square);
+        else
+            std::memset (levelRow, 0, (size_t) lastWidth);
+    };
     const auto blendAndClear = [&] (Batch& batch) {
         blendRuns (batch.runs.data(), batch.count, bytes);
         for (int i = 0; i < batch.count; ++i)
-            std::memset (batch.levelRows[(size_t) i], 0, square);
+            clearRow (batch.levelRows[(size_t) i], batch.columns[(size_t) i]);
         batch.count = 0;
     };
     const auto blendTouched = [&] {
-        for (const auto span : spans)
+        for (int i = 0; i < levels.spanCount; ++i)
         {
+            const auto span = spans[(size_t) i];
             const auto y = (int) (span >> 12), column = (int) (span & 0xfff);
             const auto index = (size_t) (y * columns + column);
             const auto from = spanFrom[index], to = spanTo[index];
@@ -1133,12 +1212,13 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
             auto* levelRow = thinLevels.data() + (size_t) y * (size_t) width + column * square;
             if (squares.flags != nullptr && squares.flags[y / square * squares.columns + column] == 0)
             {
-                std::memset (levelRow, 0, square);
+                clearRow (levelRow, column);
                 continue;
             }
             auto& batch = batches[(size_t) (column & 1)];
             const auto x = column * square + from;
             batch.levelRows[(size_t) batch.count] = levelRow;
+            batch.columns[(size_t) batch.count] = column;
             batch.runs[(size_t) batch.count++] = { pixels.getLinePointer (y) + 3 * x, levelRow + from, to - from,
                                                    width - x };
             if (batch.count == (int) batch.runs.size())
@@ -1146,7 +1226,7 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         }
         blendAndClear (batches[0]);
         blendAndClear (batches[1]);
-        spans.clear();
+        levels.spanCount = 0;
     };
 
     // The segments as addCapsules makes them.

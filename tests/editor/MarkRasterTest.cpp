@@ -262,6 +262,11 @@ std::vector<std::vector<Point>> thinStrokes()
     strokes.push_back (loop);
     strokes.push_back ({ { 31.5f, 31.5f }, { 31.5f, 31.5f }, { 64.0f, 32.0f }, { 64.0f, 32.0f }, { 64.2f, 70.0f } });
     strokes.push_back ({ { 150.3f, 40.7f } }); // a dot
+    // Steep down the image's right edge into its last row and out past the corner; and down
+    // its right edge, across and up its left edge, partly outside: rows whose last pixels are the
+    // image's, next to a row's first pixels the same stroke covers.
+    strokes.push_back ({ { 199.3f, 70.0f }, { 198.6f, 110.0f }, { 199.8f, 139.6f }, { 201.5f, 146.0f } });
+    strokes.push_back ({ { 199.8f, 4.0f }, { 199.8f, 40.0f }, { -0.3f, 41.0f }, { -0.3f, 4.0f } });
     return strokes;
 }
 
