@@ -855,6 +855,41 @@ bool finite (juce::Point<float> p)
 {
     return std::isfinite (p.x) && std::isfinite (p.y);
 }
+
+// The segments of a round stroke, as its capsules are made of them: a segment without length adds
+// nothing its neighbours' round ends do not, so it is passed over, unless the stroke has no other
+// (a stroke of one point is a dot). `visit` takes each segment's start, end and squared length.
+template <typename Visit>
+void forEachStrokeSegment (const juce::Point<float>* points, int count, Visit&& visit)
+{
+    auto added = false;
+    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
+    {
+        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
+        const auto d = b - a;
+        const auto length2 = d.x * d.x + d.y * d.y;
+        if (length2 < 1.0e-10f && (added || i + 2 < count))
+            continue;
+        added = true;
+        visit (a, b, length2);
+    }
+}
+
+// A segment's start, direction and the pixel's extent across it, for a capsule or a thin stroke's
+// segment; returns its length.
+template <typename Segment>
+float setSegmentLine (Segment& s, juce::Point<float> a, juce::Point<float> b, float length2)
+{
+    const auto d = b - a;
+    s.x = a.x;
+    s.y = a.y;
+    s.dx = d.x;
+    s.dy = d.y;
+    s.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
+    const auto length = std::sqrt (length2);
+    s.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
+    return length;
+}
 } // namespace
 
 void MarkRaster::addPiece (const Piece& piece)
@@ -893,30 +928,13 @@ void MarkRaster::addCapsules (const juce::Point<float>* points, int count, float
     p.kind = Piece::capsule;
     p.r = 0.5f * width;
     const auto grow = p.r + reach; // rows and columns of the pixels whose centres lie within reach
-    auto added = false;
-    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
-    {
-        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
-        const auto d = b - a;
-        const auto length2 = d.x * d.x + d.y * d.y;
-        // A segment without length adds nothing its neighbours' round ends do not; a stroke of
-        // one point is a dot.
-        if (length2 < 1.0e-10f && (added || i + 2 < count))
-            continue;
-        p.x = a.x;
-        p.y = a.y;
-        p.dx = d.x;
-        p.dy = d.y;
-        p.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
-        const auto length = std::sqrt (length2);
-        p.radius = length;
-        p.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
+    forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
+        p.radius = setSegmentLine (p, a, b, length2);
         p.box = juce::Rectangle<float>::leftTopRightBottom (std::min (a.x, b.x) - grow, std::min (a.y, b.y) - grow,
                                                             std::max (a.x, b.x) + grow, std::max (a.y, b.y) + grow)
                     .getSmallestIntegerContainer();
         addPiece (p);
-        added = true;
-    }
+    });
 }
 
 void MarkRaster::addChevron (const std::array<juce::Point<float>, 3>& points, float width)
@@ -1230,15 +1248,7 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     };
 
     // The segments as addCapsules makes them.
-    auto added = false;
-    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
-    {
-        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
-        const auto d = b - a;
-        const auto length2 = d.x * d.x + d.y * d.y;
-        if (length2 < 1.0e-10f && (added || i + 2 < count))
-            continue;
-        added = true;
+    forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
         ThinSegment s;
         // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
         const auto clampedFloor = [] (float v) { return (int) std::floor (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
@@ -1248,19 +1258,13 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
                     clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
                     .getIntersection (image);
         if (s.box.isEmpty() || ! wanted (s.box))
-            continue;
-        s.x = a.x;
-        s.y = a.y;
-        s.dx = d.x;
-        s.dy = d.y;
-        s.invLength2 = length2 < 1.0e-10f ? 0.0f : 1.0f / length2;
-        s.length = std::sqrt (length2);
-        s.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / s.length, d.x / s.length, 0.0f);
+            return;
+        s.length = setSegmentLine (s, a, b, length2);
         if (avx2)
             thinSegmentAvx2 (s, r, levels);
         else
             thinSegmentSse2 (s, r, levels);
-    }
+    });
     blendTouched();
 }
 
