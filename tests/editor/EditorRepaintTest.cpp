@@ -105,6 +105,14 @@ struct EditorOnScreen
         window.peer().paintPending();
     }
 
+    // The cables shown, then a few ticks for the picture to settle.
+    void settle (int ticks, bool withAudio = true)
+    {
+        editor->refreshCables();
+        for (int i = 0; i < ticks; ++i)
+            tick (withAudio);
+    }
+
     TulvexProcessor& processor;
     std::unique_ptr<TulvexEditor> editor;
     ScreenWindow window;
@@ -246,9 +254,7 @@ TEST (EditorRepaint, LookAndPatchChangesShowAtOnce)
         TulvexProcessor processor;
         preparePlaying (processor, 4, 0);
         auto scene = std::make_unique<EditorOnScreen> (processor);
-        scene->editor->refreshCables();
-        for (int i = 0; i < 3; ++i)
-            scene->tick (false);
+        scene->settle (3, false);
 
         c.change (*scene->editor, processor);
         scene->tick (false);
@@ -282,9 +288,7 @@ TEST (EditorRepaint, FlowSettingsShowAtOnce)
         TulvexProcessor processor;
         preparePlaying (processor, 4, 1);
         auto scene = std::make_unique<EditorOnScreen> (processor);
-        scene->editor->refreshCables();
-        for (int i = 0; i < 10; ++i)
-            scene->tick();
+        scene->settle (10);
 
         c.change (*scene->editor);
         scene->tick (false);
@@ -306,9 +310,7 @@ TEST (EditorRepaint, AHaloShowsTheRackUnderTheFaintCables)
     TulvexProcessor processor;
     preparePlaying (processor, 4, 1);
     EditorOnScreen scene (processor);
-    scene.editor->refreshCables();
-    for (int i = 0; i < 3; ++i)
-        scene.tick();
+    scene.settle (3);
     auto& overlay = scene.editor->cableOverlay;
     const auto centre = overlay.getLocalBounds().getCentre().toFloat();
     const auto plain = scene.window.peer().paintWhole();
@@ -341,9 +343,7 @@ TEST (EditorRepaint, PanelsThatChangedAreRedrawnInOnePass)
     TulvexProcessor processor;
     preparePlaying (processor, 4, 1);
     EditorOnScreen scene (processor);
-    scene.editor->refreshCables();
-    for (int i = 0; i < 3; ++i)
-        scene.tick (false);
+    scene.settle (3, false);
 
     std::vector<juce::Component*> panels;
     for (auto& record : scene.editor->modules)
@@ -419,9 +419,7 @@ TEST (EditorRepaint, ALampChangeRedrawsOnlyItsOwnArea)
     TulvexProcessor processor;
     preparePlaying (processor, 4, 1);
     EditorOnScreen scene (processor);
-    scene.editor->refreshCables();
-    for (int i = 0; i < 3; ++i)
-        scene.tick (false);
+    scene.settle (3, false);
     LampPair lamps (*scene.editor);
     ASSERT_NE (lamps.panel, nullptr);
     ASSERT_GT (lamps.distance, 100.0f);
@@ -461,9 +459,7 @@ TEST (EditorRepaint, LampChangesDoNotPaintTheFaceAgain)
         TulvexProcessor processor;
         preparePlaying (processor, finish, 1);
         EditorOnScreen scene (processor);
-        scene.editor->refreshCables();
-        for (int i = 0; i < 3; ++i)
-            scene.tick (false);
+        scene.settle (3, false);
         LampPair lamps (*scene.editor);
         ASSERT_NE (lamps.panel, nullptr);
 
@@ -488,9 +484,7 @@ TEST (EditorRepaint, TheOverlaysPictureLooksAsTheLayersPaintedOneOverTheOther)
         TulvexProcessor processor;
         preparePlaying (processor, finish, 0);
         EditorOnScreen scene (processor);
-        scene.editor->refreshCables();
-        for (int i = 0; i < 3; ++i)
-            scene.tick();
+        scene.settle (3);
         auto& overlay = scene.editor->cableOverlay;
         ASSERT_TRUE (overlay.isOpaque() && overlay.paintUnder != nullptr);
         const auto framed = scene.window.peer().paintWhole();
