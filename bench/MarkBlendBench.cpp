@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int width = 640, height = 384, square = 32;
+constexpr int width = 640, height = 384, square = tulvex::MarkRaster::square;
 
 juce::Image greyImage()
 {
@@ -82,12 +82,15 @@ void BM_KeptStrokeAtWavingWidths (benchmark::State& state)
     raster.keepRound (kept, width, height, 1.0f, radius + tulvex::MarkRaster::Kept::spare);
     const std::vector<uint8_t> flags ((size_t) (width / square * height / square), 1);
     const tulvex::MarkRaster::Squares squares { flags.data(), width / square, height / square };
+    using KeptFill = void (*) (const tulvex::MarkRaster::Kept&, const juce::Image::BitmapData&, juce::PixelARGB,
+                               const tulvex::MarkRaster::Squares&, float);
+    const auto fill =
+        state.range (0) != 0 ? static_cast<KeptFill> (&tulvex::MarkRaster::fill) : &tulvex::MarkRaster::fillWithoutAvx2;
     int tick = 0;
     for (auto _ : state)
     {
         const auto wave = 0.5f * (float) (tick++ % 4) / 3.0f;
-        tulvex::MarkRaster::fill (kept, pixels, juce::Colour (0x9df0a050).getPixelARGB(), squares,
-                                  radius - 0.25f + wave);
+        fill (kept, pixels, juce::Colour (0x9df0a050).getPixelARGB(), squares, radius - 0.25f + wave);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }

@@ -562,7 +562,8 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
 
     // The squares the repaint touches are brought up to date whole, from layers up to date there.
     const auto device = (area * scale).getSmallestIntegerContainer().expanded (1);
-    const auto squares = flowFrame->squareBounds (device).toFloat() / scale;
+    const auto squareArea = flowFrame->squareBounds (device);
+    const auto squares = squareArea.toFloat() / scale;
     updateCableLayer (scale, squares);
     updateFlatLayer (scale, squares);
     flowFrame->refresh (device, flatLayer, [this, squares] (MarkTarget& marks) {
@@ -577,7 +578,6 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
             g.excludeClipRegion (r);
         // A band of squares at a time, clipped to the band: the renderer sizes an image's blit by
         // the whole image area it covers and fits its clip to that area rectangle by rectangle.
-        const auto squareArea = flowFrame->squareBounds (device);
         for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += FlowFrame::tile)
         {
             const auto band = squareArea.withY (y).withHeight (FlowFrame::tile).toFloat() / scale;

@@ -27,7 +27,6 @@ public:
     // Whether square (column, row) is marked; false outside the grid.
     bool marked (int column, int row) const;
     int getColumns() const { return columns; }
-    int getRows() const { return rows; }
     // The marked squares as overlay rectangles, one per run along each row, inside the bounds.
     // With `group` > 1, whole blocks of group x group squares (from the origin) that hold a marked
     // one: fewer, larger rectangles that still end on the squares' edges.

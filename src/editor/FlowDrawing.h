@@ -75,7 +75,7 @@ public:
     // Whether anything drawn inside this area (overlay coordinates) would show.
     virtual bool wants (juce::Rectangle<float> area) const = 0;
     // A polyline with round joints and round ends. `keep`, when given, holds what the target made
-    // of the stroke for its next one; whoever changes the stroke clears it.
+    // of the stroke for its next one; a changed stroke comes with a fresh one.
     virtual void strokeRound (const juce::Point<float>* points, int count, float width, juce::Colour colour,
                               MarkRaster::Kept* keep = nullptr) = 0;
     // From points[0] through points[1] to points[2], mitred at points[1], flat ends.

@@ -1,5 +1,6 @@
 #include "editor/FlowFrame.h"
 
+#include "panels/PixelBlend.h"
 #include "panels/PixelGrid.h"
 
 #include <algorithm>
@@ -213,12 +214,16 @@ void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
         const auto* over = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
         for (int x = area.getX(); x < area.getRight();)
         {
-            const auto next = std::min (area.getRight(), (x / tile + 1) * tile);
-            if (flags[x / tile] != 0)
-                for (; x < next; ++x)
-                    if (over[x].getAlpha() != 0) // a clear pixel leaves the one under it as it is
-                        into[x].blend (over[x]);
-            x = next;
+            if (flags[x / tile] == 0)
+            {
+                x = std::min (area.getRight(), (x / tile + 1) * tile);
+                continue;
+            }
+            auto end = x;
+            while (end < area.getRight() && flags[end / tile] != 0)
+                end = std::min (area.getRight(), (end / tile + 1) * tile);
+            blendRow (over + x, into + x, end - x);
+            x = end;
         }
     }
 }

@@ -199,11 +199,6 @@ __attribute__ ((target ("avx2"))) void blendRunsAvx2 (const RowRun* runs, int co
         blendQuads (waiting, { spareLine, spareLevels, 0 }, lanesColour);
 }
 
-void blendRunsSse2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
-{
-    blendEach (runs, count, colour);
-}
-
 } // namespace
 
 void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexcept
@@ -211,12 +206,12 @@ void blendRuns (const RowRun* runs, int count, const ColourBytes& colour) noexce
     if (dsp::cpuHasAvx2())
         blendRunsAvx2 (runs, count, colour);
     else
-        blendRunsSse2 (runs, count, colour);
+        blendRunsWithoutAvx2 (runs, count, colour);
 }
 
 void blendRunsWithoutAvx2 (const RowRun* runs, int count, const ColourBytes& colour) noexcept
 {
-    blendRunsSse2 (runs, count, colour);
+    blendEach (runs, count, colour);
 }
 
 } // namespace tulvex

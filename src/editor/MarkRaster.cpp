@@ -18,7 +18,7 @@ namespace
 #define TULVEX_RASTER_INLINE inline __attribute__ ((always_inline))
 
 // A pixel touches a shape when its centre lies within half its diagonal of it.
-constexpr float reach = 0.7072f;
+constexpr float reach = MarkRaster::halfDiagonal;
 // The narrower extent of a pixel across an edge is kept off zero, so the coverage formula never
 // divides by zero (an edge 1/1000 of a radian off the axis: no visible difference).
 constexpr float narrowest = 0.001f;

@@ -68,7 +68,6 @@ public:
         {
             return reachRadius >= 0.0f && radius <= reachRadius && radius >= reachRadius - 2.0f * spare;
         }
-        void clear() { made = false; }
 
         // How far past its half width a round stroke's distances are kept, in device pixels: its
         // width may move this far either way before it is rasterised again.

@@ -22,10 +22,7 @@ void RackLayerCache::paint (juce::Graphics& g)
         scale = newScale;
     }
 
-    const auto part = (g.getClipBounds().toFloat() * scale)
-                          .getSmallestIntegerContainer()
-                          .expanded (1)
-                          .getIntersection (image.getBounds());
+    const auto part = imagePixelsOf (g.getClipBounds().toFloat());
     if (part.isEmpty())
         return;
     redraw (juce::RectangleList<int> (part));
@@ -118,8 +115,7 @@ void RackLayerCache::update (const juce::RectangleList<int>& area)
         return;
     juce::RectangleList<int> missing;
     for (const auto& r : area)
-        missing.add (
-            (r.toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds()));
+        missing.add (imagePixelsOf (r.toFloat()));
     redraw (missing);
 }
 
@@ -147,13 +143,17 @@ void RackLayerCache::invalidateComponent()
         onChange (owner.getLocalBounds());
 }
 
+juce::Rectangle<int> RackLayerCache::imagePixelsOf (juce::Rectangle<float> area) const
+{
+    return (area * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds());
+}
+
 bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
 {
     if (scale <= 0.0f)
         stale = image.getBounds();
     else
-        stale.add (
-            (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection (image.getBounds()));
+        stale.add (imagePixelsOf (area.toFloat()));
     if (onChange != nullptr)
         onChange (area);
     return true;

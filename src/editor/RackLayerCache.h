@@ -48,6 +48,8 @@ public:
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
+    // The image's pixels that an area of the component touches, with a pixel to spare.
+    juce::Rectangle<int> imagePixelsOf (juce::Rectangle<float> area) const;
     juce::Component& owner;
     juce::Image image;
     juce::Image under; // paintUnder's drawing at the image's size, until everything is invalidated

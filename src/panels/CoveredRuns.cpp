@@ -58,13 +58,13 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
                 row.push_back (run);
         }
     }
-    findBounds();
 }
 
 void CoveredRuns::find (const juce::Image& picture)
 {
     reset (picture.getWidth(), picture.getHeight());
     update (picture, picture.getBounds());
+    findBounds();
 }
 
 void CoveredRuns::findBounds()

@@ -20,7 +20,8 @@ public:
     // Reads all of a picture.
     void find (const juce::Image& picture);
     void clear() { reset (0, 0); }
-    // The smallest rectangle holding every covered pixel.
+    // The smallest rectangle holding every covered pixel of a picture read whole (find); a layer
+    // read again in parts (update) leaves it as it was.
     juce::Rectangle<int> bounds() const { return covered; }
     // Blends the layer over `area` of `to`, an RGB image on the same pixels.
     void blendOver (const juce::Image& layer, juce::Image& to, juce::Rectangle<int> area) const;

@@ -159,13 +159,12 @@ void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexc
 {
 #if defined(__SSE2__)
     if (dsp::cpuHasAvx2())
+    {
         blendRowAvx2 (from, to, count);
-    else
-        blendRowSse2 (from, to, count);
-#else
-    for (int i = 0; i < count; ++i)
-        blendOne (from[i], to[i]);
+        return;
+    }
 #endif
+    blendRowWithoutAvx2 (from, to, count);
 }
 
 } // namespace tulvex

@@ -1,6 +1,5 @@
 #include "panels/PixelGrid.h"
 
-
 #include <cmath>
 #include <cstring>
 

@@ -154,8 +154,7 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b, int tole
         for (int x = 0; x < a.getWidth(); ++x)
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
-                || std::abs (p.getBlue() - q.getBlue()) > tolerance)
+            if (! coloursClose (p, q, tolerance))
             {
                 area =
                     count == 0 ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion (juce::Rectangle<int> (x, y, 1, 1));
