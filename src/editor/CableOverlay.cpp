@@ -397,51 +397,25 @@ void CableOverlay::updateCableLayer (float scale, juce::Rectangle<float> needed)
     for (const auto& r : missing)
     {
         cableRuns.update (cableLayer, r);
-        flatValid.subtract (r);
-        flowFrame->invalidate (r);
+        flowFrame->invalidateUnder (r);
     }
 }
 
 void CableOverlay::underChanged (juce::Rectangle<int> area)
 {
-    if (flatScale <= 0.0f)
-        flatValid.clear();
-    else
-        flatValid.subtract ((area.toFloat() * flatScale).getSmallestIntegerContainer().expanded (1));
     if (const auto scale = flowFrame->getScale(); scale > 0.0f)
-        flowFrame->invalidate ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+        flowFrame->invalidateUnder ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
 }
 
-void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
+void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale)
 {
-    if (flatLayer.getWidth() != cableLayer.getWidth() || flatLayer.getHeight() != cableLayer.getHeight()
-        || flatScale != scale)
-    {
-        flatLayer = juce::Image (juce::Image::RGB, cableLayer.getWidth(), cableLayer.getHeight(), false,
-                                 juce::SoftwareImageType());
-        flatValid.clear();
-        flatScale = scale;
-        flowFrame->invalidateAll();
-    }
-    juce::RectangleList<int> missing (
-        (needed * scale).getSmallestIntegerContainer().expanded (1).getIntersection (flatLayer.getBounds()));
-    missing.subtract (flatValid);
-    if (missing.isEmpty())
-        return;
-    if (prepareUnder != nullptr)
-    {
-        juce::RectangleList<int> area;
-        for (const auto& r : missing)
-            area.add ((r.toFloat() / scale).getSmallestIntegerContainer());
-        prepareUnder (area);
-    }
     // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
     // would blend them over what lies under the overlay.
-    for (const auto& r : missing)
+    for (const auto& r : runs)
     {
         if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
             picture.isValid() && picture.getBounds().contains (r))
-            copyPixels (picture, r.getPosition(), flatLayer, r);
+            copyPixels (picture, r.getPosition(), target, r);
         else
         {
             // Drawn into an image of the piece's own size and copied in: the renderer sizes the
@@ -453,13 +427,10 @@ void CableOverlay::updateFlatLayer (float scale, juce::Rectangle<float> needed)
                     juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
                 paintUnder (layer);
             }
-            copyPixels (piece, {}, flatLayer, r);
+            copyPixels (piece, {}, target, r);
         }
-        cableRuns.blendOver (cableLayer, flatLayer, r);
+        cableRuns.blendOver (cableLayer, target, r);
     }
-    flatValid.add (missing);
-    for (const auto& r : missing)
-        flowFrame->invalidate (r);
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -565,11 +536,16 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
     const auto squareArea = flowFrame->squareBounds (device);
     const auto squares = squareArea.toFloat() / scale;
     updateCableLayer (scale, squares);
-    updateFlatLayer (scale, squares);
-    flowFrame->refresh (device, flatLayer, [this, squares] (MarkTarget& marks) {
-        if (flowMode != 0)
-            drawFlowMarks (marks, squares);
-    });
+    // The rack's panels are drawn again once for all the pieces the frame may draw under its marks.
+    if (prepareUnder != nullptr)
+        prepareUnder (juce::RectangleList<int> (squares.getSmallestIntegerContainer()));
+    flowFrame->refresh (
+        device,
+        [this, scale] (juce::Image& target, const juce::RectangleList<int>& runs) { drawUnder (target, runs, scale); },
+        [this, squares] (MarkTarget& marks) {
+            if (flowMode != 0)
+                drawFlowMarks (marks, squares);
+        });
 
     const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
     {

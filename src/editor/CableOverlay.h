@@ -283,10 +283,9 @@ private:
     bool frameHints = true;
     Cable frameSelected { -1, -1, -1, -1, -1 };
     std::vector<CableView> frameViews; // what the frame's marks were drawn for
-    void updateFlatLayer (float scale, juce::Rectangle<float> needed);
-    juce::Image flatLayer;              // opaque: what lies under the overlay with the still cables over it
-    juce::RectangleList<int> flatValid; // where it is up to date (layer pixels)
-    float flatScale = 0.0f;
+    // What lies under the overlay with the still cables over it, into `target` (on the layers'
+    // pixels) over `runs` (layer pixels), for the frame.
+    void drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale);
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);

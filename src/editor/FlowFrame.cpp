@@ -101,11 +101,14 @@ void FlowFrame::fit (int width, int height, float newScale)
         return;
     image =
         juce::Image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
+    under = {};
     scale = newScale;
     columns = (image.getWidth() + tile - 1) / tile;
     rows = (image.getHeight() + tile - 1) / tile;
     stale.assign ((size_t) (columns * rows), 1);
     refreshing.assign (stale.size(), 0);
+    marked.assign (stale.size(), 0);
+    underKept.assign (stale.size(), 0);
 }
 
 juce::Rectangle<int> FlowFrame::tilesOf (juce::Rectangle<int> area) const
@@ -121,7 +124,11 @@ void FlowFrame::invalidate (juce::Rectangle<int> area)
 {
     const auto squares = tilesOf (area);
     for (int y = squares.getY(); y < squares.getBottom(); ++y)
-        std::fill_n (stale.begin() + y * columns + squares.getX(), squares.getWidth(), (uint8_t) 1);
+    {
+        const auto first = (std::ptrdiff_t) (y * columns + squares.getX());
+        std::fill_n (stale.begin() + first, squares.getWidth(), (uint8_t) 1);
+        std::fill_n (marked.begin() + first, squares.getWidth(), (uint8_t) 1);
+    }
 }
 
 void FlowFrame::invalidate (const ChangedSquares& changed)
@@ -129,12 +136,25 @@ void FlowFrame::invalidate (const ChangedSquares& changed)
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
             if (changed.marked (x, y))
-                stale[(size_t) (y * columns + x)] = 1;
+                stale[(size_t) (y * columns + x)] = marked[(size_t) (y * columns + x)] = 1;
+}
+
+void FlowFrame::invalidateUnder (juce::Rectangle<int> area)
+{
+    const auto squares = tilesOf (area);
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+    {
+        const auto first = (std::ptrdiff_t) (y * columns + squares.getX());
+        std::fill_n (stale.begin() + first, squares.getWidth(), (uint8_t) 1);
+        std::fill_n (underKept.begin() + first, squares.getWidth(), (uint8_t) 0);
+    }
 }
 
 void FlowFrame::invalidateAll()
 {
+    // The marks may lie elsewhere from now on.
     std::fill (stale.begin(), stale.end(), (uint8_t) 1);
+    std::fill (marked.begin(), marked.end(), (uint8_t) 0);
 }
 
 juce::Rectangle<int> FlowFrame::squareBounds (juce::Rectangle<int> area) const
@@ -152,7 +172,7 @@ bool FlowFrame::touchesRefreshing (juce::Rectangle<int> area) const
     return false;
 }
 
-void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
+void FlowFrame::refresh (juce::Rectangle<int> area, const DrawUnder& drawUnder,
                          const std::function<void (MarkTarget&)>& drawOver)
 {
     const auto squares = tilesOf (area);
@@ -168,19 +188,40 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
     if (! any)
         return;
 
-    for (int y = squares.getY(); y < squares.getBottom(); ++y)
-        for (int x = squares.getX(); x < squares.getRight(); ++x)
-        {
-            if (refreshing[(size_t) (y * columns + x)] == 0)
-                continue;
-            auto end = x;
-            while (end < squares.getRight() && refreshing[(size_t) (y * columns + end)] != 0)
-                ++end;
-            const auto run =
-                juce::Rectangle<int> (x * tile, y * tile, (end - x) * tile, tile).getIntersection (image.getBounds());
-            copyPixels (under, run.getPosition(), image, run);
-            x = end;
-        }
+    // What lies under the marks is drawn again, straight into the frame, only where it changed;
+    // where marks move, the next ticks refresh the squares again, so it is kept apart there too.
+    juce::RectangleList<int> drawn, kept, copied;
+    const auto addRuns = [this, &squares] (juce::RectangleList<int>& list, auto&& wanted) {
+        for (int y = squares.getY(); y < squares.getBottom(); ++y)
+            for (int x = squares.getX(); x < squares.getRight();)
+            {
+                if (! wanted ((size_t) (y * columns + x)))
+                {
+                    ++x;
+                    continue;
+                }
+                auto end = x + 1;
+                while (end < squares.getRight() && wanted ((size_t) (y * columns + end)))
+                    ++end;
+                list.addWithoutMerging (juce::Rectangle<int> (x * tile, y * tile, (end - x) * tile, tile)
+                                            .getIntersection (image.getBounds()));
+                x = end;
+            }
+    };
+    addRuns (drawn, [this] (size_t i) { return refreshing[i] != 0 && underKept[i] == 0; });
+    addRuns (kept, [this] (size_t i) { return refreshing[i] != 0 && underKept[i] == 0 && marked[i] != 0; });
+    addRuns (copied, [this] (size_t i) { return refreshing[i] != 0 && underKept[i] != 0; });
+    for (const auto& run : drawn)
+        squaresDrawnUnder += (run.getWidth() + tile - 1) / tile;
+
+    if (! drawn.isEmpty())
+        drawUnder (image, drawn);
+    if (! kept.isEmpty() && under.getBounds() != image.getBounds())
+        under = juce::Image (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
+    for (const auto& run : kept)
+        copyPixels (image, run.getPosition(), under, run);
+    for (const auto& run : copied)
+        copyPixels (under, run.getPosition(), image, run);
 
     {
         Marks marks (*this);
@@ -191,9 +232,30 @@ void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& under,
         for (int x = squares.getX(); x < squares.getRight(); ++x)
         {
             const auto i = (size_t) (y * columns + x);
-            if (refreshing[i] != 0)
-                stale[i] = refreshing[i] = 0;
+            if (refreshing[i] == 0)
+                continue;
+            underKept[i] = underKept[i] != 0 || marked[i] != 0 ? 1 : 0;
+            stale[i] = refreshing[i] = 0;
         }
+}
+
+void FlowFrame::refresh (juce::Rectangle<int> area, const juce::Image& picture,
+                         const std::function<void (MarkTarget&)>& drawOver)
+{
+    const auto squares = tilesOf (area);
+    for (int y = squares.getY(); y < squares.getBottom(); ++y)
+    {
+        const auto first = (std::ptrdiff_t) (y * columns + squares.getX());
+        std::fill_n (underKept.begin() + first, squares.getWidth(), (uint8_t) 0);
+        std::fill_n (marked.begin() + first, squares.getWidth(), (uint8_t) 0);
+    }
+    refresh (
+        area,
+        [&picture] (juce::Image& target, const juce::RectangleList<int>& runs) {
+            for (const auto& run : runs)
+                copyPixels (picture, run.getPosition(), target, run);
+        },
+        drawOver);
 }
 
 void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)

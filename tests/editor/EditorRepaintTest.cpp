@@ -249,21 +249,24 @@ TEST (EditorRepaint, LookAndPatchChangesShowAtOnce)
               e.randomButton.onClick();
           } },
     };
-    for (const auto& c : cases)
-    {
-        TulvexProcessor processor;
-        preparePlaying (processor, 4, 0);
-        auto scene = std::make_unique<EditorOnScreen> (processor);
-        scene->settle (3, false);
+    // With flow marks moving, the overlay keeps what lies under them where they move: that must
+    // follow the change too.
+    for (const auto flowMode : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            TulvexProcessor processor;
+            preparePlaying (processor, 4, flowMode);
+            auto scene = std::make_unique<EditorOnScreen> (processor);
+            scene->settle (3, flowMode != 0);
 
-        c.change (*scene->editor, processor);
-        scene->tick (false);
-        // Against the same editor painted whole with the rack layer dropped and drawn afresh.
-        scene->editor->rackLayerCache->releaseResources();
-        juce::String first;
-        EXPECT_EQ (differingPixels (scene->window.peer().screen, scene->window.peer().paintWhole(), 2, first), 0)
-            << c.name << ", first at " << first;
-    }
+            c.change (*scene->editor, processor);
+            scene->tick (false);
+            // Against the same editor painted whole with the rack layer dropped and drawn afresh.
+            scene->editor->rackLayerCache->releaseResources();
+            juce::String first;
+            EXPECT_EQ (differingPixels (scene->window.peer().screen, scene->window.peer().paintWhole(), 2, first), 0)
+                << c.name << " flow " << flowMode << ", first at " << first;
+        }
 }
 
 // The overlay keeps its flow marks in a picture of its own: a new flow mode, a selected cable or

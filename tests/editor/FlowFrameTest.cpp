@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tulvex::test
 {
@@ -64,6 +65,90 @@ TEST (FlowFrame, MarksFillOnlyStaleSquaresAndFollowTheFrameSize)
     frame.fit (400, 96, 1.0f);
     frame.refresh ({ 0, 0, 400, 96 }, black, drawBar);
     EXPECT_EQ (whitePixels (frame.getImage()), whole);
+}
+
+// What lies under the marks is drawn again only where it changed, and kept apart in squares where
+// marks move (the next ticks refresh them again): a tick that moves marks alone copies it back
+// from there, while a change under the marks reaches every square it touches.
+TEST (FlowFrame, KeepsWhatLiesUnderTheMarksOnlyWhereTheyMove)
+{
+    // 4 x 2 squares of 32 px.
+    juce::Image picture (juce::Image::RGB, 128, 64, false);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    FlowFrame frame;
+    frame.fit (128, 64, 1.0f);
+
+    std::vector<juce::Rectangle<int>> draws; // the bounds of each call's runs
+    const FlowFrame::DrawUnder drawUnder = [&] (juce::Image& target, const juce::RectangleList<int>& runs) {
+        EXPECT_EQ (&target, &frame.getImage());
+        draws.push_back (runs.getBounds());
+        for (const auto& run : runs)
+            for (int y = run.getY(); y < run.getBottom(); ++y)
+                for (int x = run.getX(); x < run.getRight(); ++x)
+                    target.setPixelAt (x, y, picture.getPixelAt (x, y));
+    };
+    const auto noMarks = [] (MarkTarget&) {};
+    const auto refresh = [&] {
+        draws.clear();
+        frame.refresh ({ 0, 0, 128, 64 }, drawUnder, noMarks);
+    };
+    const auto pixel = [&frame] (int x, int y) { return frame.getImage().getPixelAt (x, y); };
+
+    refresh();
+    ASSERT_EQ (draws.size(), 1u);
+    EXPECT_EQ (draws[0], juce::Rectangle<int> (0, 0, 128, 64));
+    EXPECT_EQ (pixel (100, 50), juce::Colours::red);
+
+    // Marks moved in the square at (32, 0): nothing was kept there yet, so it is drawn once more.
+    frame.invalidate ({ 40, 10, 4, 4 });
+    refresh();
+    ASSERT_EQ (draws.size(), 1u);
+    EXPECT_EQ (draws[0], juce::Rectangle<int> (32, 0, 32, 32));
+
+    // The picture changes but nothing says so: marks moving again there are laid over the kept
+    // copy, not over a new drawing.
+    picture.clear (picture.getBounds(), juce::Colours::grey);
+    frame.invalidate ({ 40, 10, 4, 4 });
+    refresh();
+    EXPECT_TRUE (draws.empty());
+    EXPECT_EQ (pixel (40, 10), juce::Colours::red);
+    EXPECT_EQ (frame.squaresDrawnUnder, 8 + 1);
+
+    // Now the change under the top row is told: every square of it is drawn again, the one where
+    // marks move too, and its kept copy follows; the bottom row is not touched.
+    frame.invalidateUnder ({ 0, 0, 128, 32 });
+    refresh();
+    ASSERT_EQ (draws.size(), 1u);
+    EXPECT_EQ (draws[0], juce::Rectangle<int> (0, 0, 128, 32));
+    EXPECT_EQ (pixel (40, 10), juce::Colours::grey);
+    EXPECT_EQ (pixel (100, 10), juce::Colours::grey);
+    EXPECT_EQ (pixel (100, 50), juce::Colours::red);
+    picture.clear (picture.getBounds(), juce::Colours::blue);
+    frame.invalidate ({ 40, 10, 4, 4 });
+    refresh();
+    EXPECT_TRUE (draws.empty());
+    EXPECT_EQ (pixel (40, 10), juce::Colours::grey);
+
+    // Marks and the picture under them change in one tick: drawn once, then kept.
+    frame.invalidate ({ 100, 40, 4, 4 });
+    frame.invalidateUnder ({ 0, 32, 128, 32 });
+    refresh();
+    ASSERT_EQ (draws.size(), 1u);
+    EXPECT_EQ (draws[0], juce::Rectangle<int> (0, 32, 128, 32));
+    picture.clear (picture.getBounds(), juce::Colours::green);
+    frame.invalidate ({ 100, 40, 4, 4 });
+    refresh();
+    EXPECT_TRUE (draws.empty());
+    EXPECT_EQ (pixel (100, 50), juce::Colours::blue);
+
+    // Made stale whole (the marks may lie elsewhere now): nothing is kept where they moved before.
+    frame.invalidateAll();
+    frame.invalidateUnder ({ 0, 0, 128, 64 });
+    refresh();
+    frame.invalidate ({ 100, 40, 4, 4 });
+    refresh();
+    ASSERT_EQ (draws.size(), 1u);
+    EXPECT_EQ (draws[0], juce::Rectangle<int> (96, 32, 32, 32));
 }
 
 } // namespace tulvex::test
