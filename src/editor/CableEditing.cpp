@@ -248,6 +248,14 @@ void TulvexEditor::connectCableOverlay()
         rackChrome.paintEntireComponent (g, false);
     };
     cableOverlay.setOpaque (true);
+    // The overlay keeps the chrome's picture too: a repaint of it or of a control on it makes
+    // that part of the picture out of date.
+    rackChrome.onRepaint = [this] (juce::Rectangle<int> area) {
+        auto shown = rackChrome.paintedArea();
+        shown.clipTo (area + rackChrome.getPosition());
+        for (const auto& r : shown)
+            cableOverlay.underChanged (r);
+    };
     cableOverlay.coveredAbove = [this] {
         return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();
     };

@@ -409,8 +409,6 @@ void CableOverlay::underChanged (juce::Rectangle<int> area)
 
 void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale)
 {
-    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
-    // would blend them over what lies under the overlay.
     for (const auto& r : runs)
     {
         if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
@@ -429,8 +427,24 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             }
             copyPixels (piece, {}, target, r);
         }
-        cableRuns.blendOver (cableLayer, target, r);
     }
+    // The components between, drawn once over all the runs they touch. The overlay's origin lies
+    // on a whole device pixel, so they land on the pixels where the window would paint them.
+    juce::RectangleList<int> between;
+    for (const auto& r : frameBetween)
+        between.add ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+    between.clipTo (runs);
+    if (! between.isEmpty())
+    {
+        juce::Graphics layer (target);
+        layer.reduceClipRegion (between);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        paintBetween (layer);
+    }
+    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
+    // would blend them over what lies under the overlay.
+    for (const auto& r : runs)
+        cableRuns.blendOver (cableLayer, target, r);
 }
 
 void CableOverlay::paint (juce::Graphics& g)
@@ -531,6 +545,20 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
     if (flowMode != 0)
         updateMarksLayer (scale);
 
+    // Where other components lie between the rack and the overlay, an opaque overlay's frame holds
+    // them too (the window paints nothing under it); they tell of their own repaints
+    // (underChanged), and where they come or go the frame is drawn again.
+    const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
+    const auto framedThrough = isOpaque() && paintBetween != nullptr ? through : juce::RectangleList<int>();
+    if (! std::equal (framedThrough.begin(), framedThrough.end(), frameBetween.begin(), frameBetween.end()))
+    {
+        for (const auto& r : frameBetween)
+            underChanged (r);
+        for (const auto& r : framedThrough)
+            underChanged (r);
+        frameBetween = framedThrough;
+    }
+
     // The squares the repaint touches are brought up to date whole, from layers up to date there.
     const auto device = (area * scale).getSmallestIntegerContainer().expanded (1);
     const auto squareArea = flowFrame->squareBounds (device);
@@ -547,10 +575,10 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
                 drawFlowMarks (marks, squares);
         });
 
-    const auto through = drawnThrough != nullptr ? drawnThrough() : juce::RectangleList<int>();
+    const auto shownThrough = isOpaque() ? juce::RectangleList<int>() : through;
     {
         juce::Graphics::ScopedSaveState state (g);
-        for (const auto& r : through)
+        for (const auto& r : shownThrough)
             g.excludeClipRegion (r);
         // A band of squares at a time, clipped to the band: the renderer sizes an image's blit by
         // the whole image area it covers and fits its clip to that area rectangle by rectangle.
@@ -562,80 +590,18 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
                 drawLayerPart (g, flowFrame->getImage(), scale, band);
         }
     }
-    // Where other components lie between the rack and the overlay, all of it is drawn over them.
-    // An opaque overlay draws them itself first: nothing under it is painted.
-    for (const auto& r : through)
+    // Over components that the window painted between the rack and a transparent overlay, the
+    // cables and their marks are drawn as usual.
+    for (const auto& r : shownThrough)
     {
         juce::Graphics::ScopedSaveState state (g);
         if (! g.reduceClipRegion (r))
             continue;
         const auto part = r.toFloat().getIntersection (area);
-        if (isOpaque())
-        {
-            paintThrough (g, scale, part);
-            continue;
-        }
         drawLayerPart (g, cableLayer, scale, part);
         if (flowMode != 0)
             paintFlowLive (g, scale, part);
     }
-}
-
-void CableOverlay::paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area)
-{
-    // Only the bands of rows that the repaint shows: a part the height of the window may show a
-    // few flow marks only.
-    const auto device = (area * scale).getSmallestIntegerContainer().getIntersection (cableLayer.getBounds());
-    const auto bandAt = [&device] (int top) {
-        return device.withY (top).withHeight (FlowFrame::tile).getIntersection (device);
-    };
-    const auto shows = [&] (int top) {
-        return g.clipRegionIntersects ((bandAt (top).toFloat() / scale).getSmallestIntegerContainer());
-    };
-    for (auto y = device.getY(); y < device.getBottom();)
-    {
-        if (! shows (y))
-        {
-            y += FlowFrame::tile;
-            continue;
-        }
-        auto end = y + FlowFrame::tile;
-        while (end < device.getBottom() && shows (end))
-            end += FlowFrame::tile;
-        composeThrough (g, scale, bandAt (y).getUnion (bandAt (end - FlowFrame::tile)));
-        y = end;
-    }
-}
-
-void CableOverlay::composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device)
-{
-    // Put together in an image of the part's size on the layers' pixels, then copied: the
-    // renderer would blend every pixel of the cable layer there, and blit all rows of the rack's
-    // picture. The overlay's origin lies on a whole device pixel, so all lands where it would.
-    juce::Image piece (juce::Image::RGB, device.getWidth(), device.getHeight(), false, juce::SoftwareImageType());
-    const auto toPiece =
-        juce::AffineTransform::scale (scale).translated ((float) -device.getX(), (float) -device.getY());
-    const auto picture = pictureUnder != nullptr ? pictureUnder (device, scale) : juce::Image();
-    if (picture.isValid())
-        copyPixels (picture, device.getPosition(), piece, piece.getBounds());
-    {
-        juce::Graphics pieceGraphics (piece);
-        pieceGraphics.addTransform (toPiece);
-        if (! picture.isValid())
-            paintUnder (pieceGraphics);
-        if (paintBetween != nullptr)
-            paintBetween (pieceGraphics);
-    }
-    cableRuns.blendOver (cableLayer, device, piece, {});
-    if (flowMode != 0)
-    {
-        juce::Graphics pieceGraphics (piece);
-        pieceGraphics.addTransform (toPiece);
-        paintFlowLive (pieceGraphics, scale, device.toFloat() / scale);
-    }
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (
-        piece, juce::AffineTransform::translation ((float) device.getX(), (float) device.getY()).scaled (1.0f / scale));
 }
 
 void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area)

@@ -234,9 +234,11 @@ public:
     std::function<juce::Image (juce::Rectangle<int> area, float scale)> pictureUnder;
     std::function<juce::RectangleList<int>()> drawnThrough;
     // Draws those other components (overlay coordinates) for an overlay marked opaque, under
-    // which the window paints nothing: then `drawnThrough` must cover all they paint.
+    // which the window paints nothing: then `drawnThrough` must cover all they paint, and their
+    // repaints must be told (underChanged): the overlay keeps their picture.
     std::function<void (juce::Graphics&)> paintBetween;
-    // The picture under the overlay changed in this area (overlay coordinates).
+    // The picture under the overlay, or of the components between, changed in this area (overlay
+    // coordinates).
     void underChanged (juce::Rectangle<int> area);
     // Where opaque components above the overlay hide it (overlay coordinates).
     std::function<juce::RectangleList<int>()> coveredAbove;
@@ -273,10 +275,6 @@ private:
 
     void paintFlowLive (juce::Graphics& g, float scale, juce::Rectangle<float> area);
     void paintFramed (juce::Graphics& g, float scale, juce::Rectangle<float> area);
-    // Where components lie between: the rack, those components, the cables and the flow marks over
-    // them inside `area` (overlay coordinates).
-    void paintThrough (juce::Graphics& g, float scale, juce::Rectangle<float> area);
-    void composeThrough (juce::Graphics& g, float scale, juce::Rectangle<int> device); // layer pixels
     void drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area);
     std::unique_ptr<FlowFrame> flowFrame; // used while `paintUnder` is set
     int frameMode = -1;
@@ -286,6 +284,7 @@ private:
     // What lies under the overlay with the still cables over it, into `target` (on the layers'
     // pixels) over `runs` (layer pixels), for the frame.
     void drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale);
+    juce::RectangleList<int> frameBetween; // where the frame holds components between (overlay coordinates)
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);

@@ -17,6 +17,33 @@ void TulvexEditor::Content::paint (juce::Graphics& g)
         g.fillRect (0, 478 + 444 * (i - 1), getWidth(), 3);
 }
 
+namespace
+{
+// Paints its component as usual and passes on every repaint asked of it or its children.
+class RepaintWatch : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintWatch (TulvexEditor::Chrome& c) : chrome (c) {}
+    void paint (juce::Graphics& g) override { chrome.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (chrome.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        if (chrome.onRepaint != nullptr)
+            chrome.onRepaint (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+private:
+    TulvexEditor::Chrome& chrome;
+};
+} // namespace
+
+TulvexEditor::Chrome::Chrome()
+{
+    setCachedComponentImage (new RepaintWatch (*this));
+}
+
 void TulvexEditor::Chrome::paint (juce::Graphics& g)
 {
     const auto strips = [this] (juce::Graphics& gr) {

@@ -63,7 +63,11 @@ public:
     // rest lets them through to the rack below.
     struct Chrome : juce::Component
     {
+        Chrome();
         void paint (juce::Graphics& g) override;
+        // Told each area (its own coordinates) that it or a child asks to repaint: for a copy of
+        // its picture kept elsewhere.
+        std::function<void (juce::Rectangle<int>)> onRepaint;
         bool hitTest (int x, int y) override;
         // What paint covers and the visible children, in the parent's coordinates.
         juce::RectangleList<int> paintedArea() const;

@@ -302,6 +302,78 @@ TEST (EditorRepaint, FlowSettingsShowAtOnce)
     }
 }
 
+// The overlay's picture holds the rack chrome between the rack and the cables (the computer
+// drawer and the strips): a control there that changes, the drawer closed or opened show on the
+// next paint as a full repaint with nothing kept shows them, flow marks over them included.
+TEST (EditorRepaint, ChromeChangesReachTheOverlaysPicture)
+{
+    struct Case
+    {
+        const char* name;
+        bool drawerOpen;
+        std::function<void (TulvexEditor&)> change;
+        bool smallWindow = false; // smaller than the rack, so the rack can scroll under the chrome
+    };
+    const std::function<juce::Slider*(juce::Component&)> firstKnob = [&firstKnob] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* knob = dynamic_cast<juce::Slider*> (child); knob != nullptr && knob->isShowing())
+                return knob;
+            if (auto* knob = firstKnob (*child))
+                return knob;
+        }
+        return static_cast<juce::Slider*> (nullptr);
+    };
+    const Case cases[] = {
+        { "knob turned", true,
+          [&] (TulvexEditor& e) {
+              auto* knob = firstKnob (*e.computerPanel);
+              ASSERT_NE (knob, nullptr);
+              knob->setValue (knob->getValue() > knob->proportionOfLengthToValue (0.5) ? knob->getMinimum()
+                                                                                       : knob->getMaximum(),
+                              juce::sendNotificationSync);
+          } },
+        { "drawer closed", true, [] (TulvexEditor& e) { e.toggleComputerDrawer(); } },
+        { "drawer opened", false, [] (TulvexEditor& e) { e.toggleComputerDrawer(); } },
+        // The chrome stays over the view: it moves over the rack.
+        { "rack scrolled", true,
+          [] (TulvexEditor& e) {
+              const auto before = e.rackViewport.getViewPosition();
+              e.rackViewport.setViewPosition (before + juce::Point<int> (150, 80));
+              ASSERT_NE (e.rackViewport.getViewPosition(), before);
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, 4, 1);
+        processor.parameters.state.setProperty ("sysOpen", c.drawerOpen, nullptr);
+        auto scene = std::make_unique<EditorOnScreen> (processor);
+        if (c.smallWindow)
+        {
+            scene->editor->setSize (scene->editor->getWidth() - 300, scene->editor->getHeight() - 200);
+            scene->window.setSize (scene->editor->getWidth(), scene->editor->getHeight());
+        }
+        scene->settle (5);
+        const auto before = scene->window.peer().paintWhole();
+
+        auto& e = *scene->editor;
+        c.change (e);
+        scene->tick (false);
+        auto& peer = scene->window.peer();
+        e.rackLayerCache->releaseResources();
+        const auto whole = peer.paintWhole();
+        // It shows on the right strip, where the open drawer lies.
+        const auto strip = scene->window.getLocalArea (
+            &e.rackChrome, e.rackChrome.getLocalBounds().withTrimmedLeft (e.rackChrome.getWidth() - 318));
+        juce::String first;
+        EXPECT_GT (differingPixels (before.getClippedImage (strip), whole.getClippedImage (strip), 4, first), 0)
+            << c.name << ": the change shows nowhere";
+        EXPECT_EQ (differingPixels (peer.screen, whole, 4, first), 0) << c.name << ", first at " << first;
+    }
+}
+
 } // namespace tulvex::test
 
 namespace tulvex::test
