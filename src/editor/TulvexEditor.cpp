@@ -119,8 +119,10 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 TulvexEditor::~TulvexEditor()
 {
     stopTimer();
-    // The rack layer outlives the overlay among the members and drops its image on the way out.
+    // The rack layer and the rack chrome outlive the overlay among the members: the layer drops its
+    // image on the way out, the chrome's children repaint it as they go.
     rackLayerCache->onChange = nullptr;
+    rackChrome.onRepaint = nullptr;
     processor.stopPreview();
     rackViewport.onVisibleAreaChanged = nullptr;
     computerDrawer.onVisibleAreaChanged = nullptr;
