@@ -501,14 +501,69 @@ void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
     strokeRingArc (target, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
 }
 
-void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
+namespace
+{
+// How much of its half each arc fills, 0..1: the positive arc's from 9 o'clock, the negative's
+// from 3 o'clock.
+std::pair<float, float> ringArcAmounts (const JackRing& ring)
 {
     const auto level = quantisedRingAmount (ring.level), value = quantisedRingAmount (ring.value);
     const auto positive = ring.isAudio ? level : juce::jmax (value, 0.0f);
     const auto negative = ring.isAudio ? level : juce::jmax (-value, 0.0f);
-    if (positive > 0.001f)
+    return { positive > 0.001f ? positive : 0.0f, negative > 0.001f ? negative : 0.0f };
+}
+
+// The box around the ring's band from angle `from` to `to` (radians clockwise from 12 o'clock),
+// its antialiased edges included.
+juce::Rectangle<float> ringBandArea (juce::Point<float> centre, float from, float to)
+{
+    const auto inner = ringRadius - 1.3f - 1.5f, outer = ringRadius + 1.3f + 1.5f;
+    std::array<juce::Point<float>, 8> corners;
+    size_t n = 0;
+    const auto add = [&] (float q, float r) {
+        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * r;
+    };
+    add (from, inner);
+    add (from, outer);
+    add (to, inner);
+    add (to, outer);
+    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
+        add (q, outer);
+    return juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n);
+}
+} // namespace
+
+void addChangedRingAreas (const JackRing& before, const JackRing& after, ChangedSquares& areas)
+{
+    if (drawnAlike (before, after))
+        return;
+    if (before.centre != after.centre || before.colour != after.colour || before.opacity != after.opacity
+        || before.isAudio != after.isAudio)
+    {
+        areas.add (jackRingArea (after.centre).expanded (1.0f));
+        if (before.centre != after.centre)
+            areas.add (jackRingArea (before.centre).expanded (1.0f));
+        return;
+    }
+    // An arc that grew or shrank differs only between its old and new ends: the stretch between
+    // them, grown by the cut ends' antialiased edges.
+    const auto [positiveBefore, negativeBefore] = ringArcAmounts (before);
+    const auto [positiveAfter, negativeAfter] = ringArcAmounts (after);
+    const auto addStretch = [&] (float start, float a, float b) {
+        if (a != b)
+            areas.add (ringBandArea (after.centre, start + juce::jmin (a, b) * pi, start + juce::jmax (a, b) * pi)
+                           .expanded (1.5f));
+    };
+    addStretch (-0.5f * pi, positiveBefore, positiveAfter);
+    addStretch (0.5f * pi, negativeBefore, negativeAfter);
+}
+
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
+{
+    const auto [positive, negative] = ringArcAmounts (ring);
+    if (positive > 0.0f)
         strokeRingArc (target, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
-    if (negative > 0.001f)
+    if (negative > 0.0f)
         strokeRingArc (target, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
 }
 

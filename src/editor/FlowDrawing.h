@@ -167,6 +167,9 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected);
 // Whether two rings are drawn the same.
 bool drawnAlike (const JackRing& a, const JackRing& b);
+// Marks in `areas` where ring `after` looks different from `before`: all of it when its place,
+// colour, fade or kind changed, else only the stretches of its arcs between their old and new ends.
+void addChangedRingAreas (const JackRing& before, const JackRing& after, ChangedSquares& areas);
 
 // Halves in the background, then the positive arc clockwise from 9 o'clock over the top and the
 // negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level. The

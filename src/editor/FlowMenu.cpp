@@ -110,8 +110,7 @@ void TulvexEditor::refreshFlow()
     }
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
-        if (! tulvex::drawnAlike (ringsBefore[i], ringsAfter[i]))
-            changed.add (tulvex::jackRingArea (ringsAfter[i].centre).expanded (1.0f));
+        tulvex::addChangedRingAreas (ringsBefore[i], ringsAfter[i], changed);
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
         changed.add (popup.expanded (1.0f));
     // The renderer pays dearly for every rectangle of a repaint: the squares are repainted in

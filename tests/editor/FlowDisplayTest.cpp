@@ -1035,3 +1035,94 @@ TEST (FlowDisplay, EachJackGetsOneRingAtItsFirstCable)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A CV cable whose output ring sits on the corner shared by four of the frame's 32-px squares
+// (9, 9) to (10, 10), one quarter of the ring in each: a ring whose value moves brings up to date only the squares of
+// the stretch its arcs grew or shrank over, and the picture is the one a full repaint gives.
+TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
+{
+    struct Case
+    {
+        const char* what;
+        float before, after;                   // volts at the output
+        std::vector<juce::Point<int>> allowed; // squares (column, row) that may be refreshed
+        std::vector<juce::Point<int>> needed;  // of them, those that must be
+    };
+    // +V fills the upper half clockwise from 9 o'clock (upper left quarter first), -V the lower half
+    // from 3 o'clock (lower right first), 10 V a whole half. An arc that appears or goes may take
+    // the squares next to its start too (its start lies on their edge).
+    const Case cases[] = {
+        { "+2 V to +3 V", 2.0f, 3.0f, { { 9, 9 } }, { { 9, 9 } } },
+        { "+7 V to +6 V", 7.0f, 6.0f, { { 10, 9 } }, { { 10, 9 } } },
+        { "+3 V to -3 V", 3.0f, -3.0f, { { 9, 9 }, { 9, 10 }, { 10, 9 }, { 10, 10 } }, { { 9, 9 }, { 10, 10 } } },
+        { "+10 V to +9.5 V", 10.0f, 9.5f, { { 10, 9 }, { 10, 10 } }, { { 10, 9 } } },
+    };
+    // Clear of the chrome the overlay draws its marks live over (the toolbar band, the side strips).
+    const juce::Point<float> centre { 320.0f, 320.0f };
+    constexpr int square = 32;
+    for (const auto& c : cases)
+        for (const auto poisoned : { true, false })
+        {
+            GateRig g;
+            auto& overlay = g.editor.cableOverlay;
+            ASSERT_EQ (g.views.size(), 1u);
+            auto& view = g.views[0];
+            auto& meter = const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0));
+            view.isGate = false;
+            view.isAudio = false;
+            view.start = centre;
+            view.end = { 700.0f, 520.0f };
+            meter.sourceLast.store (c.before);
+            g.editor.refreshFlow();
+            g.editor.refreshFlow();
+
+            const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+                juce::Graphics gr (image);
+                gr.reduceClipRegion (area);
+                overlay.paintEntireComponent (gr, false);
+            };
+            juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+            ASSERT_EQ (overlay.getFlowFrame().getScale(), 1.0f);
+            // Refreshed squares are found by painting the frame over with a colour no refresh leaves.
+            auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
+            const auto poison = juce::Colour (0xffff00ff);
+            if (poisoned)
+                frame.clear (frame.getBounds(), poison);
+
+            meter.sourceLast.store (c.after);
+            g.editor.refreshFlow();
+            ASSERT_FALSE (overlay.lastFlowRepaint.isEmpty()) << c.what;
+            paint (screen, overlay.lastFlowRepaint);
+
+            if (poisoned)
+            {
+                std::vector<juce::Point<int>> refreshed;
+                for (int y = 0; y < frame.getHeight(); y += square)
+                    for (int x = 0; x < frame.getWidth(); x += square)
+                        if (frame.getPixelAt (x, y) != poison)
+                            refreshed.push_back ({ x / square, y / square });
+                const auto listed = [] (const std::vector<juce::Point<int>>& list, juce::Point<int> s) {
+                    return std::find (list.begin(), list.end(), s) != list.end();
+                };
+                for (const auto s : refreshed)
+                    EXPECT_TRUE (listed (c.allowed, s)) << c.what << ": square " << s.toString() << " refreshed";
+                for (const auto s : c.needed)
+                    EXPECT_TRUE (listed (refreshed, s)) << c.what << ": square " << s.toString() << " not refreshed";
+                continue;
+            }
+
+            // Everything drawn afresh from nothing kept: the same pixels.
+            g.editor.rackLayerCache->releaseResources();
+            juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+            int wrong = 0;
+            for (int y = 0; y < full.getHeight(); ++y)
+                for (int x = 0; x < full.getWidth(); ++x)
+                    wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (wrong, 0) << c.what;
+        }
+}
+} // namespace tulvex::test
