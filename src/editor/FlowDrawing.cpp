@@ -133,6 +133,28 @@ float drawnStrength (const CableView& view)
     return std::round (flowStrength (view) * 64.0f) / 64.0f;
 }
 
+float nextFlowPhase (float flowPhase)
+{
+    const auto sixtieths = std::round (flowPhase * 60.0f);
+    if (std::abs (flowPhase * 60.0f - sixtieths) < 1.0e-3f)
+        return (float) (((int) sixtieths + 1) % 60) / 60.0f;
+    return std::fmod (flowPhase + 1.0f / 60.0f, 1.0f);
+}
+
+float movingChevronAt (size_t j, float flowPhase, int* place)
+{
+    auto phase = 0.5f * (float) j + flowPhase;
+    phase -= std::floor (phase);
+    // On a whole sixtieth both chevrons take the same value for the same place.
+    const auto sixtieths = std::round (phase * 60.0f);
+    const auto onPlace = std::abs (phase * 60.0f - sixtieths) < 1.0e-3f;
+    if (onPlace)
+        phase = (float) ((int) sixtieths % 60) / 60.0f;
+    if (place != nullptr)
+        *place = onPlace ? (int) sixtieths % 60 : -1;
+    return phase * 0.84f + 0.08f;
+}
+
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
 {
     FlowMarks marks;
@@ -140,10 +162,7 @@ FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
     marks.pulses = view.pulses;
     if (! view.isGate && marks.strength > 0.015f)
         for (size_t j = 0; j < 2; ++j)
-        {
-            const auto phase = 0.5f * (float) j + flowPhase;
-            marks.chevrons[j] = (phase - std::floor (phase)) * 0.84f + 0.08f;
-        }
+            marks.chevrons[j] = movingChevronAt (j, flowPhase);
     if (flowMode == 2 && ! view.isGate)
     {
         marks.traced = true;
@@ -295,9 +314,10 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
     return { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
 }
 
-void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha)
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha,
+                      MarkRaster::Kept* keep)
 {
-    target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha));
+    target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha), keep);
 }
 
 bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
@@ -372,11 +392,22 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         return;
     }
     if (s > 0.015f)
-        for (int j = 0; j < 2; ++j)
+        for (size_t j = 0; j < 2; ++j)
         {
-            const auto phase = 0.5f * (float) j + flowPhase;
-            if (const auto t = (phase - std::floor (phase)) * 0.84f + 0.08f; target.wants (chevronArea (curve, t)))
-                drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
+            int place = -1;
+            const auto t = movingChevronAt (j, flowPhase, &place);
+            if (! target.wants (chevronArea (curve, t)))
+                continue;
+            // Kept at each of the places the chevrons step through, rasterised once per place.
+            MarkRaster::Kept* keep = nullptr;
+            if (place >= 0)
+            {
+                auto& kept = shape.movingKept[(size_t) place];
+                if (kept.t != t)
+                    kept = { t, {} };
+                keep = &kept.kept;
+            }
+            drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f, keep);
         }
     if (flowMode != 2)
         return;

@@ -27,6 +27,14 @@ void advanceGatePulses (CableView& view, int32_t edges);
 // and 0.03 px of width), so a peak that barely moves leaves the cable as it was drawn.
 float drawnStrength (const CableView& view);
 
+// The flow phase one tick later: 1/60 on. A phase on a whole sixtieth stays on them exactly, so the
+// moving chevrons come back to the very same places every 60 ticks.
+float nextFlowPhase (float flowPhase);
+// Where moving chevron j (0 or 1) lies along its cable at a phase, 0.08..0.92. `place`, when given,
+// is set to which of the 60 places it lies on when the phase is on a whole sixtieth, else -1.
+float movingChevronAt (size_t j, float flowPhase, int* place = nullptr);
+constexpr int movingChevronPlaces = 60;
+
 // What the flow display draws along one cable that can change from one tick to the next.
 struct FlowMarks
 {
@@ -109,7 +117,8 @@ private:
 
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
-void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha,
+                      MarkRaster::Kept* keep = nullptr);
 
 // What the flow drawing of one cable keeps while its ends stay where they are: the curve, the
 // band it lies in and the points of its strokes.
@@ -128,6 +137,13 @@ struct FlowShape
     // The strength stroke's rasterisation, kept for the widths near the last one drawn.
     MarkRaster::Kept outlineKept;
     std::array<MarkRaster::Kept, 2> chevronsKept;
+    // A moving chevron's rasterisation at each of its places (movingChevronAt), where it lay.
+    struct MovingChevron
+    {
+        float t = -1.0f;
+        MarkRaster::Kept kept;
+    };
+    std::array<MovingChevron, movingChevronPlaces> movingKept;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };
 FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);

@@ -82,7 +82,7 @@ void TulvexEditor::refreshFlow()
     const auto height = (float) overlay.getHeight();
     const auto ringsBefore = tulvex::jackRingsOf (overlay.views, overlay.selected);
     const auto oldPhase = overlay.flowPhase;
-    overlay.flowPhase = std::fmod (overlay.flowPhase + 1.0f / 60.0f, 1.0f);
+    overlay.flowPhase = tulvex::nextFlowPhase (overlay.flowPhase);
     // Marked on the frame's own squares (any size while there is no frame yet).
     auto& changed = overlay.flowChanges;
     const auto frameScale = overlay.getFlowFrame().getScale();

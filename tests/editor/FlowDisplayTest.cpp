@@ -80,7 +80,9 @@ struct CountingTarget : MarkTarget
     {
         widths.push_back (width);
         colours.push_back (colour);
-        if (keep != nullptr && ! keep->fits (1, 1, 1.0f))
+        fresh += keep == nullptr ? 1 : 0;
+        made.push_back (keep != nullptr && ! keep->fits (1, 1, 1.0f));
+        if (made.back())
         {
             MarkRaster().keep (*keep, 1, 1, 1.0f);
             ++rasterised;
@@ -89,6 +91,8 @@ struct CountingTarget : MarkTarget
     std::vector<float> widths;
     std::vector<juce::Colour> colours;
     int rasterised = 0;
+    int fresh = 0;          // strokes without a keep slot
+    std::vector<bool> made; // per stroke, whether its keep slot was rasterised
 };
 
 //==============================================================================================
@@ -128,9 +132,46 @@ TEST (FlowDisplay, TheStrengthStrokeFollowsEveryStepOfItsStrengthWithOneKeptOutl
         EXPECT_NEAR (before.colours.front().getFloatAlpha(), 0.38f * strength (c.peakBefore) + 0.08f, 0.6f / 255.0f);
         EXPECT_NEAR (after.colours.front().getFloatAlpha(), 0.38f * strength (c.peakAfter) + 0.08f, 0.6f / 255.0f);
         EXPECT_GT (before.rasterised, 0);
-        EXPECT_EQ (after.rasterised, 0);
+        // Neither the stroke nor the two fixed chevrons after it are rasterised again (moving
+        // chevrons that appear with the strength are, at their places).
+        for (const auto* drawn : { &after, &back })
+        {
+            ASSERT_GE (drawn->made.size(), 3u);
+            EXPECT_EQ (std::count (drawn->made.begin(), drawn->made.begin() + 3, true), 0);
+        }
         EXPECT_EQ (back.rasterised, 0);
     }
+}
+
+//==============================================================================================
+// The phase moves 1/60 a tick and the two moving chevrons lie half a turn apart, so together they
+// step through the same 60 places every 60 ticks: the first round rasterises each place once (with
+// the stroke and the two fixed chevrons, 63 in all), the second rasterises nothing.
+TEST (FlowDisplay, MovingChevronsAreRasterisedOncePerPlace)
+{
+    auto view = FlowRig::view ({ 300.0f, 200.0f }, juce::Colour (0xff2080e0), { 0, 0, 1, 0, 2 });
+    view.sourcePeak = 6.0f;
+    auto shape = flowShapeOf (view, 300.0f, 1.0f);
+    auto phase = 0.0f;
+    CountingTarget first, second;
+    for (auto* round : { &first, &second })
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            drawCableFlow (*round, view, shape, 1, phase);
+            phase = nextFlowPhase (phase);
+        }
+    EXPECT_EQ (phase, 0.0f);
+    EXPECT_EQ (first.rasterised, 63);
+    EXPECT_EQ (first.fresh, 0);
+    EXPECT_EQ (second.rasterised, 0);
+    EXPECT_EQ (second.fresh, 0);
+
+    // Off those places (a phase set from outside) a chevron is drawn afresh, and the tick after
+    // stays off them.
+    CountingTarget off;
+    drawCableFlow (off, view, shape, 1, 0.3f / 60.0f);
+    EXPECT_EQ (off.fresh, 2);
+    EXPECT_NEAR (nextFlowPhase (0.3f / 60.0f), 1.3f / 60.0f, 1e-6f);
 }
 
 //==============================================================================================
@@ -1124,5 +1165,64 @@ TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
                     wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
             EXPECT_EQ (wrong, 0) << c.what;
         }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A CV cable ticking for more than a round of its moving chevrons, each tick repainting what it
+// marked: the picture equals that of an editor that never kept a chevron, drawn whole at the same
+// phase. Also after the phase is set off the chevrons' places, where nothing kept may serve.
+TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
+{
+    const auto setUp = [] (GateRig& g) {
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 320.0f, 320.0f };
+        view.end = { 900.0f, 620.0f };
+        const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0)).sourcePeak.store (6.0f);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+    };
+    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
+        juce::Graphics gr (image);
+        gr.reduceClipRegion (area);
+        overlay.paintEntireComponent (gr, false);
+    };
+    GateRig kept;
+    ASSERT_EQ (kept.views.size(), 1u);
+    setUp (kept);
+    auto& overlay = kept.editor.cableOverlay;
+    juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    const auto tick = [&] {
+        kept.editor.refreshFlow();
+        paint (overlay, screen, overlay.lastFlowRepaint);
+    };
+    const auto compare = [&] (const char* when) {
+        GateRig fresh;
+        setUp (fresh);
+        auto& other = fresh.editor.cableOverlay;
+        other.flowPhase = overlay.flowPhase;
+        juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
+        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << when;
+    };
+    for (int i = 0; i < 75; ++i)
+        tick();
+    compare ("on the places, after a round and a quarter");
+
+    // Set from outside: everything is drawn again at the new phase, then a tick moves it on.
+    overlay.flowPhase += 0.4f / 60.0f;
+    overlay.viewsRebuilt();
+    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    compare ("off the places");
+    tick();
+    compare ("off the places, a tick later");
 }
 } // namespace tulvex::test
