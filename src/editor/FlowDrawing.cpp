@@ -90,7 +90,7 @@ void GraphicsMarks::strokeChevron (const std::array<juce::Point<float>, 3>& poin
 }
 
 void GraphicsMarks::strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                               juce::Colour colour)
+                               juce::Colour colour, MarkRaster::Kept*)
 {
     juce::Path path;
     path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
@@ -519,9 +519,10 @@ bool drawnAlike (const JackRing& a, const JackRing& b)
 
 namespace
 {
-void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width)
+void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width,
+                    MarkRaster::Kept* keep = nullptr)
 {
-    target.strokeArc (ring.centre, ringRadius, from, to, width, ring.colour.withAlpha (alpha));
+    target.strokeArc (ring.centre, ringRadius, from, to, width, ring.colour.withAlpha (alpha), keep);
 }
 } // namespace
 
@@ -589,13 +590,25 @@ void addChangedRingAreas (const JackRing& before, const JackRing& after, Changed
     addStretch (0.5f * pi, negativeBefore, negativeAfter);
 }
 
-void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring, JackRingKept* keep)
 {
     const auto [positive, negative] = ringArcAmounts (ring);
-    if (positive > 0.0f)
-        strokeRingArc (target, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
-    if (negative > 0.0f)
-        strokeRingArc (target, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+    const auto draw = [&] (size_t arc, float start, float amount) {
+        if (amount <= 0.0f)
+            return;
+        MarkRaster::Kept* kept = nullptr;
+        if (keep != nullptr)
+        {
+            auto& slot = keep->arcs[arc];
+            if (slot.centre == ring.centre && slot.amount == amount)
+                kept = &slot.kept;
+            else
+                slot = { ring.centre, amount, {} };
+        }
+        strokeRingArc (target, ring, start, start + amount * pi, 0.95f * ring.opacity, 2.6f, kept);
+    };
+    draw (0, -0.5f * pi, positive);
+    draw (1, 0.5f * pi, negative);
 }
 
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)

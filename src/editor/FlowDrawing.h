@@ -91,7 +91,7 @@ public:
                                 MarkRaster::Kept* keep = nullptr) = 0;
     // An arc (angles in radians clockwise from 12 o'clock, from < to) with flat ends.
     virtual void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                            juce::Colour colour) = 0;
+                            juce::Colour colour, MarkRaster::Kept* keep = nullptr) = 0;
 };
 
 // Draws through a Graphics with the renderer's own stroking. The renderer sizes its work for a
@@ -107,8 +107,8 @@ public:
                       MarkRaster::Kept*) override;
     void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
                         MarkRaster::Kept*) override;
-    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                    juce::Colour colour) override;
+    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width, juce::Colour colour,
+                    MarkRaster::Kept*) override;
 
 private:
     void fill (const juce::Path& outline, juce::Colour colour);
@@ -193,6 +193,18 @@ void addChangedRingAreas (const JackRing& before, const JackRing& after, Changed
 void drawJackRing (juce::Graphics& g, const JackRing& ring);
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
-void drawJackRingArcs (MarkTarget& target, const JackRing& ring);
+// What is kept of one ring's arcs between repaints: an arc drawn the same twice in a row is kept,
+// so it is only blended while it holds still; one that moves every tick is drawn afresh.
+struct JackRingKept
+{
+    struct Arc
+    {
+        juce::Point<float> centre;
+        float amount = -1.0f;
+        MarkRaster::Kept kept;
+    };
+    std::array<Arc, 2> arcs; // positive, negative
+};
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring, JackRingKept* keep = nullptr);
 
 } // namespace tulvex

@@ -72,9 +72,10 @@ struct CountingTarget : MarkTarget
     {
         add (width, colour, keep);
     }
-    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour) override
+    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour,
+                    MarkRaster::Kept* keep) override
     {
-        add (width, colour, nullptr);
+        add (width, colour, keep);
     }
     void add (float width, juce::Colour colour, MarkRaster::Kept* keep)
     {
@@ -1224,5 +1225,68 @@ TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
     compare ("off the places");
     tick();
     compare ("off the places, a tick later");
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A ring drawn at one value three times (the second keeps its arcs, the third blends what was
+// kept), then ticked to another value, and back: each picture is that of an editor that never kept
+// an arc, drawn whole, so an arc kept at one value never serves another.
+TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
+{
+    const auto setUp = [] (GateRig& g, float volts) {
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 320.0f, 320.0f };
+        view.end = { 900.0f, 620.0f };
+        const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0)).sourceLast.store (volts);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+    };
+    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
+        juce::Graphics gr (image);
+        gr.reduceClipRegion (area);
+        overlay.paintEntireComponent (gr, false);
+    };
+    GateRig kept;
+    ASSERT_EQ (kept.views.size(), 1u);
+    auto& overlay = kept.editor.cableOverlay;
+    juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    const auto compare = [&] (float volts, const char* when) {
+        GateRig fresh;
+        setUp (fresh, volts);
+        auto& other = fresh.editor.cableOverlay;
+        other.flowPhase = overlay.flowPhase;
+        juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
+        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << volts << " V, " << when;
+    };
+    const auto drawWhole = [&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            overlay.viewsRebuilt();
+            paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        }
+    };
+    const auto tickTo = [&] (float volts) {
+        const_cast<CableMeter&> (kept.rig.processor->graph.getMeter (0)).sourceLast.store (volts);
+        kept.editor.refreshFlow();
+        paint (overlay, screen, overlay.lastFlowRepaint);
+    };
+    setUp (kept, 3.0f);
+    drawWhole();
+    compare (3.0f, "drawn from what was kept");
+    for (const auto volts : { 7.0f, -4.0f, 3.0f })
+    {
+        tickTo (volts);
+        compare (volts, "a tick after the kept value");
+        drawWhole();
+    }
 }
 } // namespace tulvex::test
