@@ -75,8 +75,8 @@ void TulvexEditor::refreshFlow()
     if (cableOverlay.flowMode == 0)
         return;
     // Only the marks that look different after this tick are repainted: moving chevrons and
-    // pulses at their old and new places, strokes and traces whose values changed, rings whose
-    // arcs changed, and an open readout or list, whose traces move with the meters.
+    // pulses at their old and new places, strokes and traces whose values changed, the stretches
+    // of ring arcs that changed, and an open readout or list, whose traces move with the meters.
     auto& overlay = cableOverlay;
     const auto mode = overlay.flowMode;
     const auto height = (float) overlay.getHeight();
@@ -111,10 +111,12 @@ void TulvexEditor::refreshFlow()
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
         tulvex::addChangedRingAreas (ringsBefore[i], ringsAfter[i], changed);
-    if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
-        changed.add (popup.expanded (1.0f));
     // The renderer pays dearly for every rectangle of a repaint: the squares are repainted in
     // blocks of 2 x 2 (only the squares marked are drawn again; the rest is copied from the frame).
     overlay.lastFlowRepaint = changed.runs (2);
+    // An open readout or list is drawn over the frame on every repaint: it is repainted, but the
+    // frame's squares under it stay as they are.
+    if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
+        overlay.lastFlowRepaint.add (popup.expanded (1.0f).getSmallestIntegerContainer());
     overlay.flowChanged (changed, overlay.lastFlowRepaint);
 }

@@ -1290,3 +1290,63 @@ TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// An open readout is drawn over the overlay's finished picture on every repaint: a tick repaints it
+// (its traces move with the meters) but leaves the picture's squares under it as they are when no
+// mark there changed, and the screen still shows what a whole repaint shows.
+TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
+{
+    for (const auto poisoned : { true, false })
+    {
+        GateRig g;
+        auto& overlay = g.editor.cableOverlay;
+        ASSERT_EQ (g.views.size(), 1u);
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 600.0f, 500.0f };
+        view.end = { 1200.0f, 800.0f };
+        g.editor.setFlowMode (2);
+        overlay.selectCable (g.gate);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+        ASSERT_TRUE (overlay.showsReadout());
+
+        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+            juce::Graphics gr (image);
+            gr.reduceClipRegion (area);
+            overlay.paintEntireComponent (gr, false);
+        };
+        juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
+        const auto poison = juce::Colour (0xffff00ff);
+        if (poisoned)
+            frame.clear (frame.getBounds(), poison);
+
+        // Silent meters: no mark changes, the readout is repainted all the same.
+        g.editor.refreshFlow();
+        EXPECT_TRUE (overlay.lastFlowRepaint.containsRectangle (overlay.readoutRect().getSmallestIntegerContainer()));
+        paint (screen, overlay.lastFlowRepaint);
+        if (poisoned)
+        {
+            int refreshed = 0;
+            for (int y = 0; y < frame.getHeight(); y += FlowFrame::tile)
+                for (int x = 0; x < frame.getWidth(); x += FlowFrame::tile)
+                    refreshed += frame.getPixelAt (x, y) != poison ? 1 : 0;
+            EXPECT_EQ (refreshed, 0);
+            continue;
+        }
+        overlay.viewsRebuilt();
+        juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0);
+    }
+}
+} // namespace tulvex::test
