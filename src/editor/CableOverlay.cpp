@@ -608,13 +608,15 @@ void CableOverlay::drawFlowMarks (MarkTarget& marks, juce::Rectangle<float> area
 {
     drawCableFlows (marks, area);
     const auto scale = marks.pixelScale();
-    for (const auto& ring : paintRings)
+    ringsKept.resize (paintRings.size());
+    for (size_t i = 0; i < paintRings.size(); ++i)
     {
+        const auto& ring = paintRings[i];
         const auto box = jackRingArea (ring.centre);
         if (! box.intersects (area) || ! marks.wants (box))
             continue;
         flowFrame->blendOver (marksLayer, (box * scale).getSmallestIntegerContainer());
-        drawJackRingArcs (marks, ring);
+        drawJackRingArcs (marks, ring, &ringsKept[i]);
     }
 }
 

@@ -19,6 +19,7 @@ namespace tulvex
 {
 
 struct FlowShape;
+struct JackRingKept;
 class FlowFrame;
 class MarkTarget;
 struct TraceGeometry;
@@ -312,7 +313,8 @@ private:
     void drawLayer (juce::Graphics& g, const juce::Image& image, float scale);
     // Only the part of a layer inside `area` (overlay coordinates), as drawLayer would draw it there.
     void drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area);
-    std::vector<FlowShape> flowShapes; // one per view, made again when its ends move
+    std::vector<FlowShape> flowShapes;   // one per view, made again when its ends move
+    std::vector<JackRingKept> ringsKept; // one per jack ring drawn into the frame
     juce::Image marksLayer;
     std::vector<CableView> marksViews;
     float marksScale = 0.0f;

@@ -5,6 +5,16 @@
 
 namespace tulvex
 {
+namespace
+{
+// floor (v / size), without a call into the maths library.
+int squareOf (float v, float size)
+{
+    const auto q = v / size;
+    const auto i = (int) q;
+    return i - (q < (float) i ? 1 : 0);
+}
+} // namespace
 
 void ChangedSquares::reset (juce::Rectangle<int> area, float squareSize)
 {
@@ -35,13 +45,19 @@ void ChangedSquares::add (juce::Rectangle<float> area)
 
 void ChangedSquares::addPiece (juce::Point<float> a, juce::Point<float> b, float margin)
 {
-    const auto box = juce::Rectangle<float> (a, b).expanded (margin);
-    const auto x0 = juce::jmax (0, (int) std::floor (box.getX() / size));
-    const auto y0 = juce::jmax (0, (int) std::floor (box.getY() / size));
-    const auto x1 = juce::jmin (columns - 1, (int) std::floor (box.getRight() / size));
-    const auto y1 = juce::jmin (rows - 1, (int) std::floor (box.getBottom() / size));
+    const auto x0 = juce::jmax (0, squareOf (std::min (a.x, b.x) - margin, size));
+    const auto y0 = juce::jmax (0, squareOf (std::min (a.y, b.y) - margin, size));
+    const auto x1 = juce::jmin (columns - 1, squareOf (std::max (a.x, b.x) + margin, size));
+    const auto y1 = juce::jmin (rows - 1, squareOf (std::max (a.y, b.y) + margin, size));
     if (x0 > x1 || y0 > y1)
         return;
+    // Most pieces (a trace's, a stroke's) lie with their margin inside one square: that one.
+    if (x0 == x1 && y0 == y1)
+    {
+        marks[(size_t) (y0 * columns + x0)] = 1;
+        any = true;
+        return;
+    }
     const auto d = b - a;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)

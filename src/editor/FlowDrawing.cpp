@@ -90,7 +90,7 @@ void GraphicsMarks::strokeChevron (const std::array<juce::Point<float>, 3>& poin
 }
 
 void GraphicsMarks::strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                               juce::Colour colour)
+                               juce::Colour colour, MarkRaster::Kept*)
 {
     juce::Path path;
     path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
@@ -133,6 +133,28 @@ float drawnStrength (const CableView& view)
     return std::round (flowStrength (view) * 64.0f) / 64.0f;
 }
 
+float nextFlowPhase (float flowPhase)
+{
+    const auto sixtieths = std::round (flowPhase * 60.0f);
+    if (std::abs (flowPhase * 60.0f - sixtieths) < 1.0e-3f)
+        return (float) (((int) sixtieths + 1) % 60) / 60.0f;
+    return std::fmod (flowPhase + 1.0f / 60.0f, 1.0f);
+}
+
+float movingChevronAt (size_t j, float flowPhase, int* place)
+{
+    auto phase = 0.5f * (float) j + flowPhase;
+    phase -= std::floor (phase);
+    // On a whole sixtieth both chevrons take the same value for the same place.
+    const auto sixtieths = std::round (phase * 60.0f);
+    const auto onPlace = std::abs (phase * 60.0f - sixtieths) < 1.0e-3f;
+    if (onPlace)
+        phase = (float) ((int) sixtieths % 60) / 60.0f;
+    if (place != nullptr)
+        *place = onPlace ? (int) sixtieths % 60 : -1;
+    return phase * 0.84f + 0.08f;
+}
+
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
 {
     FlowMarks marks;
@@ -140,10 +162,7 @@ FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase)
     marks.pulses = view.pulses;
     if (! view.isGate && marks.strength > 0.015f)
         for (size_t j = 0; j < 2; ++j)
-        {
-            const auto phase = 0.5f * (float) j + flowPhase;
-            marks.chevrons[j] = (phase - std::floor (phase)) * 0.84f + 0.08f;
-        }
+            marks.chevrons[j] = movingChevronAt (j, flowPhase);
     if (flowMode == 2 && ! view.isGate)
     {
         marks.traced = true;
@@ -295,9 +314,10 @@ std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, fl
     return { p - u * 4.0f + n * 3.0f, p + u * 2.0f, p - u * 4.0f - n * 3.0f };
 }
 
-void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha)
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha,
+                      MarkRaster::Kept* keep)
 {
-    target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha));
+    target.strokeChevron (flowChevronPoints (curve, t), chevronWidth, colour.withAlpha (alpha), keep);
 }
 
 bool FlowShape::fits (const CableView& view, float height, float pixelScale) const
@@ -372,11 +392,22 @@ void drawCableFlow (MarkTarget& target, const CableView& view, FlowShape& shape,
         return;
     }
     if (s > 0.015f)
-        for (int j = 0; j < 2; ++j)
+        for (size_t j = 0; j < 2; ++j)
         {
-            const auto phase = 0.5f * (float) j + flowPhase;
-            if (const auto t = (phase - std::floor (phase)) * 0.84f + 0.08f; target.wants (chevronArea (curve, t)))
-                drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f);
+            int place = -1;
+            const auto t = movingChevronAt (j, flowPhase, &place);
+            if (! target.wants (chevronArea (curve, t)))
+                continue;
+            // Kept at each of the places the chevrons step through, rasterised once per place.
+            MarkRaster::Kept* keep = nullptr;
+            if (place >= 0)
+            {
+                auto& kept = shape.movingKept[(size_t) place];
+                if (kept.t != t)
+                    kept = { t, {} };
+                keep = &kept.kept;
+            }
+            drawFlowChevron (target, curve, t, c, 0.5f * s + 0.45f, keep);
         }
     if (flowMode != 2)
         return;
@@ -488,9 +519,10 @@ bool drawnAlike (const JackRing& a, const JackRing& b)
 
 namespace
 {
-void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width)
+void strokeRingArc (MarkTarget& target, const JackRing& ring, float from, float to, float alpha, float width,
+                    MarkRaster::Kept* keep = nullptr)
 {
-    target.strokeArc (ring.centre, ringRadius, from, to, width, ring.colour.withAlpha (alpha));
+    target.strokeArc (ring.centre, ringRadius, from, to, width, ring.colour.withAlpha (alpha), keep);
 }
 } // namespace
 
@@ -501,15 +533,82 @@ void drawJackRingBackground (juce::Graphics& g, const JackRing& ring)
     strokeRingArc (target, ring, 0.5f * pi, 1.5f * pi, 0.16f * ring.opacity, 1.4f);
 }
 
-void drawJackRingArcs (MarkTarget& target, const JackRing& ring)
+namespace
+{
+// How much of its half each arc fills, 0..1: the positive arc's from 9 o'clock, the negative's
+// from 3 o'clock.
+std::pair<float, float> ringArcAmounts (const JackRing& ring)
 {
     const auto level = quantisedRingAmount (ring.level), value = quantisedRingAmount (ring.value);
     const auto positive = ring.isAudio ? level : juce::jmax (value, 0.0f);
     const auto negative = ring.isAudio ? level : juce::jmax (-value, 0.0f);
-    if (positive > 0.001f)
-        strokeRingArc (target, ring, -0.5f * pi, -0.5f * pi + positive * pi, 0.95f * ring.opacity, 2.6f);
-    if (negative > 0.001f)
-        strokeRingArc (target, ring, 0.5f * pi, 0.5f * pi + negative * pi, 0.95f * ring.opacity, 2.6f);
+    return { positive > 0.001f ? positive : 0.0f, negative > 0.001f ? negative : 0.0f };
+}
+
+// The box around the ring's band from angle `from` to `to` (radians clockwise from 12 o'clock),
+// its antialiased edges included.
+juce::Rectangle<float> ringBandArea (juce::Point<float> centre, float from, float to)
+{
+    const auto inner = ringRadius - 1.3f - 1.5f, outer = ringRadius + 1.3f + 1.5f;
+    std::array<juce::Point<float>, 8> corners;
+    size_t n = 0;
+    const auto add = [&] (float q, float r) {
+        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * r;
+    };
+    add (from, inner);
+    add (from, outer);
+    add (to, inner);
+    add (to, outer);
+    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
+        add (q, outer);
+    return juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n);
+}
+} // namespace
+
+void addChangedRingAreas (const JackRing& before, const JackRing& after, ChangedSquares& areas)
+{
+    if (drawnAlike (before, after))
+        return;
+    if (before.centre != after.centre || before.colour != after.colour || before.opacity != after.opacity
+        || before.isAudio != after.isAudio)
+    {
+        areas.add (jackRingArea (after.centre).expanded (1.0f));
+        if (before.centre != after.centre)
+            areas.add (jackRingArea (before.centre).expanded (1.0f));
+        return;
+    }
+    // An arc that grew or shrank differs only between its old and new ends: the stretch between
+    // them, grown by the cut ends' antialiased edges.
+    const auto [positiveBefore, negativeBefore] = ringArcAmounts (before);
+    const auto [positiveAfter, negativeAfter] = ringArcAmounts (after);
+    const auto addStretch = [&] (float start, float a, float b) {
+        if (a != b)
+            areas.add (ringBandArea (after.centre, start + juce::jmin (a, b) * pi, start + juce::jmax (a, b) * pi)
+                           .expanded (1.5f));
+    };
+    addStretch (-0.5f * pi, positiveBefore, positiveAfter);
+    addStretch (0.5f * pi, negativeBefore, negativeAfter);
+}
+
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring, JackRingKept* keep)
+{
+    const auto [positive, negative] = ringArcAmounts (ring);
+    const auto draw = [&] (size_t arc, float start, float amount) {
+        if (amount <= 0.0f)
+            return;
+        MarkRaster::Kept* kept = nullptr;
+        if (keep != nullptr)
+        {
+            auto& slot = keep->arcs[arc];
+            if (slot.centre == ring.centre && slot.amount == amount)
+                kept = &slot.kept;
+            else
+                slot = { ring.centre, amount, {} };
+        }
+        strokeRingArc (target, ring, start, start + amount * pi, 0.95f * ring.opacity, 2.6f, kept);
+    };
+    draw (0, -0.5f * pi, positive);
+    draw (1, 0.5f * pi, negative);
 }
 
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring)

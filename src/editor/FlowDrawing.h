@@ -27,6 +27,14 @@ void advanceGatePulses (CableView& view, int32_t edges);
 // and 0.03 px of width), so a peak that barely moves leaves the cable as it was drawn.
 float drawnStrength (const CableView& view);
 
+// The flow phase one tick later: 1/60 on. A phase on a whole sixtieth stays on them exactly, so the
+// moving chevrons come back to the very same places every 60 ticks.
+float nextFlowPhase (float flowPhase);
+// Where moving chevron j (0 or 1) lies along its cable at a phase, 0.08..0.92. `place`, when given,
+// is set to which of the 60 places it lies on when the phase is on a whole sixtieth, else -1.
+float movingChevronAt (size_t j, float flowPhase, int* place = nullptr);
+constexpr int movingChevronPlaces = 60;
+
 // What the flow display draws along one cable that can change from one tick to the next.
 struct FlowMarks
 {
@@ -83,7 +91,7 @@ public:
                                 MarkRaster::Kept* keep = nullptr) = 0;
     // An arc (angles in radians clockwise from 12 o'clock, from < to) with flat ends.
     virtual void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                            juce::Colour colour) = 0;
+                            juce::Colour colour, MarkRaster::Kept* keep = nullptr) = 0;
 };
 
 // Draws through a Graphics with the renderer's own stroking. The renderer sizes its work for a
@@ -99,8 +107,8 @@ public:
                       MarkRaster::Kept*) override;
     void strokeChevron (const std::array<juce::Point<float>, 3>& points, float width, juce::Colour colour,
                         MarkRaster::Kept*) override;
-    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                    juce::Colour colour) override;
+    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width, juce::Colour colour,
+                    MarkRaster::Kept*) override;
 
 private:
     void fill (const juce::Path& outline, juce::Colour colour);
@@ -109,7 +117,8 @@ private:
 
 // The chevron at t: from one tail through the tip (towards the destination) to the other tail.
 std::array<juce::Point<float>, 3> flowChevronPoints (const CableCurve& curve, float t);
-void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha);
+void drawFlowChevron (MarkTarget& target, const CableCurve& curve, float t, juce::Colour colour, float alpha,
+                      MarkRaster::Kept* keep = nullptr);
 
 // What the flow drawing of one cable keeps while its ends stay where they are: the curve, the
 // band it lies in and the points of its strokes.
@@ -128,6 +137,13 @@ struct FlowShape
     // The strength stroke's rasterisation, kept for the widths near the last one drawn.
     MarkRaster::Kept outlineKept;
     std::array<MarkRaster::Kept, 2> chevronsKept;
+    // A moving chevron's rasterisation at each of its places (movingChevronAt), where it lay.
+    struct MovingChevron
+    {
+        float t = -1.0f;
+        MarkRaster::Kept kept;
+    };
+    std::array<MovingChevron, movingChevronPlaces> movingKept;
     bool fits (const CableView& view, float overlayHeight, float scale) const;
 };
 FlowShape flowShapeOf (const CableView& view, float overlayHeight, float scale);
@@ -167,6 +183,9 @@ JackRing jackRingFor (const std::vector<CableView>& views, size_t index, bool at
 std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Cable& selected);
 // Whether two rings are drawn the same.
 bool drawnAlike (const JackRing& a, const JackRing& b);
+// Marks in `areas` where ring `after` looks different from `before`: all of it when its place,
+// colour, fade or kind changed, else only the stretches of its arcs between their old and new ends.
+void addChangedRingAreas (const JackRing& before, const JackRing& after, ChangedSquares& areas);
 
 // Halves in the background, then the positive arc clockwise from 9 o'clock over the top and the
 // negative arc clockwise from 3 o'clock under the bottom; audio fills both by its level. The
@@ -174,6 +193,18 @@ bool drawnAlike (const JackRing& a, const JackRing& b);
 void drawJackRing (juce::Graphics& g, const JackRing& ring);
 void drawJackRingBackground (juce::Graphics& g, const JackRing& ring);
 void drawJackRingArcs (juce::Graphics& g, const JackRing& ring);
-void drawJackRingArcs (MarkTarget& target, const JackRing& ring);
+// What is kept of one ring's arcs between repaints: an arc drawn the same twice in a row is kept,
+// so it is only blended while it holds still; one that moves every tick is drawn afresh.
+struct JackRingKept
+{
+    struct Arc
+    {
+        juce::Point<float> centre;
+        float amount = -1.0f;
+        MarkRaster::Kept kept;
+    };
+    std::array<Arc, 2> arcs; // positive, negative
+};
+void drawJackRingArcs (MarkTarget& target, const JackRing& ring, JackRingKept* keep = nullptr);
 
 } // namespace tulvex

@@ -61,12 +61,15 @@ public:
         fill (colour, keep);
     }
 
-    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width,
-                    juce::Colour colour) override
+    void strokeArc (juce::Point<float> centre, float radius, float from, float to, float width, juce::Colour colour,
+                    MarkRaster::Kept* keep) override
     {
-        frame.raster.clear();
-        frame.raster.addArc (centre * frame.scale, radius * frame.scale, from, to, width * frame.scale);
-        fill (colour);
+        if (! kept (keep))
+        {
+            frame.raster.clear();
+            frame.raster.addArc (centre * frame.scale, radius * frame.scale, from, to, width * frame.scale);
+        }
+        fill (colour, keep);
     }
 
 private:

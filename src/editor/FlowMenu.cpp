@@ -75,14 +75,14 @@ void TulvexEditor::refreshFlow()
     if (cableOverlay.flowMode == 0)
         return;
     // Only the marks that look different after this tick are repainted: moving chevrons and
-    // pulses at their old and new places, strokes and traces whose values changed, rings whose
-    // arcs changed, and an open readout or list, whose traces move with the meters.
+    // pulses at their old and new places, strokes and traces whose values changed, the stretches
+    // of ring arcs that changed, and an open readout or list, whose traces move with the meters.
     auto& overlay = cableOverlay;
     const auto mode = overlay.flowMode;
     const auto height = (float) overlay.getHeight();
     const auto ringsBefore = tulvex::jackRingsOf (overlay.views, overlay.selected);
     const auto oldPhase = overlay.flowPhase;
-    overlay.flowPhase = std::fmod (overlay.flowPhase + 1.0f / 60.0f, 1.0f);
+    overlay.flowPhase = tulvex::nextFlowPhase (overlay.flowPhase);
     // Marked on the frame's own squares (any size while there is no frame yet).
     auto& changed = overlay.flowChanges;
     const auto frameScale = overlay.getFlowFrame().getScale();
@@ -110,12 +110,13 @@ void TulvexEditor::refreshFlow()
     }
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
-        if (! tulvex::drawnAlike (ringsBefore[i], ringsAfter[i]))
-            changed.add (tulvex::jackRingArea (ringsAfter[i].centre).expanded (1.0f));
-    if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
-        changed.add (popup.expanded (1.0f));
+        tulvex::addChangedRingAreas (ringsBefore[i], ringsAfter[i], changed);
     // The renderer pays dearly for every rectangle of a repaint: the squares are repainted in
     // blocks of 2 x 2 (only the squares marked are drawn again; the rest is copied from the frame).
     overlay.lastFlowRepaint = changed.runs (2);
+    // An open readout or list is drawn over the frame on every repaint: it is repainted, but the
+    // frame's squares under it stay as they are.
+    if (const auto popup = overlay.openPopup(); ! popup.isEmpty())
+        overlay.lastFlowRepaint.add (popup.expanded (1.0f).getSmallestIntegerContainer());
     overlay.flowChanged (changed, overlay.lastFlowRepaint);
 }

@@ -72,15 +72,18 @@ struct CountingTarget : MarkTarget
     {
         add (width, colour, keep);
     }
-    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour) override
+    void strokeArc (juce::Point<float>, float, float, float, float width, juce::Colour colour,
+                    MarkRaster::Kept* keep) override
     {
-        add (width, colour, nullptr);
+        add (width, colour, keep);
     }
     void add (float width, juce::Colour colour, MarkRaster::Kept* keep)
     {
         widths.push_back (width);
         colours.push_back (colour);
-        if (keep != nullptr && ! keep->fits (1, 1, 1.0f))
+        fresh += keep == nullptr ? 1 : 0;
+        made.push_back (keep != nullptr && ! keep->fits (1, 1, 1.0f));
+        if (made.back())
         {
             MarkRaster().keep (*keep, 1, 1, 1.0f);
             ++rasterised;
@@ -89,6 +92,8 @@ struct CountingTarget : MarkTarget
     std::vector<float> widths;
     std::vector<juce::Colour> colours;
     int rasterised = 0;
+    int fresh = 0;          // strokes without a keep slot
+    std::vector<bool> made; // per stroke, whether its keep slot was rasterised
 };
 
 //==============================================================================================
@@ -128,9 +133,46 @@ TEST (FlowDisplay, TheStrengthStrokeFollowsEveryStepOfItsStrengthWithOneKeptOutl
         EXPECT_NEAR (before.colours.front().getFloatAlpha(), 0.38f * strength (c.peakBefore) + 0.08f, 0.6f / 255.0f);
         EXPECT_NEAR (after.colours.front().getFloatAlpha(), 0.38f * strength (c.peakAfter) + 0.08f, 0.6f / 255.0f);
         EXPECT_GT (before.rasterised, 0);
-        EXPECT_EQ (after.rasterised, 0);
+        // Neither the stroke nor the two fixed chevrons after it are rasterised again (moving
+        // chevrons that appear with the strength are, at their places).
+        for (const auto* drawn : { &after, &back })
+        {
+            ASSERT_GE (drawn->made.size(), 3u);
+            EXPECT_EQ (std::count (drawn->made.begin(), drawn->made.begin() + 3, true), 0);
+        }
         EXPECT_EQ (back.rasterised, 0);
     }
+}
+
+//==============================================================================================
+// The phase moves 1/60 a tick and the two moving chevrons lie half a turn apart, so together they
+// step through the same 60 places every 60 ticks: the first round rasterises each place once (with
+// the stroke and the two fixed chevrons, 63 in all), the second rasterises nothing.
+TEST (FlowDisplay, MovingChevronsAreRasterisedOncePerPlace)
+{
+    auto view = FlowRig::view ({ 300.0f, 200.0f }, juce::Colour (0xff2080e0), { 0, 0, 1, 0, 2 });
+    view.sourcePeak = 6.0f;
+    auto shape = flowShapeOf (view, 300.0f, 1.0f);
+    auto phase = 0.0f;
+    CountingTarget first, second;
+    for (auto* round : { &first, &second })
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            drawCableFlow (*round, view, shape, 1, phase);
+            phase = nextFlowPhase (phase);
+        }
+    EXPECT_EQ (phase, 0.0f);
+    EXPECT_EQ (first.rasterised, 63);
+    EXPECT_EQ (first.fresh, 0);
+    EXPECT_EQ (second.rasterised, 0);
+    EXPECT_EQ (second.fresh, 0);
+
+    // Off those places (a phase set from outside) a chevron is drawn afresh, and the tick after
+    // stays off them.
+    CountingTarget off;
+    drawCableFlow (off, view, shape, 1, 0.3f / 60.0f);
+    EXPECT_EQ (off.fresh, 2);
+    EXPECT_NEAR (nextFlowPhase (0.3f / 60.0f), 1.3f / 60.0f, 1e-6f);
 }
 
 //==============================================================================================
@@ -1032,6 +1074,279 @@ TEST (FlowDisplay, EachJackGetsOneRingAtItsFirstCable)
         EXPECT_EQ (rings[i].centre, x.atSource ? view.start : view.end) << "ring " << i;
         EXPECT_EQ (rings[i].atSource, x.atSource) << "ring " << i;
         EXPECT_EQ (rings[i].colour, x.colour) << "ring " << i;
+    }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A CV cable whose output ring sits on the corner shared by four of the frame's 32-px squares
+// (9, 9) to (10, 10), one quarter of the ring in each: a ring whose value moves brings up to date only the squares of
+// the stretch its arcs grew or shrank over, and the picture is the one a full repaint gives.
+TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
+{
+    struct Case
+    {
+        const char* what;
+        float before, after;                   // volts at the output
+        std::vector<juce::Point<int>> allowed; // squares (column, row) that may be refreshed
+        std::vector<juce::Point<int>> needed;  // of them, those that must be
+    };
+    // +V fills the upper half clockwise from 9 o'clock (upper left quarter first), -V the lower half
+    // from 3 o'clock (lower right first), 10 V a whole half. An arc that appears or goes may take
+    // the squares next to its start too (its start lies on their edge).
+    const Case cases[] = {
+        { "+2 V to +3 V", 2.0f, 3.0f, { { 9, 9 } }, { { 9, 9 } } },
+        { "+7 V to +6 V", 7.0f, 6.0f, { { 10, 9 } }, { { 10, 9 } } },
+        { "+3 V to -3 V", 3.0f, -3.0f, { { 9, 9 }, { 9, 10 }, { 10, 9 }, { 10, 10 } }, { { 9, 9 }, { 10, 10 } } },
+        { "+10 V to +9.5 V", 10.0f, 9.5f, { { 10, 9 }, { 10, 10 } }, { { 10, 9 } } },
+    };
+    // Clear of the chrome the overlay draws its marks live over (the toolbar band, the side strips).
+    const juce::Point<float> centre { 320.0f, 320.0f };
+    constexpr int square = 32;
+    for (const auto& c : cases)
+        for (const auto poisoned : { true, false })
+        {
+            GateRig g;
+            auto& overlay = g.editor.cableOverlay;
+            ASSERT_EQ (g.views.size(), 1u);
+            auto& view = g.views[0];
+            auto& meter = const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0));
+            view.isGate = false;
+            view.isAudio = false;
+            view.start = centre;
+            view.end = { 700.0f, 520.0f };
+            meter.sourceLast.store (c.before);
+            g.editor.refreshFlow();
+            g.editor.refreshFlow();
+
+            const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+                juce::Graphics gr (image);
+                gr.reduceClipRegion (area);
+                overlay.paintEntireComponent (gr, false);
+            };
+            juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+            ASSERT_EQ (overlay.getFlowFrame().getScale(), 1.0f);
+            // Refreshed squares are found by painting the frame over with a colour no refresh leaves.
+            auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
+            const auto poison = juce::Colour (0xffff00ff);
+            if (poisoned)
+                frame.clear (frame.getBounds(), poison);
+
+            meter.sourceLast.store (c.after);
+            g.editor.refreshFlow();
+            ASSERT_FALSE (overlay.lastFlowRepaint.isEmpty()) << c.what;
+            paint (screen, overlay.lastFlowRepaint);
+
+            if (poisoned)
+            {
+                std::vector<juce::Point<int>> refreshed;
+                for (int y = 0; y < frame.getHeight(); y += square)
+                    for (int x = 0; x < frame.getWidth(); x += square)
+                        if (frame.getPixelAt (x, y) != poison)
+                            refreshed.push_back ({ x / square, y / square });
+                const auto listed = [] (const std::vector<juce::Point<int>>& list, juce::Point<int> s) {
+                    return std::find (list.begin(), list.end(), s) != list.end();
+                };
+                for (const auto s : refreshed)
+                    EXPECT_TRUE (listed (c.allowed, s)) << c.what << ": square " << s.toString() << " refreshed";
+                for (const auto s : c.needed)
+                    EXPECT_TRUE (listed (refreshed, s)) << c.what << ": square " << s.toString() << " not refreshed";
+                continue;
+            }
+
+            // Everything drawn afresh from nothing kept: the same pixels.
+            g.editor.rackLayerCache->releaseResources();
+            juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+            paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+            int wrong = 0;
+            for (int y = 0; y < full.getHeight(); ++y)
+                for (int x = 0; x < full.getWidth(); ++x)
+                    wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (wrong, 0) << c.what;
+        }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A CV cable ticking for more than a round of its moving chevrons, each tick repainting what it
+// marked: the picture equals that of an editor that never kept a chevron, drawn whole at the same
+// phase. Also after the phase is set off the chevrons' places, where nothing kept may serve.
+TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
+{
+    const auto setUp = [] (GateRig& g) {
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 320.0f, 320.0f };
+        view.end = { 900.0f, 620.0f };
+        const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0)).sourcePeak.store (6.0f);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+    };
+    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
+        juce::Graphics gr (image);
+        gr.reduceClipRegion (area);
+        overlay.paintEntireComponent (gr, false);
+    };
+    GateRig kept;
+    ASSERT_EQ (kept.views.size(), 1u);
+    setUp (kept);
+    auto& overlay = kept.editor.cableOverlay;
+    juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    const auto tick = [&] {
+        kept.editor.refreshFlow();
+        paint (overlay, screen, overlay.lastFlowRepaint);
+    };
+    const auto compare = [&] (const char* when) {
+        GateRig fresh;
+        setUp (fresh);
+        auto& other = fresh.editor.cableOverlay;
+        other.flowPhase = overlay.flowPhase;
+        juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
+        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << when;
+    };
+    for (int i = 0; i < 75; ++i)
+        tick();
+    compare ("on the places, after a round and a quarter");
+
+    // Set from outside: everything is drawn again at the new phase, then a tick moves it on.
+    overlay.flowPhase += 0.4f / 60.0f;
+    overlay.viewsRebuilt();
+    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    compare ("off the places");
+    tick();
+    compare ("off the places, a tick later");
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// A ring drawn at one value three times (the second keeps its arcs, the third blends what was
+// kept), then ticked to another value, and back: each picture is that of an editor that never kept
+// an arc, drawn whole, so an arc kept at one value never serves another.
+TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
+{
+    const auto setUp = [] (GateRig& g, float volts) {
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 320.0f, 320.0f };
+        view.end = { 900.0f, 620.0f };
+        const_cast<CableMeter&> (g.rig.processor->graph.getMeter (0)).sourceLast.store (volts);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+    };
+    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
+        juce::Graphics gr (image);
+        gr.reduceClipRegion (area);
+        overlay.paintEntireComponent (gr, false);
+    };
+    GateRig kept;
+    ASSERT_EQ (kept.views.size(), 1u);
+    auto& overlay = kept.editor.cableOverlay;
+    juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    const auto compare = [&] (float volts, const char* when) {
+        GateRig fresh;
+        setUp (fresh, volts);
+        auto& other = fresh.editor.cableOverlay;
+        other.flowPhase = overlay.flowPhase;
+        juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
+        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << volts << " V, " << when;
+    };
+    const auto drawWhole = [&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            overlay.viewsRebuilt();
+            paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        }
+    };
+    const auto tickTo = [&] (float volts) {
+        const_cast<CableMeter&> (kept.rig.processor->graph.getMeter (0)).sourceLast.store (volts);
+        kept.editor.refreshFlow();
+        paint (overlay, screen, overlay.lastFlowRepaint);
+    };
+    setUp (kept, 3.0f);
+    drawWhole();
+    compare (3.0f, "drawn from what was kept");
+    for (const auto volts : { 7.0f, -4.0f, 3.0f })
+    {
+        tickTo (volts);
+        compare (volts, "a tick after the kept value");
+        drawWhole();
+    }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+// An open readout is drawn over the overlay's finished picture on every repaint: a tick repaints it
+// (its traces move with the meters) but leaves the picture's squares under it as they are when no
+// mark there changed, and the screen still shows what a whole repaint shows.
+TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
+{
+    for (const auto poisoned : { true, false })
+    {
+        GateRig g;
+        auto& overlay = g.editor.cableOverlay;
+        ASSERT_EQ (g.views.size(), 1u);
+        auto& view = g.views[0];
+        view.isGate = false;
+        view.isAudio = false;
+        view.start = { 600.0f, 500.0f };
+        view.end = { 1200.0f, 800.0f };
+        g.editor.setFlowMode (2);
+        overlay.selectCable (g.gate);
+        g.editor.refreshFlow();
+        g.editor.refreshFlow();
+        ASSERT_TRUE (overlay.showsReadout());
+
+        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+            juce::Graphics gr (image);
+            gr.reduceClipRegion (area);
+            overlay.paintEntireComponent (gr, false);
+        };
+        juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
+        const auto poison = juce::Colour (0xffff00ff);
+        if (poisoned)
+            frame.clear (frame.getBounds(), poison);
+
+        // Silent meters: no mark changes, the readout is repainted all the same.
+        g.editor.refreshFlow();
+        EXPECT_TRUE (overlay.lastFlowRepaint.containsRectangle (overlay.readoutRect().getSmallestIntegerContainer()));
+        paint (screen, overlay.lastFlowRepaint);
+        if (poisoned)
+        {
+            int refreshed = 0;
+            for (int y = 0; y < frame.getHeight(); y += FlowFrame::tile)
+                for (int x = 0; x < frame.getWidth(); x += FlowFrame::tile)
+                    refreshed += frame.getPixelAt (x, y) != poison ? 1 : 0;
+            EXPECT_EQ (refreshed, 0);
+            continue;
+        }
+        overlay.viewsRebuilt();
+        juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+        paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+        int wrong = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (wrong, 0);
     }
 }
 } // namespace tulvex::test

@@ -22,7 +22,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 struct Mark
 {
     const char* name;
-    std::function<void (MarkTarget&, juce::Colour, MarkRaster::Kept*)> draw; // keeps strokes and chevrons
+    std::function<void (MarkTarget&, juce::Colour, MarkRaster::Kept*)> draw; // keeps strokes, chevrons and arcs
 };
 
 std::vector<Point> curvePoints (const CableCurve& curve, int count, float from = 0.0f, float to = 1.0f)
@@ -53,8 +53,8 @@ Mark chevronMark (const char* name, Point p, float degrees)
 
 Mark arcMark (const char* name, float from, float to, float width)
 {
-    return { name, [=] (MarkTarget& t, juce::Colour c, MarkRaster::Kept*) {
-                t.strokeArc ({ 100.3f, 80.6f }, 12.5f, from, to, width, c);
+    return { name, [=] (MarkTarget& t, juce::Colour c, MarkRaster::Kept* keep) {
+                t.strokeArc ({ 100.3f, 80.6f }, 12.5f, from, to, width, c, keep);
             } };
 }
 
