@@ -140,20 +140,18 @@ TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int t
     std::memcpy (cells, &c, sizeof c);
 }
 
-// One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
-// `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
-// time, so the runs of a few pixels a stroke has in each row still fill whole vectors.
-// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only
-// its near edge counts. A narrower one takes both, each across the segment: its round ends are
-// under a pixel across, where the direction of their edge makes no visible difference.
-template <bool narrow>
+// One row of a wide capsule's coverage, from column `from` to `to` (exclusive, image x), merged
+// into `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
+// time, so the runs of a few pixels a stroke has in each row still fill whole vectors. A stroke as
+// wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only its near
+// edge counts (narrower ones: narrowCapsule).
 TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
                                       int left) noexcept
 {
     // Everything the loop reads is held locally, so it compiles without branches or loads that
     // depend on the pixel.
     const auto py = yc - p.y, x0 = p.x, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
-    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    const auto lineA = p.across.a, lineB = p.across.b;
     for (int x = from; x < to; x += lanes)
     {
         float values[lanes];
@@ -163,22 +161,14 @@ TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int 
             const auto t = std::min (std::max ((px * dx + py * dy) * invLength2, 0.0f), 1.0f);
             const auto vx = px - t * dx, vy = py - t * dy;
             const auto d = std::sqrt (vx * vx + vy * vy);
-            if constexpr (narrow)
-            {
-                values[k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
-                            + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
-            }
-            else
-            {
-                // The edge nearest the pixel runs across the direction from the line to it; on
-                // the line itself, along the segment.
-                const auto ax = std::abs (vx), ay = std::abs (vy);
-                const auto onLine = d < 1.0e-3f;
-                const auto invD = 1.0f / std::max (d, 1.0e-3f);
-                const auto a = onLine ? lineA : std::max (ax, ay) * invD;
-                const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
-                values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
-            }
+            // The edge nearest the pixel runs across the direction from the line to it; on the
+            // line itself, along the segment.
+            const auto ax = std::abs (vx), ay = std::abs (vy);
+            const auto onLine = d < 1.0e-3f;
+            const auto invD = 1.0f / std::max (d, 1.0e-3f);
+            const auto a = onLine ? lineA : std::max (ax, ay) * invD;
+            const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
+            values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
         }
         merge (row + (x - left), values, x, to);
     }
@@ -231,9 +221,62 @@ struct Rows
     int* rowTo;
 };
 
-// A narrow stroke's pixels lie in a strip a few pixels across its segment's line, so each row's
+// The centres of `lanes` pixels from x (or of rows from y) measured from `origin`. Both ways of
+// drawing a narrow stroke work them out alike, so their pixels agree exactly. (Vectors are passed
+// by reference: by value they would change the calling convention between the SIMD targets.)
+TULVEX_RASTER_INLINE void centresFrom (const Ints& first, float origin, Floats& centres) noexcept
+{
+    centres = (__builtin_convertvector(first, Floats) - origin) + 0.5f;
+}
+
+TULVEX_RASTER_INLINE void centresFrom (int first, float origin, Floats& centres) noexcept
+{
+    centresFrom (Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + first, origin, centres);
+}
+
+__attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, const Ints& at, Floats& out) noexcept
+{
+    __m256i index;
+    std::memcpy (&index, &at, sizeof index);
+    const auto values = _mm256_i32gather_ps (row, index, 4);
+    std::memcpy (&out, &values, sizeof out);
+}
+
+// A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
+// by their distance from the segment in the row of its slant.
+template <bool avx2>
+TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float dx, float dy, float invLength2,
+                                       const float* row, Floats& cover) noexcept
+{
+    using Cover = MarkRaster::NarrowCover;
+    auto t = (px * dx + py * dy) * invLength2;
+    t = t < 0.0f ? 0.0f : t;
+    t = t > 1.0f ? 1.0f : t;
+    const auto vx = px - t * dx, vy = py - t * dy;
+    float squares[lanes], d[lanes];
+    const auto lengths = vx * vx + vy * vy;
+    std::memcpy (squares, &lengths, sizeof squares);
+    for (int k = 0; k < lanes; ++k)
+        d[k] = std::sqrt (squares[k]);
+    Floats distance;
+    std::memcpy (&distance, d, sizeof distance);
+    auto at = distance * Cover::steps + 0.5f;
+    at = at < (float) (Cover::entries - 1) ? at : (float) (Cover::entries - 1);
+    const auto index = __builtin_convertvector(at, Ints);
+    if constexpr (avx2)
+        gatherAvx2 (row, index, cover);
+    else
+        for (int k = 0; k < lanes; ++k)
+            cover[k] = row[index[k]];
+}
+
+// A stroke narrower than a pixel's diagonal takes both its edges, each across the segment (its
+// round ends are under a pixel across, where the direction of their edge makes no visible
+// difference): its coverage comes from the pixel's distance and the segment's slant alone, looked
+// up in a table. Its pixels lie in a strip a few pixels across its segment's line, so each row's
 // span comes from where the line crosses it. A steep segment has only a few pixels in each row:
 // it is worked out `lanes` rows at a time, a pixel of each row per step.
+template <bool avx2>
 TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, int top, Rows rows) noexcept
 {
     constexpr int square = MarkRaster::square;
@@ -242,7 +285,7 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     if (x0 >= x1)
         return;
     const auto px0 = p.x, py0 = p.y, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
-    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    const auto* cover = p.cover;
     // The strip's half width along a row, and the line's step in x per row.
     const auto steep = std::abs (dy) > std::abs (dx);
     const auto halfSpan = std::abs (dy) > 1.0e-3f ? (r + reach) * p.radius / std::abs (dy) : 1.0e9f;
@@ -260,7 +303,17 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
             const auto i = y - top;
             rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
             rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
-            capsuleRow<true> (p, yc, from, to, rows.coverage + i * MarkRaster::stride, left);
+            Floats py, px, c;
+            centresFrom (Ints {} + y, py0, py);
+            auto* row = rows.coverage + i * MarkRaster::stride;
+            for (int x = from; x < to; x += lanes)
+            {
+                float values[lanes];
+                centresFrom (x, px0, px);
+                narrowCover<avx2> (px, py, dx, dy, invLength2, cover, c);
+                std::memcpy (values, &c, sizeof values);
+                merge (row + (x - left), values, x, to);
+            }
         }
         return;
     }
@@ -269,7 +322,6 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     for (int y = y0; y < y1; y += lanes)
     {
         int from[lanes], count[lanes];
-        float py[lanes];
         auto widest = 0;
         for (int k = 0; k < lanes; ++k)
         {
@@ -278,20 +330,17 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
             from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
             const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
             count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
-            py[k] = yc - py0;
             widest = std::max (widest, count[k]);
         }
-        float values[most][lanes];
+        Ints first;
+        std::memcpy (&first, from, sizeof first);
+        Floats py, px, values[most];
+        centresFrom (y, py0, py);
         for (int j = 0; j < widest; ++j)
-            for (int k = 0; k < lanes; ++k)
-            {
-                const auto px = (float) (from[k] + j) + 0.5f - px0;
-                const auto t = std::min (std::max ((px * dx + py[k] * dy) * invLength2, 0.0f), 1.0f);
-                const auto vx = px - t * dx, vy = py[k] - t * dy;
-                const auto d = std::sqrt (vx * vx + vy * vy);
-                values[j][k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
-                               + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
-            }
+        {
+            centresFrom (first + j, px0, px);
+            narrowCover<avx2> (px, py, dx, dy, invLength2, cover, values[j]);
+        }
         for (int k = 0; k < lanes; ++k)
         {
             if (count[k] == 0)
@@ -306,12 +355,13 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     }
 }
 
+template <bool avx2>
 TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const float* areas, int left, int top,
                                           Rows rows) noexcept
 {
     if (p.kind == MarkRaster::Piece::capsule && p.r < reach)
     {
-        narrowCapsule (p, left, top, rows);
+        narrowCapsule<avx2> (p, left, top, rows);
         return;
     }
     constexpr int square = MarkRaster::square;
@@ -338,7 +388,7 @@ TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const floa
         rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
         switch (p.kind)
         {
-            case MarkRaster::Piece::capsule: capsuleRow<false> (p, yc, from, to, row, left); break;
+            case MarkRaster::Piece::capsule: capsuleRow (p, yc, from, to, row, left); break;
             case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
             case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
         }
@@ -555,14 +605,14 @@ __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piec
                                                           const float* areas, int left, int top, Rows rows) noexcept
 {
     for (int i = 0; i < count; ++i)
-        rasterisePiece (*pieces[i], areas, left, top, rows);
+        rasterisePiece<true> (*pieces[i], areas, left, top, rows);
 }
 
 void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const float* areas, int left, int top,
                     Rows rows) noexcept
 {
     for (int i = 0; i < count; ++i)
-        rasterisePiece (*pieces[i], areas, left, top, rows);
+        rasterisePiece<false> (*pieces[i], areas, left, top, rows);
 }
 
 // One segment of a thin round stroke, as its capsule piece holds it.
@@ -570,6 +620,7 @@ struct ThinSegment
 {
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
     MarkRaster::Edge across;
+    const float* cover = nullptr; // the row of its slant in the stroke's cover table
     juce::Rectangle<int> box;
 };
 
@@ -611,34 +662,11 @@ TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
-TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, Floats py, uint8_t* levels) noexcept
+template <bool avx2>
+TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, const Floats& px, const Floats& py, uint8_t* levels) noexcept
 {
-    auto t = (px * s.dx + py * s.dy) * s.invLength2;
-    t = t < 0.0f ? 0.0f : t;
-    t = t > 1.0f ? 1.0f : t;
-    const auto vx = px - t * s.dx, vy = py - t * s.dy;
-    float squares[lanes], d[lanes];
-    const auto lengths = vx * vx + vy * vy;
-    std::memcpy (squares, &lengths, sizeof squares);
-    for (int k = 0; k < lanes; ++k)
-        d[k] = std::sqrt (squares[k]);
-    Floats distance;
-    std::memcpy (&distance, d, sizeof distance);
-    const auto a = s.across.a, b = s.across.b, half = s.across.half, inv = s.across.inv;
-    Floats c = Floats {} - 1.0f;
-    const auto addCover = [&] (const Floats& inside) {
-        auto u = inside + half;
-        u = u < 0.0f ? 0.0f : u;
-        u = u > a + b ? a + b : u;
-        auto ua = u - a, ub = u - b;
-        ua = ua < 0.0f ? 0.0f : ua;
-        ub = ub < 0.0f ? 0.0f : ub;
-        c += (u * u - ua * ua - ub * ub) * inv;
-    };
-    addCover (r - distance);
-    addCover (r + distance);
-    c = c < 0.0f ? 0.0f : c;
-    c = c > 1.0f ? 1.0f : c;
+    Floats c;
+    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.cover, c);
     storeLevels (c * 255.0f + 0.5f, levels);
 }
 
@@ -676,6 +704,7 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
+template <bool avx2>
 TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
@@ -689,8 +718,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
     {
         for (int y = y0; y < y1; ++y)
         {
-            const auto py = (float) y + 0.5f - s.y;
-            const auto xl = s.x + py * slope;
+            Floats py, px;
+            centresFrom (Ints {} + y, s.y, py);
+            const auto xl = s.x + ((float) y + 0.5f - s.y) * slope;
             const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
             const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
             if (from >= to)
@@ -699,7 +729,8 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
             for (int x = from; x < to; x += lanes)
             {
                 uint8_t bytes[16];
-                thinCover (s, r, offsets + ((float) x - s.x), Floats {} + py, bytes);
+                centresFrom (x, s.x, px);
+                thinCover<avx2> (s, px, py, bytes);
                 Bytes have, add;
                 std::memcpy (&have, row + x, sizeof have);
                 std::memcpy (&add, bytes, sizeof add);
@@ -718,8 +749,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
     const Bytes byteInRow { 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3 };
     for (int y = y0; y < y1; y += lanes)
     {
-        const auto py = offsets + ((float) y - s.y);
-        const auto xl = s.x + py * slope;
+        Floats py, px;
+        centresFrom (y, s.y, py);
+        const auto xl = s.x + (offsets + ((float) y - s.y)) * slope;
         Ints first, end;
         ceilLanes (xl - halfSpan - 0.5f, first);
         first = first < x0 ? x0 : first;
@@ -740,7 +772,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
         const int widest = widestLanes[0];
         alignas (16) uint8_t levels[most][16] {};
         for (int j = 0; j < widest; ++j)
-            thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
+        {
+            centresFrom (first + j, s.x, px);
+            thinCover<avx2> (s, px, py, levels[j]);
+        }
         // Each row's (up to) four levels side by side in a 32-bit word: pixels j of rows k in
         // levels[j][k] turned about.
         const auto pairs01 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[0])),
@@ -777,12 +812,12 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
 
 __attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
-    thinSegment (s, r, t);
+    thinSegment<true> (s, r, t);
 }
 
 void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
-    thinSegment (s, r, t);
+    thinSegment<false> (s, r, t);
 }
 
 // Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
@@ -1051,9 +1086,38 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
     addPiece (p);
 }
 
+const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
+{
+    for (const auto& c : covers)
+        if (c->radius == radius)
+            return *c;
+    auto c = std::make_unique<NarrowCover>();
+    c->radius = radius;
+    c->values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
+    for (int k = 0; k < NarrowCover::slants; ++k)
+    {
+        const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
+        const auto e = edgeOf (std::sqrt (1.0f - narrow * narrow), narrow, 0.0f);
+        auto* row = c->values.data() + k * NarrowCover::entries;
+        for (int i = 0; i < NarrowCover::entries; ++i)
+        {
+            const auto d = (float) i / NarrowCover::steps;
+            row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
+        }
+    }
+    covers.push_back (std::move (c));
+    return *covers.back();
+}
+
 void MarkRaster::visitSquares (int width, int height, const Squares& squares)
 {
     thinToPieces(); // a thin stroke being kept
+    // Tables for a few widths are kept; the pieces point into them.
+    if (covers.size() > 8)
+        covers.clear();
+    for (auto& piece : pieces)
+        if (piece.kind == Piece::capsule && piece.r < reach)
+            piece.cover = coverFor (piece.r).rowFor (piece.across.b);
     const juce::Rectangle<int> image (0, 0, width, height);
     visits.clear();
     for (size_t i = 0; i < pieces.size(); ++i)
@@ -1188,6 +1252,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const juce::Rectangle<int> image (0, 0, width, height);
     const auto avx2 = dsp::cpuHasAvx2();
     const auto r = 0.5f * thinWidth, grow = r + reach;
+    if (covers.size() > 8)
+        covers.clear();
+    const auto& cover = coverFor (r);
     const auto* points = thinPoints.data();
     const auto count = (int) thinPoints.size();
     // Each touched row of a square is one run, blended once; then its levels go back to zero (the
@@ -1260,6 +1327,7 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         if (s.box.isEmpty() || ! wanted (s.box))
             return;
         s.length = setSegmentLine (s, a, b, length2);
+        s.cover = cover.rowFor (s.across.b);
         if (avx2)
             thinSegmentAvx2 (s, r, levels);
         else

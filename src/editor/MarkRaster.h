@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tulvex
@@ -115,6 +116,20 @@ public:
         float nx = 0.0f, ny = 0.0f, offset = 0.0f;
         float a = 1.0f, b = 0.001f, half = 0.5f, inv = 500.0f; // the pixel's extent across it
     };
+    // A narrow round stroke's coverage of a pixel (0..1) for one half width, by the slant of its
+    // segment (a row for each 1/slantStep of the narrower part of the segment's normal) and the
+    // pixel's distance from it (`steps` entries a pixel). Both ways of drawing a narrow stroke
+    // look it up, so they agree exactly.
+    struct NarrowCover
+    {
+        static constexpr float slantStep = 64.0f;
+        static constexpr int slants = 46; // up to a slant of 45 degrees
+        static constexpr float steps = 256.0f;
+        static constexpr int entries = 368; // out to two pixel reaches, and none past
+        float radius = -1.0f;
+        std::vector<float> values;
+        const float* rowFor (float narrow) const { return values.data() + (int) (narrow * slantStep + 0.5f) * entries; }
+    };
     struct Piece
     {
         enum Kind : uint8_t
@@ -129,6 +144,7 @@ public:
         Edge across; // a capsule's normal, for pixels on its line
         std::array<Edge, 2> cuts;
         int areaStart = 0, areaWidth = 0, areaX = 0, areaY = 0;
+        const float* cover = nullptr; // a narrow capsule's row of its NarrowCover
     };
 
 private:
@@ -141,6 +157,8 @@ private:
     void thinToPieces();
     void fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
     void addPolygon (const juce::Point<float>* points, int count);
+    // The cover table for narrow strokes of this half width, made on first use.
+    const NarrowCover& coverFor (float radius);
     void visitSquares (int width, int height, const Squares& squares);
     // Empties `kept` for a new rasterisation of the pieces and visits their squares; the columns.
     int startKeeping (Kept& kept, int width, int height, float scale, float reachRadius);
@@ -165,6 +183,7 @@ private:
     // each image row and square column the columns it touched (spanFrom > spanTo where none).
     std::vector<uint8_t> thinLevels, spanFrom, spanTo;
     std::vector<uint32_t> spans; // the touched ones, row << 12 | column
+    std::vector<std::unique_ptr<NarrowCover>> covers;
 };
 
 } // namespace tulvex
