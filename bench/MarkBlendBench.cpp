@@ -84,8 +84,8 @@ void BM_KeptStrokeAtWavingWidths (benchmark::State& state)
     const tulvex::MarkRaster::Squares squares { flags.data(), width / square, height / square };
     using KeptFill = void (*) (const tulvex::MarkRaster::Kept&, const juce::Image::BitmapData&, juce::PixelARGB,
                                const tulvex::MarkRaster::Squares&, float);
-    const auto fill =
-        state.range (0) != 0 ? static_cast<KeptFill> (&tulvex::MarkRaster::fill) : &tulvex::MarkRaster::fillWithoutAvx2;
+    const auto fill = state.range (0) != 0 ? static_cast<KeptFill> (&tulvex::MarkRaster::fill)
+                                           : static_cast<KeptFill> (&tulvex::MarkRaster::fillWithoutAvx2);
     int tick = 0;
     for (auto _ : state)
     {

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace tulvex
 {
@@ -624,41 +625,35 @@ struct ThinSegment
     juce::Rectangle<int> box;
 };
 
-// A thin stroke's levels over the whole image (rows `width` apart, room for a vector past the
-// last), with each image row's touched columns per square and the list of those noted (room for
-// every row of every square).
+// A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
+// for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
+// start) it touched, `blockWords` words a row.
 struct ThinLevels
 {
     uint8_t* levels;
-    int width, columns;
-    uint8_t* spanFrom;
-    uint8_t* spanTo;
-    uint32_t* spans;
-    int spanCount;
+    int stride;
+    uint64_t* blocks;
+    int blockWords;
+    uint64_t* rows; // a bit for each row with touched blocks
+    int rowWords;
 };
 
-// Notes pixels [from, to) of row y (0 <= from < to) as touched, square by square.
+// Notes pixels [from, to) of row y (0 <= from < to) as touched.
 TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
 {
-    constexpr unsigned square = MarkRaster::square;
-    const auto rowStart = (unsigned) (y * t.columns);
-    const auto note = [&] (unsigned column, unsigned lo, unsigned hi) {
-        const auto index = rowStart + column;
-        if (t.spanTo[index] == 0)
-            t.spans[t.spanCount++] = (uint32_t) y << 12 | column;
-        t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
-        t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
-    };
-    const auto first = (unsigned) from, end = (unsigned) to;
-    auto column = first / square;
-    if (const auto left = column * square; end - left <= square)
+    t.rows[y >> 6] |= uint64_t { 1 } << (y & 63);
+    auto* words = t.blocks + (size_t) y * (size_t) t.blockWords;
+    auto q = (unsigned) from >> 3;
+    const auto last = (unsigned) (to - 1) >> 3;
+    // A row's run is a few blocks: mostly within one word.
+    for (;;)
     {
-        note (column, first - left, end - left);
-        return;
+        const auto end = std::min (last, q | 63u);
+        words[q >> 6] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
+        if (end == last)
+            return;
+        q = end + 1;
     }
-    note (column, first - column * square, square);
-    for (++column; column * square < end; ++column)
-        note (column, 0, std::min (end - column * square, square));
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -725,7 +720,7 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
             const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
             if (from >= to)
                 continue;
-            auto* row = t.levels + (size_t) y * (size_t) t.width;
+            auto* row = t.levels + (size_t) y * (size_t) t.stride;
             for (int x = from; x < to; x += lanes)
             {
                 uint8_t bytes[16];
@@ -799,7 +794,7 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
                 continue;
             // Four bytes are read and written back even where fewer are kept: the levels have
             // room past the last row, and a byte past a row's end keeps its level.
-            auto* row = t.levels + (size_t) (y + k) * (size_t) t.width + from[k];
+            auto* row = t.levels + (size_t) (y + k) * (size_t) t.stride + from[k];
             uint32_t have;
             std::memcpy (&have, row, sizeof have);
             have = (uint32_t) _mm_cvtsi128_si32 (
@@ -819,6 +814,67 @@ void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
 {
     thinSegment<false> (s, r, t);
 }
+
+// Calls the code given for each touched block, row by row from the top and left to right along a
+// row, with its row `y`, first pixel `x`, eight levels (the first in the low byte) and whether it
+// lies in a flagged square (`blend`), and clears its levels and bits for the next stroke. (A macro:
+// a lambda would not take the AVX2 target of the function it is in.)
+#define TULVEX_FOR_EACH_THIN_BLOCK(t, squares, ...)                                                                    \
+    for (int rowWord = 0; rowWord < (t).rowWords; ++rowWord)                                                           \
+        for (auto touchedRows = std::exchange ((t).rows[rowWord], 0); touchedRows != 0;                                \
+             touchedRows &= touchedRows - 1)                                                                           \
+        {                                                                                                              \
+            const auto y = rowWord * 64 + __builtin_ctzll (touchedRows);                                               \
+            auto* bits = (t).blocks + (size_t) y * (size_t) (t).blockWords;                                            \
+            auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                            \
+            const auto* flagRow =                                                                                      \
+                (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;   \
+            for (int w = 0; w < (t).blockWords; ++w)                                                                   \
+                for (auto touched = std::exchange (bits[w], 0); touched != 0; touched &= touched - 1)                  \
+                {                                                                                                      \
+                    const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                              \
+                    uint64_t levels;                                                                                   \
+                    std::memcpy (&levels, levelRow + x, sizeof levels);                                                \
+                    std::memset (levelRow + x, 0, sizeof levels);                                                      \
+                    const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;           \
+                    __VA_ARGS__                                                                                        \
+                }                                                                                                      \
+        }
+
+// The thin stroke's touched blocks blended straight from its levels (those outside the flagged
+// squares left out).
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce::Image::BitmapData& pixels,
+                                                      const MarkRaster::Squares& squares,
+                                                      const pixelLanes::Colour& colour) noexcept
+{
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a block's bytes need
+    const auto width = pixels.width;
+    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+        if (! blend || levels == 0)
+            continue;
+        auto* at = pixels.getLinePointer (y) + 3 * x;
+        if (width - x >= blockRoom)
+            pixelLanes::avx2::blendEight (at, levels, lanesColour);
+        else
+            for (int k = 0; k < std::min (width - x, 8); ++k)
+                if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
+                    pixelLanes::blendOne (at + 3 * k, level == 255 ? 256u : level, colour);
+    })
+}
+
+void blendThinSse2 (ThinLevels& t, const juce::Image::BitmapData& pixels, const MarkRaster::Squares& squares,
+                    const pixelLanes::Colour& colour) noexcept
+{
+    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+        if (! blend)
+            continue;
+        for (int k = 0; k < std::min (pixels.width - x, 8); ++k)
+            if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
+                pixelLanes::blendOne (pixels.getLinePointer (y) + 3 * (x + k), level == 255 ? 256u : level, colour);
+    })
+}
+#undef TULVEX_FOR_EACH_THIN_BLOCK
 
 // Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
 // end): each cell gets the change of the polygon's covered area from the cell before it, so a
@@ -1180,7 +1236,7 @@ void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint
 
 void MarkRaster::takeLevels()
 {
-    if (dsp::cpuHasAvx2())
+    if (withAvx2)
         takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
     else
         takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
@@ -1188,8 +1244,18 @@ void MarkRaster::takeLevels()
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
-    if (thin && pixels.width > square * 4096)
-        thinToPieces(); // past what a thin stroke's touched rows are noted for
+    withAvx2 = dsp::cpuHasAvx2();
+    fillMark (pixels, colour, squares);
+}
+
+void MarkRaster::fillWithoutAvx2 (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
+    withAvx2 = false;
+    fillMark (pixels, colour, squares);
+}
+
+void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
     if (thin)
     {
         if (colour.getAlpha() != 0 && pixels.pixelStride == 3)
@@ -1219,7 +1285,7 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
                 runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
                                            pixels.width - x };
             }
-        blendRuns (runs.data(), count, bytes);
+        (withAvx2 ? blendRuns : blendRunsWithoutAvx2) (runs.data(), count, bytes);
         i = end;
     }
 }
@@ -1227,17 +1293,17 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    const auto columns = (width + square - 1) / square;
-    // Zero where no mark is being filled; the blend reads levels a run past a row's last.
-    if (const auto cells = (size_t) width * (size_t) height + square + 16; thinLevels.size() < cells)
+    // Whole blocks a row, so a block's levels never run into the next row's.
+    const auto rowStride = (width + 7) & ~7, blockWords = (rowStride / 8 + 63) / 64;
+    // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
+    // past its run.
+    if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    if (const auto cells = (size_t) height * (size_t) columns; spanTo.size() < cells)
-    {
-        spanFrom.resize (cells, square);
-        spanTo.resize (cells, 0);
-        spans.resize (cells);
-    }
-    ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans.data(), 0 };
+    const auto rowWords = (height + 63) / 64;
+    if (const auto words = (size_t) blockWords * (size_t) height + (size_t) rowWords; thinBlocks.size() < words)
+        thinBlocks.resize (words, 0);
+    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + rowWords,
+                        blockWords,        thinBlocks.data(), rowWords };
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
@@ -1250,69 +1316,13 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         return false;
     };
     const juce::Rectangle<int> image (0, 0, width, height);
-    const auto avx2 = dsp::cpuHasAvx2();
+    const auto avx2 = withAvx2;
     const auto r = 0.5f * thinWidth, grow = r + reach;
     if (covers.size() > 8)
         covers.clear();
     const auto& cover = coverFor (r);
     const auto* points = thinPoints.data();
     const auto count = (int) thinPoints.size();
-    // Each touched row of a square is one run, blended once; then its levels go back to zero (the
-    // square's row within the image: nothing past the run is set) and the square's row to
-    // untouched. The blend may read and write back pixels a block past a run's end, so runs of one
-    // row in neighbouring squares go to separate calls: squares of even and odd columns apart.
-    const ColourBytes bytes (colour);
-    struct Batch
-    {
-        std::array<RowRun, 64> runs;
-        std::array<uint8_t*, 64> levelRows;
-        std::array<int, 64> columns;
-        int count = 0;
-    };
-    std::array<Batch, 2> batches;
-    // A square row's levels in the image: the last column's may be narrower, and past its end lie
-    // the next row's first levels, which must stay until they are blended.
-    const auto lastColumn = columns - 1, lastWidth = width - lastColumn * square;
-    const auto clearRow = [&] (uint8_t* levelRow, int column) {
-        if (column != lastColumn)
-            std::memset (levelRow, 0, square);
-        else
-            std::memset (levelRow, 0, (size_t) lastWidth);
-    };
-    const auto blendAndClear = [&] (Batch& batch) {
-        blendRuns (batch.runs.data(), batch.count, bytes);
-        for (int i = 0; i < batch.count; ++i)
-            clearRow (batch.levelRows[(size_t) i], batch.columns[(size_t) i]);
-        batch.count = 0;
-    };
-    const auto blendTouched = [&] {
-        for (int i = 0; i < levels.spanCount; ++i)
-        {
-            const auto span = spans[(size_t) i];
-            const auto y = (int) (span >> 12), column = (int) (span & 0xfff);
-            const auto index = (size_t) (y * columns + column);
-            const auto from = spanFrom[index], to = spanTo[index];
-            spanFrom[index] = square;
-            spanTo[index] = 0;
-            auto* levelRow = thinLevels.data() + (size_t) y * (size_t) width + column * square;
-            if (squares.flags != nullptr && squares.flags[y / square * squares.columns + column] == 0)
-            {
-                clearRow (levelRow, column);
-                continue;
-            }
-            auto& batch = batches[(size_t) (column & 1)];
-            const auto x = column * square + from;
-            batch.levelRows[(size_t) batch.count] = levelRow;
-            batch.columns[(size_t) batch.count] = column;
-            batch.runs[(size_t) batch.count++] = { pixels.getLinePointer (y) + 3 * x, levelRow + from, to - from,
-                                                   width - x };
-            if (batch.count == (int) batch.runs.size())
-                blendAndClear (batch);
-        }
-        blendAndClear (batches[0]);
-        blendAndClear (batches[1]);
-        levels.spanCount = 0;
-    };
 
     // The segments as addCapsules makes them.
     forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
@@ -1333,7 +1343,12 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         else
             thinSegmentSse2 (s, r, levels);
     });
-    blendTouched();
+    // Every touched pixel's level is final only now: the segments overlap at their joints.
+    const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
+    if (avx2)
+        blendThinAvx2 (levels, pixels, squares, lanesColour);
+    else
+        blendThinSse2 (levels, pixels, squares, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)
@@ -1354,6 +1369,7 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
 
 void MarkRaster::keep (Kept& kept, int width, int height, float scale)
 {
+    withAvx2 = dsp::cpuHasAvx2();
     const auto columns = startKeeping (kept, width, height, scale, -1.0f);
     for (size_t i = 0; i < visits.size();)
     {
@@ -1522,7 +1538,7 @@ void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, co
             endRow = std::max (endRow, std::min (piece.box.getBottom() - top, square));
             batch[(size_t) count++] = &piece;
         }
-        if (dsp::cpuHasAvx2())
+        if (withAvx2)
             rasteriseAvx2 (batch.data(), count, areas.data(), column * square, row * square, rows);
         else
             rasteriseSse2 (batch.data(), count, areas.data(), column * square, row * square, rows);

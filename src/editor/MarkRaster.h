@@ -54,6 +54,8 @@ public:
     // Blends the mark in `colour` (premultiplied) into the pixels of the flagged squares, each
     // pixel as the renderer's solid-colour filler blends it at that coverage.
     void fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
+    // The same without AVX2, as on processors that lack it.
+    void fillWithoutAvx2 (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
 
     // A mark's coverage kept between fills, square by square, for an image of one size at one
     // pixel scale.
@@ -150,6 +152,7 @@ public:
 private:
     static void fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                           const Squares& squares, float radius, bool avx2);
+    void fillMark (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
     void addPiece (const Piece& piece);
     void addCapsules (const juce::Point<float>* points, int count, float width);
     // A thin round stroke alone in its mark is walked segment by segment (fillThin); joined by
@@ -176,13 +179,14 @@ private:
     static constexpr float farAway = 1.0e9f;
     std::array<float, square * stride> nearest {}, slant {}; // a square's distances (farAway
                                                              // where none), and slants
+    bool withAvx2 = true;                                    // in this fill or keep
     bool thin = false;                                       // the mark is the thin stroke through thinPoints
     std::vector<juce::Point<float>> thinPoints;
     float thinWidth = 0.0f;
-    // The thin stroke's levels over the whole image (zero outside the mark being filled), and for
-    // each image row and square column the columns it touched (spanFrom > spanTo where none).
-    std::vector<uint8_t> thinLevels, spanFrom, spanTo;
-    std::vector<uint32_t> spans; // the touched ones, row << 12 | column
+    // The thin stroke's levels over the whole image, a bit for each block of pixels it touched and
+    // for each row it touched (all zero outside the mark being filled).
+    std::vector<uint8_t> thinLevels;
+    std::vector<uint64_t> thinBlocks;
     std::vector<std::unique_ptr<NarrowCover>> covers;
 };
 
