@@ -639,7 +639,7 @@ struct ThinLevels
 };
 
 // Notes pixels [from, to) of row y (0 <= from < to) as touched.
-TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
+TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
 {
     t.rows[y >> 6] |= uint64_t { 1 } << (y & 63);
     auto* words = t.blocks + (size_t) y * (size_t) t.blockWords;
@@ -654,6 +654,16 @@ TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
             return;
         q = end + 1;
     }
+}
+
+// The same for a run of at most 8 pixels: in one block or two side by side.
+TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int to)
+{
+    t.rows[y >> 6] |= uint64_t { 1 } << (y & 63);
+    auto* words = t.blocks + (size_t) y * (size_t) t.blockWords;
+    const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
+    words[first >> 6] |= uint64_t { 1 } << (first & 63);
+    words[last >> 6] |= uint64_t { 1 } << (last & 63);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -700,8 +710,12 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels& t) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, const ThinLevels& into) noexcept
 {
+    // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
+    // read again after every write.
+    const auto s = segment;
+    const auto t = into;
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
@@ -800,17 +814,17 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
             have = (uint32_t) _mm_cvtsi128_si32 (
                 _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
             std::memcpy (row, &have, sizeof have);
-            touch (t, y + k, from[k], from[k] + count[k]);
+            touchShort (t, y + k, from[k], from[k] + count[k]);
         }
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
+__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
 {
     thinSegment<true> (s, r, t);
 }
 
-void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
+void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
 {
     thinSegment<false> (s, r, t);
 }
