@@ -723,6 +723,29 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
     const auto slope = std::abs (s.dy) > 1.0e-3f ? s.dx / s.dy : 0.0f;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    if (! steep && x1 - x0 <= lanes)
+    {
+        // A short segment's box is a vector across: all of it, row by row (its pixels out of reach
+        // take nothing).
+        Floats px, py;
+        centresFrom (x0, s.x, px);
+        const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
+        for (int y = y0; y < y1; ++y)
+        {
+            centresFrom (Ints {} + y, s.y, py);
+            uint8_t bytes[16];
+            thinCover<avx2> (s, px, py, bytes);
+            auto* row = t.levels + (size_t) y * (size_t) t.stride + x0;
+            Bytes have, add;
+            std::memcpy (&have, row, sizeof have);
+            std::memcpy (&add, bytes, sizeof add);
+            add &= inBox;
+            have = have > add ? have : add;
+            std::memcpy (row, &have, sizeof have);
+            touchShort (t, y, x0, x1);
+        }
+        return;
+    }
     if (! steep)
     {
         for (int y = y0; y < y1; ++y)
