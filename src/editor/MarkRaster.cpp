@@ -1365,8 +1365,12 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
         ThinSegment s;
         // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
-        const auto clampedFloor = [] (float v) { return (int) std::floor (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
-        const auto clampedCeil = [] (float v) { return (int) std::ceil (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
+        // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
+        // a floor without SSE4.1).
+        const auto clampedFloor = [] (float v) {
+            return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
+        };
+        const auto clampedCeil = [&] (float v) { return -clampedFloor (-v); };
         s.box = juce::Rectangle<int>::leftTopRightBottom (
                     clampedFloor (std::min (a.x, b.x) - grow), clampedFloor (std::min (a.y, b.y) - grow),
                     clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
