@@ -1182,24 +1182,23 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
 const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
 {
     for (const auto& c : covers)
-        if (c->radius == radius)
-            return *c;
-    auto c = std::make_unique<NarrowCover>();
-    c->radius = radius;
-    c->values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
+        if (c.radius == radius)
+            return c;
+    auto& c = covers.emplace_back();
+    c.radius = radius;
+    c.values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
     for (int k = 0; k < NarrowCover::slants; ++k)
     {
         const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
         const auto e = edgeOf (std::sqrt (1.0f - narrow * narrow), narrow, 0.0f);
-        auto* row = c->values.data() + k * NarrowCover::entries;
+        auto* row = c.values.data() + k * NarrowCover::entries;
         for (int i = 0; i < NarrowCover::entries; ++i)
         {
             const auto d = (float) i / NarrowCover::steps;
             row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
         }
     }
-    covers.push_back (std::move (c));
-    return *covers.back();
+    return c;
 }
 
 void MarkRaster::visitSquares (int width, int height, const Squares& squares)

@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <vector>
 
 namespace tulvex
@@ -187,7 +187,7 @@ private:
     // for each row it touched (all zero outside the mark being filled).
     std::vector<uint8_t> thinLevels;
     std::vector<uint64_t> thinBlocks;
-    std::vector<std::unique_ptr<NarrowCover>> covers;
+    std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 
 } // namespace tulvex
