@@ -627,29 +627,29 @@ struct ThinSegment
 
 // A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
 // for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
-// start) it touched, `blockWords` words a row.
+// start) it touched, a power of two of words a row, and a bit for each of those words with any.
 struct ThinLevels
 {
     uint8_t* levels;
     int stride;
-    uint64_t* blocks;
-    int blockWords;
-    uint64_t* rows; // a bit for each row with touched blocks
-    int rowWords;
+    uint64_t* blocks; // row y's words from y << wordShift
+    int wordShift;
+    uint64_t* words; // a bit for each word of blocks with touched ones, as `blocks` holds them
+    int wordWords;
 };
 
 // Notes pixels [from, to) of row y (0 <= from < to) as touched.
 TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
 {
-    t.rows[y >> 6] |= uint64_t { 1 } << (y & 63);
-    auto* words = t.blocks + (size_t) y * (size_t) t.blockWords;
+    const auto rowStart = (unsigned) y << t.wordShift;
     auto q = (unsigned) from >> 3;
     const auto last = (unsigned) (to - 1) >> 3;
     // A row's run is a few blocks: mostly within one word.
     for (;;)
     {
-        const auto end = std::min (last, q | 63u);
-        words[q >> 6] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
+        const auto end = std::min (last, q | 63u), word = rowStart + (q >> 6);
+        t.blocks[word] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
+        t.words[word >> 6] |= uint64_t { 1 } << (word & 63);
         if (end == last)
             return;
         q = end + 1;
@@ -659,11 +659,18 @@ TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
 // The same for a run of at most 8 pixels: in one block or two side by side.
 TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int to)
 {
-    t.rows[y >> 6] |= uint64_t { 1 } << (y & 63);
-    auto* words = t.blocks + (size_t) y * (size_t) t.blockWords;
+    const auto rowStart = (unsigned) y << t.wordShift;
     const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
-    words[first >> 6] |= uint64_t { 1 } << (first & 63);
-    words[last >> 6] |= uint64_t { 1 } << (last & 63);
+    const auto firstWord = rowStart + (first >> 6), lastWord = rowStart + (last >> 6);
+    t.words[firstWord >> 6] |= uint64_t { 1 } << (firstWord & 63);
+    if (firstWord == lastWord) // but where the two blocks are the ends of neighbouring words
+    {
+        t.blocks[firstWord] |= uint64_t { 1 } << (first & 63) | uint64_t { 1 } << (last & 63);
+        return;
+    }
+    t.blocks[firstWord] |= uint64_t { 1 } << (first & 63);
+    t.blocks[lastWord] |= uint64_t { 1 } << (last & 63);
+    t.words[lastWord >> 6] |= uint64_t { 1 } << (lastWord & 63);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -857,25 +864,24 @@ void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexce
 // lies in a flagged square (`blend`), and clears its levels and bits for the next stroke. (A macro:
 // a lambda would not take the AVX2 target of the function it is in.)
 #define TULVEX_FOR_EACH_THIN_BLOCK(t, squares, ...)                                                                    \
-    for (int rowWord = 0; rowWord < (t).rowWords; ++rowWord)                                                           \
-        for (auto touchedRows = std::exchange ((t).rows[rowWord], 0); touchedRows != 0;                                \
-             touchedRows &= touchedRows - 1)                                                                           \
+    for (int wordWord = 0; wordWord < (t).wordWords; ++wordWord)                                                       \
+        for (auto touchedWords = std::exchange ((t).words[wordWord], 0); touchedWords != 0;                            \
+             touchedWords &= touchedWords - 1)                                                                         \
         {                                                                                                              \
-            const auto y = rowWord * 64 + __builtin_ctzll (touchedRows);                                               \
-            auto* bits = (t).blocks + (size_t) y * (size_t) (t).blockWords;                                            \
+            const auto word = wordWord * 64 + __builtin_ctzll (touchedWords);                                          \
+            const auto y = word >> (t).wordShift, w = word & ((1 << (t).wordShift) - 1);                               \
             auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                            \
             const auto* flagRow =                                                                                      \
                 (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;   \
-            for (int w = 0; w < (t).blockWords; ++w)                                                                   \
-                for (auto touched = std::exchange (bits[w], 0); touched != 0; touched &= touched - 1)                  \
-                {                                                                                                      \
-                    const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                              \
-                    uint64_t levels;                                                                                   \
-                    std::memcpy (&levels, levelRow + x, sizeof levels);                                                \
-                    std::memset (levelRow + x, 0, sizeof levels);                                                      \
-                    const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;           \
-                    __VA_ARGS__                                                                                        \
-                }                                                                                                      \
+            for (auto touched = std::exchange ((t).blocks[word], 0); touched != 0; touched &= touched - 1)             \
+            {                                                                                                          \
+                const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                                  \
+                uint64_t levels;                                                                                       \
+                std::memcpy (&levels, levelRow + x, sizeof levels);                                                    \
+                std::memset (levelRow + x, 0, sizeof levels);                                                          \
+                const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;               \
+                __VA_ARGS__                                                                                            \
+            }                                                                                                          \
         }
 
 // The thin stroke's touched blocks blended straight from its levels (those outside the flagged
@@ -1330,16 +1336,19 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
 {
     const auto width = pixels.width, height = pixels.height;
     // Whole blocks a row, so a block's levels never run into the next row's.
-    const auto rowStride = (width + 7) & ~7, blockWords = (rowStride / 8 + 63) / 64;
+    const auto rowStride = (width + 7) & ~7;
+    auto wordShift = 0;
+    while ((1 << wordShift) * 64 * 8 < rowStride)
+        ++wordShift;
     // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    const auto rowWords = (height + 63) / 64;
-    if (const auto words = (size_t) blockWords * (size_t) height + (size_t) rowWords; thinBlocks.size() < words)
-        thinBlocks.resize (words, 0);
-    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + rowWords,
-                        blockWords,        thinBlocks.data(), rowWords };
+    const auto blockWords = (size_t) height << wordShift, wordWords = (blockWords + 63) / 64;
+    if (thinBlocks.size() < blockWords + wordWords)
+        thinBlocks.resize (blockWords + wordWords, 0);
+    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + wordWords,
+                        wordShift,         thinBlocks.data(), (int) wordWords };
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
