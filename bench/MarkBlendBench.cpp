@@ -2,12 +2,13 @@
 // them over (a run per row of a 32-px square, levels rising over the edge, full in the middle),
 // for runs as short as a thin trace's and as long as a level cable's; and a kept strength stroke
 // along a whole cable drawn at the widths a wavering strength moves it through, with and without
-// AVX2.
+// AVX2; and a detailed trace (a thin stroke of 64 points that moves every tick) drawn afresh.
 
 #include "editor/MarkBlend.h"
 #include "editor/MarkRaster.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -84,8 +85,8 @@ void BM_KeptStrokeAtWavingWidths (benchmark::State& state)
     const tulvex::MarkRaster::Squares squares { flags.data(), width / square, height / square };
     using KeptFill = void (*) (const tulvex::MarkRaster::Kept&, const juce::Image::BitmapData&, juce::PixelARGB,
                                const tulvex::MarkRaster::Squares&, float);
-    const auto fill =
-        state.range (0) != 0 ? static_cast<KeptFill> (&tulvex::MarkRaster::fill) : &tulvex::MarkRaster::fillWithoutAvx2;
+    const auto fill = state.range (0) != 0 ? static_cast<KeptFill> (&tulvex::MarkRaster::fill)
+                                           : static_cast<KeptFill> (&tulvex::MarkRaster::fillWithoutAvx2);
     int tick = 0;
     for (auto _ : state)
     {
@@ -96,6 +97,37 @@ void BM_KeptStrokeAtWavingWidths (benchmark::State& state)
 }
 // Argument: 1 as the processor runs it, 0 without AVX2.
 BENCHMARK (BM_KeptStrokeAtWavingWidths)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+void BM_ThinTraceDrawnAfresh (benchmark::State& state)
+{
+    auto image = greyImage();
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    // Across the picture, level and steep stretches, as an audio trace along a sagging cable.
+    std::vector<juce::Point<float>> points (64);
+    tulvex::MarkRaster raster;
+    const std::vector<uint8_t> flags ((size_t) (width / square * height / square), 1);
+    const tulvex::MarkRaster::Squares squares { flags.data(), width / square, height / square };
+    const auto avx2 = state.range (0) != 0;
+    int tick = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const auto t = (float) i / 63.0f, phase = 0.7f * (float) i + 0.4f * (float) tick;
+            points[i] = { 20.0f + 600.0f * t, 60.0f + 260.0f * t * (1.0f - t) + 14.0f * std::sin (phase) };
+        }
+        ++tick;
+        raster.clear();
+        raster.addRoundStroke (points.data(), (int) points.size(), 1.35f * 0.9f);
+        if (avx2)
+            raster.fill (pixels, juce::Colour (0xd9f0a050).getPixelARGB(), squares);
+        else
+            raster.fillWithoutAvx2 (pixels, juce::Colour (0xd9f0a050).getPixelARGB(), squares);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+// Argument: 1 as the processor runs it, 0 without AVX2.
+BENCHMARK (BM_ThinTraceDrawnAfresh)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -200,6 +200,16 @@ TULVEX_AVX2_INLINE void storeQuads (uint8_t* a, uint8_t* b, __m256i pixels, __m2
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (a), _mm256_castsi256_si128 (blended));
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (b), _mm256_extracti128_si256 (blended, 1));
 }
+// Eight pixels from `line` at their levels (the first in the low byte), the bytes after them as
+// they were.
+TULVEX_AVX2_INLINE void blendEight (uint8_t* line, uint64_t levels, const Colour& colour) noexcept
+{
+    const auto m = takesOf (_mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) levels)));
+    __m256i keep, even, odd;
+    keepOf (m, colour, keep);
+    load (line, even, odd);
+    store (line, blend (even, odd, m, keep, colour));
+}
 #undef TULVEX_AVX2_INLINE
 } // namespace avx2
 

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace tulvex
 {
@@ -140,20 +141,18 @@ TULVEX_RASTER_INLINE void merge (float* cells, const float* values, int x, int t
     std::memcpy (cells, &c, sizeof c);
 }
 
-// One row of a piece's coverage, from column `from` to `to` (exclusive, image x), merged into
-// `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
-// time, so the runs of a few pixels a stroke has in each row still fill whole vectors.
-// A stroke as wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only
-// its near edge counts. A narrower one takes both, each across the segment: its round ends are
-// under a pixel across, where the direction of their edge makes no visible difference.
-template <bool narrow>
+// One row of a wide capsule's coverage, from column `from` to `to` (exclusive, image x), merged
+// into `row` (indexed from image x `left`) by the larger value. Pixels are worked out `lanes` at a
+// time, so the runs of a few pixels a stroke has in each row still fill whole vectors. A stroke as
+// wide as a pixel's diagonal or wider covers all of any pixel on its far side, so only its near
+// edge counts (narrower ones: narrowCapsule).
 TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int from, int to, float* row,
                                       int left) noexcept
 {
     // Everything the loop reads is held locally, so it compiles without branches or loads that
     // depend on the pixel.
     const auto py = yc - p.y, x0 = p.x, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
-    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    const auto lineA = p.across.a, lineB = p.across.b;
     for (int x = from; x < to; x += lanes)
     {
         float values[lanes];
@@ -163,22 +162,14 @@ TULVEX_RASTER_INLINE void capsuleRow (const MarkRaster::Piece& p, float yc, int 
             const auto t = std::min (std::max ((px * dx + py * dy) * invLength2, 0.0f), 1.0f);
             const auto vx = px - t * dx, vy = py - t * dy;
             const auto d = std::sqrt (vx * vx + vy * vy);
-            if constexpr (narrow)
-            {
-                values[k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
-                            + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
-            }
-            else
-            {
-                // The edge nearest the pixel runs across the direction from the line to it; on
-                // the line itself, along the segment.
-                const auto ax = std::abs (vx), ay = std::abs (vy);
-                const auto onLine = d < 1.0e-3f;
-                const auto invD = 1.0f / std::max (d, 1.0e-3f);
-                const auto a = onLine ? lineA : std::max (ax, ay) * invD;
-                const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
-                values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
-            }
+            // The edge nearest the pixel runs across the direction from the line to it; on the
+            // line itself, along the segment.
+            const auto ax = std::abs (vx), ay = std::abs (vy);
+            const auto onLine = d < 1.0e-3f;
+            const auto invD = 1.0f / std::max (d, 1.0e-3f);
+            const auto a = onLine ? lineA : std::max (ax, ay) * invD;
+            const auto b = onLine ? lineB : std::max (std::min (ax, ay) * invD, narrowest);
+            values[k] = edgeCover (r - d, a, b, 0.5f * (a + b), 0.5f / (a * b));
         }
         merge (row + (x - left), values, x, to);
     }
@@ -231,9 +222,62 @@ struct Rows
     int* rowTo;
 };
 
-// A narrow stroke's pixels lie in a strip a few pixels across its segment's line, so each row's
+// The centres of `lanes` pixels from x (or of rows from y) measured from `origin`. Both ways of
+// drawing a narrow stroke work them out alike, so their pixels agree exactly. (Vectors are passed
+// by reference: by value they would change the calling convention between the SIMD targets.)
+TULVEX_RASTER_INLINE void centresFrom (const Ints& first, float origin, Floats& centres) noexcept
+{
+    centres = (__builtin_convertvector(first, Floats) - origin) + 0.5f;
+}
+
+TULVEX_RASTER_INLINE void centresFrom (int first, float origin, Floats& centres) noexcept
+{
+    centresFrom (Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + first, origin, centres);
+}
+
+__attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, const Ints& at, Floats& out) noexcept
+{
+    __m256i index;
+    std::memcpy (&index, &at, sizeof index);
+    const auto values = _mm256_i32gather_ps (row, index, 4);
+    std::memcpy (&out, &values, sizeof out);
+}
+
+// A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
+// by their distance from the segment in the row of its slant.
+template <bool avx2>
+TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float dx, float dy, float invLength2,
+                                       const float* row, Floats& cover) noexcept
+{
+    using Cover = MarkRaster::NarrowCover;
+    auto t = (px * dx + py * dy) * invLength2;
+    t = t < 0.0f ? 0.0f : t;
+    t = t > 1.0f ? 1.0f : t;
+    const auto vx = px - t * dx, vy = py - t * dy;
+    float squares[lanes], d[lanes];
+    const auto lengths = vx * vx + vy * vy;
+    std::memcpy (squares, &lengths, sizeof squares);
+    for (int k = 0; k < lanes; ++k)
+        d[k] = std::sqrt (squares[k]);
+    Floats distance;
+    std::memcpy (&distance, d, sizeof distance);
+    auto at = distance * Cover::steps + 0.5f;
+    at = at < (float) (Cover::entries - 1) ? at : (float) (Cover::entries - 1);
+    const auto index = __builtin_convertvector(at, Ints);
+    if constexpr (avx2)
+        gatherAvx2 (row, index, cover);
+    else
+        for (int k = 0; k < lanes; ++k)
+            cover[k] = row[index[k]];
+}
+
+// A stroke narrower than a pixel's diagonal takes both its edges, each across the segment (its
+// round ends are under a pixel across, where the direction of their edge makes no visible
+// difference): its coverage comes from the pixel's distance and the segment's slant alone, looked
+// up in a table. Its pixels lie in a strip a few pixels across its segment's line, so each row's
 // span comes from where the line crosses it. A steep segment has only a few pixels in each row:
 // it is worked out `lanes` rows at a time, a pixel of each row per step.
+template <bool avx2>
 TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, int top, Rows rows) noexcept
 {
     constexpr int square = MarkRaster::square;
@@ -242,7 +286,7 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     if (x0 >= x1)
         return;
     const auto px0 = p.x, py0 = p.y, dx = p.dx, dy = p.dy, invLength2 = p.invLength2, r = p.r;
-    const auto lineA = p.across.a, lineB = p.across.b, lineHalf = p.across.half, lineInv = p.across.inv;
+    const auto* cover = p.cover;
     // The strip's half width along a row, and the line's step in x per row.
     const auto steep = std::abs (dy) > std::abs (dx);
     const auto halfSpan = std::abs (dy) > 1.0e-3f ? (r + reach) * p.radius / std::abs (dy) : 1.0e9f;
@@ -260,7 +304,17 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
             const auto i = y - top;
             rows.rowFrom[i] = std::min (rows.rowFrom[i], from - left);
             rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
-            capsuleRow<true> (p, yc, from, to, rows.coverage + i * MarkRaster::stride, left);
+            Floats py, px, c;
+            centresFrom (Ints {} + y, py0, py);
+            auto* row = rows.coverage + i * MarkRaster::stride;
+            for (int x = from; x < to; x += lanes)
+            {
+                float values[lanes];
+                centresFrom (x, px0, px);
+                narrowCover<avx2> (px, py, dx, dy, invLength2, cover, c);
+                std::memcpy (values, &c, sizeof values);
+                merge (row + (x - left), values, x, to);
+            }
         }
         return;
     }
@@ -269,7 +323,6 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     for (int y = y0; y < y1; y += lanes)
     {
         int from[lanes], count[lanes];
-        float py[lanes];
         auto widest = 0;
         for (int k = 0; k < lanes; ++k)
         {
@@ -278,20 +331,17 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
             from[k] = std::max (x0, (int) std::ceil (xl - halfSpan - 0.5f));
             const auto to = std::min (x1, (int) std::floor (xl + halfSpan - 0.5f) + 1);
             count[k] = y + k < y1 ? std::min (std::max (to - from[k], 0), most) : 0;
-            py[k] = yc - py0;
             widest = std::max (widest, count[k]);
         }
-        float values[most][lanes];
+        Ints first;
+        std::memcpy (&first, from, sizeof first);
+        Floats py, px, values[most];
+        centresFrom (y, py0, py);
         for (int j = 0; j < widest; ++j)
-            for (int k = 0; k < lanes; ++k)
-            {
-                const auto px = (float) (from[k] + j) + 0.5f - px0;
-                const auto t = std::min (std::max ((px * dx + py[k] * dy) * invLength2, 0.0f), 1.0f);
-                const auto vx = px - t * dx, vy = py[k] - t * dy;
-                const auto d = std::sqrt (vx * vx + vy * vy);
-                values[j][k] = edgeCover (r - d, lineA, lineB, lineHalf, lineInv)
-                               + edgeCover (r + d, lineA, lineB, lineHalf, lineInv) - 1.0f;
-            }
+        {
+            centresFrom (first + j, px0, px);
+            narrowCover<avx2> (px, py, dx, dy, invLength2, cover, values[j]);
+        }
         for (int k = 0; k < lanes; ++k)
         {
             if (count[k] == 0)
@@ -306,12 +356,13 @@ TULVEX_RASTER_INLINE void narrowCapsule (const MarkRaster::Piece& p, int left, i
     }
 }
 
+template <bool avx2>
 TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const float* areas, int left, int top,
                                           Rows rows) noexcept
 {
     if (p.kind == MarkRaster::Piece::capsule && p.r < reach)
     {
-        narrowCapsule (p, left, top, rows);
+        narrowCapsule<avx2> (p, left, top, rows);
         return;
     }
     constexpr int square = MarkRaster::square;
@@ -338,7 +389,7 @@ TULVEX_RASTER_INLINE void rasterisePiece (const MarkRaster::Piece& p, const floa
         rows.rowTo[i] = std::max (rows.rowTo[i], to - left);
         switch (p.kind)
         {
-            case MarkRaster::Piece::capsule: capsuleRow<false> (p, yc, from, to, row, left); break;
+            case MarkRaster::Piece::capsule: capsuleRow (p, yc, from, to, row, left); break;
             case MarkRaster::Piece::area: areaRow (p, areas, y, from, to, row, left); break;
             case MarkRaster::Piece::ring: ringRow (p, yc, from, to, row, left); break;
         }
@@ -555,14 +606,14 @@ __attribute__ ((target ("avx2,fma"))) void rasteriseAvx2 (const MarkRaster::Piec
                                                           const float* areas, int left, int top, Rows rows) noexcept
 {
     for (int i = 0; i < count; ++i)
-        rasterisePiece (*pieces[i], areas, left, top, rows);
+        rasterisePiece<true> (*pieces[i], areas, left, top, rows);
 }
 
 void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const float* areas, int left, int top,
                     Rows rows) noexcept
 {
     for (int i = 0; i < count; ++i)
-        rasterisePiece (*pieces[i], areas, left, top, rows);
+        rasterisePiece<false> (*pieces[i], areas, left, top, rows);
 }
 
 // One segment of a thin round stroke, as its capsule piece holds it.
@@ -570,75 +621,64 @@ struct ThinSegment
 {
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
     MarkRaster::Edge across;
+    const float* cover = nullptr; // the row of its slant in the stroke's cover table
     juce::Rectangle<int> box;
 };
 
-// A thin stroke's levels over the whole image (rows `width` apart, room for a vector past the
-// last), with each image row's touched columns per square and the list of those noted (room for
-// every row of every square).
+// A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
+// for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
+// start) it touched, a power of two of words a row, and a bit for each of those words with any.
 struct ThinLevels
 {
     uint8_t* levels;
-    int width, columns;
-    uint8_t* spanFrom;
-    uint8_t* spanTo;
-    uint32_t* spans;
-    int spanCount;
+    int stride;
+    uint64_t* blocks; // row y's words from y << wordShift
+    int wordShift;
+    uint64_t* words; // a bit for each word of blocks with touched ones, as `blocks` holds them
+    int wordWords;
 };
 
-// Notes pixels [from, to) of row y (0 <= from < to) as touched, square by square.
-TULVEX_RASTER_INLINE void touch (ThinLevels& t, int y, int from, int to)
+// Notes pixels [from, to) of row y (0 <= from < to) as touched.
+TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
 {
-    constexpr unsigned square = MarkRaster::square;
-    const auto rowStart = (unsigned) (y * t.columns);
-    const auto note = [&] (unsigned column, unsigned lo, unsigned hi) {
-        const auto index = rowStart + column;
-        if (t.spanTo[index] == 0)
-            t.spans[t.spanCount++] = (uint32_t) y << 12 | column;
-        t.spanFrom[index] = std::min (t.spanFrom[index], (uint8_t) lo);
-        t.spanTo[index] = std::max (t.spanTo[index], (uint8_t) hi);
-    };
-    const auto first = (unsigned) from, end = (unsigned) to;
-    auto column = first / square;
-    if (const auto left = column * square; end - left <= square)
+    const auto rowStart = (unsigned) y << t.wordShift;
+    auto q = (unsigned) from >> 3;
+    const auto last = (unsigned) (to - 1) >> 3;
+    // A row's run is a few blocks: mostly within one word.
+    for (;;)
     {
-        note (column, first - left, end - left);
+        const auto end = std::min (last, q | 63u), word = rowStart + (q >> 6);
+        t.blocks[word] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
+        t.words[word >> 6] |= uint64_t { 1 } << (word & 63);
+        if (end == last)
+            return;
+        q = end + 1;
+    }
+}
+
+// The same for a run of at most 8 pixels: in one block or two side by side.
+TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int to)
+{
+    const auto rowStart = (unsigned) y << t.wordShift;
+    const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
+    const auto firstWord = rowStart + (first >> 6), lastWord = rowStart + (last >> 6);
+    t.words[firstWord >> 6] |= uint64_t { 1 } << (firstWord & 63);
+    if (firstWord == lastWord) // but where the two blocks are the ends of neighbouring words
+    {
+        t.blocks[firstWord] |= uint64_t { 1 } << (first & 63) | uint64_t { 1 } << (last & 63);
         return;
     }
-    note (column, first - column * square, square);
-    for (++column; column * square < end; ++column)
-        note (column, 0, std::min (end - column * square, square));
+    t.blocks[firstWord] |= uint64_t { 1 } << (first & 63);
+    t.blocks[lastWord] |= uint64_t { 1 } << (last & 63);
+    t.words[lastWord >> 6] |= uint64_t { 1 } << (lastWord & 63);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
-TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, float r, Floats px, Floats py, uint8_t* levels) noexcept
+template <bool avx2>
+TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, const Floats& px, const Floats& py, uint8_t* levels) noexcept
 {
-    auto t = (px * s.dx + py * s.dy) * s.invLength2;
-    t = t < 0.0f ? 0.0f : t;
-    t = t > 1.0f ? 1.0f : t;
-    const auto vx = px - t * s.dx, vy = py - t * s.dy;
-    float squares[lanes], d[lanes];
-    const auto lengths = vx * vx + vy * vy;
-    std::memcpy (squares, &lengths, sizeof squares);
-    for (int k = 0; k < lanes; ++k)
-        d[k] = std::sqrt (squares[k]);
-    Floats distance;
-    std::memcpy (&distance, d, sizeof distance);
-    const auto a = s.across.a, b = s.across.b, half = s.across.half, inv = s.across.inv;
-    Floats c = Floats {} - 1.0f;
-    const auto addCover = [&] (const Floats& inside) {
-        auto u = inside + half;
-        u = u < 0.0f ? 0.0f : u;
-        u = u > a + b ? a + b : u;
-        auto ua = u - a, ub = u - b;
-        ua = ua < 0.0f ? 0.0f : ua;
-        ub = ub < 0.0f ? 0.0f : ub;
-        c += (u * u - ua * ua - ub * ub) * inv;
-    };
-    addCover (r - distance);
-    addCover (r + distance);
-    c = c < 0.0f ? 0.0f : c;
-    c = c > 1.0f ? 1.0f : c;
+    Floats c;
+    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.cover, c);
     storeLevels (c * 255.0f + 0.5f, levels);
 }
 
@@ -676,8 +716,13 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it.
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels& t) noexcept
+template <bool avx2>
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, const ThinLevels& into) noexcept
 {
+    // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
+    // read again after every write.
+    const auto s = segment;
+    const auto t = into;
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
@@ -685,21 +730,46 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
     const auto slope = std::abs (s.dy) > 1.0e-3f ? s.dx / s.dy : 0.0f;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    if (! steep && x1 - x0 <= lanes)
+    {
+        // A short segment's box is a vector across: all of it, row by row (its pixels out of reach
+        // take nothing).
+        Floats px, py;
+        centresFrom (x0, s.x, px);
+        const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
+        for (int y = y0; y < y1; ++y)
+        {
+            centresFrom (Ints {} + y, s.y, py);
+            uint8_t bytes[16];
+            thinCover<avx2> (s, px, py, bytes);
+            auto* row = t.levels + (size_t) y * (size_t) t.stride + x0;
+            Bytes have, add;
+            std::memcpy (&have, row, sizeof have);
+            std::memcpy (&add, bytes, sizeof add);
+            add &= inBox;
+            have = have > add ? have : add;
+            std::memcpy (row, &have, sizeof have);
+            touchShort (t, y, x0, x1);
+        }
+        return;
+    }
     if (! steep)
     {
         for (int y = y0; y < y1; ++y)
         {
-            const auto py = (float) y + 0.5f - s.y;
-            const auto xl = s.x + py * slope;
+            Floats py, px;
+            centresFrom (Ints {} + y, s.y, py);
+            const auto xl = s.x + ((float) y + 0.5f - s.y) * slope;
             const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
             const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
             if (from >= to)
                 continue;
-            auto* row = t.levels + (size_t) y * (size_t) t.width;
+            auto* row = t.levels + (size_t) y * (size_t) t.stride;
             for (int x = from; x < to; x += lanes)
             {
                 uint8_t bytes[16];
-                thinCover (s, r, offsets + ((float) x - s.x), Floats {} + py, bytes);
+                centresFrom (x, s.x, px);
+                thinCover<avx2> (s, px, py, bytes);
                 Bytes have, add;
                 std::memcpy (&have, row + x, sizeof have);
                 std::memcpy (&add, bytes, sizeof add);
@@ -718,8 +788,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
     const Bytes byteInRow { 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3 };
     for (int y = y0; y < y1; y += lanes)
     {
-        const auto py = offsets + ((float) y - s.y);
-        const auto xl = s.x + py * slope;
+        Floats py, px;
+        centresFrom (y, s.y, py);
+        const auto xl = s.x + (offsets + ((float) y - s.y)) * slope;
         Ints first, end;
         ceilLanes (xl - halfSpan - 0.5f, first);
         first = first < x0 ? x0 : first;
@@ -740,7 +811,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
         const int widest = widestLanes[0];
         alignas (16) uint8_t levels[most][16] {};
         for (int j = 0; j < widest; ++j)
-            thinCover (s, r, __builtin_convertvector(first + j, Floats) + (0.5f - s.x), py, levels[j]);
+        {
+            centresFrom (first + j, s.x, px);
+            thinCover<avx2> (s, px, py, levels[j]);
+        }
         // Each row's (up to) four levels side by side in a 32-bit word: pixels j of rows k in
         // levels[j][k] turned about.
         const auto pairs01 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[0])),
@@ -764,26 +838,86 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& s, float r, ThinLevels
                 continue;
             // Four bytes are read and written back even where fewer are kept: the levels have
             // room past the last row, and a byte past a row's end keeps its level.
-            auto* row = t.levels + (size_t) (y + k) * (size_t) t.width + from[k];
+            auto* row = t.levels + (size_t) (y + k) * (size_t) t.stride + from[k];
             uint32_t have;
             std::memcpy (&have, row, sizeof have);
             have = (uint32_t) _mm_cvtsi128_si32 (
                 _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
             std::memcpy (row, &have, sizeof have);
-            touch (t, y + k, from[k], from[k] + count[k]);
+            touchShort (t, y + k, from[k], from[k] + count[k]);
         }
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
+__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
 {
-    thinSegment (s, r, t);
+    thinSegment<true> (s, r, t);
 }
 
-void thinSegmentSse2 (const ThinSegment& s, float r, ThinLevels& t) noexcept
+void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
 {
-    thinSegment (s, r, t);
+    thinSegment<false> (s, r, t);
 }
+
+// Calls the code given for each touched block, row by row from the top and left to right along a
+// row, with its row `y`, first pixel `x`, eight levels (the first in the low byte) and whether it
+// lies in a flagged square (`blend`), and clears its levels and bits for the next stroke. (A macro:
+// a lambda would not take the AVX2 target of the function it is in.)
+#define TULVEX_FOR_EACH_THIN_BLOCK(t, squares, ...)                                                                    \
+    for (int wordWord = 0; wordWord < (t).wordWords; ++wordWord)                                                       \
+        for (auto touchedWords = std::exchange ((t).words[wordWord], 0); touchedWords != 0;                            \
+             touchedWords &= touchedWords - 1)                                                                         \
+        {                                                                                                              \
+            const auto word = wordWord * 64 + __builtin_ctzll (touchedWords);                                          \
+            const auto y = word >> (t).wordShift, w = word & ((1 << (t).wordShift) - 1);                               \
+            auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                            \
+            const auto* flagRow =                                                                                      \
+                (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;   \
+            for (auto touched = std::exchange ((t).blocks[word], 0); touched != 0; touched &= touched - 1)             \
+            {                                                                                                          \
+                const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                                  \
+                uint64_t levels;                                                                                       \
+                std::memcpy (&levels, levelRow + x, sizeof levels);                                                    \
+                std::memset (levelRow + x, 0, sizeof levels);                                                          \
+                const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;               \
+                __VA_ARGS__                                                                                            \
+            }                                                                                                          \
+        }
+
+// The thin stroke's touched blocks blended straight from its levels (those outside the flagged
+// squares left out).
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce::Image::BitmapData& pixels,
+                                                      const MarkRaster::Squares& squares,
+                                                      const pixelLanes::Colour& colour) noexcept
+{
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a block's bytes need
+    const auto width = pixels.width;
+    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+        if (! blend || levels == 0)
+            continue;
+        auto* at = pixels.getLinePointer (y) + 3 * x;
+        if (width - x >= blockRoom)
+            pixelLanes::avx2::blendEight (at, levels, lanesColour);
+        else
+            for (int k = 0; k < std::min (width - x, 8); ++k)
+                if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
+                    pixelLanes::blendOne (at + 3 * k, level == 255 ? 256u : level, colour);
+    })
+}
+
+void blendThinSse2 (ThinLevels& t, const juce::Image::BitmapData& pixels, const MarkRaster::Squares& squares,
+                    const pixelLanes::Colour& colour) noexcept
+{
+    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+        if (! blend)
+            continue;
+        for (int k = 0; k < std::min (pixels.width - x, 8); ++k)
+            if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
+                pixelLanes::blendOne (pixels.getLinePointer (y) + 3 * (x + k), level == 255 ? 256u : level, colour);
+    })
+}
+#undef TULVEX_FOR_EACH_THIN_BLOCK
 
 // Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
 // end): each cell gets the change of the polygon's covered area from the cell before it, so a
@@ -1051,9 +1185,37 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
     addPiece (p);
 }
 
+const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
+{
+    for (const auto& c : covers)
+        if (c.radius == radius)
+            return c;
+    auto& c = covers.emplace_back();
+    c.radius = radius;
+    c.values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
+    for (int k = 0; k < NarrowCover::slants; ++k)
+    {
+        const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
+        const auto e = edgeOf (std::sqrt (1.0f - narrow * narrow), narrow, 0.0f);
+        auto* row = c.values.data() + k * NarrowCover::entries;
+        for (int i = 0; i < NarrowCover::entries; ++i)
+        {
+            const auto d = (float) i / NarrowCover::steps;
+            row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
+        }
+    }
+    return c;
+}
+
 void MarkRaster::visitSquares (int width, int height, const Squares& squares)
 {
     thinToPieces(); // a thin stroke being kept
+    // Tables for a few widths are kept; the pieces point into them.
+    if (covers.size() > 8)
+        covers.clear();
+    for (auto& piece : pieces)
+        if (piece.kind == Piece::capsule && piece.r < reach)
+            piece.cover = coverFor (piece.r).rowFor (piece.across.b);
     const juce::Rectangle<int> image (0, 0, width, height);
     visits.clear();
     for (size_t i = 0; i < pieces.size(); ++i)
@@ -1116,7 +1278,7 @@ void takeSquareSse2 (float* coverage, const int* rowFrom, const int* rowTo, uint
 
 void MarkRaster::takeLevels()
 {
-    if (dsp::cpuHasAvx2())
+    if (withAvx2)
         takeSquareAvx2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
     else
         takeSquareSse2 (coverage.data(), rowFrom.data(), rowTo.data(), squareLevels.data(), firstRow, endRow);
@@ -1124,8 +1286,18 @@ void MarkRaster::takeLevels()
 
 void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
-    if (thin && pixels.width > square * 4096)
-        thinToPieces(); // past what a thin stroke's touched rows are noted for
+    withAvx2 = dsp::cpuHasAvx2();
+    fillMark (pixels, colour, squares);
+}
+
+void MarkRaster::fillWithoutAvx2 (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
+    withAvx2 = false;
+    fillMark (pixels, colour, squares);
+}
+
+void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
+{
     if (thin)
     {
         if (colour.getAlpha() != 0 && pixels.pixelStride == 3)
@@ -1155,7 +1327,7 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
                 runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, levels, to - from,
                                            pixels.width - x };
             }
-        blendRuns (runs.data(), count, bytes);
+        (withAvx2 ? blendRuns : blendRunsWithoutAvx2) (runs.data(), count, bytes);
         i = end;
     }
 }
@@ -1163,17 +1335,20 @@ void MarkRaster::fill (const juce::Image::BitmapData& pixels, juce::PixelARGB co
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    const auto columns = (width + square - 1) / square;
-    // Zero where no mark is being filled; the blend reads levels a run past a row's last.
-    if (const auto cells = (size_t) width * (size_t) height + square + 16; thinLevels.size() < cells)
+    // Whole blocks a row, so a block's levels never run into the next row's.
+    const auto rowStride = (width + 7) & ~7;
+    auto wordShift = 0;
+    while ((1 << wordShift) * 64 * 8 < rowStride)
+        ++wordShift;
+    // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
+    // past its run.
+    if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    if (const auto cells = (size_t) height * (size_t) columns; spanTo.size() < cells)
-    {
-        spanFrom.resize (cells, square);
-        spanTo.resize (cells, 0);
-        spans.resize (cells);
-    }
-    ThinLevels levels { thinLevels.data(), width, columns, spanFrom.data(), spanTo.data(), spans.data(), 0 };
+    const auto blockWords = (size_t) height << wordShift, wordWords = (blockWords + 63) / 64;
+    if (thinBlocks.size() < blockWords + wordWords)
+        thinBlocks.resize (blockWords + wordWords, 0);
+    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + wordWords,
+                        wordShift,         thinBlocks.data(), (int) wordWords };
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
@@ -1186,73 +1361,24 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         return false;
     };
     const juce::Rectangle<int> image (0, 0, width, height);
-    const auto avx2 = dsp::cpuHasAvx2();
+    const auto avx2 = withAvx2;
     const auto r = 0.5f * thinWidth, grow = r + reach;
+    if (covers.size() > 8)
+        covers.clear();
+    const auto& cover = coverFor (r);
     const auto* points = thinPoints.data();
     const auto count = (int) thinPoints.size();
-    // Each touched row of a square is one run, blended once; then its levels go back to zero (the
-    // square's row within the image: nothing past the run is set) and the square's row to
-    // untouched. The blend may read and write back pixels a block past a run's end, so runs of one
-    // row in neighbouring squares go to separate calls: squares of even and odd columns apart.
-    const ColourBytes bytes (colour);
-    struct Batch
-    {
-        std::array<RowRun, 64> runs;
-        std::array<uint8_t*, 64> levelRows;
-        std::array<int, 64> columns;
-        int count = 0;
-    };
-    std::array<Batch, 2> batches;
-    // A square row's levels in the image: the last column's may be narrower, and past its end lie
-    // the next row's first levels, which must stay until they are blended.
-    const auto lastColumn = columns - 1, lastWidth = width - lastColumn * square;
-    const auto clearRow = [&] (uint8_t* levelRow, int column) {
-        if (column != lastColumn)
-            std::memset (levelRow, 0, square);
-        else
-            std::memset (levelRow, 0, (size_t) lastWidth);
-    };
-    const auto blendAndClear = [&] (Batch& batch) {
-        blendRuns (batch.runs.data(), batch.count, bytes);
-        for (int i = 0; i < batch.count; ++i)
-            clearRow (batch.levelRows[(size_t) i], batch.columns[(size_t) i]);
-        batch.count = 0;
-    };
-    const auto blendTouched = [&] {
-        for (int i = 0; i < levels.spanCount; ++i)
-        {
-            const auto span = spans[(size_t) i];
-            const auto y = (int) (span >> 12), column = (int) (span & 0xfff);
-            const auto index = (size_t) (y * columns + column);
-            const auto from = spanFrom[index], to = spanTo[index];
-            spanFrom[index] = square;
-            spanTo[index] = 0;
-            auto* levelRow = thinLevels.data() + (size_t) y * (size_t) width + column * square;
-            if (squares.flags != nullptr && squares.flags[y / square * squares.columns + column] == 0)
-            {
-                clearRow (levelRow, column);
-                continue;
-            }
-            auto& batch = batches[(size_t) (column & 1)];
-            const auto x = column * square + from;
-            batch.levelRows[(size_t) batch.count] = levelRow;
-            batch.columns[(size_t) batch.count] = column;
-            batch.runs[(size_t) batch.count++] = { pixels.getLinePointer (y) + 3 * x, levelRow + from, to - from,
-                                                   width - x };
-            if (batch.count == (int) batch.runs.size())
-                blendAndClear (batch);
-        }
-        blendAndClear (batches[0]);
-        blendAndClear (batches[1]);
-        levels.spanCount = 0;
-    };
 
     // The segments as addCapsules makes them.
     forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
         ThinSegment s;
         // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
-        const auto clampedFloor = [] (float v) { return (int) std::floor (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
-        const auto clampedCeil = [] (float v) { return (int) std::ceil (std::min (std::max (v, -1.0e6f), 1.0e6f)); };
+        // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
+        // a floor without SSE4.1).
+        const auto clampedFloor = [] (float v) {
+            return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
+        };
+        const auto clampedCeil = [&] (float v) { return -clampedFloor (-v); };
         s.box = juce::Rectangle<int>::leftTopRightBottom (
                     clampedFloor (std::min (a.x, b.x) - grow), clampedFloor (std::min (a.y, b.y) - grow),
                     clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
@@ -1260,12 +1386,18 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         if (s.box.isEmpty() || ! wanted (s.box))
             return;
         s.length = setSegmentLine (s, a, b, length2);
+        s.cover = cover.rowFor (s.across.b);
         if (avx2)
             thinSegmentAvx2 (s, r, levels);
         else
             thinSegmentSse2 (s, r, levels);
     });
-    blendTouched();
+    // Every touched pixel's level is final only now: the segments overlap at their joints.
+    const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
+    if (avx2)
+        blendThinAvx2 (levels, pixels, squares, lanesColour);
+    else
+        blendThinSse2 (levels, pixels, squares, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)
@@ -1286,6 +1418,7 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
 
 void MarkRaster::keep (Kept& kept, int width, int height, float scale)
 {
+    withAvx2 = dsp::cpuHasAvx2();
     const auto columns = startKeeping (kept, width, height, scale, -1.0f);
     for (size_t i = 0; i < visits.size();)
     {
@@ -1454,7 +1587,7 @@ void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, co
             endRow = std::max (endRow, std::min (piece.box.getBottom() - top, square));
             batch[(size_t) count++] = &piece;
         }
-        if (dsp::cpuHasAvx2())
+        if (withAvx2)
             rasteriseAvx2 (batch.data(), count, areas.data(), column * square, row * square, rows);
         else
             rasteriseSse2 (batch.data(), count, areas.data(), column * square, row * square, rows);

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace tulvex
@@ -53,6 +54,8 @@ public:
     // Blends the mark in `colour` (premultiplied) into the pixels of the flagged squares, each
     // pixel as the renderer's solid-colour filler blends it at that coverage.
     void fill (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
+    // The same without AVX2, as on processors that lack it.
+    void fillWithoutAvx2 (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
 
     // A mark's coverage kept between fills, square by square, for an image of one size at one
     // pixel scale.
@@ -115,6 +118,20 @@ public:
         float nx = 0.0f, ny = 0.0f, offset = 0.0f;
         float a = 1.0f, b = 0.001f, half = 0.5f, inv = 500.0f; // the pixel's extent across it
     };
+    // A narrow round stroke's coverage of a pixel (0..1) for one half width, by the slant of its
+    // segment (a row for each 1/slantStep of the narrower part of the segment's normal) and the
+    // pixel's distance from it (`steps` entries a pixel). Both ways of drawing a narrow stroke
+    // look it up, so they agree exactly.
+    struct NarrowCover
+    {
+        static constexpr float slantStep = 64.0f;
+        static constexpr int slants = 46; // up to a slant of 45 degrees
+        static constexpr float steps = 256.0f;
+        static constexpr int entries = 368; // out to two pixel reaches, and none past
+        float radius = -1.0f;
+        std::vector<float> values;
+        const float* rowFor (float narrow) const { return values.data() + (int) (narrow * slantStep + 0.5f) * entries; }
+    };
     struct Piece
     {
         enum Kind : uint8_t
@@ -129,11 +146,13 @@ public:
         Edge across; // a capsule's normal, for pixels on its line
         std::array<Edge, 2> cuts;
         int areaStart = 0, areaWidth = 0, areaX = 0, areaY = 0;
+        const float* cover = nullptr; // a narrow capsule's row of its NarrowCover
     };
 
 private:
     static void fillKept (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
                           const Squares& squares, float radius, bool avx2);
+    void fillMark (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
     void addPiece (const Piece& piece);
     void addCapsules (const juce::Point<float>* points, int count, float width);
     // A thin round stroke alone in its mark is walked segment by segment (fillThin); joined by
@@ -141,6 +160,8 @@ private:
     void thinToPieces();
     void fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares);
     void addPolygon (const juce::Point<float>* points, int count);
+    // The cover table for narrow strokes of this half width, made on first use.
+    const NarrowCover& coverFor (float radius);
     void visitSquares (int width, int height, const Squares& squares);
     // Empties `kept` for a new rasterisation of the pieces and visits their squares; the columns.
     int startKeeping (Kept& kept, int width, int height, float scale, float reachRadius);
@@ -158,13 +179,15 @@ private:
     static constexpr float farAway = 1.0e9f;
     std::array<float, square * stride> nearest {}, slant {}; // a square's distances (farAway
                                                              // where none), and slants
+    bool withAvx2 = true;                                    // in this fill or keep
     bool thin = false;                                       // the mark is the thin stroke through thinPoints
     std::vector<juce::Point<float>> thinPoints;
     float thinWidth = 0.0f;
-    // The thin stroke's levels over the whole image (zero outside the mark being filled), and for
-    // each image row and square column the columns it touched (spanFrom > spanTo where none).
-    std::vector<uint8_t> thinLevels, spanFrom, spanTo;
-    std::vector<uint32_t> spans; // the touched ones, row << 12 | column
+    // The thin stroke's levels over the whole image, a bit for each block of pixels it touched and
+    // for each row it touched (all zero outside the mark being filled).
+    std::vector<uint8_t> thinLevels;
+    std::vector<uint64_t> thinBlocks;
+    std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 
 } // namespace tulvex

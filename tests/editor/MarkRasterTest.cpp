@@ -399,6 +399,67 @@ TEST (MarkRaster, AThinStrokeFillsTheFlaggedSquaresWhateverJoinsIt)
     }
 }
 
+TEST (MarkRaster, MarksFillAlikeWithAndWithoutAvx2AndLeaveNothingForTheNext)
+{
+    // One raster fills mark after mark, as the frame's does: each must look as a fresh raster
+    // fills it, with AVX2 or without.
+    juce::Image background (juce::Image::RGB, 200, 140, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (40 + x % 11), (uint8_t) (80 + y % 6), 100));
+    const auto colour = juce::Colour (0xc8e0f060);
+    const int columns = 7, rows = 5;
+    std::vector<uint8_t> checkerboard ((size_t) (columns * rows));
+    for (size_t i = 0; i < checkerboard.size(); ++i)
+        checkerboard[i] = (uint8_t) ((i / columns + i % columns + 1) % 2);
+    const std::array<Point, 3> chevron { Point (170.0f, 120.0f), { 176.0f, 126.0f }, { 170.0f, 132.0f } };
+    MarkRaster reused;
+    int drawnInFlagged = 0;
+    const std::array<const std::vector<uint8_t>*, 2> flagSets { nullptr, &checkerboard };
+    for (const auto* flags : flagSets)
+        for (const auto width : { 1.35f, 0.6f })
+            for (const auto& stroke : thinStrokes())
+                for (const auto joined : { false, true }) // alone, or a capsule among other pieces
+                {
+                    SCOPED_TRACE (juce::String (width) + " " + juce::String ((int) stroke.size()) + " points"
+                                  + (joined ? " joined" : "") + (flags != nullptr ? " in flagged squares" : ""));
+                    const auto add = [&] (MarkRaster& r) {
+                        r.clear();
+                        r.addRoundStroke (stroke.data(), (int) stroke.size(), width);
+                        if (joined)
+                            r.addChevron (chevron, 1.8f);
+                    };
+                    const auto fillWith = [&] (MarkRaster& r, bool avx2) {
+                        auto image = background.createCopy();
+                        add (r);
+                        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                        const MarkRaster::Squares squares { flags != nullptr ? flags->data() : nullptr, columns, rows };
+                        if (avx2)
+                            r.fill (pixels, colour.getPixelARGB(), squares);
+                        else
+                            r.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
+                        return image;
+                    };
+                    MarkRaster fresh, plain;
+                    const auto expected = fillWith (fresh, true);
+                    const auto withoutAvx2 = fillWith (plain, false);
+                    const auto again = fillWith (reused, true);
+                    int drawn = 0;
+                    for (int y = 0; y < background.getHeight(); ++y)
+                        for (int x = 0; x < background.getWidth(); ++x)
+                        {
+                            drawn += expected.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                            ASSERT_EQ (withoutAvx2.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << " " << y;
+                            ASSERT_EQ (again.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << " " << y;
+                        }
+                    // Some strokes lie wholly outside the flagged squares.
+                    if (flags == nullptr)
+                        EXPECT_GT (drawn, 0);
+                    drawnInFlagged += flags != nullptr ? drawn : 0;
+                }
+    EXPECT_GT (drawnInFlagged, 0);
+}
+
 TEST (MarkRaster, MarksWithCoordinatesThatAreNotNumbersDrawNothing)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
