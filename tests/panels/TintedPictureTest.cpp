@@ -382,6 +382,15 @@ TEST (TintedPictureRuns, RunsWrittenIntoTheLayerAreTheRenderersBlend)
             list.add ({ 90, 40, 50, 40 });
             return list;
         }(),
+        // Strips narrower than eight pixels: every span they cross is cut short.
+        [] {
+            juce::RectangleList<int> list ({ 5, 0, 3, 80 });
+            list.add ({ 12, 0, 5, 80 });
+            list.add ({ 40, 0, 7, 80 });
+            list.add ({ 61, 0, 1, 80 });
+            list.add ({ 133, 0, 7, 80 });
+            return list;
+        }(),
     };
     for (const auto wide : { true, false })
         for (const auto numTints : { 0, 1, 2, 3 })

@@ -247,6 +247,63 @@ __attribute__ ((target ("avx2"))) void composeOverAvx2 (juce::uint8* to, const j
                        blendEight (composedEight<numTints> (black, white, weights, 4 * i), rgbEight (to + 3 * i)));
     storeRgbEight (to + 3 * last, lastEight);
 }
+
+// Every span of the picture's rows in the area. A span the area cuts below eight pixels is worked
+// out as eight within the picture's row and the image's, and only its own pixels are written.
+template <int numTints>
+__attribute__ ((target ("avx2"))) void composePictureAvx2 (const juce::Image::BitmapData& to, juce::Point<int> at,
+                                                           const KeptParts& parts, juce::Rectangle<int> area,
+                                                           const TintWeights& tints)
+{
+    const auto weights = wideWeights (tints);
+    const auto firstWide = juce::jmax (0, -at.x), endWide = juce::jmin (parts.width, to.width - at.x);
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto offset = (size_t) y * (size_t) parts.lineStride;
+        const auto* black = parts.black + offset;
+        WhiteRows white {};
+        for (int t = 0; t < numTints; ++t)
+            white[(size_t) t] = parts.white[(size_t) t] + offset;
+        auto* row = to.getLinePointer (y + at.y) + 3 * at.x;
+        for (auto s = parts.rowSpans[y]; s < parts.rowSpans[y + 1]; ++s)
+        {
+            const auto left = juce::jmax (parts.spans[s].first, area.getX());
+            const auto right = juce::jmin (parts.spans[s].second, area.getRight());
+            const auto count = right - left;
+            if (count >= 8)
+            {
+                const auto last = right - 8;
+                const auto lastEight =
+                    blendEight (composedEight<numTints> (black, white, weights, 4 * last), rgbEight (row + 3 * last));
+                for (auto x = left; x < last; x += 8)
+                    storeRgbEight (row + 3 * x, blendEight (composedEight<numTints> (black, white, weights, 4 * x),
+                                                            rgbEight (row + 3 * x)));
+                storeRgbEight (row + 3 * last, lastEight);
+                continue;
+            }
+            if (count <= 0)
+                continue;
+            const auto start = juce::jmin (left, endWide - 8);
+            if (start < firstWide)
+            {
+                composeRowOver (
+                    reinterpret_cast<juce::PixelRGB*> (row) + left, black + 4 * left,
+                    [&] {
+                        WhiteRows w {};
+                        for (int t = 0; t < numTints; ++t)
+                            w[(size_t) t] = white[(size_t) t] + 4 * left;
+                        return w;
+                    }(),
+                    tints, count, true);
+                continue;
+            }
+            alignas (32) juce::uint8 eight[32];
+            storeRgbEight (eight, blendEight (composedEight<numTints> (black, white, weights, 4 * start),
+                                              rgbEight (row + 3 * start)));
+            std::memcpy (row + 3 * left, eight + 3 * (left - start), (size_t) (3 * count));
+        }
+    }
+}
 #endif
 
 template <int numTints>
@@ -323,6 +380,41 @@ void composeRowOver (juce::PixelRGB* to, const juce::uint8* black, const WhiteRo
             w[(size_t) t] = white[(size_t) t] + 4 * done;
         composeRow (composed, black + 4 * done, w, tints, n, avx2);
         blend (reinterpret_cast<const juce::PixelARGB*> (composed), to + done, n);
+    }
+}
+
+void composePictureOver (const juce::Image::BitmapData& to, juce::Point<int> at, const KeptParts& parts,
+                         juce::Rectangle<int> area, const TintWeights& tints, bool avx2) noexcept
+{
+    jassert (to.pixelStride == (int) sizeof (juce::PixelRGB));
+#if defined(__SSE2__)
+    if (avx2Allowed (avx2) && parts.width >= 8)
+    {
+        switch (tints.numTints)
+        {
+            case 0: composePictureAvx2<0> (to, at, parts, area, tints); break;
+            case 1: composePictureAvx2<1> (to, at, parts, area, tints); break;
+            case 2: composePictureAvx2<2> (to, at, parts, area, tints); break;
+            default: composePictureAvx2<3> (to, at, parts, area, tints); break;
+        }
+        return;
+    }
+#endif
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto offset = (size_t) y * (size_t) parts.lineStride;
+        auto* row = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y + at.y)) + at.x;
+        for (auto s = parts.rowSpans[y]; s < parts.rowSpans[y + 1]; ++s)
+        {
+            const auto left = juce::jmax (parts.spans[s].first, area.getX());
+            const auto right = juce::jmin (parts.spans[s].second, area.getRight());
+            if (left >= right)
+                continue;
+            WhiteRows white {};
+            for (int t = 0; t < tints.numTints; ++t)
+                white[(size_t) t] = parts.white[(size_t) t] + offset + 4 * left;
+            composeRowOver (row + left, parts.black + offset + 4 * left, white, tints, right - left, avx2);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include <array>
+#include <utility>
 
 namespace tulvex
 {
@@ -34,5 +35,22 @@ void composeRow (juce::uint8* out, const juce::uint8* black, const WhiteRows& wh
 // without keeping the composed pixels. A fully clear pixel leaves the target as it was.
 void composeRowOver (juce::PixelRGB* to, const juce::uint8* black, const WhiteRows& white, const TintWeights& tints,
                      int count, bool avx2) noexcept;
+
+// A kept picture's parts (premultiplied ARGB, one line stride) with, per row, runs of pixels that
+// hold every pixel that shows: spans[rowSpans[y]] up to spans[rowSpans[y + 1]] for row y.
+struct KeptParts
+{
+    const juce::uint8* black = nullptr;
+    WhiteRows white {};
+    int lineStride = 0, width = 0;
+    const std::pair<int, int>* spans = nullptr;
+    const int* rowSpans = nullptr;
+};
+
+// Composes the picture's pixels in `area` (its coordinates) over an RGB image, as composeRowOver
+// does row by row; the picture's pixel (0, 0) lands on `to`'s pixel `at`, and the area lies
+// within the image there.
+void composePictureOver (const juce::Image::BitmapData& to, juce::Point<int> at, const KeptParts& parts,
+                         juce::Rectangle<int> area, const TintWeights& tints, bool avx2) noexcept;
 
 } // namespace tulvex

@@ -232,28 +232,25 @@ void TintedPicture::composeInto (juce::Image& target, const juce::RectangleList<
     const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
     std::array<std::optional<juce::Image::BitmapData>, maxTints> white;
+    KeptParts kept;
+    kept.black = black.data;
+    kept.lineStride = black.lineStride;
+    kept.width = black.width;
+    kept.spans = written.data();
+    kept.rowSpans = rowSpans.data();
     for (int t = 0; t < numTints; ++t)
+    {
         white[(size_t) t].emplace (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
-    jassert (out.pixelStride == (int) sizeof (juce::PixelRGB));
+        jassert (white[(size_t) t]->lineStride == black.lineStride);
+        kept.white[(size_t) t] = white[(size_t) t]->data;
+    }
     const TintWeights weights (tints, numTints);
+    const auto within = parts[0].getBounds().getIntersection (target.getBounds() - at);
     for (const auto& r : area)
     {
-        const auto part = (r - at).getIntersection (parts[0].getBounds()).getIntersection (target.getBounds() - at);
-        for (auto y = part.getY(); y < part.getBottom(); ++y)
-        {
-            auto* into = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y + at.y)) + at.x;
-            for (auto s = rowSpans[(size_t) y]; s < rowSpans[(size_t) y + 1]; ++s)
-            {
-                const auto left = juce::jmax (written[(size_t) s].first, part.getX());
-                const auto right = juce::jmin (written[(size_t) s].second, part.getRight());
-                if (left >= right)
-                    continue;
-                WhiteRows w {};
-                for (int t = 0; t < numTints; ++t)
-                    w[(size_t) t] = white[(size_t) t]->getLinePointer (y) + 4 * left;
-                composeRowOver (into + left, black.getLinePointer (y) + 4 * left, w, weights, right - left, useAvx2);
-            }
-        }
+        const auto part = (r - at).getIntersection (within);
+        if (! part.isEmpty())
+            composePictureOver (out, at, kept, part, weights, useAvx2);
     }
 }
 
