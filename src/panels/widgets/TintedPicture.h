@@ -30,8 +30,8 @@ public:
     // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
     // drawing may differ from one drawn directly by a few levels where shapes overlap with
     // partial coverage, so while it drifts a widget inside a grid is always composed. Where the
-    // grid names the image it draws into, the composed picture is written there as the renderer
-    // would blend it, skipping what is transparent.
+    // grid names the image it draws into, the picture is composed from its parts straight into
+    // it, as the renderer would blend the composed picture, skipping what is transparent.
     void draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints, int numTints,
                const Painter& paint);
 
@@ -65,7 +65,7 @@ private:
     };
 
     std::array<juce::Image, maxTints + 1> parts;
-    juce::Image composed;
+    juce::Image composed; // for drawing through the renderer: made when first needed
     CoveredRuns shown;        // where the picture shows
     std::vector<Span> tinted; // pixels whose colour depends on a tint
     // Per row, runs holding every pixel that shows (clear gaps between them left in when short);
