@@ -98,6 +98,34 @@ TEST (TintCompose, ComposingOverARowIsTheRenderersBlendOfTheComposedRow)
         }
 }
 
+// Eight pixels at a time (AVX2, where the processor has it) and four must give the same levels:
+// each works the sum its own way. Parts at every level, weights from none to full.
+TEST (TintCompose, BothWaysOfComposingGiveTheSameLevels)
+{
+    juce::Random rng (11);
+    for (int numTints = 1; numTints <= 3; ++numTints)
+        for (const auto tints :
+             { std::array<juce::Colour, 3> { juce::Colour (0xffc83a91), juce::Colour (0xff17e4fe),
+                                             juce::Colour (0xff01ff80) },
+               std::array<juce::Colour, 3> { juce::Colours::white, juce::Colours::white, juce::Colours::black },
+               std::array<juce::Colour, 3> { juce::Colour (0xff010203), juce::Colour (0xfffefdfc),
+                                             juce::Colour (0xff808080) } })
+        {
+            const tulvex::TintWeights weights (tints, numTints);
+            for (int count = 1; count <= 70; ++count)
+            {
+                const auto parts = partsOf (rng, count);
+                tulvex::WhiteRows white {};
+                for (int t = 0; t < numTints; ++t)
+                    white[(size_t) t] = parts.white[t].data();
+                std::vector<juce::uint8> wide ((size_t) count * 4), narrow ((size_t) count * 4);
+                tulvex::composeRow (wide.data(), parts.black.data(), white, weights, count, true);
+                tulvex::composeRow (narrow.data(), parts.black.data(), white, weights, count, false);
+                EXPECT_EQ (wide, narrow) << numTints << " tints, " << count << " pixels";
+            }
+        }
+}
+
 // Worked numbers: a half-covered pixel of black part (alpha 128, red 20) and white part (red 120)
 // with a tint of red 51 composes to 20 + 100 * 51 / 255 = 40 red, alpha 128; over a target of
 // red 200 that is 40 + 200 * 128 / 256 = 140.

@@ -119,12 +119,43 @@ void composeSse2 (juce::uint8* out, const juce::uint8* black, const WhiteRows& w
 struct WideWeights
 {
     __m256i first, second;
+    // With one tint, per channel of two pixels: 255 - its weight, and its weight.
+    __m256i rest, tint;
 };
 
 __attribute__ ((target ("avx2"))) inline WideWeights wideWeights (const TintWeights& tints)
 {
+    const auto& f = tints.first;
     return { _mm256_broadcastsi128_si256 (_mm_load_si128 (reinterpret_cast<const __m128i*> (tints.first))),
-             _mm256_broadcastsi128_si256 (_mm_load_si128 (reinterpret_cast<const __m128i*> (tints.second))) };
+             _mm256_broadcastsi128_si256 (_mm_load_si128 (reinterpret_cast<const __m128i*> (tints.second))),
+             _mm256_setr_epi16 (f[0], f[2], f[4], f[6], f[0], f[2], f[4], f[6], f[0], f[2], f[4], f[6], f[0], f[2],
+                                f[4], f[6]),
+             _mm256_setr_epi16 (f[1], f[3], f[5], f[7], f[1], f[3], f[5], f[7], f[1], f[3], f[5], f[7], f[1], f[3],
+                                f[5], f[7]) };
+}
+
+// One tint in 16-bit lanes: black * (255 - w) + white * w + 127 is at most 65152, and with the
+// division's correction at most 65407, so nothing wraps and the integers are those of the
+// 32-bit lanes (never below 0 with one tint, so only the clamp to alpha is left).
+__attribute__ ((target ("avx2"))) inline __m256i oneTintChannels (__m256i black, __m256i white,
+                                                                  const WideWeights& weights)
+{
+    const auto sum = _mm256_add_epi16 (
+        _mm256_add_epi16 (_mm256_mullo_epi16 (black, weights.rest), _mm256_mullo_epi16 (white, weights.tint)),
+        _mm256_set1_epi16 (127));
+    const auto value = _mm256_srli_epi16 (
+        _mm256_add_epi16 (_mm256_add_epi16 (sum, _mm256_set1_epi16 (1)), _mm256_srli_epi16 (sum, 8)), 8);
+    return _mm256_min_epi16 (value, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (black, 0xff), 0xff));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i oneTintEight (__m256i b, __m256i w, const WideWeights& weights)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto lo = oneTintChannels (_mm256_unpacklo_epi8 (b, zero), _mm256_unpacklo_epi8 (w, zero), weights);
+    const auto hi = oneTintChannels (_mm256_unpackhi_epi8 (b, zero), _mm256_unpackhi_epi8 (w, zero), weights);
+    const auto alphaBytes = _mm256_set1_epi32 ((int) 0xff000000u);
+    return _mm256_or_si256 (_mm256_andnot_si256 (alphaBytes, _mm256_packus_epi16 (lo, hi)),
+                            _mm256_and_si256 (alphaBytes, b));
 }
 
 template <int numTints>
@@ -146,6 +177,8 @@ __attribute__ ((target ("avx2"))) inline __m256i composedEight (const juce::uint
     const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (black + x));
     if constexpr (numTints == 0)
         return b;
+    if constexpr (numTints == 1)
+        return oneTintEight (b, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (white[0] + x)), weights);
     const auto zero = _mm256_setzero_si256();
     const auto alphaBytes = _mm256_set1_epi32 ((int) 0xff000000u);
     const auto w1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (white[0] + x));
