@@ -1,8 +1,10 @@
 #include "panels/FaceCache.h"
 
+#include "panels/PixelBlend.h"
 #include "panels/PixelGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tulvex
 {
@@ -37,32 +39,18 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
         // 3 px corners and the antialiased edge lie within 3 units and 2 pixels of the bounds.
         const auto inset = (int) std::ceil (3.0f * scale) + 2;
         interiorArea = juce::Rectangle<int> (width - 1, height - 1).reduced (inset);
-        interior = interiorArea.isEmpty() ? juce::Image()
-                                          : picture.getClippedImage (interiorArea).convertedToFormat (juce::Image::RGB);
-        rim.find (picture);
+        findOpaqueRuns();
         ++renders;
     }
 
     // Where whole pixels of the layer's image are being drawn, the picture is written there
-    // itself: its interior row by row, its rim as the renderer would blend it.
+    // itself: its opaque pixels row by row as copies, the others as the renderer would blend them.
     const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
     const auto direct = activePixelGrid.directAreaOf (g, owner);
     juce::RectangleList<int> rest (picture.getBounds() + at);
     if (direct.has_value())
     {
-        auto& target = *activePixelGrid.target;
-        juce::RectangleList<int> rimArea (direct->whole);
-        if (interior.isValid())
-        {
-            const auto inside = interiorArea + at;
-            for (const auto& r : direct->whole)
-            {
-                const auto part = r.getIntersection (inside);
-                copyPixels (interior, part.getPosition() - inside.getPosition(), target, part);
-            }
-            rimArea.subtract (inside);
-        }
-        rim.blendOver (picture, target, rimArea, at);
+        writeInto (*activePixelGrid.target, direct->whole, at);
         rest.clipTo (direct->edges);
         ++directDraws;
         if (rest.isEmpty())
@@ -91,12 +79,12 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
             drawPart (picture, {}, r - at);
         return;
     }
-    if (! interior.isValid())
+    if (interiorArea.isEmpty())
     {
         drawPart (picture, {}, picture.getBounds());
         return;
     }
-    drawPart (interior, interiorArea.getPosition(), interiorArea);
+    drawPart (opaquePicture, {}, interiorArea);
     const auto bounds = picture.getBounds();
     for (const auto strip :
          { bounds.withBottom (interiorArea.getY()), bounds.withTop (interiorArea.getBottom()),
@@ -105,6 +93,63 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
                .withBottom (interiorArea.getBottom())
                .withLeft (interiorArea.getRight()) })
         drawPart (picture, {}, strip);
+}
+
+void FaceCache::findOpaqueRuns()
+{
+    opaquePicture = picture.convertedToFormat (juce::Image::RGB);
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+    opaqueRuns.assign ((size_t) data.height, {});
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+        auto left = 0;
+        while (left < data.width && row[left].getAlpha() != 255)
+            ++left;
+        auto right = left;
+        while (right < data.width && row[right].getAlpha() == 255)
+            ++right;
+        opaqueRuns[(size_t) y] = { left, right };
+    }
+}
+
+void FaceCache::writeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const
+{
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData copies (opaquePicture, juce::Image::BitmapData::readOnly);
+    jassert (to.pixelStride == (int) sizeof (juce::PixelRGB) && copies.pixelStride == (int) sizeof (juce::PixelRGB));
+    // Pixels beside the copied run: the face's antialiased edge, a few a row, each blended as the
+    // renderer blends it (a clear one leaves the target as it was); a longer piece in one call.
+    const auto blend = [] (const juce::PixelARGB* source, juce::PixelRGB* into, int count) {
+        if (count > 4)
+        {
+            blendRow (source, into, count);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            if (source[i].getAlpha() == 255)
+                into[i].set (source[i]);
+            else
+                into[i].blend (source[i]);
+        }
+    };
+    for (const auto& r : area)
+    {
+        const auto part = (r - at).getIntersection (picture.getBounds()).getIntersection (target.getBounds() - at);
+        for (auto y = part.getY(); y < part.getBottom(); ++y)
+        {
+            const auto* source = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+            auto* into = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y + at.y)) + at.x;
+            const auto [opaqueLeft, opaqueRight] = opaqueRuns[(size_t) y];
+            const auto left = juce::jlimit (part.getX(), part.getRight(), opaqueLeft);
+            const auto right = juce::jlimit (left, part.getRight(), opaqueRight);
+            blend (source + part.getX(), into + part.getX(), left - part.getX());
+            std::memcpy (into + left, copies.getLinePointer (y) + 3 * left, (size_t) (3 * (right - left)));
+            blend (source + right, into + right, part.getRight() - right);
+        }
+    }
 }
 
 } // namespace tulvex

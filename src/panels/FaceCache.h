@@ -1,10 +1,11 @@
 #pragma once
 
-#include "panels/CoveredRuns.h"
 #include "panels/PixelGrid.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tulvex
 {
@@ -24,8 +25,8 @@ public:
     void clear()
     {
         picture = {};
-        interior = {};
-        rim.clear();
+        opaquePicture = {};
+        opaqueRuns.clear();
     }
 
     // How often the picture was painted afresh, and how often it was written straight into the
@@ -34,12 +35,19 @@ public:
     int directDraws = 0;
 
 private:
+    void findOpaqueRuns();
+    // Writes the picture into `area` of the layer's RGB image, its pixel (0, 0) at `at`.
+    void writeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const;
+
     juce::Image picture;
-    // The part of the picture inside the face's rounded edge, which is opaque, as an RGB image
-    // that goes to an RGB layer as a plain copy; only the rim around it is blended.
-    juce::Image interior;
+    // The picture as RGB: its opaque pixels go to an RGB layer as plain copies. Drawn through
+    // the renderer, the part inside the face's rounded edge (interiorArea, opaque) is copied
+    // from it and only the rim around that is blended.
+    juce::Image opaquePicture;
     juce::Rectangle<int> interiorArea;
-    CoveredRuns rim; // where the picture shows, for writing its rim into the layer's image
+    // Per row of the picture, the run of opaque pixels written into the layer's image as a plain
+    // copy; the pixels beside it are blended.
+    std::vector<std::pair<int, int>> opaqueRuns;
     float scale = 0.0f;
     juce::Point<float> offset; // sub-pixel position of the owner's origin in the layer
     juce::Point<int> size;     // the owner's size the picture was painted at

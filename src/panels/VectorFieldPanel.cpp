@@ -2,6 +2,7 @@
 
 #include "modules/VectorField.h"
 #include "panels/LookColours.h"
+#include "panels/widgets/ShapeKey.h"
 
 #include <optional>
 
@@ -101,15 +102,19 @@ void VectorFieldPanel::paintPanel (juce::Graphics& g)
 {
     TablePanel::paintPanel (g);
 
-    g.setColour (lookColours.line.withAlpha (0.5f));
-    g.drawRect (fieldArea, 1);
-    g.drawLine (461.0f, 60.0f, 461.0f, 270.0f, 0.6f);
-    g.drawLine (350.0f, 165.0f, 572.0f, 165.0f, 0.6f);
-    g.setFont (juce::Font (6.5f));
-    g.drawText ("FL", juce::Rectangle<int> (352, 62, 20, 8), juce::Justification::centredLeft);
-    g.drawText ("FR", juce::Rectangle<int> (550, 62, 20, 8), juce::Justification::centredRight);
-    g.drawText ("RL", juce::Rectangle<int> (352, 260, 20, 8), juce::Justification::centredLeft);
-    g.drawText ("RR", juce::Rectangle<int> (550, 260, 20, 8), juce::Justification::centredRight);
+    const auto shape = shapeKey ({ (float) getWidth(), (float) getHeight(), (float) finishRevision });
+    fieldGrid.draw (g, *this, shape, { lookColours.line }, 1,
+                    [] (juce::Graphics& pg, const TintedPicture::Tints& tints) {
+                        pg.setColour (tints[0].withAlpha (0.5f));
+                        pg.drawRect (fieldArea, 1);
+                        pg.drawLine (461.0f, 60.0f, 461.0f, 270.0f, 0.6f);
+                        pg.drawLine (350.0f, 165.0f, 572.0f, 165.0f, 0.6f);
+                        pg.setFont (juce::Font (6.5f));
+                        pg.drawText ("FL", juce::Rectangle<int> (352, 62, 20, 8), juce::Justification::centredLeft);
+                        pg.drawText ("FR", juce::Rectangle<int> (550, 62, 20, 8), juce::Justification::centredRight);
+                        pg.drawText ("RL", juce::Rectangle<int> (352, 260, 20, 8), juce::Justification::centredLeft);
+                        pg.drawText ("RR", juce::Rectangle<int> (550, 260, 20, 8), juce::Justification::centredRight);
+                    });
 
     const auto& colours = inputColours();
     g.setFont (juce::Font (7.0f, juce::Font::bold));

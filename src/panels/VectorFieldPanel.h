@@ -37,6 +37,10 @@ public:
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
+    // The field's frame, axes and corner names, in the drifting line colour: kept while the
+    // Aurora finish drifts, so a tick that moves a dot does not set their type again.
+    TintedPicture fieldGrid;
+
 private:
     const VectorField* router = nullptr;
 };

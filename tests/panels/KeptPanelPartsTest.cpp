@@ -7,6 +7,7 @@
 #include "panels/LayerPaint.h"
 #include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
+#include "panels/VectorFieldPanel.h"
 #include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,40 @@ TEST (KeptPanelParts, SectionFramesCaptionsAndPresetBoxFollowTheDriftAsDrawnDire
         EXPECT_EQ (panel.sections.partDraws, drawsBefore + 1) << "scale " << scale;
         EXPECT_GE (panel.sections.directDraws, 1);
         EXPECT_GE (panel.presetBox.directDraws, 1);
+    }
+}
+
+// The vector field's frame, axes and corner names take the drifting line colour while its dots
+// move with the audio: the grid follows the drift as drawn directly, and moving dots never draw
+// its parts again.
+TEST (KeptPanelParts, TheFieldGridFollowsTheDriftAndOutlivesItsMovingDots)
+{
+    PanelInLayer scene ("rtr");
+    auto& panel = dynamic_cast<tulvex::VectorFieldPanel&> (*scene.rig.panel);
+    for (auto* child : panel.getChildren())
+        child->setVisible (false);
+
+    int moves = 0;
+    for (const auto scale : { 0.63f, 0.9f })
+    {
+        paintLayer (scene.layer, scale, true, true);
+        const auto drawsBefore = panel.fieldGrid.partDraws;
+        for (size_t n = 0; n < std::size (driftStates); ++n)
+        {
+            const auto phase = driftStates[n];
+            driftTo (phase);
+            const auto step = (float) (moves++ % 7);
+            EXPECT_TRUE (
+                panel.updateField (moves % 4, { 0.2f + 0.1f * step, -0.8f + 0.25f * step, 0.5f - 0.15f * step }));
+            const auto kept = paintLayer (scene.layer, scale, true, true);
+            const auto direct = paintLayer (scene.layer, scale, false);
+            // The face's own picture rounds a few edge pixels apart, as above.
+            const auto d = differenceOf (kept, direct);
+            EXPECT_LE (d.largest, 16) << "scale " << scale << " phase " << phase;
+            EXPECT_LT (d.shareAbove2, 0.002) << "scale " << scale << " phase " << phase;
+        }
+        EXPECT_EQ (panel.fieldGrid.partDraws, drawsBefore) << "scale " << scale;
+        EXPECT_GE (panel.fieldGrid.directDraws, 1);
     }
 }
 

@@ -323,3 +323,111 @@ TEST (TintedPictureRuns, GradientRunsComposeAsDrawnDirectly)
     tulvex::TintedPicture::useAvx2 = true;
     tulvex::applyPanelFinish (savedFinish);
 }
+
+namespace
+{
+// A backdrop with a colour of its own at every pixel, so a pixel blended over the wrong place
+// shows.
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff103050), 0.0f, 0.0f, juce::Colour (0xffe0c020),
+                                                 (float) getWidth(), (float) getHeight() * 0.5f, false));
+        g.fillAll();
+    }
+};
+
+// Rows of runs with gaps from none to longer than a span keeps (clear pixels between runs), in
+// tints opaque, nearly opaque and nearly clear, with a translucent gradient at each row's end.
+struct GappedRuns : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        picture.draw (g, *this, 3, tints, numTints, [] (juce::Graphics& pg, const tulvex::TintedPicture::Tints& t) {
+            for (int width = 1; width <= 33; ++width)
+            {
+                auto x = (float) (1 + width % 5);
+                const auto y = (float) (2 * width);
+                pg.setColour (t[(size_t) (width % 3)].withAlpha (runAlpha (width)));
+                pg.fillRect (x, y, (float) width, 1.0f);
+                x += (float) (width + (width * 7) % 23);
+                const auto second = (float) ((width * 3) % 11 + 1);
+                pg.setColour (t[(size_t) ((width + 1) % 3)].withAlpha (width % 2 == 0 ? 1.0f : 0.5f));
+                pg.fillRect (x, y, second, 1.0f);
+                x += second + (float) ((width * 5) % 19);
+                pg.setGradientFill (juce::ColourGradient (t[0].withAlpha (0.7f), x, 0.0f, t[1], x + 9.0f, 0.0f, false));
+                pg.fillRect (x, y, 9.0f, 1.0f);
+            }
+        });
+    }
+    tulvex::TintedPicture picture;
+    tulvex::TintedPicture::Tints tints;
+    int numTints = 3;
+};
+} // namespace
+
+// Written straight into the layer's image, a kept picture is composed and blended in one pass per
+// row: the result must be the renderer's blend of the composed picture, level for level, for every
+// number of tints, both ways of composing, sub-pixel placements and redraws that cut through it.
+TEST (TintedPictureRuns, RunsWrittenIntoTheLayerAreTheRenderersBlend)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    const std::vector<juce::RectangleList<int>> areas {
+        juce::RectangleList<int> ({ 0, 0, 140, 80 }),
+        [] {
+            juce::RectangleList<int> list ({ 0, 0, 23, 80 });
+            list.add ({ 30, 7, 41, 29 });
+            list.add ({ 90, 40, 50, 40 });
+            return list;
+        }(),
+        // Strips narrower than eight pixels: every span they cross is cut short.
+        [] {
+            juce::RectangleList<int> list ({ 5, 0, 3, 80 });
+            list.add ({ 12, 0, 5, 80 });
+            list.add ({ 40, 0, 7, 80 });
+            list.add ({ 61, 0, 1, 80 });
+            list.add ({ 133, 0, 7, 80 });
+            return list;
+        }(),
+    };
+    for (const auto wide : { true, false })
+        for (const auto numTints : { 0, 1, 2, 3 })
+        {
+            tulvex::TintedPicture::useAvx2 = wide;
+            juce::Component layer;
+            layer.setSize (140, 80);
+            Backdrop backdrop;
+            backdrop.setBounds (layer.getLocalBounds());
+            layer.addAndMakeVisible (backdrop);
+            GappedRuns runs;
+            runs.numTints = numTints;
+            runs.setBounds (3, 1, 132, 72);
+            layer.addAndMakeVisible (runs);
+            for (const auto scale : { 1.0f, 0.9f })
+                for (size_t a = 0; a < areas.size(); ++a)
+                {
+                    for (const auto& set : { std::array<juce::uint32, 3> { 0xffc83a91, 0xff17e4fe, 0xff01ff80 },
+                                             std::array<juce::uint32, 3> { 0xff000000, 0xfffefdfc, 0xff7f8081 } })
+                    {
+                        for (int t = 0; t < 3; ++t)
+                            runs.tints[(size_t) t] =
+                                t < numTints ? juce::Colour (set[(size_t) t]) : juce::Colours::black;
+                        const auto before = runs.picture.directDraws;
+                        const auto written = paintLayer (layer, scale, true, true, &areas[a]);
+                        const auto blended = paintLayer (layer, scale, true, false, &areas[a]);
+                        EXPECT_EQ (runs.picture.directDraws, before + 1);
+                        const auto d = differenceOf (written, blended);
+                        EXPECT_EQ (d.largest, 0)
+                            << numTints << " tints, wide " << wide << ", scale " << scale << ", area " << a << ", set "
+                            << juce::String::toHexString ((int) set[0]);
+                        // And it is the picture: as drawn directly but for the parts' rounding.
+                        EXPECT_LE (differenceOf (written, paintLayer (layer, scale, false, false, &areas[a])).largest,
+                                   6);
+                    }
+                }
+        }
+    tulvex::TintedPicture::useAvx2 = true;
+    tulvex::applyPanelFinish (savedFinish);
+}

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tulvex
@@ -29,8 +30,8 @@ public:
     // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
     // drawing may differ from one drawn directly by a few levels where shapes overlap with
     // partial coverage, so while it drifts a widget inside a grid is always composed. Where the
-    // grid names the image it draws into, the composed picture is written there as the renderer
-    // would blend it, skipping what is transparent.
+    // grid names the image it draws into, the picture is composed from its parts straight into
+    // it, as the renderer would blend the composed picture, skipping what is transparent.
     void draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints, int numTints,
                const Painter& paint);
 
@@ -52,6 +53,10 @@ private:
     void drawParts (const Painter& paint, int numTints);
     void findSpans (int numTints);
     void compose (const Tints& tints, int numTints);
+    // Composes the picture with these tints straight into `area` of the layer's RGB image, the
+    // picture's pixel (0, 0) at `at`, blended as the renderer would blend the composed picture.
+    void composeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at,
+                      const Tints& tints, int numTints) const;
 
     // A run of pixels in one row of the picture.
     struct Span
@@ -60,9 +65,14 @@ private:
     };
 
     std::array<juce::Image, maxTints + 1> parts;
-    juce::Image composed;
+    juce::Image composed; // for drawing through the renderer: made when first needed
     CoveredRuns shown;        // where the picture shows
     std::vector<Span> tinted; // pixels whose colour depends on a tint
+    // Per row, runs holding every pixel that shows (clear gaps between them left in when short);
+    // rowSpans[y] .. rowSpans[y + 1] index the runs of row y.
+    std::vector<std::pair<int, int>> written;
+    std::vector<int> rowSpans;
+    bool writable = false; // composing into the layer gives the renderer's blend of the picture
     Tints composedTints {};
     juce::uint64 partsShape = 0;
     float scale = 0.0f;
