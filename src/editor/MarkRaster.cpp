@@ -627,15 +627,14 @@ struct ThinSegment
 
 // A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
 // for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
-// start) it touched, a power of two of words a row, and a bit for each of those words with any.
+// start) it touched, a power of two of words a row. The blend looks only at the words within the
+// box of the segments drawn, so the segments note nothing more.
 struct ThinLevels
 {
     uint8_t* levels;
     int stride;
     uint64_t* blocks; // row y's words from y << wordShift
     int wordShift;
-    uint64_t* words; // a bit for each word of blocks with touched ones, as `blocks` holds them
-    int wordWords;
 };
 
 // Notes pixels [from, to) of row y (0 <= from < to) as touched.
@@ -649,7 +648,6 @@ TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
     {
         const auto end = std::min (last, q | 63u), word = rowStart + (q >> 6);
         t.blocks[word] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
-        t.words[word >> 6] |= uint64_t { 1 } << (word & 63);
         if (end == last)
             return;
         q = end + 1;
@@ -662,15 +660,9 @@ TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int 
     const auto rowStart = (unsigned) y << t.wordShift;
     const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
     const auto firstWord = rowStart + (first >> 6), lastWord = rowStart + (last >> 6);
-    t.words[firstWord >> 6] |= uint64_t { 1 } << (firstWord & 63);
-    if (firstWord == lastWord) // but where the two blocks are the ends of neighbouring words
-    {
-        t.blocks[firstWord] |= uint64_t { 1 } << (first & 63) | uint64_t { 1 } << (last & 63);
-        return;
-    }
+    // Where both blocks lie in one word, the second sets a bit of the same word again.
     t.blocks[firstWord] |= uint64_t { 1 } << (first & 63);
     t.blocks[lastWord] |= uint64_t { 1 } << (last & 63);
-    t.words[lastWord >> 6] |= uint64_t { 1 } << (lastWord & 63);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -859,21 +851,21 @@ void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexce
     thinSegment<false> (s, r, t);
 }
 
-// Calls the code given for each touched block, row by row from the top and left to right along a
-// row, with its row `y`, first pixel `x`, eight levels (the first in the low byte) and whether it
-// lies in a flagged square (`blend`), and clears its levels and bits for the next stroke. (A macro:
-// a lambda would not take the AVX2 target of the function it is in.)
-#define TULVEX_FOR_EACH_THIN_BLOCK(t, squares, ...)                                                                    \
-    for (int wordWord = 0; wordWord < (t).wordWords; ++wordWord)                                                       \
-        for (auto touchedWords = std::exchange ((t).words[wordWord], 0); touchedWords != 0;                            \
-             touchedWords &= touchedWords - 1)                                                                         \
-        {                                                                                                              \
-            const auto word = wordWord * 64 + __builtin_ctzll (touchedWords);                                          \
-            const auto y = word >> (t).wordShift, w = word & ((1 << (t).wordShift) - 1);                               \
-            auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                            \
-            const auto* flagRow =                                                                                      \
-                (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;   \
-            for (auto touched = std::exchange ((t).blocks[word], 0); touched != 0; touched &= touched - 1)             \
+// Calls the code given for each touched block within `box` (holding every one), row by row from
+// the top and left to right along a row, with its row `y`, first pixel `x`, eight levels (the
+// first in the low byte) and whether it lies in a flagged square (`blend`), and clears its levels
+// and bits for the next stroke. (A macro: a lambda would not take the AVX2 target of the function
+// it is in.)
+#define TULVEX_FOR_EACH_THIN_BLOCK(t, box, squares, ...)                                                               \
+    for (int y = (box).getY(), firstWord = (box).getX() >> 9, endWord = (((box).getRight() - 1) >> 9) + 1;             \
+         y < (box).getBottom(); ++y)                                                                                   \
+    {                                                                                                                  \
+        auto* blockRow = (t).blocks + ((size_t) y << (t).wordShift);                                                   \
+        auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                                \
+        const auto* flagRow =                                                                                          \
+            (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;       \
+        for (int w = firstWord; w < endWord; ++w)                                                                      \
+            for (auto touched = std::exchange (blockRow[w], 0); touched != 0; touched &= touched - 1)                  \
             {                                                                                                          \
                 const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                                  \
                 uint64_t levels;                                                                                       \
@@ -882,21 +874,24 @@ void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexce
                 const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;               \
                 __VA_ARGS__                                                                                            \
             }                                                                                                          \
-        }
+    }
 
 // The thin stroke's touched blocks blended straight from its levels (those outside the flagged
 // squares left out).
-__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce::Image::BitmapData& pixels,
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, juce::Rectangle<int> box,
+                                                      const juce::Image::BitmapData& pixels,
                                                       const MarkRaster::Squares& squares,
                                                       const pixelLanes::Colour& colour) noexcept
 {
     const auto lanesColour = pixelLanes::avx2::colourOf (colour);
     constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a block's bytes need
     const auto width = pixels.width;
-    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+    auto* const data = pixels.data;
+    const auto lineStride = (size_t) pixels.lineStride;
+    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
         if (! blend || levels == 0)
             continue;
-        auto* at = pixels.getLinePointer (y) + 3 * x;
+        auto* at = data + (size_t) y * lineStride + 3 * (size_t) x;
         if (width - x >= blockRoom)
             pixelLanes::avx2::blendEight (at, levels, lanesColour);
         else
@@ -906,10 +901,10 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce:
     })
 }
 
-void blendThinSse2 (ThinLevels& t, const juce::Image::BitmapData& pixels, const MarkRaster::Squares& squares,
-                    const pixelLanes::Colour& colour) noexcept
+void blendThinSse2 (ThinLevels& t, juce::Rectangle<int> box, const juce::Image::BitmapData& pixels,
+                    const MarkRaster::Squares& squares, const pixelLanes::Colour& colour) noexcept
 {
-    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
         if (! blend)
             continue;
         for (int k = 0; k < std::min (pixels.width - x, 8); ++k)
@@ -1344,11 +1339,10 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    const auto blockWords = (size_t) height << wordShift, wordWords = (blockWords + 63) / 64;
-    if (thinBlocks.size() < blockWords + wordWords)
-        thinBlocks.resize (blockWords + wordWords, 0);
-    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + wordWords,
-                        wordShift,         thinBlocks.data(), (int) wordWords };
+    if (const auto blockWords = (size_t) height << wordShift; thinBlocks.size() < blockWords)
+        thinBlocks.resize (blockWords, 0);
+    ThinLevels levels { thinLevels.data(), rowStride, thinBlocks.data(), wordShift };
+    juce::Rectangle<int> drawn; // the boxes of the segments drawn
     const auto wanted = [&] (juce::Rectangle<int> box) {
         if (squares.flags == nullptr)
             return true;
@@ -1387,6 +1381,7 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
             return;
         s.length = setSegmentLine (s, a, b, length2);
         s.cover = cover.rowFor (s.across.b);
+        drawn = drawn.isEmpty() ? s.box : drawn.getUnion (s.box);
         if (avx2)
             thinSegmentAvx2 (s, r, levels);
         else
@@ -1395,9 +1390,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     // Every touched pixel's level is final only now: the segments overlap at their joints.
     const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
     if (avx2)
-        blendThinAvx2 (levels, pixels, squares, lanesColour);
+        blendThinAvx2 (levels, drawn, pixels, squares, lanesColour);
     else
-        blendThinSse2 (levels, pixels, squares, lanesColour);
+        blendThinSse2 (levels, drawn, pixels, squares, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)
