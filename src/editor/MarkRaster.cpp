@@ -857,23 +857,33 @@ void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexce
 // and bits for the next stroke. (A macro: a lambda would not take the AVX2 target of the function
 // it is in.)
 #define TULVEX_FOR_EACH_THIN_BLOCK(t, box, squares, ...)                                                               \
-    for (int y = (box).getY(), firstWord = (box).getX() >> 9, endWord = (((box).getRight() - 1) >> 9) + 1;             \
-         y < (box).getBottom(); ++y)                                                                                   \
     {                                                                                                                  \
-        auto* blockRow = (t).blocks + ((size_t) y << (t).wordShift);                                                   \
-        auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                                \
-        const auto* flagRow =                                                                                          \
-            (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;       \
-        for (int w = firstWord; w < endWord; ++w)                                                                      \
-            for (auto touched = std::exchange (blockRow[w], 0); touched != 0; touched &= touched - 1)                  \
-            {                                                                                                          \
-                const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                                  \
-                uint64_t levels;                                                                                       \
-                std::memcpy (&levels, levelRow + x, sizeof levels);                                                    \
-                std::memset (levelRow + x, 0, sizeof levels);                                                          \
-                const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;               \
-                __VA_ARGS__                                                                                            \
-            }                                                                                                          \
+        /* Held locally: the levels cleared might otherwise be any of these, read again after each. */                 \
+        auto* const blocks = (t).blocks;                                                                               \
+        auto* const levelData = (t).levels;                                                                            \
+        const auto wordShift = (t).wordShift;                                                                          \
+        const auto levelsApart = (size_t) (t).stride;                                                                  \
+        const auto* const flags = (squares).flags;                                                                     \
+        const auto columns = (size_t) (squares).columns;                                                               \
+        const auto firstWord = (unsigned) (box).getX() >> 9, endWord = ((unsigned) ((box).getRight() - 1) >> 9) + 1;   \
+        for (int y = (box).getY(); y < (box).getBottom(); ++y)                                                         \
+        {                                                                                                              \
+            auto* const blockRow = blocks + ((size_t) y << wordShift);                                                 \
+            auto* const levelRow = levelData + (size_t) y * levelsApart;                                               \
+            const auto* const flagRow =                                                                                \
+                flags != nullptr ? flags + (size_t) ((unsigned) y / MarkRaster::square) * columns : nullptr;           \
+            for (auto w = firstWord; w < endWord; ++w)                                                                 \
+                for (auto touched = std::exchange (blockRow[w], 0); touched != 0; touched &= touched - 1)              \
+                {                                                                                                      \
+                    const auto block = w * 64 + (unsigned) __builtin_ctzll (touched);                                  \
+                    const auto x = (int) (8 * block);                                                                  \
+                    uint64_t levels;                                                                                   \
+                    std::memcpy (&levels, levelRow + x, sizeof levels);                                                \
+                    std::memset (levelRow + x, 0, sizeof levels);                                                      \
+                    const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;           \
+                    __VA_ARGS__                                                                                        \
+                }                                                                                                      \
+        }                                                                                                              \
     }
 
 // The thin stroke's touched blocks blended straight from its levels (those outside the flagged
