@@ -841,16 +841,6 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
-{
-    thinSegment<true> (s, r, t);
-}
-
-void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
-{
-    thinSegment<false> (s, r, t);
-}
-
 // Calls the code given for each touched block within `box` (holding every one), row by row from
 // the top and left to right along a row, with its row `y`, first pixel `x`, eight levels (the
 // first in the low byte) and whether it lies in a flagged square (`blend`), and clears its levels
@@ -998,20 +988,38 @@ bool finite (juce::Point<float> p)
 // The segments of a round stroke, as its capsules are made of them: a segment without length adds
 // nothing its neighbours' round ends do not, so it is passed over, unless the stroke has no other
 // (a stroke of one point is a dot). `visit` takes each segment's start, end and squared length.
+struct StrokeSegments
+{
+    const juce::Point<float>* points;
+    int count;
+    int i = -1;
+    bool added = false;
+    juce::Point<float> a {}, b {}; // the segment's start and end
+    float length2 = 0.0f;          // its squared length
+
+    // Moves on to the next segment; false when there is none left.
+    TULVEX_RASTER_INLINE bool next() noexcept
+    {
+        while (++i + 1 < count || (! added && i == 0))
+        {
+            a = points[i];
+            b = points[std::min (i + 1, count - 1)];
+            const auto d = b - a;
+            length2 = d.x * d.x + d.y * d.y;
+            if (length2 < 1.0e-10f && (added || i + 2 < count))
+                continue;
+            added = true;
+            return true;
+        }
+        return false;
+    }
+};
+
 template <typename Visit>
 void forEachStrokeSegment (const juce::Point<float>* points, int count, Visit&& visit)
 {
-    auto added = false;
-    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
-    {
-        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
-        const auto d = b - a;
-        const auto length2 = d.x * d.x + d.y * d.y;
-        if (length2 < 1.0e-10f && (added || i + 2 < count))
-            continue;
-        added = true;
-        visit (a, b, length2);
-    }
+    for (StrokeSegments segments { points, count }; segments.next();)
+        visit (segments.a, segments.b, segments.length2);
 }
 
 // A segment's start, direction and the pixel's extent across it, for a capsule or a thin stroke's
@@ -1028,6 +1036,76 @@ float setSegmentLine (Segment& s, juce::Point<float> a, juce::Point<float> b, fl
     const auto length = std::sqrt (length2);
     s.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
     return length;
+}
+
+// A thin stroke to rasterise into its levels.
+struct ThinStroke
+{
+    const juce::Point<float>* points;
+    int count;
+    float r, grow; // its half width, and how far past it pixels may be touched
+    const MarkRaster::NarrowCover* cover;
+    int width, height; // of the image
+    MarkRaster::Squares squares;
+};
+
+// Rasterises each segment of the stroke, as addCapsules makes them, whose pixels lie in a flagged
+// square; `drawn` takes their boxes. In one function with the segments' own code, so each needs
+// no call of its own.
+template <bool avx2>
+TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels& levels,
+                                      juce::Rectangle<int>& drawn) noexcept
+{
+    const auto squares = stroke.squares;
+    const auto grow = stroke.grow;
+    // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
+    // a floor without SSE4.1).
+    const auto clampedFloor = [] (float v) {
+        return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
+    };
+    for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
+    {
+        const auto a = segments.a, b = segments.b;
+        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
+        const auto left = std::max (clampedFloor (std::min (a.x, b.x) - grow), 0);
+        const auto top = std::max (clampedFloor (std::min (a.y, b.y) - grow), 0);
+        const auto right = std::min (-clampedFloor (-(std::max (a.x, b.x) + grow)), stroke.width);
+        const auto bottom = std::min (-clampedFloor (-(std::max (a.y, b.y) + grow)), stroke.height);
+        if (left >= right || top >= bottom)
+            continue;
+        if (squares.flags != nullptr)
+        {
+            const auto c1 = std::min ((right - 1) / MarkRaster::square, squares.columns - 1);
+            const auto r1 = std::min ((bottom - 1) / MarkRaster::square, squares.rows - 1);
+            auto wanted = false;
+            for (int row = top / MarkRaster::square; row <= r1 && ! wanted; ++row)
+                for (int column = left / MarkRaster::square; column <= c1; ++column)
+                    if (squares.flags[row * squares.columns + column] != 0)
+                    {
+                        wanted = true;
+                        break;
+                    }
+            if (! wanted)
+                continue;
+        }
+        ThinSegment s;
+        s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+        s.length = setSegmentLine (s, a, b, segments.length2);
+        s.cover = stroke.cover->rowFor (s.across.b);
+        drawn = drawn.isEmpty() ? s.box : drawn.getUnion (s.box);
+        thinSegment<avx2> (s, stroke.r, levels);
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void thinStrokeAvx2 (const ThinStroke& stroke, const ThinLevels& levels,
+                                                           juce::Rectangle<int>& drawn) noexcept
+{
+    thinStroke<true> (stroke, levels, drawn);
+}
+
+void thinStrokeSse2 (const ThinStroke& stroke, const ThinLevels& levels, juce::Rectangle<int>& drawn) noexcept
+{
+    thinStroke<false> (stroke, levels, drawn);
 }
 } // namespace
 
@@ -1353,50 +1431,17 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
         thinBlocks.resize (blockWords, 0);
     ThinLevels levels { thinLevels.data(), rowStride, thinBlocks.data(), wordShift };
     juce::Rectangle<int> drawn; // the boxes of the segments drawn
-    const auto wanted = [&] (juce::Rectangle<int> box) {
-        if (squares.flags == nullptr)
-            return true;
-        const auto c1 = std::min ((box.getRight() - 1) / square, squares.columns - 1);
-        const auto r1 = std::min ((box.getBottom() - 1) / square, squares.rows - 1);
-        for (int row = box.getY() / square; row <= r1; ++row)
-            for (int column = box.getX() / square; column <= c1; ++column)
-                if (squares.flags[row * squares.columns + column] != 0)
-                    return true;
-        return false;
-    };
-    const juce::Rectangle<int> image (0, 0, width, height);
-    const auto avx2 = withAvx2;
-    const auto r = 0.5f * thinWidth, grow = r + reach;
+    const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
-    const auto& cover = coverFor (r);
-    const auto* points = thinPoints.data();
-    const auto count = (int) thinPoints.size();
-
-    // The segments as addCapsules makes them.
-    forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
-        ThinSegment s;
-        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
-        // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
-        // a floor without SSE4.1).
-        const auto clampedFloor = [] (float v) {
-            return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
-        };
-        const auto clampedCeil = [&] (float v) { return -clampedFloor (-v); };
-        s.box = juce::Rectangle<int>::leftTopRightBottom (
-                    clampedFloor (std::min (a.x, b.x) - grow), clampedFloor (std::min (a.y, b.y) - grow),
-                    clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
-                    .getIntersection (image);
-        if (s.box.isEmpty() || ! wanted (s.box))
-            return;
-        s.length = setSegmentLine (s, a, b, length2);
-        s.cover = cover.rowFor (s.across.b);
-        drawn = drawn.isEmpty() ? s.box : drawn.getUnion (s.box);
-        if (avx2)
-            thinSegmentAvx2 (s, r, levels);
-        else
-            thinSegmentSse2 (s, r, levels);
-    });
+    const ThinStroke stroke {
+        thinPoints.data(), (int) thinPoints.size(), r, r + reach, &coverFor (r), width, height, squares
+    };
+    const auto avx2 = withAvx2;
+    if (avx2)
+        thinStrokeAvx2 (stroke, levels, drawn);
+    else
+        thinStrokeSse2 (stroke, levels, drawn);
     // Every touched pixel's level is final only now: the segments overlap at their joints.
     const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
     if (avx2)
