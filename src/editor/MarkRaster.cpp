@@ -627,15 +627,14 @@ struct ThinSegment
 
 // A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
 // for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
-// start) it touched, a power of two of words a row, and a bit for each of those words with any.
+// start) it touched, a power of two of words a row. The blend looks only at the words within the
+// box of the segments drawn, so the segments note nothing more.
 struct ThinLevels
 {
     uint8_t* levels;
     int stride;
     uint64_t* blocks; // row y's words from y << wordShift
     int wordShift;
-    uint64_t* words; // a bit for each word of blocks with touched ones, as `blocks` holds them
-    int wordWords;
 };
 
 // Notes pixels [from, to) of row y (0 <= from < to) as touched.
@@ -649,7 +648,6 @@ TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
     {
         const auto end = std::min (last, q | 63u), word = rowStart + (q >> 6);
         t.blocks[word] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
-        t.words[word >> 6] |= uint64_t { 1 } << (word & 63);
         if (end == last)
             return;
         q = end + 1;
@@ -662,15 +660,9 @@ TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int 
     const auto rowStart = (unsigned) y << t.wordShift;
     const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
     const auto firstWord = rowStart + (first >> 6), lastWord = rowStart + (last >> 6);
-    t.words[firstWord >> 6] |= uint64_t { 1 } << (firstWord & 63);
-    if (firstWord == lastWord) // but where the two blocks are the ends of neighbouring words
-    {
-        t.blocks[firstWord] |= uint64_t { 1 } << (first & 63) | uint64_t { 1 } << (last & 63);
-        return;
-    }
+    // Where both blocks lie in one word, the second sets a bit of the same word again.
     t.blocks[firstWord] |= uint64_t { 1 } << (first & 63);
     t.blocks[lastWord] |= uint64_t { 1 } << (last & 63);
-    t.words[lastWord >> 6] |= uint64_t { 1 } << (lastWord & 63);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
@@ -849,54 +841,57 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinSegmentAvx2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
-{
-    thinSegment<true> (s, r, t);
-}
-
-void thinSegmentSse2 (const ThinSegment& s, float r, const ThinLevels& t) noexcept
-{
-    thinSegment<false> (s, r, t);
-}
-
-// Calls the code given for each touched block, row by row from the top and left to right along a
-// row, with its row `y`, first pixel `x`, eight levels (the first in the low byte) and whether it
-// lies in a flagged square (`blend`), and clears its levels and bits for the next stroke. (A macro:
-// a lambda would not take the AVX2 target of the function it is in.)
-#define TULVEX_FOR_EACH_THIN_BLOCK(t, squares, ...)                                                                    \
-    for (int wordWord = 0; wordWord < (t).wordWords; ++wordWord)                                                       \
-        for (auto touchedWords = std::exchange ((t).words[wordWord], 0); touchedWords != 0;                            \
-             touchedWords &= touchedWords - 1)                                                                         \
+// Calls the code given for each touched block within `box` (holding every one), row by row from
+// the top and left to right along a row, with its row `y`, first pixel `x`, eight levels (the
+// first in the low byte) and whether it lies in a flagged square (`blend`), and clears its levels
+// and bits for the next stroke. (A macro: a lambda would not take the AVX2 target of the function
+// it is in.)
+#define TULVEX_FOR_EACH_THIN_BLOCK(t, box, squares, ...)                                                               \
+    {                                                                                                                  \
+        /* Held locally: the levels cleared might otherwise be any of these, read again after each. */                 \
+        auto* const blocks = (t).blocks;                                                                               \
+        auto* const levelData = (t).levels;                                                                            \
+        const auto wordShift = (t).wordShift;                                                                          \
+        const auto levelsApart = (size_t) (t).stride;                                                                  \
+        const auto* const flags = (squares).flags;                                                                     \
+        const auto columns = (size_t) (squares).columns;                                                               \
+        const auto firstWord = (unsigned) (box).getX() >> 9, endWord = ((unsigned) ((box).getRight() - 1) >> 9) + 1;   \
+        for (int y = (box).getY(); y < (box).getBottom(); ++y)                                                         \
         {                                                                                                              \
-            const auto word = wordWord * 64 + __builtin_ctzll (touchedWords);                                          \
-            const auto y = word >> (t).wordShift, w = word & ((1 << (t).wordShift) - 1);                               \
-            auto* levelRow = (t).levels + (size_t) y * (size_t) (t).stride;                                            \
-            const auto* flagRow =                                                                                      \
-                (squares).flags != nullptr ? (squares).flags + y / MarkRaster::square * (squares).columns : nullptr;   \
-            for (auto touched = std::exchange ((t).blocks[word], 0); touched != 0; touched &= touched - 1)             \
-            {                                                                                                          \
-                const auto block = w * 64 + __builtin_ctzll (touched), x = 8 * block;                                  \
-                uint64_t levels;                                                                                       \
-                std::memcpy (&levels, levelRow + x, sizeof levels);                                                    \
-                std::memset (levelRow + x, 0, sizeof levels);                                                          \
-                const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;               \
-                __VA_ARGS__                                                                                            \
-            }                                                                                                          \
-        }
+            auto* const blockRow = blocks + ((size_t) y << wordShift);                                                 \
+            auto* const levelRow = levelData + (size_t) y * levelsApart;                                               \
+            const auto* const flagRow =                                                                                \
+                flags != nullptr ? flags + (size_t) ((unsigned) y / MarkRaster::square) * columns : nullptr;           \
+            for (auto w = firstWord; w < endWord; ++w)                                                                 \
+                for (auto touched = std::exchange (blockRow[w], 0); touched != 0; touched &= touched - 1)              \
+                {                                                                                                      \
+                    const auto block = w * 64 + (unsigned) __builtin_ctzll (touched);                                  \
+                    const auto x = (int) (8 * block);                                                                  \
+                    uint64_t levels;                                                                                   \
+                    std::memcpy (&levels, levelRow + x, sizeof levels);                                                \
+                    std::memset (levelRow + x, 0, sizeof levels);                                                      \
+                    const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;           \
+                    __VA_ARGS__                                                                                        \
+                }                                                                                                      \
+        }                                                                                                              \
+    }
 
 // The thin stroke's touched blocks blended straight from its levels (those outside the flagged
 // squares left out).
-__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce::Image::BitmapData& pixels,
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, juce::Rectangle<int> box,
+                                                      const juce::Image::BitmapData& pixels,
                                                       const MarkRaster::Squares& squares,
                                                       const pixelLanes::Colour& colour) noexcept
 {
     const auto lanesColour = pixelLanes::avx2::colourOf (colour);
     constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a block's bytes need
     const auto width = pixels.width;
-    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+    auto* const data = pixels.data;
+    const auto lineStride = (size_t) pixels.lineStride;
+    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
         if (! blend || levels == 0)
             continue;
-        auto* at = pixels.getLinePointer (y) + 3 * x;
+        auto* at = data + (size_t) y * lineStride + 3 * (size_t) x;
         if (width - x >= blockRoom)
             pixelLanes::avx2::blendEight (at, levels, lanesColour);
         else
@@ -906,10 +901,10 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, const juce:
     })
 }
 
-void blendThinSse2 (ThinLevels& t, const juce::Image::BitmapData& pixels, const MarkRaster::Squares& squares,
-                    const pixelLanes::Colour& colour) noexcept
+void blendThinSse2 (ThinLevels& t, juce::Rectangle<int> box, const juce::Image::BitmapData& pixels,
+                    const MarkRaster::Squares& squares, const pixelLanes::Colour& colour) noexcept
 {
-    TULVEX_FOR_EACH_THIN_BLOCK (t, squares, {
+    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
         if (! blend)
             continue;
         for (int k = 0; k < std::min (pixels.width - x, 8); ++k)
@@ -993,20 +988,38 @@ bool finite (juce::Point<float> p)
 // The segments of a round stroke, as its capsules are made of them: a segment without length adds
 // nothing its neighbours' round ends do not, so it is passed over, unless the stroke has no other
 // (a stroke of one point is a dot). `visit` takes each segment's start, end and squared length.
+struct StrokeSegments
+{
+    const juce::Point<float>* points;
+    int count;
+    int i = -1;
+    bool added = false;
+    juce::Point<float> a {}, b {}; // the segment's start and end
+    float length2 = 0.0f;          // its squared length
+
+    // Moves on to the next segment; false when there is none left.
+    TULVEX_RASTER_INLINE bool next() noexcept
+    {
+        while (++i + 1 < count || (! added && i == 0))
+        {
+            a = points[i];
+            b = points[std::min (i + 1, count - 1)];
+            const auto d = b - a;
+            length2 = d.x * d.x + d.y * d.y;
+            if (length2 < 1.0e-10f && (added || i + 2 < count))
+                continue;
+            added = true;
+            return true;
+        }
+        return false;
+    }
+};
+
 template <typename Visit>
 void forEachStrokeSegment (const juce::Point<float>* points, int count, Visit&& visit)
 {
-    auto added = false;
-    for (int i = 0; i + 1 < count || (! added && i == 0); ++i)
-    {
-        const auto a = points[i], b = points[std::min (i + 1, count - 1)];
-        const auto d = b - a;
-        const auto length2 = d.x * d.x + d.y * d.y;
-        if (length2 < 1.0e-10f && (added || i + 2 < count))
-            continue;
-        added = true;
-        visit (a, b, length2);
-    }
+    for (StrokeSegments segments { points, count }; segments.next();)
+        visit (segments.a, segments.b, segments.length2);
 }
 
 // A segment's start, direction and the pixel's extent across it, for a capsule or a thin stroke's
@@ -1023,6 +1036,76 @@ float setSegmentLine (Segment& s, juce::Point<float> a, juce::Point<float> b, fl
     const auto length = std::sqrt (length2);
     s.across = length2 < 1.0e-10f ? edgeOf (1.0f, 0.0f, 0.0f) : edgeOf (-d.y / length, d.x / length, 0.0f);
     return length;
+}
+
+// A thin stroke to rasterise into its levels.
+struct ThinStroke
+{
+    const juce::Point<float>* points;
+    int count;
+    float r, grow; // its half width, and how far past it pixels may be touched
+    const MarkRaster::NarrowCover* cover;
+    int width, height; // of the image
+    MarkRaster::Squares squares;
+};
+
+// Rasterises each segment of the stroke, as addCapsules makes them, whose pixels lie in a flagged
+// square; `drawn` takes their boxes. In one function with the segments' own code, so each needs
+// no call of its own.
+template <bool avx2>
+TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels& levels,
+                                      juce::Rectangle<int>& drawn) noexcept
+{
+    const auto squares = stroke.squares;
+    const auto grow = stroke.grow;
+    // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
+    // a floor without SSE4.1).
+    const auto clampedFloor = [] (float v) {
+        return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
+    };
+    for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
+    {
+        const auto a = segments.a, b = segments.b;
+        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
+        const auto left = std::max (clampedFloor (std::min (a.x, b.x) - grow), 0);
+        const auto top = std::max (clampedFloor (std::min (a.y, b.y) - grow), 0);
+        const auto right = std::min (-clampedFloor (-(std::max (a.x, b.x) + grow)), stroke.width);
+        const auto bottom = std::min (-clampedFloor (-(std::max (a.y, b.y) + grow)), stroke.height);
+        if (left >= right || top >= bottom)
+            continue;
+        if (squares.flags != nullptr)
+        {
+            const auto c1 = std::min ((right - 1) / MarkRaster::square, squares.columns - 1);
+            const auto r1 = std::min ((bottom - 1) / MarkRaster::square, squares.rows - 1);
+            auto wanted = false;
+            for (int row = top / MarkRaster::square; row <= r1 && ! wanted; ++row)
+                for (int column = left / MarkRaster::square; column <= c1; ++column)
+                    if (squares.flags[row * squares.columns + column] != 0)
+                    {
+                        wanted = true;
+                        break;
+                    }
+            if (! wanted)
+                continue;
+        }
+        ThinSegment s;
+        s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+        s.length = setSegmentLine (s, a, b, segments.length2);
+        s.cover = stroke.cover->rowFor (s.across.b);
+        drawn = drawn.isEmpty() ? s.box : drawn.getUnion (s.box);
+        thinSegment<avx2> (s, stroke.r, levels);
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void thinStrokeAvx2 (const ThinStroke& stroke, const ThinLevels& levels,
+                                                           juce::Rectangle<int>& drawn) noexcept
+{
+    thinStroke<true> (stroke, levels, drawn);
+}
+
+void thinStrokeSse2 (const ThinStroke& stroke, const ThinLevels& levels, juce::Rectangle<int>& drawn) noexcept
+{
+    thinStroke<false> (stroke, levels, drawn);
 }
 } // namespace
 
@@ -1344,60 +1427,27 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    const auto blockWords = (size_t) height << wordShift, wordWords = (blockWords + 63) / 64;
-    if (thinBlocks.size() < blockWords + wordWords)
-        thinBlocks.resize (blockWords + wordWords, 0);
-    ThinLevels levels { thinLevels.data(), rowStride,         thinBlocks.data() + wordWords,
-                        wordShift,         thinBlocks.data(), (int) wordWords };
-    const auto wanted = [&] (juce::Rectangle<int> box) {
-        if (squares.flags == nullptr)
-            return true;
-        const auto c1 = std::min ((box.getRight() - 1) / square, squares.columns - 1);
-        const auto r1 = std::min ((box.getBottom() - 1) / square, squares.rows - 1);
-        for (int row = box.getY() / square; row <= r1; ++row)
-            for (int column = box.getX() / square; column <= c1; ++column)
-                if (squares.flags[row * squares.columns + column] != 0)
-                    return true;
-        return false;
-    };
-    const juce::Rectangle<int> image (0, 0, width, height);
-    const auto avx2 = withAvx2;
-    const auto r = 0.5f * thinWidth, grow = r + reach;
+    if (const auto blockWords = (size_t) height << wordShift; thinBlocks.size() < blockWords)
+        thinBlocks.resize (blockWords, 0);
+    ThinLevels levels { thinLevels.data(), rowStride, thinBlocks.data(), wordShift };
+    juce::Rectangle<int> drawn; // the boxes of the segments drawn
+    const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
-    const auto& cover = coverFor (r);
-    const auto* points = thinPoints.data();
-    const auto count = (int) thinPoints.size();
-
-    // The segments as addCapsules makes them.
-    forEachStrokeSegment (points, count, [&] (juce::Point<float> a, juce::Point<float> b, float length2) {
-        ThinSegment s;
-        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
-        // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
-        // a floor without SSE4.1).
-        const auto clampedFloor = [] (float v) {
-            return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
-        };
-        const auto clampedCeil = [&] (float v) { return -clampedFloor (-v); };
-        s.box = juce::Rectangle<int>::leftTopRightBottom (
-                    clampedFloor (std::min (a.x, b.x) - grow), clampedFloor (std::min (a.y, b.y) - grow),
-                    clampedCeil (std::max (a.x, b.x) + grow), clampedCeil (std::max (a.y, b.y) + grow))
-                    .getIntersection (image);
-        if (s.box.isEmpty() || ! wanted (s.box))
-            return;
-        s.length = setSegmentLine (s, a, b, length2);
-        s.cover = cover.rowFor (s.across.b);
-        if (avx2)
-            thinSegmentAvx2 (s, r, levels);
-        else
-            thinSegmentSse2 (s, r, levels);
-    });
+    const ThinStroke stroke {
+        thinPoints.data(), (int) thinPoints.size(), r, r + reach, &coverFor (r), width, height, squares
+    };
+    const auto avx2 = withAvx2;
+    if (avx2)
+        thinStrokeAvx2 (stroke, levels, drawn);
+    else
+        thinStrokeSse2 (stroke, levels, drawn);
     // Every touched pixel's level is final only now: the segments overlap at their joints.
     const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
     if (avx2)
-        blendThinAvx2 (levels, pixels, squares, lanesColour);
+        blendThinAvx2 (levels, drawn, pixels, squares, lanesColour);
     else
-        blendThinSse2 (levels, pixels, squares, lanesColour);
+        blendThinSse2 (levels, drawn, pixels, squares, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)

@@ -183,8 +183,8 @@ private:
     bool thin = false;                                       // the mark is the thin stroke through thinPoints
     std::vector<juce::Point<float>> thinPoints;
     float thinWidth = 0.0f;
-    // The thin stroke's levels over the whole image, a bit for each block of pixels it touched and
-    // for each row it touched (all zero outside the mark being filled).
+    // The thin stroke's levels over the whole image and a bit for each block of pixels it touched
+    // (all zero outside the mark being filled).
     std::vector<uint8_t> thinLevels;
     std::vector<uint64_t> thinBlocks;
     std::deque<NarrowCover> covers; // where they stay put as more are made

@@ -399,6 +399,59 @@ TEST (MarkRaster, AThinStrokeFillsTheFlaggedSquaresWhateverJoinsIt)
     }
 }
 
+TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
+{
+    // Detailed traces as the frame draws them: 64 points wavering fast across a picture wider than
+    // one word of blocks, level and steep stretches, partly off the picture, at the widths the
+    // trace takes. A chevron off the picture turns the same stroke into capsules, which must give
+    // the very same pixels.
+    juce::Image background (juce::Image::RGB, 700, 260, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto colour = juce::Colour (0xd9f0a050);
+    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+    struct Trace
+    {
+        Point from, to;
+        float amplitude, wave;
+    };
+    const Trace traces[] = {
+        { { 20.3f, 60.2f }, { 680.7f, 140.9f }, 14.0f, 0.7f },   // along, wavering across a few rows
+        { { 505.1f, 10.4f }, { 520.6f, 250.3f }, 9.0f, 1.3f },   // down across the words' border
+        { { -30.0f, 200.0f }, { 300.0f, 275.0f }, 30.0f, 2.9f }, // off the left and bottom edges
+        { { 650.2f, 20.7f }, { 720.0f, 230.0f }, 40.0f, 0.25f }, // off the right edge
+    };
+    int drawn = 0;
+    for (const auto& trace : traces)
+        for (const auto width : { 1.35f * 0.9f, 1.2f, 0.6f })
+        {
+            SCOPED_TRACE (juce::String (trace.from.x) + " " + juce::String (width));
+            const auto along = trace.to - trace.from;
+            const auto across = Point (-along.y, along.x) / along.getDistanceFromOrigin();
+            std::vector<Point> points;
+            for (int i = 0; i < 64; ++i)
+                points.push_back (trace.from + along * ((float) i / 63.0f)
+                                  + across * (trace.amplitude * std::sin (trace.wave * (float) i)));
+            const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), width); };
+            const auto alone = filled (background, thin, colour);
+            const auto asCapsules = filled (
+                background,
+                [&] (MarkRaster& r) {
+                    thin (r);
+                    r.addChevron (offPicture, 1.8f);
+                },
+                colour);
+            for (int y = 0; y < background.getHeight(); ++y)
+                for (int x = 0; x < background.getWidth(); ++x)
+                {
+                    drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                    ASSERT_EQ (alone.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
+                }
+        }
+    EXPECT_GT (drawn, 0);
+}
+
 TEST (MarkRaster, MarksFillAlikeWithAndWithoutAvx2AndLeaveNothingForTheNext)
 {
     // One raster fills mark after mark, as the frame's does: each must look as a fresh raster
