@@ -545,24 +545,6 @@ std::pair<float, float> ringArcAmounts (const JackRing& ring)
     return { positive > 0.001f ? positive : 0.0f, negative > 0.001f ? negative : 0.0f };
 }
 
-// The box around the ring's band from angle `from` to `to` (radians clockwise from 12 o'clock),
-// its antialiased edges included.
-juce::Rectangle<float> ringBandArea (juce::Point<float> centre, float from, float to)
-{
-    const auto inner = ringRadius - 1.3f - 1.5f, outer = ringRadius + 1.3f + 1.5f;
-    std::array<juce::Point<float>, 8> corners;
-    size_t n = 0;
-    const auto add = [&] (float q, float r) {
-        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * r;
-    };
-    add (from, inner);
-    add (from, outer);
-    add (to, inner);
-    add (to, outer);
-    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
-        add (q, outer);
-    return juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n);
-}
 } // namespace
 
 void addChangedRingAreas (const JackRing& before, const JackRing& after, ChangedSquares& areas)
@@ -581,9 +563,12 @@ void addChangedRingAreas (const JackRing& before, const JackRing& after, Changed
     // them, grown by the cut ends' antialiased edges.
     const auto [positiveBefore, negativeBefore] = ringArcAmounts (before);
     const auto [positiveAfter, negativeAfter] = ringArcAmounts (after);
+    // The arcs' band (2.6 wide) with its antialiased edges.
+    const auto inner = ringRadius - 1.3f - 1.5f, outer = ringRadius + 1.3f + 1.5f;
     const auto addStretch = [&] (float start, float a, float b) {
         if (a != b)
-            areas.add (ringBandArea (after.centre, start + juce::jmin (a, b) * pi, start + juce::jmax (a, b) * pi)
+            areas.add (arcBandBounds (after.centre, inner, outer, start + juce::jmin (a, b) * pi,
+                                      start + juce::jmax (a, b) * pi)
                            .expanded (1.5f));
     };
     addStretch (-0.5f * pi, positiveBefore, positiveAfter);

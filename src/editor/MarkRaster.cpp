@@ -1250,19 +1250,7 @@ void MarkRaster::addArc (juce::Point<float> centre, float radius, float from, fl
     const auto middle = 0.5f * (from + to);
     p.dx = std::cos (middle);
     p.dy = std::sin (middle);
-    const auto outerRadius = radius + p.r + 1.0f, innerRadius = std::max (radius - p.r - 1.0f, 0.0f);
-    std::array<juce::Point<float>, 8> corners;
-    size_t n = 0;
-    const auto add = [&] (float q, float rr) {
-        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * rr;
-    };
-    add (from, innerRadius);
-    add (from, outerRadius);
-    add (to, innerRadius);
-    add (to, outerRadius);
-    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
-        add (q, outerRadius);
-    p.box = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n)
+    p.box = arcBandBounds (centre, std::max (radius - p.r - 1.0f, 0.0f), radius + p.r + 1.0f, from, to)
                 .expanded (1.0f)
                 .getSmallestIntegerContainer();
     addPiece (p);
@@ -1642,6 +1630,24 @@ void MarkRaster::rasteriseSquare (int column, int row, const uint32_t* visit, co
         else
             rasteriseSse2 (batch.data(), count, areas.data(), column * square, row * square, rows);
     }
+}
+
+juce::Rectangle<float> arcBandBounds (juce::Point<float> centre, float innerRadius, float outerRadius, float from,
+                                      float to)
+{
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    std::array<juce::Point<float>, 8> corners;
+    size_t n = 0;
+    const auto add = [&] (float q, float r) {
+        corners[n++] = centre + juce::Point<float> (std::sin (q), -std::cos (q)) * r;
+    };
+    add (from, innerRadius);
+    add (from, outerRadius);
+    add (to, innerRadius);
+    add (to, outerRadius);
+    for (auto q = std::ceil (from / (0.5f * pi)) * 0.5f * pi; q < to && n < corners.size(); q += 0.5f * pi)
+        add (q, outerRadius);
+    return juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) n);
 }
 
 } // namespace tulvex

@@ -190,4 +190,10 @@ private:
     std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 
+// The box around the band between two radii of a circle around `centre`, from angle `from` to
+// `to` (radians clockwise from 12 o'clock, to - from at most half a turn): its ends' corners and
+// the outer points at the quarter turns it passes.
+juce::Rectangle<float> arcBandBounds (juce::Point<float> centre, float innerRadius, float outerRadius, float from,
+                                      float to);
+
 } // namespace tulvex

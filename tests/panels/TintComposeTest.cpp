@@ -2,9 +2,11 @@
 // composing them first and then letting the renderer draw the result over the row gives, touch
 // nothing past the row's end, and leave the row alone where the picture is clear.
 
+#include "panels/PixelBlend.h"
 #include "panels/widgets/TintCompose.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -150,4 +152,89 @@ TEST (TintCompose, AHalfCoveredPixelComposesAndBlendsToWorkedLevels)
                 EXPECT_EQ (p.getBlue(), 25) << "avx2 " << avx2 << ", " << count;
             }
         }
+}
+
+// A whole picture composed over an image through its rows' spans: each pixel of a span inside the
+// area must be the composed pixel blended as blendRow blends it, and nothing else may change. The
+// cases put the picture across the image's left and right edges (fewer than eight of its columns
+// inside), cut its spans short with the area, and leave spans of eight and more whole.
+TEST (TintCompose, APictureComposedOverAnImageIsEachSpansPixelsBlended)
+{
+    struct Case
+    {
+        int imageWidth, atX;
+        juce::Rectangle<int> area; // picture coordinates
+    };
+    constexpr int width = 20, height = 4;
+    const Case cases[] {
+        { 12, 6, { 0, 0, 6, height } },     // six columns in, at the image's right edge
+        { 30, -15, { 15, 0, 5, height } },  // five columns in, from the image's left edge
+        { 40, -3, { 3, 0, 17, height } },   // all in but three columns off the left
+        { 40, 9, { 0, 0, width, height } }, // all of it
+        { 40, 9, { 6, 1, 3, 2 } },          // a strip narrower than eight
+        { 40, 9, { 2, 0, 15, 3 } },
+    };
+    // Spans per row: short, long, touching the picture's ends and beside each other.
+    const std::vector<std::pair<int, int>> spans { { 0, 3 },  { 5, 9 },  { 12, 20 }, // row 0
+                                                   { 1, 19 },                        // row 1
+                                                   { 0, 20 },                        // row 2
+                                                   { 4, 6 },  { 17, 20 } };          // row 3
+    const int rowSpans[] { 0, 3, 4, 5, 7 };
+    const std::array<juce::Colour, 3> tints { juce::Colour (0xffc83a91), juce::Colour (0xff17e4fe),
+                                              juce::Colour (0xff01ff80) };
+    juce::Random rng (23);
+    for (const auto avx2 : { true, false })
+        for (int numTints = 0; numTints <= 3; ++numTints)
+            for (const auto& c : cases)
+            {
+                const auto parts = partsOf (rng, width * height);
+                const tulvex::TintWeights weights (tints, numTints);
+                tulvex::KeptParts kept;
+                kept.black = parts.black.data();
+                for (int t = 0; t < numTints; ++t)
+                    kept.white[(size_t) t] = parts.white[t].data();
+                kept.lineStride = 4 * width;
+                kept.width = width;
+                kept.spans = spans.data();
+                kept.rowSpans = rowSpans;
+
+                const juce::Point<int> at (c.atX, 2);
+                juce::Image image (juce::Image::RGB, c.imageWidth, height + 4, false, juce::SoftwareImageType());
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        image.setPixelAt (x, y,
+                                          juce::Colour ((juce::uint8) rng.nextInt (256),
+                                                        (juce::uint8) rng.nextInt (256),
+                                                        (juce::uint8) rng.nextInt (256)));
+                auto expected = image.createCopy();
+                {
+                    const juce::Image::BitmapData to (expected, juce::Image::BitmapData::readWrite);
+                    for (int y = c.area.getY(); y < c.area.getBottom(); ++y)
+                        for (int s = rowSpans[y]; s < rowSpans[y + 1]; ++s)
+                            for (int x = juce::jmax (spans[(size_t) s].first, c.area.getX());
+                                 x < juce::jmin (spans[(size_t) s].second, c.area.getRight()); ++x)
+                            {
+                                const auto offset = (size_t) (4 * (y * width + x));
+                                tulvex::WhiteRows white {};
+                                for (int t = 0; t < numTints; ++t)
+                                    white[(size_t) t] = parts.white[t].data() + offset;
+                                juce::PixelARGB composed;
+                                tulvex::composeRow (reinterpret_cast<juce::uint8*> (&composed),
+                                                    parts.black.data() + offset, white, weights, 1, false);
+                                tulvex::blendRowWithoutAvx2 (
+                                    &composed,
+                                    reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (x + at.x, y + at.y)), 1);
+                            }
+                }
+                {
+                    const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+                    tulvex::composePictureOver (to, at, kept, c.area, weights, avx2);
+                }
+                int wrong = 0;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        wrong += image.getPixelAt (x, y) != expected.getPixelAt (x, y);
+                EXPECT_EQ (wrong, 0) << "avx2 " << avx2 << ", " << numTints << " tints, image " << c.imageWidth
+                                     << ", at " << c.atX << ", area " << c.area.toString();
+            }
 }

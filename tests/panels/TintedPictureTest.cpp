@@ -8,8 +8,13 @@
 #include "panels/LookColours.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/RClickSlider.h"
+#include "panels/PixelBlend.h"
+#include "panels/widgets/TintCompose.h"
 
 #include <gtest/gtest.h>
+#include <array>
+#include <cstring>
+#include <optional>
 
 using tulvex::test::differenceOf;
 using tulvex::test::paintLayer;
@@ -427,6 +432,116 @@ TEST (TintedPictureRuns, RunsWrittenIntoTheLayerAreTheRenderersBlend)
                                    6);
                     }
                 }
+        }
+    tulvex::TintedPicture::useAvx2 = true;
+    tulvex::applyPanelFinish (savedFinish);
+}
+
+namespace
+{
+// Parts made pixel by pixel rather than by the renderer: where no tint reaches, some pixels carry a
+// channel above their alpha (as an image drawn into a part may); where a tint reaches, ordinary
+// premultiplied pixels whose white parts differ from the black one.
+constexpr int builtWidth = 37, builtHeight = 9;
+
+juce::Image builtPart (int whitePart)
+{
+    juce::Image image (juce::Image::ARGB, builtWidth, builtHeight, true, juce::SoftwareImageType());
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    juce::Random rng (5);
+    for (int y = 0; y < builtHeight; ++y)
+        for (int x = 0; x < builtWidth; ++x)
+        {
+            auto* p = data.getPixelPointer (x, y);
+            const auto alpha = (juce::uint8) (x % 3 == 0 ? 255 : 40 + rng.nextInt (200));
+            const auto tinted = (x / 5) % 2 == 1;
+            for (const auto c : { juce::PixelARGB::indexR, juce::PixelARGB::indexG, juce::PixelARGB::indexB })
+            {
+                const auto black = (juce::uint8) rng.nextInt (alpha + 1);
+                const auto white = (juce::uint8) rng.nextInt (alpha + 1);
+                const auto above = (juce::uint8) juce::jmin (255, alpha + 30 + rng.nextInt (60));
+                p[c] =
+                    tinted ? (whitePart == c % 3 + 1 ? white : black) : (c == juce::PixelARGB::indexG ? above : black);
+            }
+            p[juce::PixelARGB::indexA] = alpha;
+        }
+    return image;
+}
+
+struct BuiltParts : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        picture.draw (g, *this, 4, tints, numTints, [] (juce::Graphics& pg, const tulvex::TintedPicture::Tints& t) {
+            int whitePart = 0;
+            for (int i = 0; i < 3; ++i)
+                if (t[(size_t) i] == juce::Colours::white)
+                    whitePart = i + 1;
+            pg.drawImageAt (builtPart (whitePart), 0, 0);
+        });
+    }
+    tulvex::TintedPicture picture;
+    tulvex::TintedPicture::Tints tints { juce::Colour (0xffc83a91), juce::Colour (0xff17e4fe),
+                                         juce::Colour (0xff01ff80) };
+    int numTints = 3;
+};
+} // namespace
+
+// A pixel no tint reaches keeps the black part's own channels, even one above its alpha, which
+// composing in one pass would hold to the alpha: such a picture must still reach the layer as its
+// composed picture blended over it by blendRow.
+TEST (TintedPictureRuns, PartsWithAChannelAboveAlphaReachTheLayerAsComposedThenBlended)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (tulvex::auroraFinish);
+    for (const auto wide : { true, false })
+        for (const auto numTints : { 1, 2, 3 })
+        {
+            tulvex::TintedPicture::useAvx2 = wide;
+            juce::Component layer;
+            layer.setSize (60, 20);
+            BuiltParts built;
+            built.numTints = numTints;
+            const juce::Point<int> at (7, 4);
+            built.setBounds (at.x, at.y, builtWidth, builtHeight);
+            layer.addAndMakeVisible (built);
+            const auto written = paintLayer (layer, 1.0f, true, true);
+            EXPECT_EQ (built.picture.directDraws, 1);
+
+            // Expected: the black part, its tinted pixels composed, blended row by row over the
+            // layer painted without the picture.
+            built.setVisible (false);
+            auto expected = paintLayer (layer, 1.0f, true, true);
+            const auto black = builtPart (0);
+            std::array<juce::Image, 3> white { builtPart (1), builtPart (2), builtPart (3) };
+            const tulvex::TintWeights weights (built.tints, numTints);
+            const juce::Image::BitmapData b (black, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (expected, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < builtHeight; ++y)
+            {
+                std::vector<juce::PixelARGB> row (builtWidth);
+                std::memcpy (row.data(), b.getLinePointer (y), (size_t) builtWidth * 4);
+                tulvex::WhiteRows w {};
+                std::array<std::optional<juce::Image::BitmapData>, 3> whiteData;
+                for (int t = 0; t < numTints; ++t)
+                {
+                    whiteData[(size_t) t].emplace (white[(size_t) t], juce::Image::BitmapData::readOnly);
+                    w[(size_t) t] = whiteData[(size_t) t]->getLinePointer (y);
+                }
+                for (int x = 0; x < builtWidth; ++x)
+                    if ((x / 5) % 2 == 1)
+                    {
+                        tulvex::WhiteRows wx {};
+                        for (int t = 0; t < numTints; ++t)
+                            wx[(size_t) t] = w[(size_t) t] + 4 * x;
+                        tulvex::composeRow (reinterpret_cast<juce::uint8*> (&row[(size_t) x]),
+                                            b.getLinePointer (y) + 4 * x, wx, weights, 1, false);
+                    }
+                tulvex::blendRow (row.data(), reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y + at.y)) + at.x,
+                                  builtWidth);
+            }
+            const auto d = differenceOf (written, expected);
+            EXPECT_EQ (d.largest, 0) << "wide " << wide << ", " << numTints << " tints";
         }
     tulvex::TintedPicture::useAvx2 = true;
     tulvex::applyPanelFinish (savedFinish);

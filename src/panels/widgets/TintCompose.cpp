@@ -265,20 +265,28 @@ __attribute__ ((target ("avx2"))) inline __m256i blendEight (__m256i source, __m
     return _mm256_packus_epi16 (lo, hi);
 }
 
-// Composed and blended eight at a time; the last eight (which may overlap the ones before) are
-// worked out from the target as it was before any of them is written, and written last.
+// Pixels [left, right) of a row, at least eight, composed and blended eight at a time; the last
+// eight (which may overlap the ones before) are worked out from the target as it was before any
+// of them is written, and written last.
+template <int numTints>
+__attribute__ ((target ("avx2"))) inline void composeSpanOverAvx2 (juce::uint8* to, const juce::uint8* black,
+                                                                   const WhiteRows& white, const WideWeights& weights,
+                                                                   int left, int right)
+{
+    const auto last = right - 8;
+    const auto lastEight =
+        blendEight (composedEight<numTints> (black, white, weights, 4 * last), rgbEight (to + 3 * last));
+    for (auto x = left; x < last; x += 8)
+        storeRgbEight (to + 3 * x,
+                       blendEight (composedEight<numTints> (black, white, weights, 4 * x), rgbEight (to + 3 * x)));
+    storeRgbEight (to + 3 * last, lastEight);
+}
+
 template <int numTints>
 __attribute__ ((target ("avx2"))) void composeOverAvx2 (juce::uint8* to, const juce::uint8* black,
                                                         const WhiteRows& white, const TintWeights& tints, int count)
 {
-    const auto weights = wideWeights (tints);
-    const auto last = count - 8;
-    const auto lastEight =
-        blendEight (composedEight<numTints> (black, white, weights, 4 * last), rgbEight (to + 3 * last));
-    for (int i = 0; i < last; i += 8)
-        storeRgbEight (to + 3 * i,
-                       blendEight (composedEight<numTints> (black, white, weights, 4 * i), rgbEight (to + 3 * i)));
-    storeRgbEight (to + 3 * last, lastEight);
+    composeSpanOverAvx2<numTints> (to, black, white, wideWeights (tints), 0, count);
 }
 
 // Every span of the picture's rows in the area. A span the area cuts below eight pixels is worked
@@ -305,13 +313,7 @@ __attribute__ ((target ("avx2"))) void composePictureAvx2 (const juce::Image::Bi
             const auto count = right - left;
             if (count >= 8)
             {
-                const auto last = right - 8;
-                const auto lastEight =
-                    blendEight (composedEight<numTints> (black, white, weights, 4 * last), rgbEight (row + 3 * last));
-                for (auto x = left; x < last; x += 8)
-                    storeRgbEight (row + 3 * x, blendEight (composedEight<numTints> (black, white, weights, 4 * x),
-                                                            rgbEight (row + 3 * x)));
-                storeRgbEight (row + 3 * last, lastEight);
+                composeSpanOverAvx2<numTints> (row, black, white, weights, left, right);
                 continue;
             }
             if (count <= 0)
