@@ -722,18 +722,23 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
     const auto slope = std::abs (s.dy) > 1.0e-3f ? s.dx / s.dy : 0.0f;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-    if (! steep && x1 - x0 <= lanes)
+    if (! steep && x1 - x0 <= 2 * lanes)
     {
-        // A short segment's box is a vector across: all of it, row by row (its pixels out of reach
-        // take nothing).
-        Floats px, py;
+        // A short segment's box is one or two vectors across: all of it, row by row (its pixels
+        // out of reach take nothing). Cheaper than finding each row's run: its rows are mostly a
+        // vector's worth or less.
+        const auto wide = x1 - x0 > lanes;
+        Floats px, pxNext, py;
         centresFrom (x0, s.x, px);
+        centresFrom (x0 + lanes, s.x, pxNext);
         const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
             uint8_t bytes[16];
             thinCover<avx2> (s, px, py, bytes);
+            if (wide)
+                thinCover<avx2> (s, pxNext, py, bytes + lanes);
             auto* row = t.levels + (size_t) y * (size_t) t.stride + x0;
             Bytes have, add;
             std::memcpy (&have, row, sizeof have);
@@ -741,7 +746,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
             add &= inBox;
             have = have > add ? have : add;
             std::memcpy (row, &have, sizeof have);
-            touchShort (t, y, x0, x1);
+            if (wide)
+                touch (t, y, x0, x1);
+            else
+                touchShort (t, y, x0, x1);
         }
         return;
     }
