@@ -1065,20 +1065,30 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels
                                       juce::Rectangle<int>& drawn) noexcept
 {
     const auto squares = stroke.squares;
-    const auto grow = stroke.grow;
-    // Rounded down by truncating it shifted up by a whole number, exactly in doubles (cheaper than
-    // a floor without SSE4.1).
-    const auto clampedFloor = [] (float v) {
-        return (int) ((double) std::min (std::max (v, -1.0e6f), 1.0e6f) + 1048576.0) - 1048576;
-    };
+    const auto grow = _mm_set1_ps (stroke.grow);
+    const auto most = _mm_set1_ps (1.0e6f);
+    const auto width = stroke.width, height = stroke.height;
+    int drawnLeft = width, drawnTop = height, drawnRight = 0, drawnBottom = 0;
     for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
     {
         const auto a = segments.a, b = segments.b;
-        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image.
-        const auto left = std::max (clampedFloor (std::min (a.x, b.x) - grow), 0);
-        const auto top = std::max (clampedFloor (std::min (a.y, b.y) - grow), 0);
-        const auto right = std::min (-clampedFloor (-(std::max (a.x, b.x) + grow)), stroke.width);
-        const auto bottom = std::min (-clampedFloor (-(std::max (a.y, b.y) + grow)), stroke.height);
+        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image: the
+        // box's near sides and its far sides turned about, rounded down together (kept within
+        // reach of an int; a conversion truncates toward zero).
+        const auto ends = _mm_set_ps (b.y, b.x, a.y, a.x);
+        const auto ends2 = _mm_movehl_ps (ends, ends);
+        const auto near = _mm_sub_ps (_mm_min_ps (ends, ends2), grow);
+        const auto far = _mm_sub_ps (_mm_setzero_ps(), _mm_add_ps (_mm_max_ps (ends, ends2), grow));
+        auto sides = _mm_movelh_ps (near, far);
+        sides = _mm_min_ps (_mm_max_ps (sides, _mm_sub_ps (_mm_setzero_ps(), most)), most);
+        const auto whole = _mm_cvttps_epi32 (sides);
+        const auto down = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (whole), sides)));
+        alignas (16) int floors[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (floors), down);
+        const auto left = std::max (floors[0], 0);
+        const auto top = std::max (floors[1], 0);
+        const auto right = std::min (-floors[2], width);
+        const auto bottom = std::min (-floors[3], height);
         if (left >= right || top >= bottom)
             continue;
         if (squares.flags != nullptr)
@@ -1100,9 +1110,14 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
         s.length = setSegmentLine (s, a, b, segments.length2);
         s.cover = stroke.cover->rowFor (s.across.b);
-        drawn = drawn.isEmpty() ? s.box : drawn.getUnion (s.box);
+        drawnLeft = std::min (drawnLeft, left);
+        drawnTop = std::min (drawnTop, top);
+        drawnRight = std::max (drawnRight, right);
+        drawnBottom = std::max (drawnBottom, bottom);
         thinSegment<avx2> (s, stroke.r, levels);
     }
+    if (drawnLeft < drawnRight)
+        drawn = juce::Rectangle<int>::leftTopRightBottom (drawnLeft, drawnTop, drawnRight, drawnBottom);
 }
 
 __attribute__ ((target ("avx2,fma"))) void thinStrokeAvx2 (const ThinStroke& stroke, const ThinLevels& levels,
