@@ -488,14 +488,14 @@ constexpr float slantSteps = 180.0f;
 // What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
 // or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
 // (1/256 px, `levelReach` either way; farther out none, farther in all), from the part of the
-// pixel inside the edge.
+// pixel inside the edge. Each entry holds it in both 16-bit halves, as the blend takes it, so a
+// gathered entry needs no shuffle.
 constexpr int levelReach = 256, levelStride = 2 * levelReach;
 
-const uint16_t* keptTakes()
+const uint32_t* keptTakes()
 {
-    static const std::vector<uint16_t> table = [] {
-        // Room for a 4-byte read at the last entry.
-        std::vector<uint16_t> takes ((size_t) (128 * levelStride + 2), 0);
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> takes ((size_t) (128 * levelStride), 0);
         for (int slant = 0; slant < 128; ++slant)
         {
             const auto narrow = std::max ((float) slant / slantSteps, narrowest);
@@ -505,7 +505,8 @@ const uint16_t* keptTakes()
             {
                 const auto c = std::min (std::max (edgeCover ((float) t / 256.0f, e), 0.0f), 1.0f);
                 const auto level = (int) (c * 255.0f + 0.5f);
-                takes[(size_t) (slant * levelStride + t + levelReach)] = (uint16_t) (level == 255 ? 256 : level);
+                const auto take = (uint32_t) (level == 255 ? 256 : level);
+                takes[(size_t) (slant * levelStride + t + levelReach)] = take | take << 16;
             }
         }
         return takes;
@@ -524,7 +525,7 @@ constexpr uint32_t blockRowShift = 8, blockCountShift = 16, blockAtEdge = 1u << 
 // its slant and distance.
 TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const uint32_t* blocks,
                                              const uint32_t* blocksEnd, uint8_t* topLeft, int lineStride,
-                                             int32_t radius, const uint16_t* table,
+                                             int32_t radius, const uint32_t* table,
                                              const pixelLanes::Colour& colour) noexcept
 {
     static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
@@ -542,12 +543,8 @@ TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distance
         const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
         const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
         // Only the block's pixels: the lanes after them belong to other rows.
-        const auto gathered = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table),
-                                                           at, pixelLanes::avx2::firstLanesOf (n), 2);
-        // Each lane read its entry and the next: the first in both halves.
-        const auto m =
-            _mm256_shuffle_epi8 (gathered, _mm256_setr_epi8 (0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
-                                                             0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        const auto m = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table), at,
+                                                    pixelLanes::avx2::firstLanesOf (n), 4);
         // Past the edge at this width: nothing to blend.
         if (_mm256_testz_si256 (m, m))
             continue;
@@ -573,7 +570,7 @@ void keptLevelsOf (const uint32_t* distances, int count, int32_t radius, uint8_t
     {
         const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
         const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
-        levels[i] = (uint8_t) std::min<int> (table[slant * levelStride + inside + levelReach], 255);
+        levels[i] = (uint8_t) std::min<int> ((int) (table[slant * levelStride + inside + levelReach] & 0xffff), 255);
     }
 }
 
