@@ -484,6 +484,8 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
 // start in the level table.
 constexpr uint32_t keptSlantShift = 25;
 constexpr float slantSteps = 180.0f;
+// Past every width kept: takes nothing.
+constexpr uint32_t farDistance = 65535;
 
 // What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
 // or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
@@ -514,46 +516,44 @@ const uint32_t* keptTakes()
     return table.data();
 }
 
-// A block of a kept stroke's pixels: its first pixel's byte in the row, its row, how many pixels,
-// and whether a whole block's bytes would reach past the image's right edge.
-constexpr uint32_t blockRowShift = 8, blockCountShift = 16, blockAtEdge = 1u << 20;
-
 #define TULVEX_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
-// A kept round stroke's square blended at half width `radius` (1/256 px) straight from its
-// distances, a block of up to `lanes` pixels of a row at a time, each pixel's level looked up by
-// its slant and distance.
-TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const uint32_t* blocks,
-                                             const uint32_t* blocksEnd, uint8_t* topLeft, int lineStride,
-                                             int32_t radius, const uint32_t* table,
-                                             const pixelLanes::Colour& colour) noexcept
+// A block's pixels whose bytes would reach past the image's end: blended one by one.
+constexpr uint32_t offsetAtEdge = 1u << 31;
+
+// A kept round stroke's blocks blended at half width `radius` (1/256 px) straight from their
+// distances, `lanes` pixels at a time (a block's first pixel at `offsets` in the image), each
+// pixel's level looked up by its slant and distance. A row's last block runs on with distances far
+// enough out to take nothing, so no lanes need masking off.
+TULVEX_AVX2_INLINE void blendKeptBlocksAvx2 (const uint32_t* __restrict distances, const uint32_t* offsets,
+                                             const uint32_t* offsetsEnd, uint8_t* image, __m256i edge,
+                                             const uint32_t* table, const pixelLanes::Colour& colour,
+                                             const pixelLanes::avx2::Colour& lanesColour,
+                                             const juce::Image::BitmapData& pixels) noexcept
 {
     static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
-    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
-    const auto edge = _mm256_set1_epi32 (radius + levelReach), lastEntry = _mm256_set1_epi16 (levelStride - 1);
-    for (; blocks < blocksEnd; ++blocks)
+    const auto lastEntry = _mm256_set1_epi16 (levelStride - 1);
+    for (; offsets < offsetsEnd; ++offsets, distances += lanes)
     {
-        const auto block = *blocks;
-        const auto n = (int) (block >> blockCountShift & 15);
-        auto* line = topLeft + (int) (block >> blockRowShift & 31) * lineStride + (block & 0xff);
         const auto kept = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (distances));
-        distances += n;
         // The edge's distance beyond the pixel's centre from the first entry of its slant's, in the
         // low 16 bits (the top ones come to 0), and where the slant's entries start.
         const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
         const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
-        // Only the block's pixels: the lanes after them belong to other rows.
-        const auto m = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table), at,
-                                                    pixelLanes::avx2::firstLanesOf (n), 4);
+        const auto m = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
         // Past the edge at this width: nothing to blend.
         if (_mm256_testz_si256 (m, m))
             continue;
-        if ((block & blockAtEdge) != 0)
+        const auto offset = *offsets;
+        if ((offset & offsetAtEdge) != 0)
         {
-            for (int k = 0; k < n; ++k)
-                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
+            const auto byte = (int) (offset & ~offsetAtEdge);
+            const auto x = byte % pixels.lineStride / 3;
+            for (int k = 0; k < std::min (pixels.width - x, lanes); ++k)
+                pixelLanes::blendOne (image + byte + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
             continue;
         }
+        auto* line = image + offset;
         __m256i keep, even, odd;
         pixelLanes::avx2::keepOf (m, lanesColour, keep);
         pixelLanes::avx2::load (line, even, odd);
@@ -583,19 +583,20 @@ TULVEX_RASTER_INLINE uint8_t* topLeftOf (const MarkRaster::Kept::Square& ks, con
 }
 
 __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
-                                                      const uint32_t* distances, const uint32_t* blocks,
+                                                      const uint32_t* distances, const uint32_t* offsets,
                                                       uint32_t blockCount, const juce::Image::BitmapData& pixels,
                                                       const MarkRaster::Squares& visible, float radius,
                                                       const pixelLanes::Colour& colour) noexcept
 {
     const auto* table = keptTakes();
-    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+    const auto edge = _mm256_set1_epi32 ((int32_t) std::lround (radius * 256.0f) + levelReach);
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
     for (size_t k = 0; k < count; ++k)
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
         {
-            const auto end = k + 1 < count ? squares[k + 1].blocks : blockCount;
-            blendKeptSquareAvx2 (distances + ks.start, blocks + ks.blocks, blocks + end,
-                                 topLeftOf (ks, pixels, visible.columns), pixels.lineStride, radius256, table, colour);
+            const auto first = ks.start / lanes, end = k + 1 < count ? squares[k + 1].start / lanes : blockCount;
+            blendKeptBlocksAvx2 (distances + ks.start, offsets + first, offsets + end, pixels.data, edge, table, colour,
+                                 lanesColour, pixels);
         }
 }
 
@@ -1442,6 +1443,8 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
     kept.levels.clear();
     kept.distances.clear();
     kept.blocks.clear();
+    kept.offsets.clear();
+    kept.offsetsStride = 0;
     kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -1507,26 +1510,28 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
-        ks.blocks = (uint32_t) kept.blocks.size();
+        // Each row's distances run on to a whole number of blocks.
+        const auto wholeBlocks = [] (int n) { return (n + lanes - 1) / lanes * lanes; };
         auto total = 0;
         for (int y = 0; y < square; ++y)
-            total += std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0);
+            total += wholeBlocks (std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0));
         kept.distances.resize (ks.start + (size_t) total);
         auto* out = kept.distances.data() + ks.start;
+        ks.firstRow = square;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
             ks.from[(size_t) y] = (uint8_t) from;
             ks.to[(size_t) y] = (uint8_t) to;
-            for (int x = from; x < to; x += lanes)
+            if (from < to)
             {
-                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs
-                const auto atEdge = left + x + blockRoom > width ? blockAtEdge : 0u;
-                kept.blocks.push_back ((uint32_t) (3 * x) | (uint32_t) y << blockRowShift
-                                       | (uint32_t) std::min (to - x, lanes) << blockCountShift | atEdge);
+                ks.firstRow = std::min<uint8_t> (ks.firstRow, (uint8_t) y);
+                ks.endRow = (uint8_t) (y + 1);
             }
             auto* d = nearest.data() + y * stride;
             const auto* b = slant.data() + y * stride;
+            for (int x = from; x < to; x += lanes)
+                kept.blocks.push_back ((uint32_t) (top + y) << 16 | (uint32_t) (left + x));
             for (int x = from; x < to; ++x)
             {
                 const auto narrow = std::min (std::max (b[x], 0.0f), 0.7071f);
@@ -1535,11 +1540,12 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
                 *out++ = dq | bq << keptSlantShift;
                 d[x] = farAway;
             }
+            out = std::fill_n (out, wholeBlocks (to - from) - (to - from), farDistance);
         }
         kept.squares.push_back (ks);
     }
     // Read past by the last run's levels.
-    kept.distances.resize (kept.distances.size() + lanes, 65535);
+    kept.distances.resize (kept.distances.size() + lanes, farDistance);
 }
 
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
@@ -1580,11 +1586,25 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
     {
         if (avx2)
         {
-            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
-                           (uint32_t) kept.blocks.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
+            // The blocks' places in this image, worked out once for its row stride.
+            if (kept.offsetsStride != pixels.lineStride)
+            {
+                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
+                kept.offsets.resize (kept.blocks.size());
+                for (size_t i = 0; i < kept.blocks.size(); ++i)
+                {
+                    const auto y = (int) (kept.blocks[i] >> 16), x = (int) (kept.blocks[i] & 0xffff);
+                    kept.offsets[i] =
+                        (uint32_t) (y * pixels.lineStride + 3 * x) | (x + blockRoom > pixels.width ? offsetAtEdge : 0u);
+                }
+                kept.offsetsStride = pixels.lineStride;
+            }
+            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.offsets.data(),
+                           (uint32_t) kept.offsets.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
             return;
         }
-        // A square's levels in one go, then its rows blended from them.
+        // A square's levels in one go, then its rows blended from them (each row's a whole number
+        // of blocks).
         std::array<uint8_t, square * square + ColourBytes::run> levels {};
         const auto radius256 = (int32_t) std::lround (radius * 256.0f);
         for (size_t k = 0; k < kept.squares.size(); ++k)
@@ -1593,7 +1613,18 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
                 const auto end = k + 1 < kept.squares.size() ? kept.squares[k + 1].start
                                                              : (uint32_t) (kept.distances.size() - lanes);
                 keptLevelsOf (kept.distances.data() + ks.start, (int) (end - ks.start), radius256, levels.data());
-                blendSquare (ks, levels.data());
+                const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
+                int count = 0;
+                const auto* rowLevels = levels.data();
+                for (int y = ks.firstRow; y < ks.endRow; ++y)
+                    if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+                    {
+                        const auto x = column * square + from;
+                        runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, rowLevels,
+                                                   to - from, pixels.width - x };
+                        rowLevels += (to - from + lanes - 1) / lanes * lanes;
+                    }
+                blendRunsWithoutAvx2 (runs.data(), count, bytes);
             }
         return;
     }
