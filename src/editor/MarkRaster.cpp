@@ -1469,6 +1469,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.levels.size();
+        ks.firstRow = square;
+        ks.endRow = 0;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
@@ -1476,6 +1478,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
             ks.to[(size_t) y] = (uint8_t) to;
             if (from < to)
             {
+                ks.firstRow = std::min<uint8_t> (ks.firstRow, (uint8_t) y);
+                ks.endRow = (uint8_t) (y + 1);
                 const auto* levels = squareLevels.data() + y * stride;
                 kept.levels.insert (kept.levels.end(), levels, levels + (to - from));
             }
@@ -1518,6 +1522,7 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         kept.distances.resize (ks.start + (size_t) total);
         auto* out = kept.distances.data() + ks.start;
         ks.firstRow = square;
+        ks.endRow = 0;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
@@ -1572,7 +1577,7 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
     const auto blendSquare = [&] (const Kept::Square& ks, const uint8_t* levels) {
         const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
         int count = 0;
-        for (int y = 0; y < square; ++y)
+        for (int y = ks.firstRow; y < ks.endRow; ++y)
             if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
             {
                 const auto x = column * square + from;

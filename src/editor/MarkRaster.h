@@ -81,7 +81,7 @@ public:
         {
             int index = 0;                         // in the image's squares, row by row
             uint32_t start = 0;                    // of its levels or distances, row after row
-            uint8_t firstRow = 0, endRow = square; // the rows it has pixels in (distances only)
+            uint8_t firstRow = 0, endRow = square; // the rows it has pixels in
             std::array<uint8_t, square> from {}, to {};
         };
 

@@ -213,4 +213,49 @@ TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
         }
 }
 
+TEST (MarkBlend, AStrokeKeptAgainInTheSameKeepingBlendsAsOneKeptAfresh)
+{
+    // A kept stroke is filled (so whatever it keeps for the fill is made), then the same keeping
+    // takes another stroke elsewhere: it must blend exactly as a fresh keeping of that stroke,
+    // with and without AVX2, and leave the first stroke's pixels alone.
+    constexpr int width = 160, height = 96;
+    const auto background = randomOpaqueImage (width, height, 5);
+    const std::vector<uint8_t> flags ((size_t) (5 * 3), 1);
+    const MarkRaster::Squares squares { flags.data(), 5, 3 };
+    const std::vector<juce::Point<float>> first { { 6.0f, 8.0f }, { 150.0f, 20.0f } },
+        second { { 40.0f, 90.0f }, { 158.5f, 50.0f }, { 120.0f, 30.0f } };
+    const auto colour = juce::Colour (0x9df0a050);
+    MarkRaster raster;
+    const auto keepStroke = [&] (MarkRaster::Kept& kept, const std::vector<juce::Point<float>>& points) {
+        raster.clear();
+        raster.addRoundStroke (points.data(), (int) points.size(), 4.4f);
+        raster.keepRound (kept, width, height, 1.0f, 2.2f + MarkRaster::Kept::spare);
+    };
+    const auto filled = [&] (const MarkRaster::Kept& kept, bool avx2) {
+        auto image = background.createCopy();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        if (avx2)
+            MarkRaster::fill (kept, pixels, colour.getPixelARGB(), squares, 2.0f);
+        else
+            MarkRaster::fillWithoutAvx2 (kept, pixels, colour.getPixelARGB(), squares, 2.0f);
+        return image;
+    };
+    MarkRaster::Kept reused, fresh;
+    keepStroke (reused, first);
+    filled (reused, true);
+    keepStroke (reused, second);
+    keepStroke (fresh, second);
+    for (const auto avx2 : { true, false })
+    {
+        SCOPED_TRACE (avx2 ? "with AVX2" : "without AVX2");
+        juce::String firstDiffering;
+        const auto image = filled (reused, avx2);
+        EXPECT_EQ (differingPixels (image, filled (fresh, false), 0, firstDiffering), 0) << firstDiffering;
+        EXPECT_GT (differingPixels (image, background, 0, firstDiffering), 200); // drawn at all
+        // Along the first stroke, away from the second: untouched.
+        for (int x = 10; x < 100; x += 7)
+            EXPECT_EQ (image.getPixelAt (x, 8 + (x - 6) / 12), background.getPixelAt (x, 8 + (x - 6) / 12)) << x;
+    }
+}
+
 } // namespace tulvex::test
