@@ -521,6 +521,13 @@ const uint32_t* keptTakes()
 // A block's pixels whose bytes would reach past the image's end: blended one by one.
 constexpr uint32_t offsetAtEdge = 1u << 31;
 
+// A kept block's first byte in an image of this row stride and width, and whether it is at the edge.
+inline uint32_t keptOffsetOf (int y, int x, int lineStride, int width) noexcept
+{
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
+    return (uint32_t) (y * lineStride + 3 * x) | (x + blockRoom > width ? offsetAtEdge : 0u);
+}
+
 // A kept round stroke's blocks blended at half width `radius` (1/256 px) straight from their
 // distances, `lanes` pixels at a time (a block's first pixel at `offsets` in the image), each
 // pixel's level looked up by its slant and distance. A row's last block runs on with distances far
@@ -1594,14 +1601,10 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
             // The blocks' places in this image, worked out once for its row stride.
             if (kept.offsetsStride != pixels.lineStride)
             {
-                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
                 kept.offsets.resize (kept.blocks.size());
                 for (size_t i = 0; i < kept.blocks.size(); ++i)
-                {
-                    const auto y = (int) (kept.blocks[i] >> 16), x = (int) (kept.blocks[i] & 0xffff);
-                    kept.offsets[i] =
-                        (uint32_t) (y * pixels.lineStride + 3 * x) | (x + blockRoom > pixels.width ? offsetAtEdge : 0u);
-                }
+                    kept.offsets[i] = keptOffsetOf ((int) (kept.blocks[i] >> 16), (int) (kept.blocks[i] & 0xffff),
+                                                    pixels.lineStride, pixels.width);
                 kept.offsetsStride = pixels.lineStride;
             }
             blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.offsets.data(),
