@@ -1611,28 +1611,23 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
                            (uint32_t) kept.offsets.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
             return;
         }
-        // A square's levels in one go, then its rows blended from them (each row's a whole number
-        // of blocks).
+        // A square's levels row by row (each row's distances run on to a whole number of blocks:
+        // only its own are looked up), then its rows blended from them.
         std::array<uint8_t, square * square + ColourBytes::run> levels {};
         const auto radius256 = (int32_t) std::lround (radius * 256.0f);
-        for (size_t k = 0; k < kept.squares.size(); ++k)
-            if (const auto& ks = kept.squares[k]; squares.flags[ks.index] != 0)
+        for (const auto& ks : kept.squares)
+            if (squares.flags[ks.index] != 0)
             {
-                const auto end = k + 1 < kept.squares.size() ? kept.squares[k + 1].start
-                                                             : (uint32_t) (kept.distances.size() - lanes);
-                keptLevelsOf (kept.distances.data() + ks.start, (int) (end - ks.start), radius256, levels.data());
-                const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
-                int count = 0;
-                const auto* rowLevels = levels.data();
+                const auto* distances = kept.distances.data() + ks.start;
+                auto* rowLevels = levels.data();
                 for (int y = ks.firstRow; y < ks.endRow; ++y)
-                    if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
+                    if (const auto n = ks.to[(size_t) y] - ks.from[(size_t) y]; n > 0)
                     {
-                        const auto x = column * square + from;
-                        runs[(size_t) count++] = { pixels.getLinePointer (row * square + y) + 3 * x, rowLevels,
-                                                   to - from, pixels.width - x };
-                        rowLevels += (to - from + lanes - 1) / lanes * lanes;
+                        keptLevelsOf (distances, n, radius256, rowLevels);
+                        distances += (n + lanes - 1) / lanes * lanes;
+                        rowLevels += n;
                     }
-                blendRunsWithoutAvx2 (runs.data(), count, bytes);
+                blendSquare (ks, levels.data());
             }
         return;
     }
