@@ -546,11 +546,12 @@ TULVEX_AVX2_INLINE void blendKeptBlocksAvx2 (const uint32_t* __restrict distance
         // The edge's distance beyond the pixel's centre from the first entry of its slant's, in the
         // low 16 bits (the top ones come to 0), and where the slant's entries start.
         const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
+        // Past the edge at this width (every pixel's first entry, which takes nothing): nothing to
+        // blend.
+        if (_mm256_testz_si256 (inside, inside))
+            continue;
         const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
         const auto m = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
-        // Past the edge at this width: nothing to blend.
-        if (_mm256_testz_si256 (m, m))
-            continue;
         const auto offset = *offsets;
         if ((offset & offsetAtEdge) != 0)
         {
