@@ -484,18 +484,20 @@ void distancesSse2 (const MarkRaster::Piece* const* pieces, int count, float rea
 // start in the level table.
 constexpr uint32_t keptSlantShift = 25;
 constexpr float slantSteps = 180.0f;
+// Past every width kept: takes nothing.
+constexpr uint32_t farDistance = 65535;
 
 // What a kept pixel takes of the colour (its level as the renderer's filler blends it: 0..254,
 // or 256 for a full pixel), by its slant and how far the stroke's edge lies beyond its centre
 // (1/256 px, `levelReach` either way; farther out none, farther in all), from the part of the
-// pixel inside the edge.
+// pixel inside the edge. Each entry holds it in both 16-bit halves, as the blend takes it, so a
+// gathered entry needs no shuffle.
 constexpr int levelReach = 256, levelStride = 2 * levelReach;
 
-const uint16_t* keptTakes()
+const uint32_t* keptTakes()
 {
-    static const std::vector<uint16_t> table = [] {
-        // Room for a 4-byte read at the last entry.
-        std::vector<uint16_t> takes ((size_t) (128 * levelStride + 2), 0);
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> takes ((size_t) (128 * levelStride), 0);
         for (int slant = 0; slant < 128; ++slant)
         {
             const auto narrow = std::max ((float) slant / slantSteps, narrowest);
@@ -505,7 +507,8 @@ const uint16_t* keptTakes()
             {
                 const auto c = std::min (std::max (edgeCover ((float) t / 256.0f, e), 0.0f), 1.0f);
                 const auto level = (int) (c * 255.0f + 0.5f);
-                takes[(size_t) (slant * levelStride + t + levelReach)] = (uint16_t) (level == 255 ? 256 : level);
+                const auto take = (uint32_t) (level == 255 ? 256 : level);
+                takes[(size_t) (slant * levelStride + t + levelReach)] = take | take << 16;
             }
         }
         return takes;
@@ -513,50 +516,52 @@ const uint16_t* keptTakes()
     return table.data();
 }
 
-// A block of a kept stroke's pixels: its first pixel's byte in the row, its row, how many pixels,
-// and whether a whole block's bytes would reach past the image's right edge.
-constexpr uint32_t blockRowShift = 8, blockCountShift = 16, blockAtEdge = 1u << 20;
-
 #define TULVEX_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
-// A kept round stroke's square blended at half width `radius` (1/256 px) straight from its
-// distances, a block of up to `lanes` pixels of a row at a time, each pixel's level looked up by
-// its slant and distance.
-TULVEX_AVX2_INLINE void blendKeptSquareAvx2 (const uint32_t* __restrict distances, const uint32_t* blocks,
-                                             const uint32_t* blocksEnd, uint8_t* topLeft, int lineStride,
-                                             int32_t radius, const uint16_t* table,
-                                             const pixelLanes::Colour& colour) noexcept
+// A block's pixels whose bytes would reach past the image's end: blended one by one.
+constexpr uint32_t offsetAtEdge = 1u << 31;
+
+// A kept block's first byte in an image of this row stride and width, and whether it is at the edge.
+inline uint32_t keptOffsetOf (int y, int x, int lineStride, int width) noexcept
+{
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
+    return (uint32_t) (y * lineStride + 3 * x) | (x + blockRoom > width ? offsetAtEdge : 0u);
+}
+
+// A kept round stroke's blocks blended at half width `radius` (1/256 px) straight from their
+// distances, `lanes` pixels at a time (a block's first pixel at `offsets` in the image), each
+// pixel's level looked up by its slant and distance. A row's last block runs on with distances far
+// enough out to take nothing, so no lanes need masking off.
+TULVEX_AVX2_INLINE void blendKeptBlocksAvx2 (const uint32_t* __restrict distances, const uint32_t* offsets,
+                                             const uint32_t* offsetsEnd, uint8_t* image, __m256i edge,
+                                             const uint32_t* table, const pixelLanes::Colour& colour,
+                                             const pixelLanes::avx2::Colour& lanesColour,
+                                             const juce::Image::BitmapData& pixels) noexcept
 {
     static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
-    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
-    const auto edge = _mm256_set1_epi32 (radius + levelReach), lastEntry = _mm256_set1_epi16 (levelStride - 1);
-    for (; blocks < blocksEnd; ++blocks)
+    const auto lastEntry = _mm256_set1_epi16 (levelStride - 1);
+    for (; offsets < offsetsEnd; ++offsets, distances += lanes)
     {
-        const auto block = *blocks;
-        const auto n = (int) (block >> blockCountShift & 15);
-        auto* line = topLeft + (int) (block >> blockRowShift & 31) * lineStride + (block & 0xff);
         const auto kept = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (distances));
-        distances += n;
         // The edge's distance beyond the pixel's centre from the first entry of its slant's, in the
         // low 16 bits (the top ones come to 0), and where the slant's entries start.
         const auto inside = _mm256_min_epu16 (_mm256_subs_epu16 (edge, kept), lastEntry);
-        const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
-        // Only the block's pixels: the lanes after them belong to other rows.
-        const auto gathered = _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (table),
-                                                           at, pixelLanes::avx2::firstLanesOf (n), 2);
-        // Each lane read its entry and the next: the first in both halves.
-        const auto m =
-            _mm256_shuffle_epi8 (gathered, _mm256_setr_epi8 (0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
-                                                             0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
-        // Past the edge at this width: nothing to blend.
-        if (_mm256_testz_si256 (m, m))
+        // Past the edge at this width (every pixel's first entry, which takes nothing): nothing to
+        // blend.
+        if (_mm256_testz_si256 (inside, inside))
             continue;
-        if ((block & blockAtEdge) != 0)
+        const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
+        const auto m = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
+        const auto offset = *offsets;
+        if ((offset & offsetAtEdge) != 0)
         {
-            for (int k = 0; k < n; ++k)
-                pixelLanes::blendOne (line + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
+            const auto byte = (int) (offset & ~offsetAtEdge);
+            const auto x = byte % pixels.lineStride / 3;
+            for (int k = 0; k < std::min (pixels.width - x, lanes); ++k)
+                pixelLanes::blendOne (image + byte + 3 * k, (uint32_t) ((Ints) m)[k] & 0xffff, colour);
             continue;
         }
+        auto* line = image + offset;
         __m256i keep, even, odd;
         pixelLanes::avx2::keepOf (m, lanesColour, keep);
         pixelLanes::avx2::load (line, even, odd);
@@ -573,7 +578,7 @@ void keptLevelsOf (const uint32_t* distances, int count, int32_t radius, uint8_t
     {
         const auto dq = (int32_t) (distances[i] & 0xffff), slant = (int32_t) (distances[i] >> keptSlantShift);
         const auto inside = std::min (std::max (radius - dq, -levelReach), levelReach - 1);
-        levels[i] = (uint8_t) std::min<int> (table[slant * levelStride + inside + levelReach], 255);
+        levels[i] = (uint8_t) std::min<int> ((int) (table[slant * levelStride + inside + levelReach] & 0xffff), 255);
     }
 }
 
@@ -586,19 +591,20 @@ TULVEX_RASTER_INLINE uint8_t* topLeftOf (const MarkRaster::Kept::Square& ks, con
 }
 
 __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
-                                                      const uint32_t* distances, const uint32_t* blocks,
+                                                      const uint32_t* distances, const uint32_t* offsets,
                                                       uint32_t blockCount, const juce::Image::BitmapData& pixels,
                                                       const MarkRaster::Squares& visible, float radius,
                                                       const pixelLanes::Colour& colour) noexcept
 {
     const auto* table = keptTakes();
-    const auto radius256 = (int32_t) std::lround (radius * 256.0f);
+    const auto edge = _mm256_set1_epi32 ((int32_t) std::lround (radius * 256.0f) + levelReach);
+    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
     for (size_t k = 0; k < count; ++k)
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
         {
-            const auto end = k + 1 < count ? squares[k + 1].blocks : blockCount;
-            blendKeptSquareAvx2 (distances + ks.start, blocks + ks.blocks, blocks + end,
-                                 topLeftOf (ks, pixels, visible.columns), pixels.lineStride, radius256, table, colour);
+            const auto first = ks.start / lanes, end = k + 1 < count ? squares[k + 1].start / lanes : blockCount;
+            blendKeptBlocksAvx2 (distances + ks.start, offsets + first, offsets + end, pixels.data, edge, table, colour,
+                                 lanesColour, pixels);
         }
 }
 
@@ -1468,6 +1474,8 @@ int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, fl
     kept.levels.clear();
     kept.distances.clear();
     kept.blocks.clear();
+    kept.offsets.clear();
+    kept.offsetsStride = 0;
     kept.reachRadius = reachRadius;
     kept.imageWidth = width;
     kept.imageHeight = height;
@@ -1492,6 +1500,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.levels.size();
+        ks.firstRow = square;
+        ks.endRow = 0;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
@@ -1499,6 +1509,8 @@ void MarkRaster::keep (Kept& kept, int width, int height, float scale)
             ks.to[(size_t) y] = (uint8_t) to;
             if (from < to)
             {
+                ks.firstRow = std::min<uint8_t> (ks.firstRow, (uint8_t) y);
+                ks.endRow = (uint8_t) (y + 1);
                 const auto* levels = squareLevels.data() + y * stride;
                 kept.levels.insert (kept.levels.end(), levels, levels + (to - from));
             }
@@ -1533,26 +1545,29 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
-        ks.blocks = (uint32_t) kept.blocks.size();
+        // Each row's distances run on to a whole number of blocks.
+        const auto wholeBlocks = [] (int n) { return (n + lanes - 1) / lanes * lanes; };
         auto total = 0;
         for (int y = 0; y < square; ++y)
-            total += std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0);
+            total += wholeBlocks (std::max (rowTo[(size_t) y] - rowFrom[(size_t) y], 0));
         kept.distances.resize (ks.start + (size_t) total);
         auto* out = kept.distances.data() + ks.start;
+        ks.firstRow = square;
+        ks.endRow = 0;
         for (int y = 0; y < square; ++y)
         {
             const auto from = std::min (rowFrom[(size_t) y], rowTo[(size_t) y]), to = rowTo[(size_t) y];
             ks.from[(size_t) y] = (uint8_t) from;
             ks.to[(size_t) y] = (uint8_t) to;
-            for (int x = from; x < to; x += lanes)
+            if (from < to)
             {
-                constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block needs
-                const auto atEdge = left + x + blockRoom > width ? blockAtEdge : 0u;
-                kept.blocks.push_back ((uint32_t) (3 * x) | (uint32_t) y << blockRowShift
-                                       | (uint32_t) std::min (to - x, lanes) << blockCountShift | atEdge);
+                ks.firstRow = std::min<uint8_t> (ks.firstRow, (uint8_t) y);
+                ks.endRow = (uint8_t) (y + 1);
             }
             auto* d = nearest.data() + y * stride;
             const auto* b = slant.data() + y * stride;
+            for (int x = from; x < to; x += lanes)
+                kept.blocks.push_back ((uint32_t) (top + y) << 16 | (uint32_t) (left + x));
             for (int x = from; x < to; ++x)
             {
                 const auto narrow = std::min (std::max (b[x], 0.0f), 0.7071f);
@@ -1561,11 +1576,12 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
                 *out++ = dq | bq << keptSlantShift;
                 d[x] = farAway;
             }
+            out = std::fill_n (out, wholeBlocks (to - from) - (to - from), farDistance);
         }
         kept.squares.push_back (ks);
     }
     // Read past by the last run's levels.
-    kept.distances.resize (kept.distances.size() + lanes, 65535);
+    kept.distances.resize (kept.distances.size() + lanes, farDistance);
 }
 
 void MarkRaster::fill (const Kept& kept, const juce::Image::BitmapData& pixels, juce::PixelARGB colour,
@@ -1592,7 +1608,7 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
     const auto blendSquare = [&] (const Kept::Square& ks, const uint8_t* levels) {
         const auto column = ks.index % squares.columns, row = ks.index / squares.columns;
         int count = 0;
-        for (int y = 0; y < square; ++y)
+        for (int y = ks.firstRow; y < ks.endRow; ++y)
             if (const auto from = ks.from[(size_t) y], to = ks.to[(size_t) y]; from < to)
             {
                 const auto x = column * square + from;
@@ -1606,19 +1622,35 @@ void MarkRaster::fillKept (const Kept& kept, const juce::Image::BitmapData& pixe
     {
         if (avx2)
         {
-            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.blocks.data(),
-                           (uint32_t) kept.blocks.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
+            // The blocks' places in this image, worked out once for its row stride.
+            if (kept.offsetsStride != pixels.lineStride)
+            {
+                kept.offsets.resize (kept.blocks.size());
+                for (size_t i = 0; i < kept.blocks.size(); ++i)
+                    kept.offsets[i] = keptOffsetOf ((int) (kept.blocks[i] >> 16), (int) (kept.blocks[i] & 0xffff),
+                                                    pixels.lineStride, pixels.width);
+                kept.offsetsStride = pixels.lineStride;
+            }
+            blendKeptAvx2 (kept.squares.data(), kept.squares.size(), kept.distances.data(), kept.offsets.data(),
+                           (uint32_t) kept.offsets.size(), pixels, squares, radius, pixelLanes::Colour (bytes));
             return;
         }
-        // A square's levels in one go, then its rows blended from them.
+        // A square's levels row by row (each row's distances run on to a whole number of blocks:
+        // only its own are looked up), then its rows blended from them.
         std::array<uint8_t, square * square + ColourBytes::run> levels {};
         const auto radius256 = (int32_t) std::lround (radius * 256.0f);
-        for (size_t k = 0; k < kept.squares.size(); ++k)
-            if (const auto& ks = kept.squares[k]; squares.flags[ks.index] != 0)
+        for (const auto& ks : kept.squares)
+            if (squares.flags[ks.index] != 0)
             {
-                const auto end = k + 1 < kept.squares.size() ? kept.squares[k + 1].start
-                                                             : (uint32_t) (kept.distances.size() - lanes);
-                keptLevelsOf (kept.distances.data() + ks.start, (int) (end - ks.start), radius256, levels.data());
+                const auto* distances = kept.distances.data() + ks.start;
+                auto* rowLevels = levels.data();
+                for (int y = ks.firstRow; y < ks.endRow; ++y)
+                    if (const auto n = ks.to[(size_t) y] - ks.from[(size_t) y]; n > 0)
+                    {
+                        keptLevelsOf (distances, n, radius256, rowLevels);
+                        distances += (n + lanes - 1) / lanes * lanes;
+                        rowLevels += n;
+                    }
                 blendSquare (ks, levels.data());
             }
         return;

@@ -79,9 +79,9 @@ public:
         // A square it touches: the span of its pixels in each row.
         struct Square
         {
-            int index = 0;       // in the image's squares, row by row
-            uint32_t start = 0;  // of its levels or distances, row after row
-            uint32_t blocks = 0; // its first block (distances only)
+            int index = 0;                         // in the image's squares, row by row
+            uint32_t start = 0;                    // of its levels or distances, row after row
+            uint8_t firstRow = 0, endRow = square; // the rows it has pixels in
             std::array<uint8_t, square> from {}, to {};
         };
 
@@ -96,9 +96,13 @@ public:
         // nearest it, so it serves a range of widths; `reachRadius` is the widest half width it
         // serves, < 0 when it holds levels.
         float reachRadius = -1.0f;
+        // Row after row, each row's run on to a whole number of `lanes`.
         std::vector<uint32_t> distances;
-        // The distances' pixels in blocks of up to `lanes` along a row, one after another.
+        // Each block of `lanes` distances: its first pixel's row << 16 | column, and its byte in
+        // the image filled (worked out on the first fill of an image of this row stride).
         std::vector<uint32_t> blocks;
+        mutable std::vector<uint32_t> offsets;
+        mutable int offsetsStride = 0;
     };
     // Rasterises the mark into `kept`, in every square of an image of this size it touches.
     void keep (Kept& kept, int width, int height, float scale);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace tulvex::test
@@ -211,6 +212,100 @@ TEST (MarkBlend, KeptMarksBlendAlikeWithAndWithoutAvx2)
             EXPECT_EQ (differingPixels (both, withoutAvx2, 0, first), 0) << first;
             EXPECT_GT (differingPixels (both, background, 0, first), 10); // drawn at all
         }
+}
+
+TEST (MarkBlend, AStrokeKeptAgainInTheSameKeepingBlendsAsOneKeptAfresh)
+{
+    // A kept stroke is filled (so whatever it keeps for the fill is made), then the same keeping
+    // takes another stroke elsewhere: it must blend exactly as a fresh keeping of that stroke,
+    // with and without AVX2, and leave the first stroke's pixels alone.
+    constexpr int width = 160, height = 96;
+    const auto background = randomOpaqueImage (width, height, 5);
+    const std::vector<uint8_t> flags ((size_t) (5 * 3), 1);
+    const MarkRaster::Squares squares { flags.data(), 5, 3 };
+    const std::vector<juce::Point<float>> first { { 6.0f, 8.0f }, { 150.0f, 20.0f } },
+        second { { 40.0f, 90.0f }, { 158.5f, 50.0f }, { 120.0f, 30.0f } };
+    const auto colour = juce::Colour (0x9df0a050);
+    MarkRaster raster;
+    const auto keepStroke = [&] (MarkRaster::Kept& kept, const std::vector<juce::Point<float>>& points) {
+        raster.clear();
+        raster.addRoundStroke (points.data(), (int) points.size(), 4.4f);
+        raster.keepRound (kept, width, height, 1.0f, 2.2f + MarkRaster::Kept::spare);
+    };
+    const auto filled = [&] (const MarkRaster::Kept& kept, bool avx2) {
+        auto image = background.createCopy();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        if (avx2)
+            MarkRaster::fill (kept, pixels, colour.getPixelARGB(), squares, 2.0f);
+        else
+            MarkRaster::fillWithoutAvx2 (kept, pixels, colour.getPixelARGB(), squares, 2.0f);
+        return image;
+    };
+    MarkRaster::Kept reused, fresh;
+    keepStroke (reused, first);
+    filled (reused, true);
+    keepStroke (reused, second);
+    keepStroke (fresh, second);
+    for (const auto avx2 : { true, false })
+    {
+        SCOPED_TRACE (avx2 ? "with AVX2" : "without AVX2");
+        juce::String firstDiffering;
+        const auto image = filled (reused, avx2);
+        EXPECT_EQ (differingPixels (image, filled (fresh, false), 0, firstDiffering), 0) << firstDiffering;
+        EXPECT_GT (differingPixels (image, background, 0, firstDiffering), 200); // drawn at all
+        // Along the first stroke, away from the second: untouched.
+        for (int x = 10; x < 100; x += 7)
+            EXPECT_EQ (image.getPixelAt (x, 8 + (x - 6) / 12), background.getPixelAt (x, 8 + (x - 6) / 12)) << x;
+    }
+}
+
+TEST (MarkBlend, AKeptStrokeBlendsAlikeIntoAWiderImagesRows)
+{
+    // The same kept stroke filled into a plain image and into the left part of a wider one (its
+    // rows further apart in memory), running off the part's right edge: the same pixels, and
+    // nothing to the right of the part.
+    constexpr int width = 120, height = 90, wider = 203;
+    const std::vector<juce::Point<float>> points { { 4.0f, 10.0f }, { 60.0f, 40.0f }, { 140.0f, 70.0f } };
+    MarkRaster raster;
+    MarkRaster::Kept kept;
+    raster.addRoundStroke (points.data(), (int) points.size(), 4.4f);
+    raster.keepRound (kept, width, height, 1.0f, 2.2f + MarkRaster::Kept::spare);
+    const std::vector<uint8_t> flags ((size_t) (4 * 3), 1);
+    const MarkRaster::Squares squares { flags.data(), 4, 3 };
+    const auto colour = juce::Colour (0xc0204080);
+    const auto plain = randomOpaqueImage (width, height, 3), wide = randomOpaqueImage (wider, height, 4);
+    {
+        // The wide one's left part the same as the plain one.
+        const juce::Image::BitmapData from (plain, juce::Image::BitmapData::readOnly),
+            to (wide, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (3 * width));
+    }
+    auto plainFilled = plain.createCopy(), wideFilled = wide.createCopy();
+    for (const auto avx2 : { true, false })
+    {
+        SCOPED_TRACE (avx2 ? "with AVX2" : "without AVX2");
+        plainFilled = plain.createCopy();
+        wideFilled = wide.createCopy();
+        {
+            const juce::Image::BitmapData a (plainFilled, juce::Image::BitmapData::readWrite),
+                b (wideFilled, 0, 0, width, height, juce::Image::BitmapData::readWrite);
+            ASSERT_NE (a.lineStride, b.lineStride);
+            for (const auto* pixels : { &a, &b })
+                if (avx2)
+                    MarkRaster::fill (kept, *pixels, colour.getPixelARGB(), squares, 2.0f);
+                else
+                    MarkRaster::fillWithoutAvx2 (kept, *pixels, colour.getPixelARGB(), squares, 2.0f);
+        }
+        juce::String first;
+        EXPECT_EQ (differingPixels (plainFilled, wideFilled.getClippedImage ({ 0, 0, width, height }), 0, first), 0)
+            << first;
+        EXPECT_GT (differingPixels (plainFilled, plain, 0, first), 200); // drawn at all
+        EXPECT_EQ (differingPixels (wideFilled.getClippedImage ({ width, 0, wider - width, height }),
+                                    wide.getClippedImage ({ width, 0, wider - width, height }), 0, first),
+                   0)
+            << first;
+    }
 }
 
 } // namespace tulvex::test
