@@ -128,4 +128,38 @@ juce::RectangleList<int> ChangedSquares::runs (int group) const
     return list;
 }
 
+juce::RectangleList<int> ChangedSquares::bandRuns (int bandRows, int joinGap) const
+{
+    juce::RectangleList<int> list;
+    if (! any)
+        return list;
+    bandRows = juce::jmax (1, bandRows);
+    const auto columnMarked = [&] (int x, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            if (marks[(size_t) (y * columns + x)] != 0)
+                return true;
+        return false;
+    };
+    for (int y0 = 0; y0 < rows; y0 += bandRows)
+    {
+        const auto y1 = juce::jmin (rows, y0 + bandRows);
+        for (int x = 0; x < columns;)
+        {
+            if (! columnMarked (x, y0, y1))
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            for (auto next = x; next < columns && next - x <= joinGap; ++next)
+                if (columnMarked (next, y0, y1))
+                    x = next + 1;
+            const auto run = juce::Rectangle<float>::leftTopRightBottom ((float) start * size, (float) y0 * size,
+                                                                         (float) x * size, (float) y1 * size);
+            list.addWithoutMerging (run.getSmallestIntegerContainer().getIntersection (bounds));
+        }
+    }
+    return list;
+}
+
 } // namespace tulvex

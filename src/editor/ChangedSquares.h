@@ -31,6 +31,9 @@ public:
     // With `group` > 1, whole blocks of group x group squares (from the origin) that hold a marked
     // one: fewer, larger rectangles that still end on the squares' edges.
     juce::RectangleList<int> runs (int group = 1) const;
+    // Bands of `bandRows` squares from the origin, each cut into runs from the first to the last
+    // column with a marked square in the band; runs at most `joinGap` unmarked columns apart are one.
+    juce::RectangleList<int> bandRuns (int bandRows, int joinGap) const;
 
 private:
     juce::Rectangle<int> bounds;

@@ -111,9 +111,10 @@ void TulvexEditor::refreshFlow()
     const auto ringsAfter = tulvex::jackRingsOf (overlay.views, overlay.selected);
     for (size_t i = 0; i < ringsAfter.size() && i < ringsBefore.size(); ++i)
         tulvex::addChangedRingAreas (ringsBefore[i], ringsAfter[i], changed);
-    // The renderer pays dearly for every rectangle of a repaint: the squares are repainted in
-    // blocks of 2 x 2 (only the squares marked are drawn again; the rest is copied from the frame).
-    overlay.lastFlowRepaint = changed.runs (2);
+    // The renderer pays dearly for every rectangle of a repaint (a blit cuts out each hole of the
+    // clip): the squares are repainted in bands two squares high, a run joined across gaps of up to
+    // two squares (only the squares marked are drawn again; the rest is copied from the frame).
+    overlay.lastFlowRepaint = changed.bandRuns (2, 2);
     // An open readout or list is drawn over the frame on every repaint: it is repainted, but the
     // frame's squares under it stay as they are.
     if (const auto popup = overlay.openPopup(); ! popup.isEmpty())

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tulvex::test
 {
@@ -94,6 +97,43 @@ TEST (ChangedSquares, MarksTheSquaresNearAPieceOrTouchedByABox)
         missing.subtract (blocks);
         extra.subtract (expected);
         EXPECT_TRUE (missing.isEmpty() && extra.isEmpty());
+    }
+
+    // Bands two squares high over 100 x 40 (squares of 10 px, two bands): a run goes from the first
+    // to the last column with a marked square in the band, across at most `joinGap` unmarked
+    // columns, never across bands.
+    {
+        struct JoinCase
+        {
+            const char* what;
+            std::vector<juce::Point<int>> marked; // squares (column, row)
+            int joinGap;
+            std::vector<juce::Rectangle<int>> expected;
+        };
+        const JoinCase joins[] = {
+            { "apart without joining", { { 1, 0 }, { 3, 1 } }, 0, { { 10, 0, 10, 20 }, { 30, 0, 10, 20 } } },
+            { "side by side", { { 1, 0 }, { 2, 1 } }, 0, { { 10, 0, 20, 20 } } },
+            { "a gap of one joined", { { 1, 0 }, { 3, 1 } }, 1, { { 10, 0, 30, 20 } } },
+            { "gaps of two joined, to the last column",
+              { { 0, 1 }, { 3, 0 }, { 6, 0 }, { 9, 1 } },
+              2,
+              { { 0, 0, 100, 20 } } },
+            { "a gap of three kept", { { 1, 0 }, { 5, 1 } }, 2, { { 10, 0, 10, 20 }, { 50, 0, 10, 20 } } },
+            { "bands stay apart", { { 1, 1 }, { 1, 2 } }, 2, { { 10, 0, 10, 20 }, { 10, 20, 10, 20 } } },
+        };
+        for (const auto& c : joins)
+        {
+            ChangedSquares squares;
+            squares.reset ({ 0, 0, 100, 40 }, 10.0f);
+            for (const auto m : c.marked)
+                squares.add ({ (float) m.x * 10.0f + 5.0f, (float) m.y * 10.0f + 5.0f, 1.0f, 1.0f });
+            const auto runs = squares.bandRuns (2, c.joinGap);
+            std::vector<juce::Rectangle<int>> got (runs.begin(), runs.end());
+            std::sort (got.begin(), got.end(), [] (auto a, auto b) {
+                return std::make_pair (a.getY(), a.getX()) < std::make_pair (b.getY(), b.getX());
+            });
+            EXPECT_EQ (got, c.expected) << c.what;
+        }
     }
 
     // Marks start again from nothing, at any square size.

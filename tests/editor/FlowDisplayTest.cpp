@@ -737,7 +737,7 @@ TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
     {
         int mode;
         // Of the area the cables' bounds cover; repainting every moving cable whole covers 0.87 of it
-        // here, the tiles around the marks that moved 0.69 (simple) and 0.78 (detailed).
+        // here, the runs of squares around the marks that moved about 0.40 (simple) and 0.53 (detailed).
         double largestShare;
     };
     for (const auto& c : { Case { 1, 0.75 }, Case { 2, 0.82 } })
