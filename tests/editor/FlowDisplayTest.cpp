@@ -722,6 +722,13 @@ TEST_F (FlowEditor, PressesOverAKnobUnderACablePassThroughAndHeldKnobsMakeAHalo)
     EXPECT_EQ (overlay.haloRadius, 0.0f);
 }
 
+// Paints the overlay into an image, clipped to an area, as a repaint of that area does.
+void paintOverlay (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    overlay.paintEntireComponent (g, false);
+}
 } // namespace
 } // namespace tulvex::test
 
@@ -900,13 +907,8 @@ TEST (FlowDisplay, ATickRefreshesOnlyTheSquaresNearTheMarksThatChanged)
         g.editor.refreshFlow();
         ASSERT_EQ (view.sourcePeak, c.peakBefore);
 
-        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
-            juce::Graphics gr (image);
-            gr.reduceClipRegion (area);
-            overlay.paintEntireComponent (gr, false);
-        };
         juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-        paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
         ASSERT_EQ (overlay.getFlowFrame().getScale(), 1.0f);
         auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
         const auto poison = juce::Colour (0xffff00ff);
@@ -916,7 +918,7 @@ TEST (FlowDisplay, ATickRefreshesOnlyTheSquaresNearTheMarksThatChanged)
         meter.sourcePeak.store (c.peakAfter);
         g.editor.refreshFlow();
         ASSERT_FALSE (overlay.lastFlowRepaint.isEmpty()) << c.what;
-        paint (screen, overlay.lastFlowRepaint);
+        paintOverlay (overlay, screen, overlay.lastFlowRepaint);
 
         // What changed, in overlay pixels (the frame's scale is 1): for chevrons their centres at
         // the old and new phase (each chevron reaches 6 px from its centre), for a strength the
@@ -1120,13 +1122,8 @@ TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
             g.editor.refreshFlow();
             g.editor.refreshFlow();
 
-            const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
-                juce::Graphics gr (image);
-                gr.reduceClipRegion (area);
-                overlay.paintEntireComponent (gr, false);
-            };
             juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-            paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+            paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
             ASSERT_EQ (overlay.getFlowFrame().getScale(), 1.0f);
             // Refreshed squares are found by painting the frame over with a colour no refresh leaves.
             auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
@@ -1137,7 +1134,7 @@ TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
             meter.sourceLast.store (c.after);
             g.editor.refreshFlow();
             ASSERT_FALSE (overlay.lastFlowRepaint.isEmpty()) << c.what;
-            paint (screen, overlay.lastFlowRepaint);
+            paintOverlay (overlay, screen, overlay.lastFlowRepaint);
 
             if (poisoned)
             {
@@ -1159,7 +1156,7 @@ TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
             // Everything drawn afresh from nothing kept: the same pixels.
             g.editor.rackLayerCache->releaseResources();
             juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-            paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+            paintOverlay (overlay, full, juce::RectangleList<int> (overlay.getLocalBounds()));
             int wrong = 0;
             for (int y = 0; y < full.getHeight(); ++y)
                 for (int x = 0; x < full.getWidth(); ++x)
@@ -1186,20 +1183,15 @@ TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
         g.editor.refreshFlow();
         g.editor.refreshFlow();
     };
-    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
-        juce::Graphics gr (image);
-        gr.reduceClipRegion (area);
-        overlay.paintEntireComponent (gr, false);
-    };
     GateRig kept;
     ASSERT_EQ (kept.views.size(), 1u);
     setUp (kept);
     auto& overlay = kept.editor.cableOverlay;
     juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
     const auto tick = [&] {
         kept.editor.refreshFlow();
-        paint (overlay, screen, overlay.lastFlowRepaint);
+        paintOverlay (overlay, screen, overlay.lastFlowRepaint);
     };
     const auto compare = [&] (const char* when) {
         GateRig fresh;
@@ -1207,7 +1199,7 @@ TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
         auto& other = fresh.editor.cableOverlay;
         other.flowPhase = overlay.flowPhase;
         juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
-        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        paintOverlay (other, full, juce::RectangleList<int> (other.getLocalBounds()));
         int wrong = 0;
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
@@ -1221,7 +1213,7 @@ TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
     // Set from outside: everything is drawn again at the new phase, then a tick moves it on.
     overlay.flowPhase += 0.4f / 60.0f;
     overlay.viewsRebuilt();
-    paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+    paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
     compare ("off the places");
     tick();
     compare ("off the places, a tick later");
@@ -1245,11 +1237,6 @@ TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
         g.editor.refreshFlow();
         g.editor.refreshFlow();
     };
-    const auto paint = [] (CableOverlay& overlay, juce::Image& image, const juce::RectangleList<int>& area) {
-        juce::Graphics gr (image);
-        gr.reduceClipRegion (area);
-        overlay.paintEntireComponent (gr, false);
-    };
     GateRig kept;
     ASSERT_EQ (kept.views.size(), 1u);
     auto& overlay = kept.editor.cableOverlay;
@@ -1260,7 +1247,7 @@ TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
         auto& other = fresh.editor.cableOverlay;
         other.flowPhase = overlay.flowPhase;
         juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
-        paint (other, full, juce::RectangleList<int> (other.getLocalBounds()));
+        paintOverlay (other, full, juce::RectangleList<int> (other.getLocalBounds()));
         int wrong = 0;
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
@@ -1271,13 +1258,13 @@ TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
         for (int i = 0; i < 3; ++i)
         {
             overlay.viewsRebuilt();
-            paint (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+            paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
         }
     };
     const auto tickTo = [&] (float volts) {
         const_cast<CableMeter&> (kept.rig.processor->graph.getMeter (0)).sourceLast.store (volts);
         kept.editor.refreshFlow();
-        paint (overlay, screen, overlay.lastFlowRepaint);
+        paintOverlay (overlay, screen, overlay.lastFlowRepaint);
     };
     setUp (kept, 3.0f);
     drawWhole();
@@ -1314,13 +1301,8 @@ TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
         g.editor.refreshFlow();
         ASSERT_TRUE (overlay.showsReadout());
 
-        const auto paint = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
-            juce::Graphics gr (image);
-            gr.reduceClipRegion (area);
-            overlay.paintEntireComponent (gr, false);
-        };
         juce::Image screen (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-        paint (screen, juce::RectangleList<int> (overlay.getLocalBounds()));
+        paintOverlay (overlay, screen, juce::RectangleList<int> (overlay.getLocalBounds()));
         auto frame = overlay.getFlowFrame().getImage(); // shares the frame's pixels
         const auto poison = juce::Colour (0xffff00ff);
         if (poisoned)
@@ -1329,7 +1311,7 @@ TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
         // Silent meters: no mark changes, the readout is repainted all the same.
         g.editor.refreshFlow();
         EXPECT_TRUE (overlay.lastFlowRepaint.containsRectangle (overlay.readoutRect().getSmallestIntegerContainer()));
-        paint (screen, overlay.lastFlowRepaint);
+        paintOverlay (overlay, screen, overlay.lastFlowRepaint);
         if (poisoned)
         {
             int refreshed = 0;
@@ -1341,7 +1323,7 @@ TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
         }
         overlay.viewsRebuilt();
         juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
-        paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
+        paintOverlay (overlay, full, juce::RectangleList<int> (overlay.getLocalBounds()));
         int wrong = 0;
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
