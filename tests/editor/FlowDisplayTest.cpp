@@ -1157,11 +1157,7 @@ TEST (FlowDisplay, ARingChangeRefreshesOnlyTheStretchOfItsArcsThatMoved)
             g.editor.rackLayerCache->releaseResources();
             juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
             paintOverlay (overlay, full, juce::RectangleList<int> (overlay.getLocalBounds()));
-            int wrong = 0;
-            for (int y = 0; y < full.getHeight(); ++y)
-                for (int x = 0; x < full.getWidth(); ++x)
-                    wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (wrong, 0) << c.what;
+            EXPECT_EQ (unequalPixels (full, screen), 0) << c.what;
         }
 }
 } // namespace tulvex::test
@@ -1200,11 +1196,7 @@ TEST (FlowDisplay, KeptMovingChevronsLookAsChevronsDrawnAfresh)
         other.flowPhase = overlay.flowPhase;
         juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
         paintOverlay (other, full, juce::RectangleList<int> (other.getLocalBounds()));
-        int wrong = 0;
-        for (int y = 0; y < full.getHeight(); ++y)
-            for (int x = 0; x < full.getWidth(); ++x)
-                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (wrong, 0) << when;
+        EXPECT_EQ (unequalPixels (full, screen), 0) << when;
     };
     for (int i = 0; i < 75; ++i)
         tick();
@@ -1248,11 +1240,7 @@ TEST (FlowDisplay, KeptRingArcsLookAsArcsDrawnAfresh)
         other.flowPhase = overlay.flowPhase;
         juce::Image full (juce::Image::ARGB, other.getWidth(), other.getHeight(), true);
         paintOverlay (other, full, juce::RectangleList<int> (other.getLocalBounds()));
-        int wrong = 0;
-        for (int y = 0; y < full.getHeight(); ++y)
-            for (int x = 0; x < full.getWidth(); ++x)
-                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (wrong, 0) << volts << " V, " << when;
+        EXPECT_EQ (unequalPixels (full, screen), 0) << volts << " V, " << when;
     };
     const auto drawWhole = [&] {
         for (int i = 0; i < 3; ++i)
@@ -1324,11 +1312,7 @@ TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
         overlay.viewsRebuilt();
         juce::Image full (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
         paintOverlay (overlay, full, juce::RectangleList<int> (overlay.getLocalBounds()));
-        int wrong = 0;
-        for (int y = 0; y < full.getHeight(); ++y)
-            for (int x = 0; x < full.getWidth(); ++x)
-                wrong += full.getPixelAt (x, y) != screen.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (wrong, 0);
+        EXPECT_EQ (unequalPixels (full, screen), 0);
     }
 }
 } // namespace tulvex::test

@@ -168,6 +168,16 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b, int tole
     return count;
 }
 
+// Pixels that are not exactly alike, alpha included.
+inline int unequalPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
 // An RGB image of random opaque pixels.
 inline juce::Image randomOpaqueImage (int width, int height, int seed)
 {
