@@ -631,45 +631,19 @@ struct ThinSegment
     juce::Rectangle<int> box;
 };
 
-// A thin stroke's levels over the whole image (rows `stride` apart, a whole number of blocks, room
-// for a vector past the last), with a bit for each block of pixels (8 along a row, from the row's
-// start) it touched, a power of two of words a row. The blend looks only at the words within the
-// box of the segments drawn, so the segments note nothing more.
+// A thin stroke's levels over the whole image (rows `stride` apart, a few bytes past the image's
+// width, room for a vector past the last row), and where its segments left them, each as its row
+// << 16 | its first column: blocks of 8 pixels from a multiple of 8 along a row, and quads of 4
+// pixels from any column (a steep segment's few pixels of a row). Segments meeting at a joint note
+// the same pixels again: the blend takes each pixel's level once and clears it, so a later note of
+// it blends nothing.
 struct ThinLevels
 {
     uint8_t* levels;
     int stride;
-    uint64_t* blocks; // row y's words from y << wordShift
-    int wordShift;
+    uint32_t* blocks; // the next block's place
+    uint32_t* quads;  // the next quad's place
 };
-
-// Notes pixels [from, to) of row y (0 <= from < to) as touched.
-TULVEX_RASTER_INLINE void touch (const ThinLevels& t, int y, int from, int to)
-{
-    const auto rowStart = (unsigned) y << t.wordShift;
-    auto q = (unsigned) from >> 3;
-    const auto last = (unsigned) (to - 1) >> 3;
-    // A row's run is a few blocks: mostly within one word.
-    for (;;)
-    {
-        const auto end = std::min (last, q | 63u), word = rowStart + (q >> 6);
-        t.blocks[word] |= (~uint64_t {} >> (63u - (end - q))) << (q & 63u);
-        if (end == last)
-            return;
-        q = end + 1;
-    }
-}
-
-// The same for a run of at most 8 pixels: in one block or two side by side.
-TULVEX_RASTER_INLINE void touchShort (const ThinLevels& t, int y, int from, int to)
-{
-    const auto rowStart = (unsigned) y << t.wordShift;
-    const auto first = (unsigned) from >> 3, last = (unsigned) (to - 1) >> 3;
-    const auto firstWord = rowStart + (first >> 6), lastWord = rowStart + (last >> 6);
-    // Where both blocks lie in one word, the second sets a bit of the same word again.
-    t.blocks[firstWord] |= uint64_t { 1 } << (first & 63);
-    t.blocks[lastWord] |= uint64_t { 1 } << (last & 63);
-}
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
 template <bool avx2>
@@ -713,14 +687,15 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
-// reach of its edges are worked out, and each keeps the largest level any segment gives it.
+// reach of its edges are worked out, and each keeps the largest level any segment gives it. Notes
+// its blocks (level) or quads (steep) at `into`, which has room for them.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, const ThinLevels& into) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, ThinLevels& into) noexcept
 {
     // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
     // read again after every write.
     const auto s = segment;
-    const auto t = into;
+    auto t = into;
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
@@ -738,6 +713,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
         centresFrom (x0, s.x, px);
         centresFrom (x0 + lanes, s.x, pxNext);
         const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
+        // Its rows' blocks: one to three, the same columns in every row (a third noted past the
+        // last is written over by the next).
+        const auto firstBlock = (uint32_t) (x0 & ~7);
+        const auto blockCount = ((x1 - 1) >> 3) - (x0 >> 3) + 1;
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
@@ -752,11 +731,13 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
             add &= inBox;
             have = have > add ? have : add;
             std::memcpy (row, &have, sizeof have);
-            if (wide)
-                touch (t, y, x0, x1);
-            else
-                touchShort (t, y, x0, x1);
+            const auto spot = (uint32_t) y << 16 | firstBlock;
+            t.blocks[0] = spot;
+            t.blocks[1] = spot + 8;
+            t.blocks[2] = spot + 16;
+            t.blocks += blockCount;
         }
+        into.blocks = t.blocks;
         return;
     }
     if (! steep)
@@ -784,8 +765,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
                 have = have > add ? have : add;
                 std::memcpy (row + x, &have, sizeof have);
             }
-            touch (t, y, from, to);
+            for (auto q = (uint32_t) (from & ~7); q < (uint32_t) to; q += 8)
+                *t.blocks++ = (uint32_t) y << 16 | q;
         }
+        into.blocks = t.blocks;
         return;
     }
     constexpr int most = 4; // a fifth pixel would lie at the strip's edge, where nothing is covered
@@ -850,83 +833,160 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, cons
             have = (uint32_t) _mm_cvtsi128_si32 (
                 _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
             std::memcpy (row, &have, sizeof have);
-            touchShort (t, y + k, from[k], from[k] + count[k]);
+            *t.quads++ = (uint32_t) (y + k) << 16 | (uint32_t) from[k];
         }
     }
+    into.quads = t.quads;
 }
 
-// Calls the code given for each touched block within `box` (holding every one), row by row from
-// the top and left to right along a row, with its row `y`, first pixel `x`, eight levels (the
-// first in the low byte) and whether it lies in a flagged square (`blend`), and clears its levels
-// and bits for the next stroke. (A macro: a lambda would not take the AVX2 target of the function
-// it is in.)
-#define TULVEX_FOR_EACH_THIN_BLOCK(t, box, squares, ...)                                                               \
-    {                                                                                                                  \
-        /* Held locally: the levels cleared might otherwise be any of these, read again after each. */                 \
-        auto* const blocks = (t).blocks;                                                                               \
-        auto* const levelData = (t).levels;                                                                            \
-        const auto wordShift = (t).wordShift;                                                                          \
-        const auto levelsApart = (size_t) (t).stride;                                                                  \
-        const auto* const flags = (squares).flags;                                                                     \
-        const auto columns = (size_t) (squares).columns;                                                               \
-        const auto firstWord = (unsigned) (box).getX() >> 9, endWord = ((unsigned) ((box).getRight() - 1) >> 9) + 1;   \
-        for (int y = (box).getY(); y < (box).getBottom(); ++y)                                                         \
-        {                                                                                                              \
-            auto* const blockRow = blocks + ((size_t) y << wordShift);                                                 \
-            auto* const levelRow = levelData + (size_t) y * levelsApart;                                               \
-            const auto* const flagRow =                                                                                \
-                flags != nullptr ? flags + (size_t) ((unsigned) y / MarkRaster::square) * columns : nullptr;           \
-            for (auto w = firstWord; w < endWord; ++w)                                                                 \
-                for (auto touched = std::exchange (blockRow[w], 0); touched != 0; touched &= touched - 1)              \
-                {                                                                                                      \
-                    const auto block = w * 64 + (unsigned) __builtin_ctzll (touched);                                  \
-                    const auto x = (int) (8 * block);                                                                  \
-                    uint64_t levels;                                                                                   \
-                    std::memcpy (&levels, levelRow + x, sizeof levels);                                                \
-                    std::memset (levelRow + x, 0, sizeof levels);                                                      \
-                    const auto blend = flagRow == nullptr || flagRow[block / (MarkRaster::square / 8)] != 0;           \
-                    __VA_ARGS__                                                                                        \
-                }                                                                                                      \
-        }                                                                                                              \
-    }
+// Where a thin stroke's pixels are blended: its levels and their rows, the image and its flagged
+// squares.
+struct ThinBlend
+{
+    uint8_t* levels;
+    size_t levelsApart;
+    uint8_t* image;
+    size_t lineStride;
+    int width;
+    const uint8_t* flags; // null: every square
+    size_t columns;
+};
 
-// The thin stroke's touched blocks blended straight from its levels (those outside the flagged
-// squares left out).
-__attribute__ ((target ("avx2"))) void blendThinAvx2 (ThinLevels& t, juce::Rectangle<int> box,
-                                                      const juce::Image::BitmapData& pixels,
-                                                      const MarkRaster::Squares& squares,
+// A spot's pixels' levels (8 of a block, 4 of a quad), taken and cleared, those outside the
+// flagged squares left out (a block lies in one square; a quad may reach into the next).
+template <typename Levels>
+TULVEX_RASTER_INLINE Levels takeLevels (const ThinBlend& b, uint32_t spot, int& x, uint8_t*& line) noexcept
+{
+    const auto y = spot >> 16;
+    x = (int) (spot & 0xffff);
+    auto* const at = b.levels + (size_t) y * b.levelsApart + (size_t) x;
+    Levels levels;
+    std::memcpy (&levels, at, sizeof levels);
+    if (levels == 0)
+        return 0;
+    std::memset (at, 0, sizeof levels);
+    line = b.image + (size_t) y * b.lineStride + 3 * (size_t) x;
+    if (b.flags == nullptr)
+        return levels;
+    const auto* const flagRow = b.flags + (size_t) (y / MarkRaster::square) * b.columns;
+    const auto column = (unsigned) x / MarkRaster::square;
+    const auto first = flagRow[column] != 0;
+    if constexpr (sizeof (Levels) == 4)
+    {
+        // Pixels from the next square's first column, if the quad reaches it (past the image's
+        // last square its pixels take nothing).
+        const auto inFirst = (column + 1) * MarkRaster::square - (unsigned) x;
+        if (inFirst < 4 && column + 1 < b.columns && (flagRow[column + 1] != 0) != first)
+        {
+            const auto firstPart = ~uint32_t {} >> (32 - 8 * inFirst);
+            return levels & (first ? firstPart : ~firstPart);
+        }
+    }
+    return first ? levels : 0;
+}
+
+// Pixels near the row's end, where a block's or a quad's bytes would reach past the image.
+TULVEX_RASTER_INLINE void blendEach (uint8_t* line, uint64_t levels, int count,
+                                     const pixelLanes::Colour& colour) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
+            pixelLanes::blendOne (line + 3 * k, level == 255 ? 256u : level, colour);
+}
+
+// Two quads of pixels at their levels (the first in the low byte), the bytes after each as they
+// were.
+__attribute__ ((target ("avx2"), always_inline)) inline void
+blendQuadPair (uint8_t* first, uint32_t firstLevels, uint8_t* second, uint32_t secondLevels,
+               const pixelLanes::avx2::Colour& colour) noexcept
+{
+    namespace avx2 = pixelLanes::avx2;
+    const auto m = avx2::takesOf (
+        _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) ((uint64_t) secondLevels << 32 | firstLevels))));
+    __m256i keep, even, odd;
+    avx2::keepOf (m, colour, keep);
+    const auto pixels = avx2::loadQuads (first, second);
+    avx2::spread (pixels, even, odd);
+    avx2::storeQuads (first, second, avx2::blend (even, odd, m, keep, colour), pixels);
+}
+
+// The thin stroke's blocks and quads blended straight from its levels, two quads at once.
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const uint32_t* blocks,
+                                                      const uint32_t* blocksEnd, const uint32_t* quads,
+                                                      const uint32_t* quadsEnd,
                                                       const pixelLanes::Colour& colour) noexcept
 {
-    const auto lanesColour = pixelLanes::avx2::colourOf (colour);
-    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a block's bytes need
-    const auto width = pixels.width;
-    auto* const data = pixels.data;
-    const auto lineStride = (size_t) pixels.lineStride;
-    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
-        if (! blend || levels == 0)
+    namespace avx2 = pixelLanes::avx2;
+    const auto lanesColour = avx2::colourOf (colour);
+    constexpr int blockRoom = (pixelLanes::reach + 2) / 3, quadRoom = (16 + 2) / 3; // pixels their bytes need
+    for (; blocks < blocksEnd; ++blocks)
+    {
+        int x;
+        uint8_t* line;
+        if (const auto levels = takeLevels<uint64_t> (b, *blocks, x, line); levels != 0)
+        {
+            if (b.width - x >= blockRoom)
+                avx2::blendEight (line, levels, lanesColour);
+            else
+                blendEach (line, levels, std::min (b.width - x, 8), colour);
+        }
+    }
+    // A quad waits for another to be blended with. Quads of one row whose bytes overlap are
+    // blended one after the other, so each sees the other's pixels as blended.
+    alignas (16) uint8_t spareLine[16] {};
+    uint8_t* waiting = nullptr;
+    uint32_t waitingLevels = 0, waitingSpot = 0;
+    for (; quads < quadsEnd; ++quads)
+    {
+        int x;
+        uint8_t* line;
+        const auto spot = *quads;
+        const auto levels = takeLevels<uint32_t> (b, spot, x, line);
+        if (levels == 0)
             continue;
-        auto* at = data + (size_t) y * lineStride + 3 * (size_t) x;
-        if (width - x >= blockRoom)
-            pixelLanes::avx2::blendEight (at, levels, lanesColour);
+        if (waiting != nullptr && (spot >> 16) == (waitingSpot >> 16)
+            && (int) (spot & 0xffff) - (int) (waitingSpot & 0xffff) < quadRoom
+            && (int) (waitingSpot & 0xffff) - (int) (spot & 0xffff) < quadRoom)
+        {
+            blendQuadPair (waiting, waitingLevels, spareLine, 0, lanesColour);
+            waiting = nullptr;
+        }
+        if (b.width - x < quadRoom)
+            blendEach (line, levels, std::min (b.width - x, 4), colour);
+        else if (waiting == nullptr)
+        {
+            waiting = line;
+            waitingLevels = levels;
+            waitingSpot = spot;
+        }
         else
-            for (int k = 0; k < std::min (width - x, 8); ++k)
-                if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
-                    pixelLanes::blendOne (at + 3 * k, level == 255 ? 256u : level, colour);
-    })
+        {
+            blendQuadPair (waiting, waitingLevels, line, levels, lanesColour);
+            waiting = nullptr;
+        }
+    }
+    if (waiting != nullptr)
+        blendQuadPair (waiting, waitingLevels, spareLine, 0, lanesColour);
 }
 
-void blendThinSse2 (ThinLevels& t, juce::Rectangle<int> box, const juce::Image::BitmapData& pixels,
-                    const MarkRaster::Squares& squares, const pixelLanes::Colour& colour) noexcept
+void blendThinSse2 (const ThinBlend& b, const uint32_t* blocks, const uint32_t* blocksEnd, const uint32_t* quads,
+                    const uint32_t* quadsEnd, const pixelLanes::Colour& colour) noexcept
 {
-    TULVEX_FOR_EACH_THIN_BLOCK (t, box, squares, {
-        if (! blend)
-            continue;
-        for (int k = 0; k < std::min (pixels.width - x, 8); ++k)
-            if (const auto level = (uint32_t) (levels >> (8 * k) & 0xff); level != 0)
-                pixelLanes::blendOne (pixels.getLinePointer (y) + 3 * (x + k), level == 255 ? 256u : level, colour);
-    })
+    for (; blocks < blocksEnd; ++blocks)
+    {
+        int x;
+        uint8_t* line;
+        if (const auto levels = takeLevels<uint64_t> (b, *blocks, x, line); levels != 0)
+            blendEach (line, levels, std::min (b.width - x, 8), colour);
+    }
+    for (; quads < quadsEnd; ++quads)
+    {
+        int x;
+        uint8_t* line;
+        if (const auto levels = takeLevels<uint32_t> (b, *quads, x, line); levels != 0)
+            blendEach (line, levels, std::min (b.width - x, 4), colour);
+    }
 }
-#undef TULVEX_FOR_EACH_THIN_BLOCK
 
 // Adds one edge of a polygon to rows of signed coverage (`width` cells each, one spare at the
 // end): each cell gets the change of the polygon's covered area from the cell before it, so a
@@ -1061,20 +1121,29 @@ struct ThinStroke
     const MarkRaster::NarrowCover* cover;
     int width, height; // of the image
     MarkRaster::Squares squares;
+    std::vector<uint32_t>*blocks, *quads; // where its blocks and quads are noted
 };
 
+// Room in `spots` for `more` past `at`; where it moves, `at` moves with it.
+__attribute__ ((noinline)) void makeRoom (std::vector<uint32_t>& spots, uint32_t*& at, size_t more)
+{
+    const auto used = (size_t) (at - spots.data());
+    spots.resize (std::max (used + more, 2 * spots.size()));
+    at = spots.data() + used;
+}
+
 // Rasterises each segment of the stroke, as addCapsules makes them, whose pixels lie in a flagged
-// square; `drawn` takes their boxes. In one function with the segments' own code, so each needs
-// no call of its own.
+// square, and notes their blocks and quads from `levels`' places on. In one function with the
+// segments' own code, so each needs no call of its own.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels& levels,
-                                      juce::Rectangle<int>& drawn) noexcept
+TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& levels)
 {
     const auto squares = stroke.squares;
     const auto grow = _mm_set1_ps (stroke.grow);
     const auto most = _mm_set1_ps (1.0e6f);
     const auto width = stroke.width, height = stroke.height;
-    int drawnLeft = width, drawnTop = height, drawnRight = 0, drawnBottom = 0;
+    auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
+    auto* quadsEnd = stroke.quads->data() + stroke.quads->size();
     for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
     {
         const auto a = segments.a, b = segments.b;
@@ -1116,25 +1185,30 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, const ThinLevels
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
         s.length = setSegmentLine (s, a, b, segments.length2);
         s.cover = stroke.cover->rowFor (s.across.b);
-        drawnLeft = std::min (drawnLeft, left);
-        drawnTop = std::min (drawnTop, top);
-        drawnRight = std::max (drawnRight, right);
-        drawnBottom = std::max (drawnBottom, bottom);
+        // The most a segment notes: blocks along each row, one to spare; or a quad a row.
+        const auto room = (size_t) (bottom - top) * (size_t) ((right - left) / 8 + 2) + 2;
+        if ((size_t) (blocksEnd - levels.blocks) < room)
+        {
+            makeRoom (*stroke.blocks, levels.blocks, room);
+            blocksEnd = stroke.blocks->data() + stroke.blocks->size();
+        }
+        if ((size_t) (quadsEnd - levels.quads) < room)
+        {
+            makeRoom (*stroke.quads, levels.quads, room);
+            quadsEnd = stroke.quads->data() + stroke.quads->size();
+        }
         thinSegment<avx2> (s, stroke.r, levels);
     }
-    if (drawnLeft < drawnRight)
-        drawn = juce::Rectangle<int>::leftTopRightBottom (drawnLeft, drawnTop, drawnRight, drawnBottom);
 }
 
-__attribute__ ((target ("avx2,fma"))) void thinStrokeAvx2 (const ThinStroke& stroke, const ThinLevels& levels,
-                                                           juce::Rectangle<int>& drawn) noexcept
+__attribute__ ((target ("avx2,fma"))) void thinStrokeAvx2 (const ThinStroke& stroke, ThinLevels& levels)
 {
-    thinStroke<true> (stroke, levels, drawn);
+    thinStroke<true> (stroke, levels);
 }
 
-void thinStrokeSse2 (const ThinStroke& stroke, const ThinLevels& levels, juce::Rectangle<int>& drawn) noexcept
+void thinStrokeSse2 (const ThinStroke& stroke, ThinLevels& levels)
 {
-    thinStroke<false> (stroke, levels, drawn);
+    thinStroke<false> (stroke, levels);
 }
 } // namespace
 
@@ -1435,36 +1509,45 @@ void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARG
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    // Whole blocks a row, so a block's levels never run into the next row's.
-    const auto rowStride = (width + 7) & ~7;
-    auto wordShift = 0;
-    while ((1 << wordShift) * 64 * 8 < rowStride)
-        ++wordShift;
+    // Spots hold a row and a column in 16 bits each.
+    if (width > 0xffff || height > 0xffff)
+    {
+        thinToPieces();
+        fillMark (pixels, colour, squares);
+        return;
+    }
+    // A quad reads its levels 3 bytes past a row's last pixel: bytes no segment gives a level.
+    const auto rowStride = (width + 3 + 7) & ~7;
     // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)
         thinLevels.resize (cells, 0);
-    if (const auto blockWords = (size_t) height << wordShift; thinBlocks.size() < blockWords)
-        thinBlocks.resize (blockWords, 0);
-    ThinLevels levels { thinLevels.data(), rowStride, thinBlocks.data(), wordShift };
-    juce::Rectangle<int> drawn; // the boxes of the segments drawn
+    if (thinSpots.empty())
+    {
+        thinSpots.resize (4096);
+        thinQuads.resize (4096);
+    }
+    ThinLevels levels { thinLevels.data(), rowStride, thinSpots.data(), thinQuads.data() };
     const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
     const ThinStroke stroke {
-        thinPoints.data(), (int) thinPoints.size(), r, r + reach, &coverFor (r), width, height, squares
+        thinPoints.data(), (int) thinPoints.size(), r, r + reach, &coverFor (r), width, height, squares, &thinSpots,
+        &thinQuads
     };
     const auto avx2 = withAvx2;
     if (avx2)
-        thinStrokeAvx2 (stroke, levels, drawn);
+        thinStrokeAvx2 (stroke, levels);
     else
-        thinStrokeSse2 (stroke, levels, drawn);
+        thinStrokeSse2 (stroke, levels);
     // Every touched pixel's level is final only now: the segments overlap at their joints.
+    const ThinBlend blend { thinLevels.data(), (size_t) rowStride,      pixels.data, (size_t) pixels.lineStride, width,
+                            squares.flags,     (size_t) squares.columns };
     const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
     if (avx2)
-        blendThinAvx2 (levels, drawn, pixels, squares, lanesColour);
+        blendThinAvx2 (blend, thinSpots.data(), levels.blocks, thinQuads.data(), levels.quads, lanesColour);
     else
-        blendThinSse2 (levels, drawn, pixels, squares, lanesColour);
+        blendThinSse2 (blend, thinSpots.data(), levels.blocks, thinQuads.data(), levels.quads, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)

@@ -187,10 +187,10 @@ private:
     bool thin = false;                                       // the mark is the thin stroke through thinPoints
     std::vector<juce::Point<float>> thinPoints;
     float thinWidth = 0.0f;
-    // The thin stroke's levels over the whole image and a bit for each block of pixels it touched
-    // (all zero outside the mark being filled).
+    // The thin stroke's levels over the whole image (all zero outside the mark being filled), and
+    // where its segments left them: blocks of pixels and quads.
     std::vector<uint8_t> thinLevels;
-    std::vector<uint64_t> thinBlocks;
+    std::vector<uint32_t> thinSpots, thinQuads;
     std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 

@@ -452,6 +452,51 @@ TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
     EXPECT_GT (drawn, 0);
 }
 
+TEST (MarkRaster, AThinStrokeDownBothEdgesFillsExactlyAsItsCapsulesDo)
+{
+    // Steep down the image's left edge, across, and steep down its right edge (and the other way
+    // about): the pixels at one row's end lie just before the next row's first ones (rows packed
+    // without a gap), and the steep stretches' few pixels a row are blended in pairs of rows. The
+    // second stretch starts from four rows above the first one's end to four below, a quarter of
+    // a row further each time, so somewhere a row's last pixels and the first ones of the row
+    // below are blended together, in either order. A chevron off the picture turns the stroke
+    // into capsules, which must give the very same pixels.
+    juce::Image background (juce::Image::RGB, 200, 64, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    ASSERT_EQ (juce::Image::BitmapData (background, juce::Image::BitmapData::readOnly).lineStride, 3 * 200);
+    const auto colour = juce::Colour (0xd9f0a050);
+    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+    int drawn = 0;
+    for (int step = 0; step <= 32; ++step)
+        for (const auto first : { 8.0f, 9.0f }) // an even and an odd number of rows
+            for (const auto& edges : { std::array<float, 2> { 0.4f, 199.6f }, std::array<float, 2> { 199.6f, 0.4f } })
+            {
+                const auto second = 16.0f + 0.25f * (float) step;
+                const std::vector<Point> points {
+                    { edges[0], first }, { edges[0], 20.0f }, { edges[1], second }, { edges[1], second + 12.0f }
+                };
+                SCOPED_TRACE (juce::String (first) + " " + juce::String (second) + " from " + juce::String (edges[0]));
+                const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), 1.2f); };
+                const auto alone = filled (background, thin, colour);
+                const auto asCapsules = filled (
+                    background,
+                    [&] (MarkRaster& r) {
+                        thin (r);
+                        r.addChevron (offPicture, 1.8f);
+                    },
+                    colour);
+                for (int y = 0; y < background.getHeight(); ++y)
+                    for (int x = 0; x < background.getWidth(); ++x)
+                    {
+                        drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                        ASSERT_EQ (alone.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
+                    }
+            }
+    EXPECT_GT (drawn, 0);
+}
+
 TEST (MarkRaster, MarksFillAlikeWithAndWithoutAvx2AndLeaveNothingForTheNext)
 {
     // One raster fills mark after mark, as the frame's does: each must look as a fresh raster
