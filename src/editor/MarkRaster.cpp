@@ -639,11 +639,21 @@ struct ThinSegment
 // it blends nothing.
 struct ThinLevels
 {
+    // A spot's bit for pixels that may lie outside the flagged squares (its column is below it).
+    static constexpr uint32_t checkSquares = 1u << 15;
+
     uint8_t* levels;
     int stride;
     uint32_t* blocks; // the next block's place
     uint32_t* quads;  // the next quad's place
 };
+constexpr auto checkSquares = ThinLevels::checkSquares;
+
+// A bit for each of the 16 levels that is not zero.
+TULVEX_RASTER_INLINE uint32_t levelsTaken (const __m128i& levels) noexcept
+{
+    return (uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi8 (levels, _mm_setzero_si128())) ^ 0xffffu;
+}
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
 template <bool avx2>
@@ -688,9 +698,9 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it. Notes
-// its blocks (level) or quads (steep) at `into`, which has room for them.
+// its blocks (level) or quads (steep) at `into`, which has room for them, each with `check`.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, ThinLevels& into) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint32_t check, ThinLevels& into) noexcept
 {
     // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
     // read again after every write.
@@ -713,10 +723,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, Thin
         centresFrom (x0, s.x, px);
         centresFrom (x0 + lanes, s.x, pxNext);
         const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
-        // Its rows' blocks: one to three, the same columns in every row (a third noted past the
-        // last is written over by the next).
+        // Its rows' blocks: one to three, the same columns in every row. Those it gives nothing
+        // are not noted (each is written and written over by the next).
         const auto firstBlock = (uint32_t) (x0 & ~7);
-        const auto blockCount = ((x1 - 1) >> 3) - (x0 >> 3) + 1;
+        const auto inFirstBlock = (unsigned) (x0 & 7);
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
@@ -731,11 +741,16 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, Thin
             add &= inBox;
             have = have > add ? have : add;
             std::memcpy (row, &have, sizeof have);
-            const auto spot = (uint32_t) y << 16 | firstBlock;
-            t.blocks[0] = spot;
-            t.blocks[1] = spot + 8;
-            t.blocks[2] = spot + 16;
-            t.blocks += blockCount;
+            __m128i added;
+            std::memcpy (&added, &add, sizeof added);
+            const auto taken = levelsTaken (added) << inFirstBlock;
+            const auto spot = (uint32_t) y << 16 | check | firstBlock;
+            *t.blocks = spot;
+            t.blocks += (taken & 0xff) != 0;
+            *t.blocks = spot + 8;
+            t.blocks += (taken & 0xff00) != 0;
+            *t.blocks = spot + 16;
+            t.blocks += (taken & 0xff0000) != 0;
         }
         into.blocks = t.blocks;
         return;
@@ -752,6 +767,11 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, Thin
             if (from >= to)
                 continue;
             auto* row = t.levels + (size_t) y * (size_t) t.stride;
+            // The blocks given a level, the run's vectors lying across them: what a vector gives
+            // the block after its first is carried on to the next.
+            const auto spot = (uint32_t) y << 16 | check | (uint32_t) (from & ~7);
+            const auto inFirstBlock = (unsigned) (from & 7);
+            uint32_t carried = 0;
             for (int x = from; x < to; x += lanes)
             {
                 uint8_t bytes[16];
@@ -764,9 +784,15 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, Thin
                 add &= (Bytes) (index < (uint8_t) std::min (to - x, lanes));
                 have = have > add ? have : add;
                 std::memcpy (row + x, &have, sizeof have);
+                __m128i added;
+                std::memcpy (&added, &add, sizeof added);
+                const auto taken = levelsTaken (added) << inFirstBlock | carried;
+                *t.blocks = spot + (uint32_t) (x - from);
+                t.blocks += (taken & 0xff) != 0;
+                carried = taken >> 8;
             }
-            for (auto q = (uint32_t) (from & ~7); q < (uint32_t) to; q += 8)
-                *t.blocks++ = (uint32_t) y << 16 | q;
+            *t.blocks = spot + (uint32_t) ((to - from + 7) & ~7);
+            t.blocks += carried != 0;
         }
         into.blocks = t.blocks;
         return;
@@ -833,7 +859,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, Thin
             have = (uint32_t) _mm_cvtsi128_si32 (
                 _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
             std::memcpy (row, &have, sizeof have);
-            *t.quads++ = (uint32_t) (y + k) << 16 | (uint32_t) from[k];
+            // Not noted where it gives nothing.
+            *t.quads = (uint32_t) (y + k) << 16 | check | (uint32_t) from[k];
+            t.quads += words[k] != 0;
         }
     }
     into.quads = t.quads;
@@ -848,7 +876,7 @@ struct ThinBlend
     uint8_t* image;
     size_t lineStride;
     int width;
-    const uint8_t* flags; // null: every square
+    const uint8_t* flags; // read for spots marked to be checked
     size_t columns;
 };
 
@@ -858,7 +886,7 @@ template <typename Levels>
 TULVEX_RASTER_INLINE Levels takeLevels (const ThinBlend& b, uint32_t spot, int& x, uint8_t*& line) noexcept
 {
     const auto y = spot >> 16;
-    x = (int) (spot & 0xffff);
+    x = (int) (spot & (checkSquares - 1));
     auto* const at = b.levels + (size_t) y * b.levelsApart + (size_t) x;
     Levels levels;
     std::memcpy (&levels, at, sizeof levels);
@@ -866,7 +894,7 @@ TULVEX_RASTER_INLINE Levels takeLevels (const ThinBlend& b, uint32_t spot, int& 
         return 0;
     std::memset (at, 0, sizeof levels);
     line = b.image + (size_t) y * b.lineStride + 3 * (size_t) x;
-    if (b.flags == nullptr)
+    if ((spot & checkSquares) == 0)
         return levels;
     const auto* const flagRow = b.flags + (size_t) (y / MarkRaster::square) * b.columns;
     const auto column = (unsigned) x / MarkRaster::square;
@@ -931,22 +959,20 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const 
                 blendEach (line, levels, std::min (b.width - x, 8), colour);
         }
     }
-    // A quad waits for another to be blended with. Quads of one row whose bytes overlap are
-    // blended one after the other, so each sees the other's pixels as blended.
+    // A quad waits for another to be blended with. Quads whose bytes overlap (of one row: a
+    // waiting quad's bytes end before its row's) are blended one after the other, so each sees
+    // the other's pixels as blended.
     alignas (16) uint8_t spareLine[16] {};
     uint8_t* waiting = nullptr;
-    uint32_t waitingLevels = 0, waitingSpot = 0;
+    uint32_t waitingLevels = 0;
     for (; quads < quadsEnd; ++quads)
     {
         int x;
         uint8_t* line;
-        const auto spot = *quads;
-        const auto levels = takeLevels<uint32_t> (b, spot, x, line);
+        const auto levels = takeLevels<uint32_t> (b, *quads, x, line);
         if (levels == 0)
             continue;
-        if (waiting != nullptr && (spot >> 16) == (waitingSpot >> 16)
-            && (int) (spot & 0xffff) - (int) (waitingSpot & 0xffff) < quadRoom
-            && (int) (waitingSpot & 0xffff) - (int) (spot & 0xffff) < quadRoom)
+        if (waiting != nullptr && line < waiting + 16 && waiting < line + 16)
         {
             blendQuadPair (waiting, waitingLevels, spareLine, 0, lanesColour);
             waiting = nullptr;
@@ -957,7 +983,6 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const 
         {
             waiting = line;
             waitingLevels = levels;
-            waitingSpot = spot;
         }
         else
         {
@@ -1166,20 +1191,32 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         const auto bottom = std::min (-floors[3], height);
         if (left >= right || top >= bottom)
             continue;
+        auto check = 0u;
         if (squares.flags != nullptr)
         {
             const auto c1 = std::min ((right - 1) / MarkRaster::square, squares.columns - 1);
             const auto r1 = std::min ((bottom - 1) / MarkRaster::square, squares.rows - 1);
-            auto wanted = false;
-            for (int row = top / MarkRaster::square; row <= r1 && ! wanted; ++row)
-                for (int column = left / MarkRaster::square; column <= c1; ++column)
-                    if (squares.flags[row * squares.columns + column] != 0)
-                    {
-                        wanted = true;
-                        break;
-                    }
-            if (! wanted)
+            // Spots of a segment lying partly outside the flagged squares are checked as they are
+            // blended.
+            const auto c0 = left / MarkRaster::square, r0 = top / MarkRaster::square;
+            auto flagged = 0, all = 4;
+            if (c1 - c0 <= 1 && r1 - r0 <= 1)
+            {
+                // Mostly: its four corners' squares (some the same) are all it has.
+                const auto* const upper = squares.flags + r0 * squares.columns;
+                const auto* const lower = squares.flags + r1 * squares.columns;
+                flagged = (upper[c0] != 0) + (upper[c1] != 0) + (lower[c0] != 0) + (lower[c1] != 0);
+            }
+            else
+            {
+                all = 0;
+                for (int row = r0; row <= r1; ++row)
+                    for (int column = c0; column <= c1; ++column, ++all)
+                        flagged += squares.flags[row * squares.columns + column] != 0 ? 1 : 0;
+            }
+            if (flagged == 0)
                 continue;
+            check = flagged < all ? checkSquares : 0u;
         }
         ThinSegment s;
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
@@ -1197,7 +1234,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             makeRoom (*stroke.quads, levels.quads, room);
             quadsEnd = stroke.quads->data() + stroke.quads->size();
         }
-        thinSegment<avx2> (s, stroke.r, levels);
+        thinSegment<avx2> (s, stroke.r, check, levels);
     }
 }
 
@@ -1509,8 +1546,8 @@ void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARG
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    // Spots hold a row and a column in 16 bits each.
-    if (width > 0xffff || height > 0xffff)
+    // Spots hold a row in 16 bits and a column in 15.
+    if (width >= (int) checkSquares || height > 0xffff)
     {
         thinToPieces();
         fillMark (pixels, colour, squares);
