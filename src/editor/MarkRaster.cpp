@@ -633,7 +633,8 @@ struct ThinSegment
 
 // A thin stroke's levels over the whole image (rows `stride` apart, a few bytes past the image's
 // width, room for a vector past the last row), and where its segments left them, each as its row
-// << 16 | its first column: blocks of 8 pixels from a multiple of 8 along a row, and quads of 4
+// << 16 | its first column: blocks of 8 pixels from a multiple of 8 along a row, columns of such
+// blocks (a short level segment's: the spot of the top one and the number of rows), and quads of 4
 // pixels from any column (a steep segment's few pixels of a row). Segments meeting at a joint note
 // the same pixels again: the blend takes each pixel's level once and clears it, so a later note of
 // it blends nothing.
@@ -646,6 +647,7 @@ struct ThinLevels
     int stride;
     uint32_t* blocks; // the next block's place
     uint32_t* quads;  // the next quad's place
+    uint32_t* columns;
 };
 constexpr auto checkSquares = ThinLevels::checkSquares;
 
@@ -698,7 +700,8 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it. Notes
-// its blocks (level) or quads (steep) at `into`, which has room for them, each with `check`.
+// its blocks or columns of them (level) or quads (steep) at `into`, which has room for them, each
+// with `check`.
 template <bool avx2>
 TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint32_t check, ThinLevels& into) noexcept
 {
@@ -723,10 +726,6 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
         centresFrom (x0, s.x, px);
         centresFrom (x0 + lanes, s.x, pxNext);
         const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
-        // Its rows' blocks: one to three, the same columns in every row. Those it gives nothing
-        // are not noted (each is written and written over by the next).
-        const auto firstBlock = (uint32_t) (x0 & ~7);
-        const auto inFirstBlock = (unsigned) (x0 & 7);
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
@@ -741,18 +740,15 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
             add &= inBox;
             have = have > add ? have : add;
             std::memcpy (row, &have, sizeof have);
-            __m128i added;
-            std::memcpy (&added, &add, sizeof added);
-            const auto taken = levelsTaken (added) << inFirstBlock;
-            const auto spot = (uint32_t) y << 16 | check | firstBlock;
-            *t.blocks = spot;
-            t.blocks += (taken & 0xff) != 0;
-            *t.blocks = spot + 8;
-            t.blocks += (taken & 0xff00) != 0;
-            *t.blocks = spot + 16;
-            t.blocks += (taken & 0xff0000) != 0;
         }
-        into.blocks = t.blocks;
+        // Its blocks, one to three along a row, in columns down its rows.
+        for (auto x = (uint32_t) (x0 & ~7); x < (uint32_t) x1; x += 8)
+        {
+            t.columns[0] = (uint32_t) y0 << 16 | check | x;
+            t.columns[1] = (uint32_t) (y1 - y0);
+            t.columns += 2;
+        }
+        into.columns = t.columns;
         return;
     }
     if (! steep)
@@ -867,6 +863,12 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
     into.quads = t.quads;
 }
 
+// Where a thin stroke's segments left levels.
+struct ThinSpots
+{
+    const uint32_t *blocks, *blocksEnd, *columns, *columnsEnd, *quads, *quadsEnd;
+};
+
 // Where a thin stroke's pixels are blended: its levels and their rows, the image and its flagged
 // squares.
 struct ThinBlend
@@ -938,25 +940,62 @@ blendQuadPair (uint8_t* first, uint32_t firstLevels, uint8_t* second, uint32_t s
     avx2::storeQuads (first, second, avx2::blend (even, odd, m, keep, colour), pixels);
 }
 
-// The thin stroke's blocks and quads blended straight from its levels, two quads at once.
-__attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const uint32_t* blocks,
-                                                      const uint32_t* blocksEnd, const uint32_t* quads,
-                                                      const uint32_t* quadsEnd,
+constexpr int blockRoom = (pixelLanes::reach + 2) / 3, quadRoom = (16 + 2) / 3; // pixels their bytes need
+
+// A block of pixels from column x at their levels.
+__attribute__ ((target ("avx2"), always_inline)) inline void blendBlock (const ThinBlend& b, uint8_t* line, int x,
+                                                                         uint64_t levels,
+                                                                         const pixelLanes::avx2::Colour& lanesColour,
+                                                                         const pixelLanes::Colour& colour) noexcept
+{
+    if (b.width - x >= blockRoom)
+        pixelLanes::avx2::blendEight (line, levels, lanesColour);
+    else
+        blendEach (line, levels, std::min (b.width - x, 8), colour);
+}
+
+// The thin stroke's blocks, columns of them and quads blended straight from its levels, two quads
+// at once.
+__attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, ThinSpots spots,
                                                       const pixelLanes::Colour& colour) noexcept
 {
     namespace avx2 = pixelLanes::avx2;
     const auto lanesColour = avx2::colourOf (colour);
-    constexpr int blockRoom = (pixelLanes::reach + 2) / 3, quadRoom = (16 + 2) / 3; // pixels their bytes need
-    for (; blocks < blocksEnd; ++blocks)
+    for (auto* block = spots.blocks; block < spots.blocksEnd; ++block)
     {
         int x;
         uint8_t* line;
-        if (const auto levels = takeLevels<uint64_t> (b, *blocks, x, line); levels != 0)
+        if (const auto levels = takeLevels<uint64_t> (b, *block, x, line); levels != 0)
+            blendBlock (b, line, x, levels, lanesColour, colour);
+    }
+    for (auto* column = spots.columns; column < spots.columnsEnd; column += 2)
+    {
+        const auto spot = column[0];
+        const auto rows = (int) column[1];
+        if ((spot & checkSquares) != 0)
         {
-            if (b.width - x >= blockRoom)
-                avx2::blendEight (line, levels, lanesColour);
-            else
-                blendEach (line, levels, std::min (b.width - x, 8), colour);
+            for (int r = 0; r < rows; ++r)
+            {
+                int x;
+                uint8_t* line;
+                if (const auto levels = takeLevels<uint64_t> (b, spot + ((uint32_t) r << 16), x, line); levels != 0)
+                    blendBlock (b, line, x, levels, lanesColour, colour);
+            }
+            continue;
+        }
+        // Down the rows a level and a pixel row apart.
+        const auto x = (int) (spot & (checkSquares - 1));
+        const auto y = (size_t) (spot >> 16);
+        auto* at = b.levels + y * b.levelsApart + (size_t) x;
+        auto* line = b.image + y * b.lineStride + 3 * (size_t) x;
+        for (int r = 0; r < rows; ++r, at += b.levelsApart, line += b.lineStride)
+        {
+            uint64_t levels;
+            std::memcpy (&levels, at, sizeof levels);
+            if (levels == 0)
+                continue;
+            std::memset (at, 0, sizeof levels);
+            blendBlock (b, line, x, levels, lanesColour, colour);
         }
     }
     // A quad waits for another to be blended with. Quads whose bytes overlap (of one row: a
@@ -965,11 +1004,11 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const 
     alignas (16) uint8_t spareLine[16] {};
     uint8_t* waiting = nullptr;
     uint32_t waitingLevels = 0;
-    for (; quads < quadsEnd; ++quads)
+    for (auto* quad = spots.quads; quad < spots.quadsEnd; ++quad)
     {
         int x;
         uint8_t* line;
-        const auto levels = takeLevels<uint32_t> (b, *quads, x, line);
+        const auto levels = takeLevels<uint32_t> (b, *quad, x, line);
         if (levels == 0)
             continue;
         if (waiting != nullptr && line < waiting + 16 && waiting < line + 16)
@@ -994,21 +1033,28 @@ __attribute__ ((target ("avx2"))) void blendThinAvx2 (const ThinBlend& b, const 
         blendQuadPair (waiting, waitingLevels, spareLine, 0, lanesColour);
 }
 
-void blendThinSse2 (const ThinBlend& b, const uint32_t* blocks, const uint32_t* blocksEnd, const uint32_t* quads,
-                    const uint32_t* quadsEnd, const pixelLanes::Colour& colour) noexcept
+void blendThinSse2 (const ThinBlend& b, ThinSpots spots, const pixelLanes::Colour& colour) noexcept
 {
-    for (; blocks < blocksEnd; ++blocks)
+    for (auto* block = spots.blocks; block < spots.blocksEnd; ++block)
     {
         int x;
         uint8_t* line;
-        if (const auto levels = takeLevels<uint64_t> (b, *blocks, x, line); levels != 0)
+        if (const auto levels = takeLevels<uint64_t> (b, *block, x, line); levels != 0)
             blendEach (line, levels, std::min (b.width - x, 8), colour);
     }
-    for (; quads < quadsEnd; ++quads)
+    for (auto* column = spots.columns; column < spots.columnsEnd; column += 2)
+        for (uint32_t r = 0; r < column[1]; ++r)
+        {
+            int x;
+            uint8_t* line;
+            if (const auto levels = takeLevels<uint64_t> (b, column[0] + (r << 16), x, line); levels != 0)
+                blendEach (line, levels, std::min (b.width - x, 8), colour);
+        }
+    for (auto* quad = spots.quads; quad < spots.quadsEnd; ++quad)
     {
         int x;
         uint8_t* line;
-        if (const auto levels = takeLevels<uint32_t> (b, *quads, x, line); levels != 0)
+        if (const auto levels = takeLevels<uint32_t> (b, *quad, x, line); levels != 0)
             blendEach (line, levels, std::min (b.width - x, 4), colour);
     }
 }
@@ -1146,7 +1192,7 @@ struct ThinStroke
     const MarkRaster::NarrowCover* cover;
     int width, height; // of the image
     MarkRaster::Squares squares;
-    std::vector<uint32_t>*blocks, *quads; // where its blocks and quads are noted
+    std::vector<uint32_t>*blocks, *quads, *columns; // where its spots are noted
 };
 
 // Room in `spots` for `more` past `at`; where it moves, `at` moves with it.
@@ -1158,7 +1204,7 @@ __attribute__ ((noinline)) void makeRoom (std::vector<uint32_t>& spots, uint32_t
 }
 
 // Rasterises each segment of the stroke, as addCapsules makes them, whose pixels lie in a flagged
-// square, and notes their blocks and quads from `levels`' places on. In one function with the
+// square, and notes their spots from `levels`' places on. In one function with the
 // segments' own code, so each needs no call of its own.
 template <bool avx2>
 TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& levels)
@@ -1169,6 +1215,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
     const auto width = stroke.width, height = stroke.height;
     auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
     auto* quadsEnd = stroke.quads->data() + stroke.quads->size();
+    auto* columnsEnd = stroke.columns->data() + stroke.columns->size();
     for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
     {
         const auto a = segments.a, b = segments.b;
@@ -1233,6 +1280,11 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         {
             makeRoom (*stroke.quads, levels.quads, room);
             quadsEnd = stroke.quads->data() + stroke.quads->size();
+        }
+        if ((size_t) (columnsEnd - levels.columns) < 6)
+        {
+            makeRoom (*stroke.columns, levels.columns, 6);
+            columnsEnd = stroke.columns->data() + stroke.columns->size();
         }
         thinSegment<avx2> (s, stroke.r, check, levels);
     }
@@ -1563,15 +1615,23 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     {
         thinSpots.resize (4096);
         thinQuads.resize (4096);
+        thinColumns.resize (1024);
     }
-    ThinLevels levels { thinLevels.data(), rowStride, thinSpots.data(), thinQuads.data() };
+    ThinLevels levels { thinLevels.data(), rowStride, thinSpots.data(), thinQuads.data(), thinColumns.data() };
     const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
-    const ThinStroke stroke {
-        thinPoints.data(), (int) thinPoints.size(), r, r + reach, &coverFor (r), width, height, squares, &thinSpots,
-        &thinQuads
-    };
+    const ThinStroke stroke { thinPoints.data(),
+                              (int) thinPoints.size(),
+                              r,
+                              r + reach,
+                              &coverFor (r),
+                              width,
+                              height,
+                              squares,
+                              &thinSpots,
+                              &thinQuads,
+                              &thinColumns };
     const auto avx2 = withAvx2;
     if (avx2)
         thinStrokeAvx2 (stroke, levels);
@@ -1581,10 +1641,12 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const ThinBlend blend { thinLevels.data(), (size_t) rowStride,      pixels.data, (size_t) pixels.lineStride, width,
                             squares.flags,     (size_t) squares.columns };
     const pixelLanes::Colour lanesColour ((ColourBytes (colour)));
+    const ThinSpots spots { thinSpots.data(), levels.blocks,    thinColumns.data(),
+                            levels.columns,   thinQuads.data(), levels.quads };
     if (avx2)
-        blendThinAvx2 (blend, thinSpots.data(), levels.blocks, thinQuads.data(), levels.quads, lanesColour);
+        blendThinAvx2 (blend, spots, lanesColour);
     else
-        blendThinSse2 (blend, thinSpots.data(), levels.blocks, thinQuads.data(), levels.quads, lanesColour);
+        blendThinSse2 (blend, spots, lanesColour);
 }
 
 int MarkRaster::startKeeping (Kept& kept, int width, int height, float scale, float reachRadius)

@@ -188,9 +188,9 @@ private:
     std::vector<juce::Point<float>> thinPoints;
     float thinWidth = 0.0f;
     // The thin stroke's levels over the whole image (all zero outside the mark being filled), and
-    // where its segments left them: blocks of pixels and quads.
+    // where its segments left them: blocks of pixels, columns of blocks and quads.
     std::vector<uint8_t> thinLevels;
-    std::vector<uint32_t> thinSpots, thinQuads;
+    std::vector<uint32_t> thinSpots, thinQuads, thinColumns;
     std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 
