@@ -811,9 +811,6 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
         counts = counts < 0 ? 0 : counts;
         counts = counts > most ? most : counts;
         counts = rowIndex < y1 - y ? counts : 0;
-        int from[lanes], count[lanes];
-        std::memcpy (from, &first, sizeof from);
-        std::memcpy (count, &counts, sizeof count);
         // The most any row takes, by halving: lanes 4, 2 and 1 apart.
         auto widestLanes = counts;
         keepWider<4> (widestLanes);
@@ -843,21 +840,29 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
         rowLevels[1] &= (Bytes) (byteInRow < spreadCounts[1]);
         uint32_t words[lanes];
         std::memcpy (words, rowLevels, sizeof words);
+        // Each row's levels' place from the group's first row, and its quad.
+        int places[lanes];
+        uint32_t spots[lanes];
+        const auto rowPlaces = first + rowIndex * t.stride;
+        const auto rowSpots = (Ints) (((Ints {} + y + rowIndex) << 16) | (int) check) | first;
+        std::memcpy (places, &rowPlaces, sizeof places);
+        std::memcpy (spots, &rowSpots, sizeof spots);
+        auto* const groupLevels = t.levels + (size_t) y * (size_t) t.stride;
         for (int k = 0; k < lanes; ++k)
         {
-            if (count[k] == 0)
+            // A row given nothing (none of its pixels in the strip, or all out of reach) is
+            // passed over.
+            if (words[k] == 0)
                 continue;
             // Four bytes are read and written back even where fewer are kept: the levels have
             // room past the last row, and a byte past a row's end keeps its level.
-            auto* row = t.levels + (size_t) (y + k) * (size_t) t.stride + from[k];
+            auto* row = groupLevels + places[k];
             uint32_t have;
             std::memcpy (&have, row, sizeof have);
             have = (uint32_t) _mm_cvtsi128_si32 (
                 _mm_max_epu8 (_mm_cvtsi32_si128 ((int) have), _mm_cvtsi32_si128 ((int) words[k])));
             std::memcpy (row, &have, sizeof have);
-            // Not noted where it gives nothing.
-            *t.quads = (uint32_t) (y + k) << 16 | check | (uint32_t) from[k];
-            t.quads += words[k] != 0;
+            *t.quads++ = spots[k];
         }
     }
     into.quads = t.quads;
