@@ -243,6 +243,16 @@ __attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, cons
     std::memcpy (&out, &values, sizeof out);
 }
 
+// Each lane kept within [low, high] in one instruction each way (the lanes are numbers: no NaN
+// to take either way).
+__attribute__ ((target ("avx2"))) inline void clampAvx2 (Floats& v, float low, float high) noexcept
+{
+    __m256 lanes;
+    std::memcpy (&lanes, &v, sizeof lanes);
+    lanes = _mm256_min_ps (_mm256_max_ps (lanes, _mm256_set1_ps (low)), _mm256_set1_ps (high));
+    std::memcpy (&v, &lanes, sizeof v);
+}
+
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
 // by their distance from the segment in the row of its slant.
 template <bool avx2>
@@ -251,8 +261,13 @@ TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float
 {
     using Cover = MarkRaster::NarrowCover;
     auto t = (px * dx + py * dy) * invLength2;
-    t = t < 0.0f ? 0.0f : t;
-    t = t > 1.0f ? 1.0f : t;
+    if constexpr (avx2)
+        clampAvx2 (t, 0.0f, 1.0f);
+    else
+    {
+        t = t < 0.0f ? 0.0f : t;
+        t = t > 1.0f ? 1.0f : t;
+    }
     const auto vx = px - t * dx, vy = py - t * dy;
     float squares[lanes], d[lanes];
     const auto lengths = vx * vx + vy * vy;
@@ -262,7 +277,10 @@ TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float
     Floats distance;
     std::memcpy (&distance, d, sizeof distance);
     auto at = distance * Cover::steps + 0.5f;
-    at = at < (float) (Cover::entries - 1) ? at : (float) (Cover::entries - 1);
+    if constexpr (avx2)
+        clampAvx2 (at, 0.0f, (float) (Cover::entries - 1));
+    else
+        at = at < (float) (Cover::entries - 1) ? at : (float) (Cover::entries - 1);
     const auto index = __builtin_convertvector(at, Ints);
     if constexpr (avx2)
         gatherAvx2 (row, index, cover);
