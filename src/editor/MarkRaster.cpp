@@ -644,7 +644,6 @@ void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const flo
 struct ThinSegment
 {
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
-    MarkRaster::Edge across;
     const float* cover = nullptr; // the row of its slant in the stroke's cover table
     juce::Rectangle<int> box;
 };
@@ -1190,8 +1189,8 @@ void forEachStrokeSegment (const juce::Point<float>* points, int count, Visit&& 
         visit (segments.a, segments.b, segments.length2);
 }
 
-// A segment's start, direction and the pixel's extent across it, for a capsule or a thin stroke's
-// segment; returns its length.
+// A segment's start, direction and the pixel's extent across it, for a capsule; returns its
+// length.
 template <typename Segment>
 float setSegmentLine (Segment& s, juce::Point<float> a, juce::Point<float> b, float length2)
 {
@@ -1288,10 +1287,22 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
                 continue;
             check = flagged < all ? checkSquares : 0u;
         }
+        // Its line as setSegmentLine sets a capsule's, and the row of its cover table the
+        // capsule's edge across it picks: the narrower part of its normal, min (|dx|, |dy|) /
+        // length, is the narrower of the normal's parts each worked out alone.
         ThinSegment s;
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
-        s.length = setSegmentLine (s, a, b, segments.length2);
-        s.cover = stroke.cover->rowFor (s.across.b);
+        const auto d = b - a;
+        const auto length2 = segments.length2;
+        s.x = a.x;
+        s.y = a.y;
+        s.dx = d.x;
+        s.dy = d.y;
+        const auto point = length2 < 1.0e-10f;
+        s.invLength2 = point ? 0.0f : 1.0f / length2;
+        s.length = std::sqrt (length2);
+        s.cover = stroke.cover->rowFor (
+            point ? narrowest : std::max (std::min (std::abs (d.x), std::abs (d.y)) / s.length, narrowest));
         // The most a segment notes: blocks along each row, one to spare; or a quad a row.
         const auto room = (size_t) (bottom - top) * (size_t) ((right - left) / 8 + 2) + 2;
         if ((size_t) (blocksEnd - levels.blocks) < room)
