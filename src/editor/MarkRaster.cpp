@@ -1233,6 +1233,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
 {
     const auto squares = stroke.squares;
     const auto grow = _mm_set1_ps (stroke.grow);
+    const auto half = _mm_set1_ps (0.5f);
     const auto most = _mm_set1_ps (1.0e6f);
     const auto width = stroke.width, height = stroke.height;
     auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
@@ -1241,23 +1242,24 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
     for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
     {
         const auto a = segments.a, b = segments.b;
-        // The pixels whose centres lie within reach, as addCapsules boxes them, in the image: the
-        // box's near sides and its far sides turned about, rounded down together (kept within
-        // reach of an int; a conversion truncates toward zero).
+        // The pixels whose centres lie within reach of its line's box (pixels farther out take
+        // nothing), in the image: the first column and row from the near sides turned about, the
+        // last from the far sides, rounded down together (kept within reach of an int; a
+        // conversion truncates toward zero).
         const auto ends = _mm_set_ps (b.y, b.x, a.y, a.x);
         const auto ends2 = _mm_movehl_ps (ends, ends);
-        const auto near = _mm_sub_ps (_mm_min_ps (ends, ends2), grow);
-        const auto far = _mm_sub_ps (_mm_setzero_ps(), _mm_add_ps (_mm_max_ps (ends, ends2), grow));
+        const auto near = _mm_sub_ps (_mm_add_ps (grow, half), _mm_min_ps (ends, ends2));
+        const auto far = _mm_sub_ps (_mm_add_ps (_mm_max_ps (ends, ends2), grow), half);
         auto sides = _mm_movelh_ps (near, far);
         sides = _mm_min_ps (_mm_max_ps (sides, _mm_sub_ps (_mm_setzero_ps(), most)), most);
         const auto whole = _mm_cvttps_epi32 (sides);
         const auto down = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (whole), sides)));
         alignas (16) int floors[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (floors), down);
-        const auto left = std::max (floors[0], 0);
-        const auto top = std::max (floors[1], 0);
-        const auto right = std::min (-floors[2], width);
-        const auto bottom = std::min (-floors[3], height);
+        const auto left = std::max (-floors[0], 0);
+        const auto top = std::max (-floors[1], 0);
+        const auto right = std::min (floors[2] + 1, width);
+        const auto bottom = std::min (floors[3] + 1, height);
         if (left >= right || top >= bottom)
             continue;
         auto check = 0u;
