@@ -13,6 +13,9 @@ void CoveredRuns::reset (int newWidth, int height)
     rows.resize ((size_t) juce::jmax (0, height));
     for (auto& row : rows)
         row.clear();
+    groups.resize (rows.size());
+    for (auto& row : groups)
+        row.clear();
     covered = {};
 }
 
@@ -56,6 +59,16 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
                 row.back().second = juce::jmax (row.back().second, run.second);
             else
                 row.push_back (run);
+        }
+        auto& grouped = groups[(size_t) y];
+        grouped.clear();
+        for (const auto& run : row)
+        {
+            const Run group { run.first / 4 * 4, juce::jmin (width, (run.second + 3) / 4 * 4) };
+            if (! grouped.empty() && grouped.back().second >= group.first)
+                grouped.back().second = group.second;
+            else
+                grouped.push_back (group);
         }
     }
 }
@@ -104,19 +117,18 @@ void CoveredRuns::blendOver (const juce::Image& layer, juce::Rectangle<int> area
     const juce::Image::BitmapData target (to, juce::Image::BitmapData::readWrite);
     jassert (source.pixelStride == (int) sizeof (juce::PixelARGB)
              && target.pixelStride == (int) sizeof (juce::PixelRGB));
+    const auto left = area.getX(), right = area.getRight();
     for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto& row = rows[(size_t) y];
-        auto run =
-            std::partition_point (row.begin(), row.end(), [&area] (const Run& r) { return r.second <= area.getX(); });
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
-        auto* into = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x;
-        for (; run != row.end() && run->first < area.getRight(); ++run)
-        {
-            const auto begin = juce::jmax (run->first, area.getX());
-            const auto end = juce::jmin (run->second, area.getRight());
-            blendRow (from + begin, into + begin, end - begin);
-        }
+        const auto& row = groups[(size_t) y];
+        const auto first =
+            std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
+        const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });
+        if (first == end)
+            continue;
+        blendRowSpans (reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                       reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x, &*first,
+                       (int) (end - first), left, right);
     }
 }
 

@@ -9,7 +9,9 @@ namespace tulvex
 
 // Where a premultiplied ARGB layer or picture holds any colour, row by row as runs of pixels. A
 // blend of it then visits only its covered runs, with the renderer's own arithmetic: thin strokes
-// leave most of a layer clear, and a kept picture's corners are clear. Message thread only.
+// leave most of a layer clear, and a kept picture's corners are clear. A blend goes by whole groups
+// of four pixels (a clear pixel blended leaves the target as it was), a row in one call: a cable
+// crosses a row in a few short runs. Message thread only.
 class CoveredRuns
 {
 public:
@@ -35,6 +37,8 @@ public:
 private:
     using Run = std::pair<int, int>; // first pixel, one past the last
     std::vector<std::vector<Run>> rows;
+    // Per row, its runs widened to whole groups of four pixels (cut at the width) and joined.
+    std::vector<std::vector<Run>> groups;
     std::vector<Run> scratch;
     int width = 0;
     juce::Rectangle<int> covered;
