@@ -3,6 +3,7 @@
 #include "panels/PixelBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tulvex
 {
@@ -117,19 +118,45 @@ void CoveredRuns::blendOver (const juce::Image& layer, juce::Rectangle<int> area
     const juce::Image::BitmapData target (to, juce::Image::BitmapData::readWrite);
     jassert (source.pixelStride == (int) sizeof (juce::PixelARGB)
              && target.pixelStride == (int) sizeof (juce::PixelRGB));
-    const auto left = area.getX(), right = area.getRight();
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+        blendRowOf (y, reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                    reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x, area.getX(),
+                    area.getRight());
+}
+
+void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
+                                    juce::Rectangle<int> area) const
+{
+    area = area.getIntersection (to.getBounds()).getIntersection (under.getBounds());
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData picture (under, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (to, juce::Image::BitmapData::readWrite);
+    jassert (picture.pixelStride == (int) sizeof (juce::PixelRGB)
+             && source.pixelStride == (int) sizeof (juce::PixelARGB)
+             && target.pixelStride == (int) sizeof (juce::PixelRGB));
+    const auto blended = area.getIntersection (layer.getBounds()).getIntersection ({ 0, 0, width, (int) rows.size() });
     for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto& row = groups[(size_t) y];
-        const auto first =
-            std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
-        const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });
-        if (first == end)
-            continue;
-        blendRowSpans (reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
-                       reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x, &*first,
-                       (int) (end - first), left, right);
+        auto* into = target.getLinePointer (y);
+        std::memcpy (into + area.getX() * target.pixelStride,
+                     picture.getLinePointer (y) + area.getX() * picture.pixelStride,
+                     (size_t) (area.getWidth() * target.pixelStride));
+        if (! blended.isEmpty() && y >= blended.getY() && y < blended.getBottom())
+            blendRowOf (y, reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                        reinterpret_cast<juce::PixelRGB*> (into), blended.getX(), blended.getRight());
     }
+}
+
+void CoveredRuns::blendRowOf (int y, const juce::PixelARGB* from, juce::PixelRGB* to, int left, int right) const
+{
+    const auto& row = groups[(size_t) y];
+    const auto first =
+        std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
+    const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });
+    if (first != end)
+        blendRowSpans (from, to, &*first, (int) (end - first), left, right);
 }
 
 } // namespace tulvex

@@ -30,6 +30,10 @@ public:
     // Blends `area` of the layer over `to`, where the area's top left lands on toTopLeft.
     void blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
                     juce::Point<int> toTopLeft) const;
+    // Copies `area` of `under` (an RGB image on the same pixels) into `to` and blends the layer over
+    // it, a row at a time while the row is at hand.
+    void copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
+                           juce::Rectangle<int> area) const;
     // Blends the picture over `area` of `to` (its pixels), the picture's pixel (0, 0) at `at`.
     void blendOver (const juce::Image& picture, juce::Image& to, const juce::RectangleList<int>& area,
                     juce::Point<int> at) const;
@@ -43,6 +47,8 @@ private:
     int width = 0;
     juce::Rectangle<int> covered;
     void findBounds();
+    // Blends row y's groups inside [left, right) from the layer's row onto the target's.
+    void blendRowOf (int y, const juce::PixelARGB* from, juce::PixelRGB* to, int left, int right) const;
 };
 
 } // namespace tulvex

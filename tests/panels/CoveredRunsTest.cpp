@@ -3,6 +3,7 @@
 
 #include "panels/CoveredRuns.h"
 #include "panels/PixelBlend.h"
+#include "panels/PixelGrid.h"
 #include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,8 @@ void drawRandomRuns (juce::Image& layer, juce::Rectangle<int> part, juce::Random
 
 // A cable layer's runs are blended by groups of four pixels, a row at a time: over squares, runs
 // of squares and areas whose edges fall inside groups, of a layer drawn whole and then again in
-// parts, the result must be what blending each covered run on its own gave.
+// parts, the result must be what blending each covered run on its own gave, and so when the
+// picture under the layer is copied in on the way.
 TEST (CoveredRuns, BlendingByGroupsGivesWhatEachRunBlendedGave)
 {
     const juce::Rectangle<int> bounds (0, 0, 163, 101); // not whole squares or groups
@@ -179,16 +181,26 @@ TEST (CoveredRuns, BlendingByGroupsGivesWhatEachRunBlendedGave)
         { 161, 0, 10, 101 }, // past the right edge
         { 30, 40, 6, 2 },    // shorter than a group, across a group's edge
     };
+    const auto under = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 9);
+    const auto target = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 10);
     const auto check = [&] (const char* step) {
         for (const auto& area : areas)
         {
-            const auto under = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 9);
             auto grouped = under.createCopy(), expected = under.createCopy();
             runs.blendOver (layer, grouped, area);
             blendRunByRun (layer, expected, area.getIntersection (bounds));
             juce::String first;
             EXPECT_EQ (tulvex::test::differingPixels (grouped, expected, 0, first), 0)
                 << step << ", area " << area.toString() << ", first at " << first;
+
+            // The same with the picture under the layer copied in row by row on the way.
+            auto copied = target.createCopy();
+            runs.copyAndBlendOver (layer, under, copied, area);
+            auto expectedCopy = target.createCopy();
+            tulvex::copyPixels (expected, area.getIntersection (bounds).getPosition(), expectedCopy,
+                                area.getIntersection (bounds));
+            EXPECT_EQ (tulvex::test::differingPixels (copied, expectedCopy, 0, first), 0)
+                << step << ", copied, area " << area.toString() << ", first at " << first;
         }
     };
 
