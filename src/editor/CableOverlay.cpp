@@ -409,31 +409,44 @@ void CableOverlay::underChanged (juce::Rectangle<int> area)
 
 void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale)
 {
-    for (const auto& r : runs)
-    {
-        if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
-            picture.isValid() && picture.getBounds().contains (r))
-            copyPixels (picture, r.getPosition(), target, r);
-        else
-        {
-            // Drawn into an image of the piece's own size and copied in: the renderer sizes the
-            // work of an image's blit by the target image, not the clip.
-            juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
-            {
-                juce::Graphics layer (piece);
-                layer.addTransform (
-                    juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
-                paintUnder (layer);
-            }
-            copyPixels (piece, {}, target, r);
-        }
-    }
-    // The components between, drawn once over all the runs they touch. The overlay's origin lies
-    // on a whole device pixel, so they land on the pixels where the window would paint them.
+    // The components between are drawn once over all the runs they touch. The overlay's origin
+    // lies on a whole device pixel, so they land on the pixels where the window would paint them.
     juce::RectangleList<int> between;
     for (const auto& r : frameBetween)
         between.add ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
     between.clipTo (runs);
+
+    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
+    // would blend them over what lies under the overlay. Where nothing lies between, the picture
+    // and the cables go in together, a row at a time; elsewhere the cables wait for the components.
+    juce::RectangleList<int> blendLater (between);
+    for (const auto& r : runs)
+    {
+        if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
+            picture.isValid() && picture.getBounds().contains (r))
+        {
+            juce::RectangleList<int> alone (r);
+            for (const auto& part : between)
+                if (part.intersects (r))
+                {
+                    alone.subtract (part);
+                    copyPixels (picture, part.getPosition(), target, part);
+                }
+            for (const auto& part : alone)
+                cableRuns.copyAndBlendOver (cableLayer, picture, target, part);
+            continue;
+        }
+        // Drawn into an image of the piece's own size and copied in: the renderer sizes the work
+        // of an image's blit by the target image, not the clip.
+        juce::Image piece (juce::Image::RGB, r.getWidth(), r.getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics layer (piece);
+            layer.addTransform (juce::AffineTransform::scale (scale).translated ((float) -r.getX(), (float) -r.getY()));
+            paintUnder (layer);
+        }
+        copyPixels (piece, {}, target, r);
+        blendLater.add (r);
+    }
     if (! between.isEmpty())
     {
         juce::Graphics layer (target);
@@ -441,9 +454,7 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
         layer.addTransform (juce::AffineTransform::scale (scale));
         paintBetween (layer);
     }
-    // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
-    // would blend them over what lies under the overlay.
-    for (const auto& r : runs)
+    for (const auto& r : blendLater)
         cableRuns.blendOver (cableLayer, target, r);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace tulvex
@@ -198,8 +199,7 @@ constexpr float traceLineMargin = 0.7f + 1.5f; // half the trace's width and its
 template <size_t n>
 void addLine (ChangedSquares& areas, const std::array<juce::Point<float>, n>& points, float margin)
 {
-    for (size_t i = 1; i < n; ++i)
-        areas.addPiece (points[i - 1], points[i], margin);
+    areas.addPolyline (points.data(), (int) n, margin);
 }
 
 // The five points a gate pulse at p is stroked through.
@@ -231,6 +231,7 @@ void TraceGeometry::fit (const CableCurve& to)
         return;
     curve = to;
     valid = true;
+    line.valid = trace.valid = false;
     for (size_t j = 0; j < base.size(); ++j)
     {
         const auto t = 0.06f + (float) j * 0.88f / 63.0f;
@@ -253,11 +254,40 @@ std::array<juce::Point<float>, 64> tracePointsOn (const TraceGeometry& geometry,
 }
 } // namespace
 
+namespace
+{
+bool keptOn (const TraceGeometry::Squares& squares, const ChangedSquares& areas)
+{
+    return squares.valid && areas.sameGrid (squares.size, squares.columns, squares.rows);
+}
+
+// Marks the polyline's squares and keeps them for the next tick.
+template <size_t n>
+void addKeptLine (ChangedSquares& areas, const std::array<juce::Point<float>, n>& points, float margin,
+                  TraceGeometry::Squares& keep)
+{
+    areas.addPolyline (points.data(), (int) n, margin, &keep.indices);
+    keep.valid = true;
+    keep.size = areas.squareSize();
+    keep.columns = areas.getColumns();
+    keep.rows = areas.getRows();
+}
+} // namespace
+
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
                           ChangedSquares& areas, TraceGeometry* kept)
 {
+    std::optional<TraceGeometry> own;
+    auto& geometry = kept != nullptr ? *kept : own.emplace();
     if (before.strength != after.strength)
-        addLine (areas, flowLinePoints (curve), strokeMargin);
+    {
+        // The line lies where it lay while the curve stays.
+        geometry.fit (curve);
+        if (keptOn (geometry.line, areas))
+            areas.addSquares (geometry.line.indices);
+        else
+            addKeptLine (areas, flowLinePoints (curve), strokeMargin, geometry.line);
+    }
     for (size_t j = 0; j < 2; ++j)
     {
         if (before.chevrons[j] == after.chevrons[j])
@@ -277,22 +307,20 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     {
         const auto& traced = after.traced ? after : before;
         addLine (areas, flowTracePoints (curve, traced.trace, traced.audio), traceLineMargin);
+        return;
     }
-    else if (after.traced && (before.trace != after.trace || before.audio != after.audio))
-    {
-        // Only the pieces with a moved end: a trace that holds still in part keeps that part.
-        TraceGeometry own;
-        auto& geometry = kept != nullptr ? *kept : own;
-        geometry.fit (curve);
-        const auto old = tracePointsOn (geometry, before.trace, before.audio);
-        const auto now = tracePointsOn (geometry, after.trace, after.audio);
-        for (size_t i = 1; i < now.size(); ++i)
-            if (old[i - 1] != now[i - 1] || old[i] != now[i])
-            {
-                areas.addPiece (old[i - 1], old[i], traceLineMargin);
-                areas.addPiece (now[i - 1], now[i], traceLineMargin);
-            }
-    }
+    if (! after.traced || (before.trace == after.trace && before.audio == after.audio))
+        return;
+    // Only the pieces with a moved end: a trace that holds still in part keeps that part. Where
+    // they were is known from the last tick when it kept this trace's pieces.
+    geometry.fit (curve);
+    if (geometry.traceValues != before.trace || geometry.traceAudio != before.audio)
+        geometry.trace.valid = false;
+    const auto old = tracePointsOn (geometry, before.trace, before.audio);
+    const auto now = tracePointsOn (geometry, after.trace, after.audio);
+    areas.addMovedPieces (old.data(), now.data(), (int) now.size(), traceLineMargin, geometry.trace);
+    geometry.traceValues = after.trace;
+    geometry.traceAudio = after.audio;
 }
 
 float quantisedRingAmount (float amount)

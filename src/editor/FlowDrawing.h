@@ -48,13 +48,28 @@ struct FlowMarks
 FlowMarks flowMarksOf (const CableView& view, int flowMode, float flowPhase);
 
 // Where the detailed trace's 64 points lie on a curve and the normals they move along, made again
-// when the curve changes.
+// when the curve changes; and the squares a cable's lines marked on a tick, which the next tick
+// marks again where they were without working them out.
 struct TraceGeometry
 {
     CableCurve curve;
     bool valid = false;
     std::array<juce::Point<float>, 64> base, normal;
     void fit (const CableCurve& curve);
+
+    // Squares (ChangedSquares indices) on a grid of `size` over `columns` x `rows`; dropped when
+    // the curve changes.
+    struct Squares
+    {
+        bool valid = false;
+        float size = 0.0f;
+        int columns = 0, rows = 0;
+        std::vector<int> indices;
+    };
+    Squares line;                      // the strength stroke's line, on this curve
+    ChangedSquares::KeptReaches trace; // of the points of the trace of `traceValues`
+    TraceValues traceValues {};
+    bool traceAudio = false;
 };
 
 // Marks in `areas` where the marks of `before` and `after` differ on the cable's curve: the squares

@@ -3,6 +3,7 @@
 #include "panels/PixelBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tulvex
 {
@@ -12,6 +13,9 @@ void CoveredRuns::reset (int newWidth, int height)
     width = newWidth;
     rows.resize ((size_t) juce::jmax (0, height));
     for (auto& row : rows)
+        row.clear();
+    groups.resize (rows.size());
+    for (auto& row : groups)
         row.clear();
     covered = {};
 }
@@ -56,6 +60,16 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
                 row.back().second = juce::jmax (row.back().second, run.second);
             else
                 row.push_back (run);
+        }
+        auto& grouped = groups[(size_t) y];
+        grouped.clear();
+        for (const auto& run : row)
+        {
+            const Run group { run.first / 4 * 4, juce::jmin (width, (run.second + 3) / 4 * 4) };
+            if (! grouped.empty() && grouped.back().second >= group.first)
+                grouped.back().second = group.second;
+            else
+                grouped.push_back (group);
         }
     }
 }
@@ -105,19 +119,44 @@ void CoveredRuns::blendOver (const juce::Image& layer, juce::Rectangle<int> area
     jassert (source.pixelStride == (int) sizeof (juce::PixelARGB)
              && target.pixelStride == (int) sizeof (juce::PixelRGB));
     for (auto y = area.getY(); y < area.getBottom(); ++y)
+        blendRowOf (y, reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                    reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x, area.getX(),
+                    area.getRight());
+}
+
+void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
+                                    juce::Rectangle<int> area) const
+{
+    area = area.getIntersection (to.getBounds()).getIntersection (under.getBounds());
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData picture (under, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (to, juce::Image::BitmapData::readWrite);
+    jassert (picture.pixelStride == (int) sizeof (juce::PixelRGB)
+             && source.pixelStride == (int) sizeof (juce::PixelARGB)
+             && target.pixelStride == (int) sizeof (juce::PixelRGB));
+    const auto blended = area.getIntersection (layer.getBounds()).getIntersection ({ 0, 0, width, (int) rows.size() });
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
-        const auto& row = rows[(size_t) y];
-        auto run =
-            std::partition_point (row.begin(), row.end(), [&area] (const Run& r) { return r.second <= area.getX(); });
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
-        auto* into = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y + offset.y)) + offset.x;
-        for (; run != row.end() && run->first < area.getRight(); ++run)
-        {
-            const auto begin = juce::jmax (run->first, area.getX());
-            const auto end = juce::jmin (run->second, area.getRight());
-            blendRow (from + begin, into + begin, end - begin);
-        }
+        auto* into = target.getLinePointer (y);
+        std::memcpy (into + area.getX() * target.pixelStride,
+                     picture.getLinePointer (y) + area.getX() * picture.pixelStride,
+                     (size_t) (area.getWidth() * target.pixelStride));
+        if (! blended.isEmpty() && y >= blended.getY() && y < blended.getBottom())
+            blendRowOf (y, reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
+                        reinterpret_cast<juce::PixelRGB*> (into), blended.getX(), blended.getRight());
     }
+}
+
+void CoveredRuns::blendRowOf (int y, const juce::PixelARGB* from, juce::PixelRGB* to, int left, int right) const
+{
+    const auto& row = groups[(size_t) y];
+    const auto first =
+        std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
+    const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });
+    if (first != end)
+        blendRowSpans (from, to, &*first, (int) (end - first), left, right);
 }
 
 } // namespace tulvex

@@ -2,6 +2,7 @@
 
 #include "dsp/CpuFeatures.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -124,10 +125,61 @@ struct FourShuffled
     }
 };
 
-// The same walk as blendInFours, written out: a function compiled for AVX2 is inlined only into
-// another one.
-__attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
-                                                     int count) noexcept
+// Eight pixels at once, as blendFour in each 128-bit half. The eight RGB pixels (24 bytes) are read
+// as the 16 bytes at the first and the 16 ending at the last, and written back the same way,
+// the upper half first: nothing outside the 24 bytes is touched.
+struct EightShuffled
+{
+    __attribute__ ((target ("avx2"))) static void blendInto (const juce::PixelARGB* from, juce::PixelRGB* to) noexcept
+    {
+        store (to, blend (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from)), to));
+    }
+
+    __attribute__ ((target ("avx2"))) static __m256i narrowing() noexcept
+    {
+        return _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                 -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
+    }
+
+    __attribute__ ((target ("avx2"))) static __m256i blend (__m256i source, const juce::PixelRGB* to) noexcept
+    {
+        const auto widen = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                             4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+        const auto* t = reinterpret_cast<const juce::uint8*> (to);
+        const auto target =
+            _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (t))),
+                                     _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + 8)), 1);
+        const auto zero = _mm256_setzero_si256();
+        const auto whole = _mm256_set1_epi16 (256);
+        const auto wide = _mm256_shuffle_epi8 (target, widen);
+        const auto sourceLo = _mm256_unpacklo_epi8 (source, zero), sourceHi = _mm256_unpackhi_epi8 (source, zero);
+        const auto keepLo =
+            _mm256_sub_epi16 (whole, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLo, 0xff), 0xff));
+        const auto keepHi =
+            _mm256_sub_epi16 (whole, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHi, 0xff), 0xff));
+        const auto lo = _mm256_add_epi16 (
+            sourceLo, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (wide, zero), keepLo), 8));
+        const auto hi = _mm256_add_epi16 (
+            sourceHi, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (wide, zero), keepHi), 8));
+        return _mm256_shuffle_epi8 (_mm256_packus_epi16 (lo, hi), narrowing());
+    }
+
+    __attribute__ ((target ("avx2"))) static void store (juce::PixelRGB* to, __m256i result) noexcept
+    {
+        auto* t = reinterpret_cast<juce::uint8*> (to);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (t + 8), _mm256_extracti128_si256 (result, 1));
+        const auto low = _mm256_castsi256_si128 (result);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (t), low);
+        const auto last = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (low, 8));
+        std::memcpy (t + 8, &last, 4);
+    }
+};
+
+// The walk of blendInFours, eight at a time, then four: a function compiled for AVX2 is inlined
+// only into another one. A row of a length not a multiple of four ends in four pixels overlapping
+// the ones before, worked out first from the target as it was and written last.
+__attribute__ ((target ("avx2"))) inline void blendShuffled (const juce::PixelARGB* from, juce::PixelRGB* to,
+                                                             int count) noexcept
 {
     if (count < 4)
     {
@@ -137,10 +189,33 @@ __attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from
     }
     const FourShuffled four;
     const auto last = count - 4;
-    const auto lastFour = four.blend (from + last, to + last);
-    for (int i = 0; i < last; i += 4)
+    const auto ragged = count % 4 != 0;
+    const auto lastFour = ragged ? four.blend (from + last, to + last) : _mm_setzero_si128();
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        EightShuffled::blendInto (from + i, to + i);
+    if (i + 4 <= count)
         four.store (to + i, four.blend (from + i, to + i));
-    four.store (to + last, lastFour);
+    if (ragged)
+        four.store (to + last, lastFour);
+}
+
+__attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
+                                                     int count) noexcept
+{
+    blendShuffled (from, to, count);
+}
+
+__attribute__ ((target ("avx2"))) void blendRowSpansAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
+                                                          const PixelSpan* spans, int count, int left,
+                                                          int right) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto begin = std::max (spans[i].first, left), end = std::min (spans[i].second, right);
+        if (end > begin)
+            blendShuffled (from + begin, to + begin, end - begin);
+    }
 }
 #endif
 } // namespace
@@ -153,6 +228,36 @@ void blendRowWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, int c
     for (int i = 0; i < count; ++i)
         blendOne (from[i], to[i]);
 #endif
+}
+
+void blendRowSpansWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, const PixelSpan* spans, int count,
+                               int left, int right) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto begin = std::max (spans[i].first, left), end = std::min (spans[i].second, right);
+        if (end <= begin)
+            continue;
+#if defined(__SSE2__)
+        blendInFours (from + begin, to + begin, end - begin, FourSse2());
+#else
+        for (auto x = begin; x < end; ++x)
+            blendOne (from[x], to[x]);
+#endif
+    }
+}
+
+void blendRowSpans (const juce::PixelARGB* from, juce::PixelRGB* to, const PixelSpan* spans, int count, int left,
+                    int right) noexcept
+{
+#if defined(__SSE2__)
+    if (dsp::cpuHasAvx2())
+    {
+        blendRowSpansAvx2 (from, to, spans, count, left, right);
+        return;
+    }
+#endif
+    blendRowSpansWithoutAvx2 (from, to, spans, count, left, right);
 }
 
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <utility>
 
 namespace tulvex
 {
@@ -12,5 +13,15 @@ namespace tulvex
 void blendRow (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
 // The same blend as processors without AVX2 run it (chosen by blendRow on those).
 void blendRowWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, int count) noexcept;
+
+// A row's spans of pixels (first, one past the last; in order, apart), each cut to [left, right)
+// and blended as blendRow blends it: one call for a row of many short spans. `from` and `to` point
+// at the row's pixel 0. A span may hold clear pixels: they leave the target as it was.
+using PixelSpan = std::pair<int, int>;
+void blendRowSpans (const juce::PixelARGB* from, juce::PixelRGB* to, const PixelSpan* spans, int count, int left,
+                    int right) noexcept;
+// The same as processors without AVX2 run it.
+void blendRowSpansWithoutAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to, const PixelSpan* spans, int count,
+                               int left, int right) noexcept;
 
 } // namespace tulvex

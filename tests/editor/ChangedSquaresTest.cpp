@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -146,5 +148,126 @@ TEST (ChangedSquares, MarksTheSquaresNearAPieceOrTouchedByABox)
     EXPECT_EQ (squares.getColumns(), 3);
     squares.add ({ 80.0f, 80.0f, 1.0f, 1.0f });
     EXPECT_EQ (squares.runs().getBounds(), juce::Rectangle<int> (71, 71, 29, 29)); // 71..106.5, inside the bounds
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+namespace
+{
+// The distance from p to the nearest point of square (column, row) of `size`.
+float distanceToSquare (juce::Point<float> p, int column, int row, float size)
+{
+    const auto x0 = (float) column * size, y0 = (float) row * size;
+    const auto dx = std::max ({ x0 - p.x, 0.0f, p.x - (x0 + size) });
+    const auto dy = std::max ({ y0 - p.y, 0.0f, p.y - (y0 + size) });
+    return std::sqrt (dx * dx + dy * dy);
+}
+
+// Random polylines of 64 points like a detailed trace: along a line of random length and slant,
+// each point up to 11 px off it, some reaching past the grid's edges.
+std::vector<juce::Point<float>> randomTrace (juce::Random& random)
+{
+    const juce::Point<float> start (random.nextFloat() * 1300.0f - 60.0f, random.nextFloat() * 1150.0f - 60.0f);
+    const auto angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
+    const auto length = 40.0f + random.nextFloat() * 1100.0f;
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto along = length * (float) i / 63.0f;
+        const auto off = (random.nextFloat() * 2.0f - 1.0f) * 11.0f;
+        points.push_back (start + juce::Point<float> (std::cos (angle), std::sin (angle)) * along
+                          + juce::Point<float> (-std::sin (angle), std::cos (angle)) * off);
+    }
+    return points;
+}
+} // namespace
+
+// A polyline moved from one tick to the next, its reaches kept between moves, marks every square
+// that comes within the margin of a piece with a moved end, where it was and where it is, and
+// none that is not near one (at most the margin's diagonal off: squares grown by the margin are
+// clipped). Moves of the whole line, of stretches of it and of nothing, with the kept reaches
+// lost, on another grid or for another margin.
+TEST (ChangedSquares, MovedPiecesMarkTheSquaresNearWhereTheyWereAndWhereTheyAre)
+{
+    struct Move
+    {
+        const char* what;
+        int first, last; // the points given new places
+        float size, margin;
+        bool forget; // the kept reaches are dropped first
+    };
+    const Move moves[] = {
+        { "first move", 0, 63, 35.5f, 2.2f, false },
+        { "whole line", 0, 63, 35.5f, 2.2f, false },
+        { "a stretch", 20, 30, 35.5f, 2.2f, false },
+        { "its first point", 0, 0, 35.5f, 2.2f, false },
+        { "its last two points", 62, 63, 35.5f, 2.2f, false },
+        { "nothing", 1, 0, 35.5f, 2.2f, false },
+        { "two stretches over the kept", 5, 40, 35.5f, 2.2f, false },
+        { "on another grid", 0, 63, 32.0f, 2.2f, false },
+        { "with another margin", 10, 50, 32.0f, 4.25f, false },
+        { "kept reaches dropped", 0, 63, 32.0f, 4.25f, true },
+    };
+    juce::Random random (20261213);
+    for (int line = 0; line < 24; ++line)
+    {
+        auto points = randomTrace (random);
+        ChangedSquares::KeptReaches kept;
+        for (const auto& m : moves)
+        {
+            auto moved = points;
+            const auto fresh = randomTrace (random);
+            for (int i = m.first; i <= m.last; ++i)
+                moved[(size_t) i] = fresh[(size_t) i];
+            if (m.forget)
+                kept = {};
+            ChangedSquares squares;
+            squares.reset ({ 0, 0, 1164, 1046 }, m.size);
+            squares.addMovedPieces (points.data(), moved.data(), 64, m.margin, kept);
+
+            // Every point of every piece with a moved end, where it was and where it is.
+            std::vector<std::pair<juce::Point<float>, juce::Point<float>>> pieces;
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                if (points[i] != moved[i] || points[i + 1] != moved[i + 1])
+                {
+                    pieces.emplace_back (points[i], points[i + 1]);
+                    pieces.emplace_back (moved[i], moved[i + 1]);
+                }
+            // The nearest any of them comes to each square, from points 0.1 px apart along them.
+            const auto columns = (int) std::ceil (1164.0f / m.size), rows = (int) std::ceil (1046.0f / m.size);
+            std::vector<float> nearest ((size_t) (columns * rows), std::numeric_limits<float>::max());
+            for (const auto& [a, b] : pieces)
+            {
+                const auto steps = std::max (1, (int) std::ceil (a.getDistanceFrom (b) / 0.1f));
+                for (int k = 0; k <= steps; ++k)
+                {
+                    const auto p = a + (b - a) * ((float) k / (float) steps);
+                    const auto column = (int) std::floor (p.x / m.size), row = (int) std::floor (p.y / m.size);
+                    for (int y = std::max (0, row - 1); y <= std::min (rows - 1, row + 1); ++y)
+                        for (int x = std::max (0, column - 1); x <= std::min (columns - 1, column + 1); ++x)
+                        {
+                            auto& d = nearest[(size_t) (y * columns + x)];
+                            d = std::min (d, distanceToSquare (p, x, y, m.size));
+                        }
+                }
+            }
+            int missing = 0, extra = 0;
+            for (int row = 0; row < rows; ++row)
+                for (int column = 0; column < columns; ++column)
+                {
+                    const auto d = nearest[(size_t) (row * columns + column)];
+                    if (d < m.margin - 0.06f && ! squares.marked (column, row))
+                        ++missing;
+                    if (squares.marked (column, row) && d > m.margin * std::sqrt (2.0f) + 0.06f)
+                        ++extra;
+                }
+            EXPECT_EQ (missing, 0) << m.what << ", line " << line;
+            EXPECT_EQ (extra, 0) << m.what << ", line " << line;
+            if (pieces.empty())
+                EXPECT_TRUE (squares.isEmpty()) << m.what << ", line " << line;
+            points = moved;
+        }
+    }
 }
 } // namespace tulvex::test

@@ -1316,3 +1316,71 @@ TEST (FlowDisplay, AnOpenReadoutRepaintsWithoutRefreshingTheSquaresUnderIt)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// What a cable's marks covered, kept from tick to tick, marks the very squares that working them
+// out afresh marks: while its trace moves whole or in part, when its values change between ticks
+// without the tick seeing them (a tick passed over), when the cable moves, on another grid.
+TEST (FlowDisplay, SquaresKeptFromTheLastTickMarkWhatFreshOnesMark)
+{
+    struct Tick
+    {
+        const char* what;
+        int first, last;    // trace points given new values
+        bool strength;      // the strength changes too
+        bool unseen;        // the values change before the tick without it seeing them
+        bool moveCable;     // the cable's end moves
+        float size = 35.5f; // of the squares
+    };
+    const Tick ticks[] = {
+        { "first", 0, 63, true, false, false },
+        { "whole trace", 0, 63, true, false, false },
+        { "a stretch", 10, 25, false, false, false },
+        { "changed unseen", 0, 63, true, true, false },
+        { "a stretch after an unseen change", 30, 33, false, true, false },
+        { "cable moved", 0, 63, true, false, true },
+        { "nothing", 1, 0, false, false, false },
+        { "on another grid", 0, 63, true, false, false, 32.0f },
+        { "back on the first grid", 40, 63, true, false, false },
+    };
+    juce::Random random (1213);
+    for (const auto audio : { false, true })
+    {
+        FlowMarks marks;
+        marks.traced = true;
+        marks.audio = audio;
+        juce::Point<float> end (700.0f, 420.0f);
+        TraceGeometry kept;
+        for (const auto& t : ticks)
+        {
+            if (t.unseen)
+                for (auto& v : marks.trace)
+                    v = (random.nextFloat() * 2.0f - 1.0f) * 6.0f;
+            if (t.moveCable)
+                end += { 37.0f, -55.0f };
+            auto next = marks;
+            for (int i = t.first; i <= t.last; ++i)
+                next.trace[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * 6.0f;
+            if (t.strength)
+                next.strength = marks.strength + 1.0f / 64.0f;
+            const auto curve = cableCurve ({ 90.0f, 160.0f }, end, 1046.0f);
+            ChangedSquares withKept, fresh;
+            withKept.reset ({ 0, 0, 1164, 1046 }, t.size);
+            fresh.reset ({ 0, 0, 1164, 1046 }, t.size);
+            addChangedFlowAreas (marks, next, curve, withKept, &kept);
+            addChangedFlowAreas (marks, next, curve, fresh);
+            int differ = 0, marked = 0;
+            for (int row = 0; row < 40; ++row)
+                for (int column = 0; column < 40; ++column)
+                {
+                    differ += withKept.marked (column, row) != fresh.marked (column, row) ? 1 : 0;
+                    marked += fresh.marked (column, row) ? 1 : 0;
+                }
+            EXPECT_EQ (differ, 0) << t.what << (audio ? ", audio" : ", CV");
+            EXPECT_EQ (marked > 0, t.first <= t.last || t.strength) << t.what;
+            marks = next;
+        }
+    }
+}
+} // namespace tulvex::test

@@ -5,7 +5,9 @@
 #include "editor/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -137,4 +139,81 @@ TEST (PixelBlend, EveryRowWidthAndOffsetBlendsAsTheRendererDoes)
             EXPECT_EQ (tulvex::test::differingPixels (plain, expected, 0, first), 0)
                 << "without AVX2, width " << width << ", offset " << offset << ": " << first;
         }
+}
+
+// A row's spans are blended in one call; each must come out as blendRow blends that stretch of the
+// row on its own (as processors without AVX2 blend it, a path apart from the AVX2 one). Rows of
+// random runs 1..70 px long (what a cable layer holds), given as the runs themselves, widened to
+// whole groups of four and joined, or as one span over the row (so holding clear pixels), cut at
+// square edges and at odd places.
+TEST (PixelBlend, RowSpansBlendAsEachRunBlendedOnItsOwn)
+{
+    static constexpr int width = 300;
+    juce::Random rng (23);
+    using Spans = std::vector<tulvex::PixelSpan>;
+    const auto widened = [] (const Spans& runs) {
+        Spans spans;
+        for (const auto& run : runs)
+        {
+            const tulvex::PixelSpan span { run.first / 4 * 4, std::min (width, (run.second + 3) / 4 * 4) };
+            if (! spans.empty() && spans.back().second >= span.first)
+                spans.back().second = span.second;
+            else
+                spans.push_back (span);
+        }
+        return spans;
+    };
+    struct Cut
+    {
+        int left, right;
+    };
+    const Cut cuts[] = { { 0, width }, { 32, 96 }, { 64, 65 }, { 13, 250 }, { 96, 288 }, { 287, 300 }, { 5, 9 } };
+    using SpanBlend =
+        void (*) (const juce::PixelARGB*, juce::PixelRGB*, const tulvex::PixelSpan*, int, int, int) noexcept;
+    const std::pair<const char*, SpanBlend> blends[] = { { "blendRowSpans", tulvex::blendRowSpans },
+                                                         { "without AVX2", tulvex::blendRowSpansWithoutAvx2 } };
+
+    for (int row = 0; row < 40; ++row)
+    {
+        // Runs of covered pixels between clear gaps: opaque (a cable's core), faint (its shadow),
+        // mixed, or all but opaque.
+        std::vector<juce::PixelARGB> layer (width, juce::PixelARGB (0, 0, 0, 0));
+        Spans runs;
+        for (auto x = rng.nextInt (20); x < width;)
+        {
+            const auto end = std::min (width, x + 1 + rng.nextInt (70));
+            const auto kind = rng.nextInt (4);
+            for (auto i = x; i < end; ++i)
+                layer[(size_t) i] = premultiplied (rng, kind == 0 || (kind >= 2 && rng.nextBool()) ? 255
+                                                        : kind == 3                                ? 254
+                                                                    : 1 + rng.nextInt (255));
+            runs.push_back ({ x, end });
+            x = end + 1 + rng.nextInt (row % 2 == 0 ? 3 : 24);
+        }
+        std::vector<juce::PixelRGB> target (width);
+        for (auto& pixel : target)
+            pixel.setARGB (255, (juce::uint8) rng.nextInt (256), (juce::uint8) rng.nextInt (256),
+                           (juce::uint8) rng.nextInt (256));
+
+        for (const auto& cut : cuts)
+        {
+            auto expected = target;
+            for (const auto& run : runs)
+                if (const auto begin = std::max (run.first, cut.left), end = std::min (run.second, cut.right);
+                    end > begin)
+                    tulvex::blendRowWithoutAvx2 (layer.data() + begin, expected.data() + begin, end - begin);
+            // Also the whole row as one span, clear gaps and all.
+            for (const auto& spans : { runs, widened (runs), Spans { { 0, width } } })
+                for (const auto& [name, blend] : blends)
+                {
+                    auto blended = target;
+                    blend (layer.data(), blended.data(), spans.data(), (int) spans.size(), cut.left, cut.right);
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ (juce::String::toHexString ((int) blended[(size_t) x].getNativeARGB()),
+                                   juce::String::toHexString ((int) expected[(size_t) x].getNativeARGB()))
+                            << name << ", row " << row << ", " << spans.size() << " spans of " << runs.size() << " runs"
+                            << ", cut " << cut.left << ".." << cut.right << ", pixel " << x;
+                }
+        }
+    }
 }
