@@ -221,10 +221,9 @@ TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
         Point from, to;
     };
     // Loud dots in the corners and at the edges' middles, moved across the field and back.
-    for (const auto move : { Move { { 1.0f, 1.0f, 1.0f }, { 1.0f, -1.0f, -1.0f } },
-                             Move { { 1.0f, -1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f } },
-                             Move { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, -1.0f } },
-                             Move { { 1.0f, -1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } } })
+    for (const auto move :
+         { Move { { 1.0f, 1.0f, 1.0f }, { 1.0f, -1.0f, -1.0f } }, Move { { 1.0f, -1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f } },
+           Move { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, -1.0f } }, Move { { 1.0f, -1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } } })
     {
         panel->updateField (2, move.from);
         repainted.clear();
@@ -233,7 +232,8 @@ TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
         for (const auto& p : { move.from, move.to })
         {
             const auto reach = tulvex::VectorFieldPanel::dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
-            EXPECT_TRUE (repainted.containsRectangle (reach)) << reach.toString() << " not in " << repainted.getBounds().toString();
+            EXPECT_TRUE (repainted.containsRectangle (reach))
+                << reach.toString() << " not in " << repainted.getBounds().toString();
         }
     }
     panel->setCachedComponentImage (nullptr);
