@@ -79,8 +79,13 @@ bool VectorFieldPanel::updateField (int channel, FieldPoint p)
     auto& old = field[(size_t) channel];
     if (std::abs (p.level - old.level) <= 0.02f && std::abs (p.x - old.x) <= 0.01f && std::abs (p.y - old.y) <= 0.01f)
         return false;
+    // A dot at the edge reaches past the field's frame: repainted where it was and where it is,
+    // with its outline and number.
+    const auto reach = [] (const FieldPoint& q) { return dotBounds (q).expanded (3.0f).getSmallestIntegerContainer(); };
+    const auto was = reach (old);
     old = p;
-    repaint (fieldArea);
+    repaint (was);
+    repaint (reach (p));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
 #include "panels/PanelBase.h"
+#include "panels/widgets/Jack.h"
 #include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
@@ -121,12 +122,17 @@ struct EditorOnScreen
     int64_t block = 0;
 };
 
-void preparePlaying (TulvexProcessor& p, int finish, int flowMode)
+void preparePlaying (TulvexProcessor& p, int finish, int flowMode, bool fullRack = false)
 {
     auto state = p.parameters.state;
     state.setProperty ("opened", true, nullptr);
-    juce::Random::getSystemRandom().setSeed (11);
-    p.repatch (4242, false);
+    if (fullRack)
+    {
+        state.setProperty ("randSizeMin", 24, nullptr);
+        state.setProperty ("randSizeMax", 24, nullptr);
+    }
+    juce::Random::getSystemRandom().setSeed (fullRack ? 29 : 11);
+    p.repatch (fullRack ? 977 : 4242, false);
     state.setProperty ("theme", finish, nullptr);
     state.setProperty ("flowMode", flowMode, nullptr);
     state.setProperty ("flow", flowMode != 0, nullptr);
@@ -570,6 +576,152 @@ TEST (EditorRepaint, TheOverlaysPictureLooksAsTheLayersPaintedOneOverTheOther)
         const auto layered = scene.window.peer().paintWhole();
         juce::String first;
         EXPECT_EQ (differingPixels (framed, layered, 0, first), 0) << "finish " << finish << ", first at " << first;
+    }
+}
+} // namespace tulvex::test
+
+namespace tulvex::test
+{
+namespace
+{
+// Random outputs patched to random inputs until the rack holds at least 110 cables.
+void patchManyCables (TulvexEditor& editor, TulvexProcessor& processor)
+{
+    std::vector<Jack*> outputs, inputs;
+    for (auto* jack : editor.jacks)
+        if (editor.isJackShown (*jack))
+            (jack->isOutput != 0 ? outputs : inputs).push_back (jack);
+    juce::Random rng (5);
+    for (int guard = 0; processor.copyCables().size() < 110 && guard < 5000 && ! outputs.empty() && ! inputs.empty();
+         ++guard)
+    {
+        const auto* from = outputs[(size_t) rng.nextInt ((int) outputs.size())];
+        const auto* to = inputs[(size_t) rng.nextInt ((int) inputs.size())];
+        processor.addCable ({ from->moduleIndex, from->jackIndex, to->moduleIndex, to->jackIndex, -1 });
+    }
+    ASSERT_GE (processor.copyCables().size(), 110u);
+}
+
+// Ticks until the Aurora colours have moved by a visible step and the rack was drawn again (where
+// the hue turns back, a step may take many ticks).
+void tickToDriftStep (EditorOnScreen& scene)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto drawnBefore = scene.editor->auroraDrawn;
+        scene.tick();
+        if (scene.editor->auroraDrawn != drawnBefore)
+            return;
+    }
+    FAIL() << "no drift step in 100 ticks";
+}
+
+// The screen as it was built up tick after tick against the editor painted whole with the rack
+// drawn afresh. Right after a drift step the rack shows the live colours wherever it uses them;
+// a shape cut by the edge of a part drawn on its own may land a level off on the pixel beside it
+// (the renderer's coverage sums start at the clip), where a colour left behind by a step is off
+// by 3 levels or more.
+int unlikeAfreshPixels (EditorOnScreen& scene, juce::String& first)
+{
+    scene.editor->rackLayerCache->releaseResources();
+    return differingPixels (scene.window.peer().screen, scene.window.peer().paintWhole(), 1, first);
+}
+} // namespace
+
+// After each drift step the screen shows what a full redraw in the new colours shows: in the
+// full rack with its cables, with flow marks moving, and in the computer drawer, whose panel the
+// overlay's picture holds.
+TEST (EditorRepaint, DriftStepsShowWhatAFullRedrawShows)
+{
+    struct Case
+    {
+        bool fullRack;
+        int flowMode;
+        bool computerDrawer = false;
+    };
+    for (const auto c : { Case { false, 0 }, Case { true, 0 }, Case { true, 1 }, Case { false, 0, true } })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, auroraFinish, c.flowMode, c.fullRack);
+        processor.parameters.state.setProperty ("sysOpen", c.computerDrawer, nullptr);
+        EditorOnScreen scene (processor);
+        if (c.fullRack)
+            patchManyCables (*scene.editor, processor);
+        scene.settle (2);
+        for (int step = 0; step < 8; ++step)
+            tickToDriftStep (scene);
+
+        juce::String first;
+        EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "full rack " << c.fullRack << " flow " << c.flowMode
+                                                         << " drawer " << c.computerDrawer << ", first at " << first;
+    }
+}
+
+// What changes between drift steps for other reasons (a knob turned, lamps, a badge over a
+// panel's edge, a new finish, zoom or patch) shows at the next steps as a full redraw shows it.
+TEST (EditorRepaint, ChangesBetweenDriftStepsShowInTheNextSteps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorOnScreen&)> change;
+    };
+    const Case cases[] = {
+        { "knob turned",
+          [] (EditorOnScreen& s) {
+              for (auto& record : s.editor->modules)
+                  if (record.panel != nullptr && record.panel->isShowing())
+                      for (auto* child : record.panel->getChildren())
+                          if (auto* knob = dynamic_cast<juce::Slider*> (child); knob != nullptr && knob->isShowing())
+                          {
+                              knob->setValue (knob->getMinimum() + 0.8 * (knob->getMaximum() - knob->getMinimum()));
+                              return;
+                          }
+          } },
+        { "lamps swung",
+          [] (EditorOnScreen& s) {
+              LampPair lamps (*s.editor);
+              ASSERT_NE (lamps.panel, nullptr);
+              lamps.swing();
+          } },
+        { "badge shown",
+          [] (EditorOnScreen& s) {
+              for (auto& record : s.editor->modules)
+                  if (record.panel != nullptr && record.panel->isShowing())
+                  {
+                      record.panel->animBadge = true;
+                      record.panel->repaint();
+                      return;
+                  }
+          } },
+        { "finish away and back",
+          [] (EditorOnScreen& s) {
+              s.editor->chooseFinish (2);
+              s.tick();
+              s.editor->chooseFinish (auroraFinish);
+          } },
+        { "zoom", [] (EditorOnScreen& s) { s.editor->setZoom (0.71); } },
+        { "new patch",
+          [] (EditorOnScreen& s) {
+              juce::Random::getSystemRandom().setSeed (3);
+              s.editor->randomButton.onClick();
+              // The new patch may bring a finish of its own.
+              s.editor->chooseFinish (auroraFinish);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, auroraFinish, 0);
+        auto scene = std::make_unique<EditorOnScreen> (processor);
+        scene->settle (2);
+        for (int step = 0; step < 3; ++step)
+            tickToDriftStep (*scene);
+        c.change (*scene);
+        for (int step = 0; step < 2; ++step)
+            tickToDriftStep (*scene);
+        juce::String first;
+        EXPECT_EQ (unlikeAfreshPixels (*scene, first), 0) << c.name << ", first at " << first;
     }
 }
 } // namespace tulvex::test

@@ -7,6 +7,7 @@
 #include "modules/Pulsar.h"
 #include "modules/UncertaintyDrive.h"
 #include "editor/GuiTestSupport.h"
+#include "editor/RackLayerCache.h"
 #include "panels/FlightPathPanel.h"
 #include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
@@ -199,6 +200,43 @@ TEST (VectorFieldPanel, DotsGrowAndBrightenWithTheLevel)
     EXPECT_TRUE (panel->updateField (0, { 0.0f, 0.011f, 0.0f }));
     EXPECT_TRUE (panel->updateField (3, { 0.5f, -1.0f, -1.0f }));
     EXPECT_FLOAT_EQ (panel->field[3].x, -1.0f);
+}
+
+// A dot at the field's edge reaches past the field's frame: a move repaints it where it was and
+// where it is, or its old pixels stay in a kept picture of the rack.
+TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    auto cache = std::make_unique<tulvex::RackLayerCache> (*panel);
+    juce::RectangleList<int> repainted;
+    cache->onChange = [&repainted] (juce::Rectangle<int> area) { repainted.add (area); };
+    panel->setCachedComponentImage (cache.release());
+    panel->setVisible (true);
+
+    struct Move
+    {
+        Point from, to;
+    };
+    // Loud dots in the corners and at the edges' middles, moved across the field and back.
+    for (const auto move :
+         { Move { { 1.0f, 1.0f, 1.0f }, { 1.0f, -1.0f, -1.0f } }, Move { { 1.0f, -1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f } },
+           Move { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, -1.0f } }, Move { { 1.0f, -1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } } })
+    {
+        panel->updateField (2, move.from);
+        repainted.clear();
+        ASSERT_TRUE (panel->updateField (2, move.to));
+        // The dot's outline (1.2 wide) and its number, with a pixel for the edges' shading.
+        for (const auto& p : { move.from, move.to })
+        {
+            const auto reach = tulvex::VectorFieldPanel::dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
+            EXPECT_TRUE (repainted.containsRectangle (reach))
+                << reach.toString() << " not in " << repainted.getBounds().toString();
+        }
+    }
+    panel->setCachedComponentImage (nullptr);
 }
 
 TEST (PanelLights, FollowTheModulesPublishedValues)
