@@ -1305,22 +1305,30 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         s.length = std::sqrt (length2);
         s.cover = stroke.cover->rowFor (
             point ? narrowest : std::max (std::min (std::abs (d.x), std::abs (d.y)) / s.length, narrowest));
-        // The most a segment notes: blocks along each row, one to spare; or a quad a row.
-        const auto room = (size_t) (bottom - top) * (size_t) ((right - left) / 8 + 2) + 2;
-        if ((size_t) (blocksEnd - levels.blocks) < room)
+        // Room for what it notes (as thinSegment draws it): a steep one a quad a row, a short
+        // level one up to three columns of blocks, a longer one blocks along each row (and one
+        // more written past the last).
+        if (std::abs (d.y) > std::abs (d.x))
+        {
+            if (const auto room = (size_t) (bottom - top); (size_t) (quadsEnd - levels.quads) < room)
+            {
+                makeRoom (*stroke.quads, levels.quads, room);
+                quadsEnd = stroke.quads->data() + stroke.quads->size();
+            }
+        }
+        else if (right - left <= 2 * lanes)
+        {
+            if ((size_t) (columnsEnd - levels.columns) < 6)
+            {
+                makeRoom (*stroke.columns, levels.columns, 6);
+                columnsEnd = stroke.columns->data() + stroke.columns->size();
+            }
+        }
+        else if (const auto room = (size_t) (bottom - top) * (size_t) ((right - left) / 8 + 2) + 1;
+                 (size_t) (blocksEnd - levels.blocks) < room)
         {
             makeRoom (*stroke.blocks, levels.blocks, room);
             blocksEnd = stroke.blocks->data() + stroke.blocks->size();
-        }
-        if ((size_t) (quadsEnd - levels.quads) < room)
-        {
-            makeRoom (*stroke.quads, levels.quads, room);
-            quadsEnd = stroke.quads->data() + stroke.quads->size();
-        }
-        if ((size_t) (columnsEnd - levels.columns) < 6)
-        {
-            makeRoom (*stroke.columns, levels.columns, 6);
-            columnsEnd = stroke.columns->data() + stroke.columns->size();
         }
         thinSegment<avx2> (s, stroke.r, check, levels);
     }

@@ -497,6 +497,59 @@ TEST (MarkRaster, AThinStrokeDownBothEdgesFillsExactlyAsItsCapsulesDo)
     EXPECT_GT (drawn, 0);
 }
 
+TEST (MarkRaster, AThinStrokeNotingMoreThanItsFirstRoomFillsExactlyAsItsCapsulesDo)
+{
+    // Strokes whose pixels take more notes than a raster keeps room for at first: long level
+    // runs back and forth across a wide picture, long steep runs up and down it, and a great many
+    // short level steps. Each must give the very same pixels as its capsules (a chevron off the
+    // picture turns it into capsules), filled by a fresh raster and by one that has filled the
+    // others.
+    juce::Image background (juce::Image::RGB, 1000, 300, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto colour = juce::Colour (0xd9f0a050);
+    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+    std::vector<Point> level, steep, steps;
+    for (int i = 0; i < 40; ++i)
+    {
+        level.push_back ({ i % 2 == 0 ? 10.3f : 990.6f, 8.0f + 7.1f * (float) i });
+        steep.push_back ({ 8.0f + 24.3f * (float) i, i % 2 == 0 ? 5.2f : 294.7f });
+    }
+    for (int i = 0; i < 1200; ++i)
+        steps.push_back ({ 5.0f + 0.8f * (float) i, 20.0f + 0.35f * (float) (i % 100) + 0.2f * (float) (i % 3) });
+    MarkRaster reused;
+    int drawn = 0;
+    for (const auto* stroke : { &level, &steep, &steps })
+    {
+        SCOPED_TRACE ((int) stroke->size());
+        const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (stroke->data(), (int) stroke->size(), 1.2f); };
+        const auto alone = filled (background, thin, colour);
+        const auto asCapsules = filled (
+            background,
+            [&] (MarkRaster& r) {
+                thin (r);
+                r.addChevron (offPicture, 1.8f);
+            },
+            colour);
+        auto again = background.createCopy();
+        {
+            const juce::Image::BitmapData pixels (again, juce::Image::BitmapData::readWrite);
+            reused.clear();
+            thin (reused);
+            reused.fill (pixels, colour.getPixelARGB(), { nullptr, 32, 10 });
+        }
+        for (int y = 0; y < background.getHeight(); ++y)
+            for (int x = 0; x < background.getWidth(); ++x)
+            {
+                drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                ASSERT_EQ (alone.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
+                ASSERT_EQ (again.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
+            }
+    }
+    EXPECT_GT (drawn, 0);
+}
+
 TEST (MarkRaster, MarksFillAlikeWithAndWithoutAvx2AndLeaveNothingForTheNext)
 {
     // One raster fills mark after mark, as the frame's does: each must look as a fresh raster
