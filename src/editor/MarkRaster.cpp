@@ -1288,6 +1288,13 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             if (flagged == 0)
                 continue;
             check = flagged < all ? checkSquares : 0u;
+            // A steep segment's quads take up to three pixels past its box: those of the squares
+            // beside it, where other segments may have left levels, are checked too.
+            if (check == 0 && std::abs (b.y - a.y) > std::abs (b.x - a.x) && (right + 2) / MarkRaster::square > c1
+                && c1 + 1 < squares.columns)
+                for (int row = r0; row <= r1; ++row)
+                    if (squares.flags[row * squares.columns + c1 + 1] == 0)
+                        check = checkSquares;
         }
         // Its line as setSegmentLine sets a capsule's, and the row of its cover table the
         // capsule's edge across it picks: the narrower part of its normal, min (|dx|, |dy|) /
