@@ -177,4 +177,62 @@ TEST (MarkRaster, RandomThinStrokesFillExactlyAsTheirCapsulesDo)
     EXPECT_GT (drawn, 1000);
 }
 
+TEST (MarkRaster, ThinStrokesOnTheWidestAndTallestImagesFillExactlyAsTheirCapsulesDo)
+{
+    // Spots hold a column below 32768 and a row below 65536: images reaching those bounds, and
+    // ones past them (drawn as capsules), take a stroke along their whole length, one zig-zagging
+    // at their far end, and one crossing their last flagged square's border.
+    std::mt19937 random (7u);
+    struct Size
+    {
+        int width, height;
+    };
+    for (const auto size : { Size { 32767, 3 }, Size { 32769, 3 }, Size { 3, 65535 }, Size { 5, 65537 } })
+    {
+        const auto w = (float) size.width, h = (float) size.height;
+        const auto wide = size.width > size.height;
+        std::vector<std::vector<Point>> strokes;
+        strokes.push_back (wide ? std::vector<Point> { { -3.0f, 1.2f }, { w + 3.0f, 1.7f } }
+                                : std::vector<Point> { { 1.3f, -3.0f }, { 1.9f, h + 3.0f } });
+        std::vector<Point> zigzag;
+        for (int i = 0; i < 40; ++i)
+            zigzag.push_back (wide ? Point (w - 60.0f + 1.6f * (float) i, i % 2 == 0 ? 0.2f : 2.9f)
+                                   : Point (i % 2 == 0 ? 0.2f : w - 0.1f, h - 60.0f + 1.6f * (float) i));
+        strokes.push_back (zigzag);
+        const auto columns = (size.width + 31) / 32, rows = (size.height + 31) / 32;
+        for (const auto& points : strokes)
+            for (const auto flagged : { false, true })
+            {
+                SCOPED_TRACE (juce::String (size.width) + "x" + juce::String (size.height) + ", "
+                              + juce::String ((int) points.size()) + " points" + (flagged ? ", last square" : ""));
+                StressCase c;
+                c.width = size.width;
+                c.height = size.height;
+                c.points = points;
+                c.strokeWidth = 1.2f;
+                c.colour = juce::PixelARGB (200, 150, 40, 90);
+                c.colour.premultiply();
+                if (flagged)
+                {
+                    // Only the last square, so the zig-zag's first segments lie partly outside it.
+                    c.flags.assign ((size_t) (columns * rows), 0);
+                    c.flags.back() = 1;
+                }
+                const auto background = noise (c.width, c.height, random);
+                MarkRaster raster;
+                const auto expected = fillCase (raster, c, background, Path::capsules, true);
+                EXPECT_NE (firstDifference (expected, background), juce::Point<int> (-1, -1));
+                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::capsules, false), expected),
+                           juce::Point<int> (-1, -1))
+                    << "capsules without AVX2";
+                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, true), expected),
+                           juce::Point<int> (-1, -1))
+                    << "thin";
+                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, false), expected),
+                           juce::Point<int> (-1, -1))
+                    << "thin without AVX2";
+            }
+    }
+}
+
 } // namespace tulvex::test
