@@ -247,19 +247,19 @@ __attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, cons
 // each way: a lane that is not a number stays so, as there (the operands' order decides it).
 __attribute__ ((target ("avx2"))) inline void clampAvx2 (Floats& v, float low, float high) noexcept
 {
-    __m256 lanes;
-    std::memcpy (&lanes, &v, sizeof lanes);
-    lanes = _mm256_min_ps (_mm256_set1_ps (high), _mm256_max_ps (_mm256_set1_ps (low), lanes));
-    std::memcpy (&v, &lanes, sizeof v);
+    __m256 values;
+    std::memcpy (&values, &v, sizeof values);
+    values = _mm256_min_ps (_mm256_set1_ps (high), _mm256_max_ps (_mm256_set1_ps (low), values));
+    std::memcpy (&v, &values, sizeof v);
 }
 
 // Each lane as `v < high ? v : high` leaves it: a lane that is not a number takes `high`.
 __attribute__ ((target ("avx2"))) inline void belowAvx2 (Floats& v, float high) noexcept
 {
-    __m256 lanes;
-    std::memcpy (&lanes, &v, sizeof lanes);
-    lanes = _mm256_min_ps (lanes, _mm256_set1_ps (high));
-    std::memcpy (&v, &lanes, sizeof v);
+    __m256 values;
+    std::memcpy (&values, &v, sizeof values);
+    values = _mm256_min_ps (values, _mm256_set1_ps (high));
+    std::memcpy (&v, &values, sizeof v);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
