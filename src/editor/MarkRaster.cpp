@@ -1665,15 +1665,16 @@ void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARG
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    // Spots hold a row in 16 bits and a column in 15.
-    if (width >= (int) checkSquares || height > 0xffff)
+    // A quad reads its levels 3 bytes past a row's last pixel: bytes no segment gives a level.
+    const auto rowStride = (width + 3 + 7) & ~7;
+    // Spots hold a row in 16 bits and a column in 15; and a level for each pixel of a huge image
+    // would be a huge buffer, where capsules keep only a square's.
+    if (width >= (int) checkSquares || height > 0xffff || (size_t) rowStride * (size_t) height >= (size_t) 1 << 30)
     {
         thinToPieces();
         fillMark (pixels, colour, squares);
         return;
     }
-    // A quad reads its levels 3 bytes past a row's last pixel: bytes no segment gives a level.
-    const auto rowStride = (width + 3 + 7) & ~7;
     // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)

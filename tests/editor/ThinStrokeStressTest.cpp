@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <malloc.h>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -232,6 +233,48 @@ TEST (MarkRaster, ThinStrokesOnTheWidestAndTallestImagesFillExactlyAsTheirCapsul
                            juce::Point<int> (-1, -1))
                     << "thin without AVX2";
             }
+    }
+}
+
+TEST (MarkRaster, AThinStrokeOnAnImageOfAGigabyteOrMoreKeepsNoLevelsForIt)
+{
+    // The thin path keeps a level for every pixel of the image: for an image of a thousand
+    // million pixels or more the stroke is drawn as capsules instead, which keep only a square's.
+    // The image is a small one whose data claims a huge size, with only its first square flagged
+    // (the only pixels either way touches).
+    juce::Image background (juce::Image::RGB, 64, 64, false, juce::SoftwareImageType());
+    background.clear (background.getBounds(), juce::Colour (0xff305070));
+    const std::vector<Point> points { { 2.3f, 3.1f }, { 29.6f, 27.4f }, { 5.2f, 30.8f } };
+    const auto colour = juce::PixelARGB (230, 250, 200, 60);
+    const auto fillClaiming = [&] (int width, int height, bool asCapsules) {
+        auto image = background.createCopy();
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        pixels.width = width;
+        pixels.height = height;
+        const auto columns = (width + 31) / 32, rows = (height + 31) / 32;
+        std::vector<uint8_t> flags ((size_t) columns * (size_t) rows);
+        flags[0] = 1;
+        MarkRaster raster;
+        raster.addRoundStroke (points.data(), (int) points.size(), 1.2f);
+        if (asCapsules)
+        {
+            const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+            raster.addChevron (offPicture, 1.8f);
+        }
+        const auto mappedBefore = mallinfo2().hblkhd;
+        raster.fill (pixels, colour, { flags.data(), columns, rows });
+        const auto mapped = mallinfo2().hblkhd - std::min (mallinfo2().hblkhd, mappedBefore);
+        return std::make_pair (image, mapped);
+    };
+    const auto [expected, capsulesMapped] = fillClaiming (32000, 40000, true);
+    EXPECT_NE (firstDifference (expected, background), juce::Point<int> (-1, -1));
+    EXPECT_LT (capsulesMapped, (size_t) 64 << 20);
+    for (const auto& size : { std::array<int, 2> { 32000, 40000 }, std::array<int, 2> { 32767, 32768 } })
+    {
+        SCOPED_TRACE (juce::String (size[0]) + "x" + juce::String (size[1]));
+        const auto [thin, mapped] = fillClaiming (size[0], size[1], false);
+        EXPECT_EQ (firstDifference (thin, expected), juce::Point<int> (-1, -1));
+        EXPECT_LT (mapped, (size_t) 64 << 20);
     }
 }
 
