@@ -243,14 +243,23 @@ __attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, cons
     std::memcpy (&out, &values, sizeof out);
 }
 
-// Each lane kept within [low, high] in one instruction each way (the lanes are numbers: no NaN
-// to take either way).
+// Each lane as `v < low ? low : v` and then `v > high ? high : v` leave it, in one instruction
+// each way: a lane that is not a number stays so, as there (the operands' order decides it).
 __attribute__ ((target ("avx2"))) inline void clampAvx2 (Floats& v, float low, float high) noexcept
 {
-    __m256 lanes;
-    std::memcpy (&lanes, &v, sizeof lanes);
-    lanes = _mm256_min_ps (_mm256_max_ps (lanes, _mm256_set1_ps (low)), _mm256_set1_ps (high));
-    std::memcpy (&v, &lanes, sizeof v);
+    __m256 values;
+    std::memcpy (&values, &v, sizeof values);
+    values = _mm256_min_ps (_mm256_set1_ps (high), _mm256_max_ps (_mm256_set1_ps (low), values));
+    std::memcpy (&v, &values, sizeof v);
+}
+
+// Each lane as `v < high ? v : high` leaves it: a lane that is not a number takes `high`.
+__attribute__ ((target ("avx2"))) inline void belowAvx2 (Floats& v, float high) noexcept
+{
+    __m256 values;
+    std::memcpy (&values, &v, sizeof values);
+    values = _mm256_min_ps (values, _mm256_set1_ps (high));
+    std::memcpy (&v, &values, sizeof v);
 }
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
@@ -277,8 +286,9 @@ TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float
     Floats distance;
     std::memcpy (&distance, d, sizeof distance);
     auto at = distance * Cover::steps + 0.5f;
+    // A distance that is not a number (a segment too long for a float) finds no coverage.
     if constexpr (avx2)
-        clampAvx2 (at, 0.0f, (float) (Cover::entries - 1));
+        belowAvx2 (at, (float) (Cover::entries - 1));
     else
         at = at < (float) (Cover::entries - 1) ? at : (float) (Cover::entries - 1);
     const auto index = __builtin_convertvector(at, Ints);
@@ -729,8 +739,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
-    const auto halfSpan = std::abs (s.dy) > 1.0e-3f ? (r + reach) * s.length / std::abs (s.dy) : 1.0e6f;
-    const auto slope = std::abs (s.dy) > 1.0e-3f ? s.dx / s.dy : 0.0f;
+    const auto slanted = std::abs (s.dy) > 1.0e-3f;
+    const auto halfSpan = slanted ? (r + reach) * s.length / std::abs (s.dy) : 1.0e6f;
+    const auto slope = slanted ? s.dx / s.dy : 0.0f;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     if (! steep && x1 - x0 <= 2 * lanes)
@@ -774,11 +785,16 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
         {
             Floats py, px;
             centresFrom (Ints {} + y, s.y, py);
-            const auto xl = s.x + ((float) y + 0.5f - s.y) * slope;
-            const auto from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
-            const auto to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
-            if (from >= to)
-                continue;
+            // A segment all but level reaches across its box's rows, however far off its start.
+            auto from = x0, to = x1;
+            if (slanted)
+            {
+                const auto xl = s.x + ((float) y + 0.5f - s.y) * slope;
+                from = std::max (x0, (int) std::ceil (std::max (xl - halfSpan - 0.5f, -1.0e6f)));
+                to = std::min (x1, (int) std::floor (std::min (xl + halfSpan - 0.5f, 1.0e6f)) + 1);
+                if (from >= to)
+                    continue;
+            }
             auto* row = t.levels + (size_t) y * (size_t) t.stride;
             // The blocks given a level, the run's vectors lying across them: what a vector gives
             // the block after its first is carried on to the next.
@@ -1288,6 +1304,13 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             if (flagged == 0)
                 continue;
             check = flagged < all ? checkSquares : 0u;
+            // A steep segment's quads take up to three pixels past its box: those of the squares
+            // beside it, where other segments may have left levels, are checked too.
+            if (check == 0 && std::abs (b.y - a.y) > std::abs (b.x - a.x) && (right + 2) / MarkRaster::square > c1
+                && c1 + 1 < squares.columns)
+                for (int row = r0; row <= r1; ++row)
+                    if (squares.flags[row * squares.columns + c1 + 1] == 0)
+                        check = checkSquares;
         }
         // Its line as setSegmentLine sets a capsule's, and the row of its cover table the
         // capsule's edge across it picks: the narrower part of its normal, min (|dx|, |dy|) /
@@ -1642,15 +1665,16 @@ void MarkRaster::fillMark (const juce::Image::BitmapData& pixels, juce::PixelARG
 void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARGB colour, const Squares& squares)
 {
     const auto width = pixels.width, height = pixels.height;
-    // Spots hold a row in 16 bits and a column in 15.
-    if (width >= (int) checkSquares || height > 0xffff)
+    // A quad reads its levels 3 bytes past a row's last pixel: bytes no segment gives a level.
+    const auto rowStride = (width + 3 + 7) & ~7;
+    // Spots hold a row in 16 bits and a column in 15; and a level for each pixel of a huge image
+    // would be a huge buffer, where capsules keep only a square's.
+    if (width >= (int) checkSquares || height > 0xffff || (size_t) rowStride * (size_t) height >= (size_t) 1 << 30)
     {
         thinToPieces();
         fillMark (pixels, colour, squares);
         return;
     }
-    // A quad reads its levels 3 bytes past a row's last pixel: bytes no segment gives a level.
-    const auto rowStride = (width + 3 + 7) & ~7;
     // Zero where no mark is being filled; a segment's row reads and writes back levels a vector
     // past its run.
     if (const auto cells = (size_t) rowStride * (size_t) height + 32; thinLevels.size() < cells)

@@ -399,6 +399,123 @@ TEST (MarkRaster, AThinStrokeFillsTheFlaggedSquaresWhateverJoinsIt)
     }
 }
 
+TEST (MarkRaster, AThinStrokeLeavesTheSquaresBesideItsSteepRowsAsTheyWere)
+{
+    // A steep stretch just inside a flagged square's right edge, and another just across it into
+    // the square beside it, which is not flagged: the first one's few pixels a row lie next to
+    // the second one's pixels over the border. Only the flagged square's pixels change, as the
+    // stroke's capsules draw them (a chevron off the picture turns it into capsules).
+    juce::Image background (juce::Image::RGB, 96, 40, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto colour = juce::Colour (0xd9f0a050);
+    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> points;
+        float width;
+    };
+    const Case cases[] = {
+        { "down inside, up across", { { 30.5f, 4.0f }, { 30.5f, 28.0f }, { 32.6f, 28.0f }, { 32.6f, 4.0f } }, 1.2f },
+        { "slanting inside, down across",
+          { { 29.8f, 2.0f }, { 30.9f, 30.0f }, { 33.2f, 3.0f }, { 32.4f, 30.0f } },
+          0.9f },
+        { "up across, down inside", { { 32.6f, 4.0f }, { 32.6f, 28.0f }, { 30.5f, 28.0f }, { 30.5f, 4.0f } }, 1.2f },
+    };
+    const std::vector<uint8_t> flags { 1, 0, 1 }; // the middle square of three is not flagged
+    for (const auto& c : cases)
+        for (const auto avx2 : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (avx2 ? "" : " without AVX2"));
+            const auto fillWith = [&] (bool asCapsules) {
+                auto image = background.createCopy();
+                MarkRaster raster;
+                raster.addRoundStroke (c.points.data(), (int) c.points.size(), c.width);
+                if (asCapsules)
+                    raster.addChevron (offPicture, 1.8f);
+                const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                const MarkRaster::Squares squares { flags.data(), 3, 2 };
+                if (avx2)
+                    raster.fill (pixels, colour.getPixelARGB(), squares);
+                else
+                    raster.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
+                return image;
+            };
+            const auto thin = fillWith (false), capsules = fillWith (true);
+            int drawn = 0, changedBeside = 0, unlikeCapsules = 0;
+            for (int y = 0; y < background.getHeight(); ++y)
+                for (int x = 0; x < background.getWidth(); ++x)
+                {
+                    const auto changed = thin.getPixelAt (x, y) != background.getPixelAt (x, y);
+                    drawn += changed ? 1 : 0;
+                    changedBeside += changed && x / 32 == 1 ? 1 : 0;
+                    unlikeCapsules += thin.getPixelAt (x, y) != capsules.getPixelAt (x, y) ? 1 : 0;
+                }
+            EXPECT_GT (drawn, 0);
+            EXPECT_EQ (changedBeside, 0);
+            EXPECT_EQ (unlikeCapsules, 0);
+        }
+}
+
+TEST (MarkRaster, AThinStrokeFromFarOffThePictureFillsExactlyAsItsCapsulesDo)
+{
+    // Segments coming in from millions of pixels away, level, nearly level and steep, and ones
+    // whose ends lie so far apart that their length is past what a float holds: each gives the
+    // very pixels its capsules give (a chevron off the picture turns the stroke into capsules),
+    // with AVX2 and without.
+    juce::Image background (juce::Image::RGB, 200, 64, false, juce::SoftwareImageType());
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto colour = juce::Colour (0xd9f0a050);
+    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> points;
+        bool draws;
+    };
+    const Case cases[] = {
+        { "level from far left", { { -2.0e6f, 10.3f }, { 150.7f, 10.3f } }, true },
+        { "level from far right", { { 3.0e7f, 20.6f }, { 40.2f, 20.6f } }, true },
+        { "nearly level from far left", { { -2.0e6f, 30.0f }, { 120.4f, 30.0005f } }, true },
+        { "steep from far above", { { 60.3f, -2.0e6f }, { 60.3f, 50.2f } }, true },
+        { "across the whole float range", { { -3.0e38f, 5.0f }, { 3.0e38f, 45.0f } }, false },
+        { "across it both ways", { { -3.0e38f, -3.0e38f }, { 3.0e38f, 3.0e38f } }, false },
+    };
+    for (const auto& c : cases)
+        for (const auto avx2 : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (avx2 ? "" : " without AVX2"));
+            const auto fillWith = [&] (bool asCapsules) {
+                auto image = background.createCopy();
+                MarkRaster raster;
+                raster.addRoundStroke (c.points.data(), (int) c.points.size(), 1.2f);
+                if (asCapsules)
+                    raster.addChevron (offPicture, 1.8f);
+                const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                const MarkRaster::Squares squares { nullptr, 7, 2 };
+                if (avx2)
+                    raster.fill (pixels, colour.getPixelARGB(), squares);
+                else
+                    raster.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
+                return image;
+            };
+            const auto thin = fillWith (false), capsules = fillWith (true);
+            int drawn = 0, unlikeCapsules = 0;
+            for (int y = 0; y < background.getHeight(); ++y)
+                for (int x = 0; x < background.getWidth(); ++x)
+                {
+                    drawn += capsules.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+                    unlikeCapsules += thin.getPixelAt (x, y) != capsules.getPixelAt (x, y) ? 1 : 0;
+                }
+            EXPECT_EQ (drawn > 0, c.draws) << drawn;
+            EXPECT_EQ (unlikeCapsules, 0);
+        }
+}
+
 TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
 {
     // Detailed traces as the frame draws them: 64 points wavering fast across a picture wider than
