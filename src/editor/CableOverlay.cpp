@@ -407,6 +407,16 @@ void CableOverlay::underChanged (juce::Rectangle<int> area)
         flowFrame->invalidateUnder ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
 }
 
+void CableOverlay::betweenChanged (juce::Rectangle<int> area)
+{
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+    {
+        const auto device = (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1);
+        betweenKept.subtract (device);
+        flowFrame->invalidateUnder (device);
+    }
+}
+
 void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale)
 {
     // The components between are drawn once over all the runs they touch. The overlay's origin
@@ -415,11 +425,29 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
     for (const auto& r : frameBetween)
         between.add ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
     between.clipTo (runs);
+    // Where they paint opaque colour their picture is kept: a change under them (an Aurora drift
+    // step redraws the whole rack) leaves it as it was.
+    const auto opaque = opaqueBetween != nullptr ? opaqueBetween() : juce::RectangleList<int>();
+    if (betweenPicture.getBounds() != target.getBounds() || keptScale != scale
+        || ! std::equal (opaque.begin(), opaque.end(), keptOpaque.begin(), keptOpaque.end()))
+    {
+        betweenKept.clear();
+        keptOpaque = opaque;
+        keptScale = scale;
+        if (betweenPicture.getBounds() != target.getBounds())
+            betweenPicture =
+                juce::Image (juce::Image::RGB, target.getWidth(), target.getHeight(), false, juce::SoftwareImageType());
+    }
+    auto kept = between;
+    kept.clipTo (betweenKept);
+    auto painted = between;
+    painted.subtract (betweenKept);
 
     // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
-    // would blend them over what lies under the overlay. Where nothing lies between, the picture
-    // and the cables go in together, a row at a time; elsewhere the cables wait for the components.
-    juce::RectangleList<int> blendLater (between);
+    // would blend them over what lies under the overlay. Where nothing is drawn between, the
+    // picture and the cables go in together, a row at a time; elsewhere the cables wait for the
+    // components.
+    auto blendLater = painted;
     for (const auto& r : runs)
     {
         if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
@@ -428,12 +456,12 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             juce::RectangleList<int> alone (r);
             for (const auto& part : between)
                 if (part.intersects (r))
-                {
                     alone.subtract (part);
-                    copyPixels (picture, part.getPosition(), target, part);
-                }
             for (const auto& part : alone)
                 cableRuns.copyAndBlendOver (cableLayer, picture, target, part);
+            for (const auto& part : painted)
+                if (part.intersects (r))
+                    copyPixels (picture, part.getPosition(), target, part);
             continue;
         }
         // Drawn into an image of the piece's own size and copied in: the renderer sizes the work
@@ -445,14 +473,37 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             paintUnder (layer);
         }
         copyPixels (piece, {}, target, r);
-        blendLater.add (r);
+        juce::RectangleList<int> rest (r);
+        rest.subtract (kept);
+        blendLater.add (rest);
     }
-    if (! between.isEmpty())
+    for (const auto& part : kept)
+        cableRuns.copyAndBlendOver (cableLayer, betweenPicture, target, part);
+    if (! painted.isEmpty())
     {
-        juce::Graphics layer (target);
-        layer.reduceClipRegion (between);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        paintBetween (layer);
+        {
+            juce::Graphics layer (target);
+            layer.reduceClipRegion (painted);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintBetween (layer);
+        }
+        lastBetweenDrawn = painted;
+        // Only whole device pixels inside the opaque area, a pixel in from its edges, are kept.
+        for (const auto& r : keptOpaque)
+        {
+            const auto device = r.toFloat() * scale;
+            const auto inside = juce::Rectangle<int>::leftTopRightBottom (
+                                    (int) std::ceil (device.getX()), (int) std::ceil (device.getY()),
+                                    (int) std::floor (device.getRight()), (int) std::floor (device.getBottom()))
+                                    .reduced (1);
+            auto keep = painted;
+            keep.clipTo (inside);
+            for (const auto& part : keep)
+            {
+                copyPixels (target, part.getPosition(), betweenPicture, part);
+                betweenKept.add (part);
+            }
+        }
     }
     for (const auto& r : blendLater)
         cableRuns.blendOver (cableLayer, target, r);
@@ -564,10 +615,11 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
     if (! std::equal (framedThrough.begin(), framedThrough.end(), frameBetween.begin(), frameBetween.end()))
     {
         for (const auto& r : frameBetween)
-            underChanged (r);
+            betweenChanged (r);
         for (const auto& r : framedThrough)
-            underChanged (r);
+            betweenChanged (r);
         frameBetween = framedThrough;
+        betweenKept.clear();
     }
 
     // The squares the repaint touches are brought up to date whole, from layers up to date there.
