@@ -65,8 +65,8 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
         grouped.clear();
         for (const auto& run : row)
         {
-            const Run group { run.first / 4 * 4, juce::jmin (width, (run.second + 3) / 4 * 4) };
-            if (! grouped.empty() && grouped.back().second >= group.first)
+            const Run group { run.first / 8 * 8, juce::jmin (width, (run.second + 7) / 8 * 8) };
+            if (! grouped.empty() && grouped.back().second + 8 >= group.first)
                 grouped.back().second = group.second;
             else
                 grouped.push_back (group);

@@ -10,7 +10,7 @@ namespace tulvex
 // Where a premultiplied ARGB layer or picture holds any colour, row by row as runs of pixels. A
 // blend of it then visits only its covered runs, with the renderer's own arithmetic: thin strokes
 // leave most of a layer clear, and a kept picture's corners are clear. A blend goes by whole groups
-// of four pixels (a clear pixel blended leaves the target as it was), a row in one call: a cable
+// of eight pixels (a clear pixel blended leaves the target as it was), a row in one call: a cable
 // crosses a row in a few short runs. Message thread only.
 class CoveredRuns
 {
@@ -41,7 +41,8 @@ public:
 private:
     using Run = std::pair<int, int>; // first pixel, one past the last
     std::vector<std::vector<Run>> rows;
-    // Per row, its runs widened to whole groups of four pixels (cut at the width) and joined.
+    // Per row, its runs widened to whole groups of eight pixels (cut at the width), joined where
+    // at most one group lies between them: blending eight clear pixels costs less than a new span.
     std::vector<std::vector<Run>> groups;
     std::vector<Run> scratch;
     int width = 0;

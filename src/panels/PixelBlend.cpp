@@ -175,12 +175,27 @@ struct EightShuffled
     }
 };
 
-// The walk of blendInFours, eight at a time, then four: a function compiled for AVX2 is inlined
-// only into another one. A row of a length not a multiple of four ends in four pixels overlapping
-// the ones before, worked out first from the target as it was and written last.
+// The walk of blendInFours, eight pixels at a time: a function compiled for AVX2 is inlined only
+// into another one. A row of a length not a multiple of eight ends in eight pixels overlapping the
+// ones before, worked out first from the target as it was and written last; a row shorter than
+// eight goes four at a time the same way.
 __attribute__ ((target ("avx2"))) inline void blendShuffled (const juce::PixelARGB* from, juce::PixelRGB* to,
                                                              int count) noexcept
 {
+    if (count >= 8)
+    {
+        const auto whole = count & ~7;
+        const auto last = count - 8;
+        const auto lastEight =
+            whole != count
+                ? EightShuffled::blend (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + last)), to + last)
+                : _mm256_setzero_si256();
+        for (int i = 0; i < whole; i += 8)
+            EightShuffled::blendInto (from + i, to + i);
+        if (whole != count)
+            EightShuffled::store (to + last, lastEight);
+        return;
+    }
     if (count < 4)
     {
         for (int i = 0; i < count; ++i)
@@ -188,16 +203,9 @@ __attribute__ ((target ("avx2"))) inline void blendShuffled (const juce::PixelAR
         return;
     }
     const FourShuffled four;
-    const auto last = count - 4;
-    const auto ragged = count % 4 != 0;
-    const auto lastFour = ragged ? four.blend (from + last, to + last) : _mm_setzero_si128();
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        EightShuffled::blendInto (from + i, to + i);
-    if (i + 4 <= count)
-        four.store (to + i, four.blend (from + i, to + i));
-    if (ragged)
-        four.store (to + last, lastFour);
+    const auto lastFour = four.blend (from + count - 4, to + count - 4);
+    four.store (to, four.blend (from, to));
+    four.store (to + count - 4, lastFour);
 }
 
 __attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,
