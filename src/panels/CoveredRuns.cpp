@@ -152,6 +152,8 @@ void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image&
 void CoveredRuns::blendRowOf (int y, const juce::PixelARGB* from, juce::PixelRGB* to, int left, int right) const
 {
     const auto& row = groups[(size_t) y];
+    if (row.empty() || row.front().first >= right || row.back().second <= left)
+        return;
     const auto first =
         std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
     const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });
