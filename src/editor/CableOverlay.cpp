@@ -444,21 +444,22 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
     painted.subtract (betweenKept);
 
     // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
-    // would blend them over what lies under the overlay. Where nothing is drawn between, the
-    // picture and the cables go in together, a row at a time; elsewhere the cables wait for the
-    // components.
+    // would blend them over what lies under the overlay: with the picture, a row at a time, except
+    // where components between are drawn afresh.
     auto blendLater = painted;
+    std::vector<CoveredRuns::Piece> keptHere;
     for (const auto& r : runs)
     {
         if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
             picture.isValid() && picture.getBounds().contains (r))
         {
-            juce::RectangleList<int> alone (r);
-            for (const auto& part : between)
+            // The kept components go in with the picture; where they are drawn afresh, the
+            // picture is copied again after this and the cables blended once they are drawn.
+            keptHere.clear();
+            for (const auto& part : kept)
                 if (part.intersects (r))
-                    alone.subtract (part);
-            for (const auto& part : alone)
-                cableRuns.copyAndBlendOver (cableLayer, picture, target, part);
+                    keptHere.push_back ({ &betweenPicture, part });
+            cableRuns.copyAndBlendOver (cableLayer, picture, target, r, keptHere);
             for (const auto& part : painted)
                 if (part.intersects (r))
                     copyPixels (picture, part.getPosition(), target, part);
@@ -473,12 +474,11 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             paintUnder (layer);
         }
         copyPixels (piece, {}, target, r);
-        juce::RectangleList<int> rest (r);
-        rest.subtract (kept);
-        blendLater.add (rest);
+        for (const auto& part : kept)
+            if (part.intersects (r))
+                copyPixels (betweenPicture, part.getPosition(), target, part);
+        blendLater.add (r);
     }
-    for (const auto& part : kept)
-        cableRuns.copyAndBlendOver (cableLayer, betweenPicture, target, part);
     if (! painted.isEmpty())
     {
         {

@@ -30,10 +30,16 @@ public:
     // Blends `area` of the layer over `to`, where the area's top left lands on toTopLeft.
     void blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
                     juce::Point<int> toTopLeft) const;
-    // Copies `area` of `under` (an RGB image on the same pixels) into `to` and blends the layer over
-    // it, a row at a time while the row is at hand.
+    // A picture (an RGB image on the layer's pixels) shown inside an area of it.
+    struct Piece
+    {
+        const juce::Image* picture;
+        juce::Rectangle<int> area;
+    };
+    // Copies `area` of `under` (an RGB image on the same pixels) into `to`, then the pieces over it
+    // in order, and blends the layer over it all, a row at a time while the row is at hand.
     void copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
-                           juce::Rectangle<int> area) const;
+                           juce::Rectangle<int> area, const std::vector<Piece>& pieces = {}) const;
     // Blends the picture over `area` of `to` (its pixels), the picture's pixel (0, 0) at `at`.
     void blendOver (const juce::Image& picture, juce::Image& to, const juce::RectangleList<int>& area,
                     juce::Point<int> at) const;
