@@ -504,6 +504,8 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
                 betweenKept.add (part);
             }
         }
+        // Fewer, larger rectangles make the next refreshes' cuts cheaper.
+        betweenKept.consolidate();
     }
     for (const auto& r : blendLater)
         cableRuns.blendOver (cableLayer, target, r);
