@@ -488,14 +488,13 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             paintBetween (layer);
         }
         lastBetweenDrawn = painted;
-        // Only whole device pixels inside the opaque area, a pixel in from its edges, are kept.
+        // Only device pixels wholly inside the opaque area are kept: at its edges the rack shows.
         for (const auto& r : keptOpaque)
         {
             const auto device = r.toFloat() * scale;
             const auto inside = juce::Rectangle<int>::leftTopRightBottom (
-                                    (int) std::ceil (device.getX()), (int) std::ceil (device.getY()),
-                                    (int) std::floor (device.getRight()), (int) std::floor (device.getBottom()))
-                                    .reduced (1);
+                (int) std::ceil (device.getX()), (int) std::ceil (device.getY()), (int) std::floor (device.getRight()),
+                (int) std::floor (device.getBottom()));
             auto keep = painted;
             keep.clipTo (inside);
             for (const auto& part : keep)

@@ -222,7 +222,8 @@ TEST (EditorRepaint, AnAuroraDriftStepLeavesTheChromeAlone)
 
 // The chrome's band and strips are opaque: what drifts under them cannot show, so a drift step
 // draws them again only along their edges, where they meet the rack, and the screen still equals
-// a full repaint. With the computer drawer open its panel drifts and is drawn again.
+// a full repaint, exactly so where the chrome is opaque. With the computer drawer open its panel
+// drifts and is drawn again.
 TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
 {
     for (const auto drawerOpen : { false, true })
@@ -231,8 +232,12 @@ TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
         preparePlaying (processor, auroraFinish, 0);
         processor.parameters.state.setProperty ("sysOpen", drawerOpen, nullptr);
         EditorOnScreen scene (processor);
-        scene.settle (3, false);
         auto& e = *scene.editor;
+        // Smaller than the rack and scrolled, so that drifting panels lie under the chrome's edges.
+        e.setSize (e.getWidth() - 300, e.getHeight() - 200);
+        scene.window.setSize (e.getWidth(), e.getHeight());
+        e.rackViewport.setViewPosition (e.rackViewport.getViewPosition() + juce::Point<int> (150, 80));
+        scene.settle (3, false);
         auto& overlay = e.cableOverlay;
         auto& peer = scene.window.peer();
 
@@ -273,6 +278,33 @@ TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
         juce::String first;
         EXPECT_EQ (differingPixels (peer.screen, whole, 4, first), 0)
             << "drawer " << drawerOpen << ", first at " << first;
+
+        // Where the chrome is opaque the screen shows exactly what the window paints with the
+        // overlay drawn over the chrome as a plain transparent layer, and so across its edges,
+        // where the rack just drawn shows: the window pixels wholly inside the band and the
+        // strips (less the open drawer) and two more around them.
+        overlay.paintUnder = nullptr;
+        overlay.pictureUnder = nullptr;
+        overlay.setOpaque (false);
+        const auto layered = peer.paintWhole();
+        juce::RectangleList<int> opaque;
+        for (const auto& r : e.rackChrome.coveredArea())
+        {
+            const auto onScreen = scene.window.getLocalArea (&e.content, r.toFloat());
+            opaque.add (juce::Rectangle<int>::leftTopRightBottom (
+                (int) std::ceil (onScreen.getX()), (int) std::ceil (onScreen.getY()),
+                (int) std::floor (onScreen.getRight()), (int) std::floor (onScreen.getBottom())));
+        }
+        if (drawerOpen)
+            opaque.subtract (scene.window.getLocalArea (&e.computerDrawer, e.computerDrawer.getLocalBounds().toFloat())
+                                 .getSmallestIntegerContainer()
+                                 .expanded (1));
+        for (auto r : opaque)
+        {
+            r = r.expanded (2).getIntersection (layered.getBounds());
+            EXPECT_EQ (differingPixels (peer.screen.getClippedImage (r), layered.getClippedImage (r), 0, first), 0)
+                << "drawer " << drawerOpen << ", opaque chrome " << r.toString() << ", first at " << first;
+        }
     }
 }
 
