@@ -316,9 +316,11 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     geometry.fit (curve);
     if (geometry.traceValues != before.trace || geometry.traceAudio != before.audio)
         geometry.trace.valid = false;
-    const auto old = tracePointsOn (geometry, before.trace, before.audio);
+    if (! geometry.trace.valid)
+        geometry.tracePoints = tracePointsOn (geometry, before.trace, before.audio);
     const auto now = tracePointsOn (geometry, after.trace, after.audio);
-    areas.addMovedPieces (old.data(), now.data(), (int) now.size(), traceLineMargin, geometry.trace);
+    areas.addMovedPieces (geometry.tracePoints.data(), now.data(), (int) now.size(), traceLineMargin, geometry.trace);
+    geometry.tracePoints = now;
     geometry.traceValues = after.trace;
     geometry.traceAudio = after.audio;
 }

@@ -70,6 +70,7 @@ struct TraceGeometry
     ChangedSquares::KeptReaches trace; // of the points of the trace of `traceValues`
     TraceValues traceValues {};
     bool traceAudio = false;
+    std::array<juce::Point<float>, 64> tracePoints; // of `traceValues`, while `trace` is valid
 };
 
 // Marks in `areas` where the marks of `before` and `after` differ on the cable's curve: the squares
