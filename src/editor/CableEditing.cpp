@@ -254,7 +254,10 @@ void TulvexEditor::connectCableOverlay()
         auto shown = rackChrome.paintedArea();
         shown.clipTo (area + rackChrome.getPosition());
         for (const auto& r : shown)
-            cableOverlay.underChanged (r);
+            cableOverlay.betweenChanged (r);
+    };
+    cableOverlay.opaqueBetween = [this] {
+        return rackChrome.isVisible() ? rackChrome.coveredArea() : juce::RectangleList<int>();
     };
     cableOverlay.coveredAbove = [this] {
         return toolbarChrome.isVisible() ? toolbarChrome.coveredArea() : juce::RectangleList<int>();

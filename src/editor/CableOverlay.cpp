@@ -407,6 +407,16 @@ void CableOverlay::underChanged (juce::Rectangle<int> area)
         flowFrame->invalidateUnder ((area.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
 }
 
+void CableOverlay::betweenChanged (juce::Rectangle<int> area)
+{
+    if (const auto scale = flowFrame->getScale(); scale > 0.0f)
+    {
+        const auto device = (area.toFloat() * scale).getSmallestIntegerContainer().expanded (1);
+        betweenKept.subtract (device);
+        flowFrame->invalidateUnder (device);
+    }
+}
+
 void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale)
 {
     // The components between are drawn once over all the runs they touch. The overlay's origin
@@ -415,25 +425,44 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
     for (const auto& r : frameBetween)
         between.add ((r.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
     between.clipTo (runs);
+    // Where they paint opaque colour their picture is kept: a change under them (an Aurora drift
+    // step redraws the whole rack) leaves it as it was.
+    const auto opaque = opaqueBetween != nullptr ? opaqueBetween() : juce::RectangleList<int>();
+    if (betweenPicture.getBounds() != target.getBounds() || keptScale != scale
+        || ! std::equal (opaque.begin(), opaque.end(), keptOpaque.begin(), keptOpaque.end()))
+    {
+        betweenKept.clear();
+        keptOpaque = opaque;
+        keptScale = scale;
+        if (betweenPicture.getBounds() != target.getBounds())
+            betweenPicture =
+                juce::Image (juce::Image::RGB, target.getWidth(), target.getHeight(), false, juce::SoftwareImageType());
+    }
+    auto kept = between;
+    kept.clipTo (betweenKept);
+    auto painted = between;
+    painted.subtract (betweenKept);
 
     // All the layers lie on the same pixels, so the cables are blended here exactly as the renderer
-    // would blend them over what lies under the overlay. Where nothing lies between, the picture
-    // and the cables go in together, a row at a time; elsewhere the cables wait for the components.
-    juce::RectangleList<int> blendLater (between);
+    // would blend them over what lies under the overlay: with the picture, a row at a time, except
+    // where components between are drawn afresh.
+    auto blendLater = painted;
+    std::vector<CoveredRuns::Piece> keptHere;
     for (const auto& r : runs)
     {
         if (const auto picture = pictureUnder != nullptr ? pictureUnder (r, scale) : juce::Image();
             picture.isValid() && picture.getBounds().contains (r))
         {
-            juce::RectangleList<int> alone (r);
-            for (const auto& part : between)
+            // The kept components go in with the picture; where they are drawn afresh, the
+            // picture is copied again after this and the cables blended once they are drawn.
+            keptHere.clear();
+            for (const auto& part : kept)
                 if (part.intersects (r))
-                {
-                    alone.subtract (part);
+                    keptHere.push_back ({ &betweenPicture, part });
+            cableRuns.copyAndBlendOver (cableLayer, picture, target, r, keptHere);
+            for (const auto& part : painted)
+                if (part.intersects (r))
                     copyPixels (picture, part.getPosition(), target, part);
-                }
-            for (const auto& part : alone)
-                cableRuns.copyAndBlendOver (cableLayer, picture, target, part);
             continue;
         }
         // Drawn into an image of the piece's own size and copied in: the renderer sizes the work
@@ -445,14 +474,37 @@ void CableOverlay::drawUnder (juce::Image& target, const juce::RectangleList<int
             paintUnder (layer);
         }
         copyPixels (piece, {}, target, r);
+        for (const auto& part : kept)
+            if (part.intersects (r))
+                copyPixels (betweenPicture, part.getPosition(), target, part);
         blendLater.add (r);
     }
-    if (! between.isEmpty())
+    if (! painted.isEmpty())
     {
-        juce::Graphics layer (target);
-        layer.reduceClipRegion (between);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        paintBetween (layer);
+        {
+            juce::Graphics layer (target);
+            layer.reduceClipRegion (painted);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintBetween (layer);
+        }
+        lastBetweenDrawn = painted;
+        // Only device pixels wholly inside the opaque area are kept: at its edges the rack shows.
+        for (const auto& r : keptOpaque)
+        {
+            const auto device = r.toFloat() * scale;
+            const auto inside = juce::Rectangle<int>::leftTopRightBottom (
+                (int) std::ceil (device.getX()), (int) std::ceil (device.getY()), (int) std::floor (device.getRight()),
+                (int) std::floor (device.getBottom()));
+            auto keep = painted;
+            keep.clipTo (inside);
+            for (const auto& part : keep)
+            {
+                copyPixels (target, part.getPosition(), betweenPicture, part);
+                betweenKept.add (part);
+            }
+        }
+        // Fewer, larger rectangles make the next refreshes' cuts cheaper.
+        betweenKept.consolidate();
     }
     for (const auto& r : blendLater)
         cableRuns.blendOver (cableLayer, target, r);
@@ -564,10 +616,11 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
     if (! std::equal (framedThrough.begin(), framedThrough.end(), frameBetween.begin(), frameBetween.end()))
     {
         for (const auto& r : frameBetween)
-            underChanged (r);
+            betweenChanged (r);
         for (const auto& r : framedThrough)
-            underChanged (r);
+            betweenChanged (r);
         frameBetween = framedThrough;
+        betweenKept.clear();
     }
 
     // The squares the repaint touches are brought up to date whole, from layers up to date there.

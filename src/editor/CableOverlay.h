@@ -236,11 +236,15 @@ public:
     std::function<juce::RectangleList<int>()> drawnThrough;
     // Draws those other components (overlay coordinates) for an overlay marked opaque, under
     // which the window paints nothing: then `drawnThrough` must cover all they paint, and their
-    // repaints must be told (underChanged): the overlay keeps their picture.
+    // repaints must be told (betweenChanged): the overlay keeps their picture.
     std::function<void (juce::Graphics&)> paintBetween;
-    // The picture under the overlay, or of the components between, changed in this area (overlay
-    // coordinates).
+    // Where those components paint opaque colour (overlay coordinates): there their picture does not
+    // depend on what lies under them, so it is kept while only that changes.
+    std::function<juce::RectangleList<int>()> opaqueBetween;
+    // The picture under the overlay changed in this area (overlay coordinates).
     void underChanged (juce::Rectangle<int> area);
+    // The components between changed in this area (overlay coordinates).
+    void betweenChanged (juce::Rectangle<int> area);
     // Where opaque components above the overlay hide it (overlay coordinates).
     std::function<juce::RectangleList<int>()> coveredAbove;
     // `views` was filled afresh (their meter copies start again from zero): all of it is drawn again.
@@ -256,6 +260,8 @@ public:
     // How often part of the layer of still cables was drawn, and the last part drawn (layer pixels).
     int cableLayerDraws = 0;
     juce::Rectangle<int> lastLayerDraw;
+    // Where the components between were last drawn into the overlay's picture (layer pixels).
+    juce::RectangleList<int> lastBetweenDrawn;
     // Where the last tick's flow update found marks changed (empty when no flow mark or ring
     // changed); it repaints the part no component above hides.
     juce::RectangleList<int> lastFlowRepaint;
@@ -286,6 +292,11 @@ private:
     // pixels) over `runs` (layer pixels), for the frame.
     void drawUnder (juce::Image& target, const juce::RectangleList<int>& runs, float scale);
     juce::RectangleList<int> frameBetween; // where the frame holds components between (overlay coordinates)
+    // The components between as drawn into the frame, kept where they paint opaque colour
+    // (`betweenKept`, layer pixels) for the opaque area and scale they were drawn at.
+    juce::Image betweenPicture;
+    juce::RectangleList<int> betweenKept, keptOpaque;
+    float keptScale = 0.0f;
 
     void timerCallback() override;
     void armPress (const CableView& view, bool atSource, juce::Point<float> position);

@@ -216,24 +216,39 @@ void ChangedSquares::addMovedPieces (const juce::Point<float>* before, const juc
         fill (before, kept.reaches, kept.squares);
     fill (after, reaches, soleSquares);
 
-    // A piece whose ends lie in one square alone marks that one.
+    // A piece whose ends lie in one square alone marks that one; one whose reach is two squares
+    // side by side or one over the other inside the grid marks both (as addPiece); the rest as
+    // addPiece finds them.
     auto* const flags = marks.data();
-    const auto* oldSole = kept.squares.data();
-    const auto* newSole = soleSquares.data();
+    const auto gridColumns = columns, gridRows = rows;
+    const auto addOne = [&] (const Reach* reach, const int* sole, int i, const juce::Point<float>* points) {
+        if (sole[i] >= 0 && sole[i] == sole[i + 1])
+        {
+            flags[sole[i]] = 1;
+            return;
+        }
+        const auto span = spanOf (reach[i], reach[i + 1]);
+        const auto across = span.right - span.left, down = span.bottom - span.top;
+        if (across + down == 1 && span.left >= 0 && span.top >= 0 && span.right < gridColumns && span.bottom < gridRows)
+        {
+            const auto first = span.top * gridColumns + span.left;
+            flags[first] = 1;
+            flags[first + (across == 1 ? 1 : gridColumns)] = 1;
+            return;
+        }
+        addSpan (reach[i], reach[i + 1], points[i], points[i + 1], margin);
+    };
+    auto anyMoved = false;
     for (int i = 0; i + 1 < count; ++i)
-    {
-        if (before[i] == after[i] && before[i + 1] == after[i + 1])
-            continue;
-        if (oldSole[i] >= 0 && oldSole[i] == oldSole[i + 1])
-            flags[oldSole[i]] = 1;
-        else
-            addSpan (kept.reaches[(size_t) i], kept.reaches[(size_t) i + 1], before[i], before[i + 1], margin);
-        if (newSole[i] >= 0 && newSole[i] == newSole[i + 1])
-            flags[newSole[i]] = 1;
-        else
-            addSpan (reaches[(size_t) i], reaches[(size_t) i + 1], after[i], after[i + 1], margin);
-        any = true; // a moved piece lies in the grid or near it; marking nothing leaves `any` harmless
-    }
+        if (before[i] != after[i] || before[i + 1] != after[i + 1])
+        {
+            addOne (kept.reaches.data(), kept.squares.data(), i, before);
+            addOne (reaches.data(), soleSquares.data(), i, after);
+            anyMoved = true;
+        }
+    // A moved piece marks a square unless it lies off the grid: `any` may then be set with none
+    // marked, which only costs a look at the empty grid.
+    any = any || anyMoved;
     std::swap (kept.reaches, reaches);
     std::swap (kept.squares, soleSquares);
     kept.valid = true;

@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 

@@ -316,9 +316,11 @@ void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const
     geometry.fit (curve);
     if (geometry.traceValues != before.trace || geometry.traceAudio != before.audio)
         geometry.trace.valid = false;
-    const auto old = tracePointsOn (geometry, before.trace, before.audio);
+    if (! geometry.trace.valid)
+        geometry.tracePoints = tracePointsOn (geometry, before.trace, before.audio);
     const auto now = tracePointsOn (geometry, after.trace, after.audio);
-    areas.addMovedPieces (old.data(), now.data(), (int) now.size(), traceLineMargin, geometry.trace);
+    areas.addMovedPieces (geometry.tracePoints.data(), now.data(), (int) now.size(), traceLineMargin, geometry.trace);
+    geometry.tracePoints = now;
     geometry.traceValues = after.trace;
     geometry.traceAudio = after.audio;
 }
@@ -509,26 +511,41 @@ std::vector<JackRing> jackRingsOf (const std::vector<CableView>& views, const Ca
     };
     static thread_local std::vector<End> ends;                   // message thread: kept, so a tick does not allocate
     static thread_local std::vector<std::pair<int, int>> firsts; // order, cables on the jack
-    ends.clear();
-    firsts.clear();
+    // The runs follow from the cables' ends in list order alone: kept while those stay (a tick
+    // asks twice and a paint once, mostly for the same cables).
+    static thread_local std::vector<std::array<int32_t, 4>> firstsFor;
+    auto same = firstsFor.size() == views.size();
+    firstsFor.resize (views.size());
     for (size_t i = 0; i < views.size(); ++i)
     {
         const auto& c = views[i].cable;
-        ends.push_back ({ c.srcModule, c.srcPort, true, 2 * (int) i });
-        ends.push_back ({ c.dstModule, c.dstPort, false, 2 * (int) i + 1 });
+        const std::array<int32_t, 4> jacks { c.srcModule, c.srcPort, c.dstModule, c.dstPort };
+        same = same && firstsFor[i] == jacks;
+        firstsFor[i] = jacks;
     }
-    const auto key = [] (const End& e) { return std::tie (e.module, e.port, e.atSource, e.order); };
-    std::sort (ends.begin(), ends.end(), [&key] (const End& a, const End& b) { return key (a) < key (b); });
-    for (size_t i = 0; i < ends.size();)
+    if (! same)
     {
-        auto next = i + 1;
-        while (next < ends.size() && ends[next].module == ends[i].module && ends[next].port == ends[i].port
-               && ends[next].atSource == ends[i].atSource)
-            ++next;
-        firsts.emplace_back (ends[i].order, (int) (next - i));
-        i = next;
+        ends.clear();
+        firsts.clear();
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            const auto& c = views[i].cable;
+            ends.push_back ({ c.srcModule, c.srcPort, true, 2 * (int) i });
+            ends.push_back ({ c.dstModule, c.dstPort, false, 2 * (int) i + 1 });
+        }
+        const auto key = [] (const End& e) { return std::tie (e.module, e.port, e.atSource, e.order); };
+        std::sort (ends.begin(), ends.end(), [&key] (const End& a, const End& b) { return key (a) < key (b); });
+        for (size_t i = 0; i < ends.size();)
+        {
+            auto next = i + 1;
+            while (next < ends.size() && ends[next].module == ends[i].module && ends[next].port == ends[i].port
+                   && ends[next].atSource == ends[i].atSource)
+                ++next;
+            firsts.emplace_back (ends[i].order, (int) (next - i));
+            i = next;
+        }
+        std::sort (firsts.begin(), firsts.end());
     }
-    std::sort (firsts.begin(), firsts.end());
 
     const auto* selectedView = selected.srcModule >= 0 ? viewOfCable (views, selected) : nullptr;
     std::vector<JackRing> rings;

@@ -70,12 +70,14 @@ struct TraceGeometry
     ChangedSquares::KeptReaches trace; // of the points of the trace of `traceValues`
     TraceValues traceValues {};
     bool traceAudio = false;
+    std::array<juce::Point<float>, 64> tracePoints; // of `traceValues`, while `trace` is valid
 };
 
 // Marks in `areas` where the marks of `before` and `after` differ on the cable's curve: the squares
 // near the line of the strength stroke when its strength changed, the old and new places of moving
 // chevrons and pulses, and the squares near the old and new lines of the trace where it moved.
-// `kept`, when given, keeps the trace's geometry for the cable's next tick.
+// `kept`, when given, keeps the trace's geometry and what the lines covered for the cable's next
+// tick; the squares marked are the same with it or without.
 void addChangedFlowAreas (const FlowMarks& before, const FlowMarks& after, const CableCurve& curve,
                           ChangedSquares& areas, TraceGeometry* kept = nullptr);
 

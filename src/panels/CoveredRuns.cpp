@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace tulvex
 {
@@ -65,8 +66,8 @@ void CoveredRuns::update (const juce::Image& layer, juce::Rectangle<int> area)
         grouped.clear();
         for (const auto& run : row)
         {
-            const Run group { run.first / 4 * 4, juce::jmin (width, (run.second + 3) / 4 * 4) };
-            if (! grouped.empty() && grouped.back().second >= group.first)
+            const Run group { run.first / 8 * 8, juce::jmin (width, (run.second + 7) / 8 * 8) };
+            if (! grouped.empty() && grouped.back().second + 8 >= group.first)
                 grouped.back().second = group.second;
             else
                 grouped.push_back (group);
@@ -125,7 +126,7 @@ void CoveredRuns::blendOver (const juce::Image& layer, juce::Rectangle<int> area
 }
 
 void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
-                                    juce::Rectangle<int> area) const
+                                    juce::Rectangle<int> area, const std::vector<Piece>& pieces) const
 {
     area = area.getIntersection (to.getBounds()).getIntersection (under.getBounds());
     if (area.isEmpty())
@@ -136,13 +137,36 @@ void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image&
     jassert (picture.pixelStride == (int) sizeof (juce::PixelRGB)
              && source.pixelStride == (int) sizeof (juce::PixelARGB)
              && target.pixelStride == (int) sizeof (juce::PixelRGB));
+    // Each piece's pixels inside the area, with where its rows start.
+    struct Shown
+    {
+        const juce::uint8* pixels;
+        int lineStride;
+        juce::Rectangle<int> area;
+    };
+    std::vector<Shown> shown;
+    std::deque<juce::Image::BitmapData> pieceData;
+    for (const auto& piece : pieces)
+        if (const auto part = piece.area.getIntersection (area).getIntersection (piece.picture->getBounds());
+            ! part.isEmpty())
+        {
+            const auto& data = pieceData.emplace_back (*piece.picture, juce::Image::BitmapData::readOnly);
+            jassert (data.pixelStride == target.pixelStride);
+            shown.push_back ({ data.data, data.lineStride, part });
+        }
     const auto blended = area.getIntersection (layer.getBounds()).getIntersection ({ 0, 0, width, (int) rows.size() });
+    const auto stride = (size_t) target.pixelStride;
     for (auto y = area.getY(); y < area.getBottom(); ++y)
     {
         auto* into = target.getLinePointer (y);
-        std::memcpy (into + area.getX() * target.pixelStride,
-                     picture.getLinePointer (y) + area.getX() * picture.pixelStride,
-                     (size_t) (area.getWidth() * target.pixelStride));
+        std::memcpy (into + (size_t) area.getX() * stride, picture.getLinePointer (y) + (size_t) area.getX() * stride,
+                     (size_t) area.getWidth() * stride);
+        for (const auto& piece : shown)
+            if (y >= piece.area.getY() && y < piece.area.getBottom())
+                std::memcpy (into + (size_t) piece.area.getX() * stride,
+                             piece.pixels + (size_t) y * (size_t) piece.lineStride
+                                 + (size_t) piece.area.getX() * stride,
+                             (size_t) piece.area.getWidth() * stride);
         if (! blended.isEmpty() && y >= blended.getY() && y < blended.getBottom())
             blendRowOf (y, reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)),
                         reinterpret_cast<juce::PixelRGB*> (into), blended.getX(), blended.getRight());
@@ -152,6 +176,8 @@ void CoveredRuns::copyAndBlendOver (const juce::Image& layer, const juce::Image&
 void CoveredRuns::blendRowOf (int y, const juce::PixelARGB* from, juce::PixelRGB* to, int left, int right) const
 {
     const auto& row = groups[(size_t) y];
+    if (row.empty() || row.front().first >= right || row.back().second <= left)
+        return;
     const auto first =
         std::partition_point (row.begin(), row.end(), [left] (const Run& r) { return r.second <= left; });
     const auto end = std::partition_point (first, row.end(), [right] (const Run& r) { return r.first < right; });

@@ -10,7 +10,7 @@ namespace tulvex
 // Where a premultiplied ARGB layer or picture holds any colour, row by row as runs of pixels. A
 // blend of it then visits only its covered runs, with the renderer's own arithmetic: thin strokes
 // leave most of a layer clear, and a kept picture's corners are clear. A blend goes by whole groups
-// of four pixels (a clear pixel blended leaves the target as it was), a row in one call: a cable
+// of eight pixels (a clear pixel blended leaves the target as it was), a row in one call: a cable
 // crosses a row in a few short runs. Message thread only.
 class CoveredRuns
 {
@@ -30,10 +30,16 @@ public:
     // Blends `area` of the layer over `to`, where the area's top left lands on toTopLeft.
     void blendOver (const juce::Image& layer, juce::Rectangle<int> area, juce::Image& to,
                     juce::Point<int> toTopLeft) const;
-    // Copies `area` of `under` (an RGB image on the same pixels) into `to` and blends the layer over
-    // it, a row at a time while the row is at hand.
+    // A picture (an RGB image on the layer's pixels) shown inside an area of it.
+    struct Piece
+    {
+        const juce::Image* picture;
+        juce::Rectangle<int> area;
+    };
+    // Copies `area` of `under` (an RGB image on the same pixels) into `to`, then the pieces over it
+    // in order, and blends the layer over it all, a row at a time while the row is at hand.
     void copyAndBlendOver (const juce::Image& layer, const juce::Image& under, juce::Image& to,
-                           juce::Rectangle<int> area) const;
+                           juce::Rectangle<int> area, const std::vector<Piece>& pieces = {}) const;
     // Blends the picture over `area` of `to` (its pixels), the picture's pixel (0, 0) at `at`.
     void blendOver (const juce::Image& picture, juce::Image& to, const juce::RectangleList<int>& area,
                     juce::Point<int> at) const;
@@ -41,7 +47,8 @@ public:
 private:
     using Run = std::pair<int, int>; // first pixel, one past the last
     std::vector<std::vector<Run>> rows;
-    // Per row, its runs widened to whole groups of four pixels (cut at the width) and joined.
+    // Per row, its runs widened to whole groups of eight pixels (cut at the width), joined where
+    // at most one group lies between them: blending eight clear pixels costs less than a new span.
     std::vector<std::vector<Run>> groups;
     std::vector<Run> scratch;
     int width = 0;

@@ -149,18 +149,21 @@ struct EightShuffled
         const auto target =
             _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (t))),
                                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + 8)), 1);
+        // Each alpha spread over its pixel's four 16-bit lanes; a target channel in the upper byte
+        // of its lane, so that the high half of the product is target * keep / 256.
+        const auto alphaLo = _mm256_setr_epi8 (3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, //
+                                               3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        const auto alphaHi = _mm256_setr_epi8 (11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, //
+                                               11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
         const auto zero = _mm256_setzero_si256();
         const auto whole = _mm256_set1_epi16 (256);
         const auto wide = _mm256_shuffle_epi8 (target, widen);
-        const auto sourceLo = _mm256_unpacklo_epi8 (source, zero), sourceHi = _mm256_unpackhi_epi8 (source, zero);
-        const auto keepLo =
-            _mm256_sub_epi16 (whole, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceLo, 0xff), 0xff));
-        const auto keepHi =
-            _mm256_sub_epi16 (whole, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sourceHi, 0xff), 0xff));
-        const auto lo = _mm256_add_epi16 (
-            sourceLo, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (wide, zero), keepLo), 8));
-        const auto hi = _mm256_add_epi16 (
-            sourceHi, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (wide, zero), keepHi), 8));
+        const auto keepLo = _mm256_sub_epi16 (whole, _mm256_shuffle_epi8 (source, alphaLo));
+        const auto keepHi = _mm256_sub_epi16 (whole, _mm256_shuffle_epi8 (source, alphaHi));
+        const auto lo = _mm256_add_epi16 (_mm256_unpacklo_epi8 (source, zero),
+                                          _mm256_mulhi_epu16 (_mm256_unpacklo_epi8 (zero, wide), keepLo));
+        const auto hi = _mm256_add_epi16 (_mm256_unpackhi_epi8 (source, zero),
+                                          _mm256_mulhi_epu16 (_mm256_unpackhi_epi8 (zero, wide), keepHi));
         return _mm256_shuffle_epi8 (_mm256_packus_epi16 (lo, hi), narrowing());
     }
 
@@ -175,12 +178,27 @@ struct EightShuffled
     }
 };
 
-// The walk of blendInFours, eight at a time, then four: a function compiled for AVX2 is inlined
-// only into another one. A row of a length not a multiple of four ends in four pixels overlapping
-// the ones before, worked out first from the target as it was and written last.
+// The walk of blendInFours, eight pixels at a time: a function compiled for AVX2 is inlined only
+// into another one. A row of a length not a multiple of eight ends in eight pixels overlapping the
+// ones before, worked out first from the target as it was and written last; a row shorter than
+// eight goes four at a time the same way.
 __attribute__ ((target ("avx2"))) inline void blendShuffled (const juce::PixelARGB* from, juce::PixelRGB* to,
                                                              int count) noexcept
 {
+    if (count >= 8)
+    {
+        const auto whole = count & ~7;
+        const auto last = count - 8;
+        const auto lastEight =
+            whole != count
+                ? EightShuffled::blend (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + last)), to + last)
+                : _mm256_setzero_si256();
+        for (int i = 0; i < whole; i += 8)
+            EightShuffled::blendInto (from + i, to + i);
+        if (whole != count)
+            EightShuffled::store (to + last, lastEight);
+        return;
+    }
     if (count < 4)
     {
         for (int i = 0; i < count; ++i)
@@ -188,16 +206,9 @@ __attribute__ ((target ("avx2"))) inline void blendShuffled (const juce::PixelAR
         return;
     }
     const FourShuffled four;
-    const auto last = count - 4;
-    const auto ragged = count % 4 != 0;
-    const auto lastFour = ragged ? four.blend (from + last, to + last) : _mm_setzero_si128();
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        EightShuffled::blendInto (from + i, to + i);
-    if (i + 4 <= count)
-        four.store (to + i, four.blend (from + i, to + i));
-    if (ragged)
-        four.store (to + last, lastFour);
+    const auto lastFour = four.blend (from + count - 4, to + count - 4);
+    four.store (to, four.blend (from, to));
+    four.store (to + count - 4, lastFour);
 }
 
 __attribute__ ((target ("avx2"))) void blendRowAvx2 (const juce::PixelARGB* from, juce::PixelRGB* to,

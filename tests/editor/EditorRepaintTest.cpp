@@ -3,6 +3,7 @@
 // full repaint shows, with flow marks moving, lamps changing and the Aurora colours drifting;
 // and a finish or patch change must show at once, as an editor built fresh would show it.
 
+#include "editor/FlowFrame.h"
 #include "editor/GuiTestSupport.h"
 #include "editor/OffscreenPeer.h"
 #include "editor/RackLayerCache.h"
@@ -223,6 +224,94 @@ TEST (EditorRepaint, AnAuroraDriftStepLeavesTheChromeAlone)
             ++panelsShown;
         }
     EXPECT_GT (panelsShown, 3);
+}
+
+// The chrome's band and strips are opaque: what drifts under them cannot show, so a drift step
+// draws them again only along their edges, where they meet the rack, and the screen still equals
+// a full repaint, exactly so where the chrome is opaque. With the computer drawer open its panel
+// drifts and is drawn again.
+TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
+{
+    for (const auto drawerOpen : { false, true })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, auroraFinish, 0);
+        processor.parameters.state.setProperty ("sysOpen", drawerOpen, nullptr);
+        EditorOnScreen scene (processor);
+        auto& e = *scene.editor;
+        // Smaller than the rack and scrolled, so that drifting panels lie under the chrome's edges.
+        e.setSize (e.getWidth() - 300, e.getHeight() - 200);
+        scene.window.setSize (e.getWidth(), e.getHeight());
+        e.rackViewport.setViewPosition (e.rackViewport.getViewPosition() + juce::Point<int> (150, 80));
+        scene.settle (3, false);
+        auto& overlay = e.cableOverlay;
+        auto& peer = scene.window.peer();
+
+        overlay.lastBetweenDrawn.clear();
+        bool stepped = false;
+        for (int i = 0; i < 10 && ! stepped; ++i)
+        {
+            const auto drawnBefore = e.auroraDrawn;
+            e.timerCallback();
+            stepped = e.auroraDrawn != drawnBefore;
+            peer.paintPending();
+        }
+        ASSERT_TRUE (stepped);
+        // The band and strips, two device pixels in from their edges, less the open drawer.
+        const auto scale = overlay.getFlowFrame().getScale();
+        juce::RectangleList<int> inside;
+        for (const auto& r : e.rackChrome.coveredArea())
+        {
+            const auto device = r.toFloat() * scale;
+            inside.add (juce::Rectangle<int>::leftTopRightBottom (
+                            (int) std::ceil (device.getX()), (int) std::ceil (device.getY()),
+                            (int) std::floor (device.getRight()), (int) std::floor (device.getBottom()))
+                            .reduced (2));
+        }
+        if (drawerOpen)
+        {
+            const auto drawer = (e.computerDrawer.getBounds() + e.rackChrome.getPosition()).toFloat() * scale;
+            inside.subtract (drawer.getSmallestIntegerContainer().expanded (2));
+        }
+        EXPECT_FALSE (overlay.lastBetweenDrawn.isEmpty()) << "drawer " << drawerOpen;
+        auto drawnInside = overlay.lastBetweenDrawn;
+        drawnInside.clipTo (inside);
+        EXPECT_TRUE (drawnInside.isEmpty())
+            << "drawer " << drawerOpen << ": drawn at " << drawnInside.getBounds().toString();
+
+        e.rackLayerCache->releaseResources();
+        const auto whole = peer.paintWhole();
+        juce::String first;
+        EXPECT_EQ (differingPixels (peer.screen, whole, 4, first), 0)
+            << "drawer " << drawerOpen << ", first at " << first;
+
+        // Where the chrome is opaque the screen shows exactly what the window paints with the
+        // overlay drawn over the chrome as a plain transparent layer, and so across its edges,
+        // where the rack just drawn shows: the window pixels wholly inside the band and the
+        // strips (less the open drawer) and two more around them.
+        overlay.paintUnder = nullptr;
+        overlay.pictureUnder = nullptr;
+        overlay.setOpaque (false);
+        const auto layered = peer.paintWhole();
+        juce::RectangleList<int> opaque;
+        for (const auto& r : e.rackChrome.coveredArea())
+        {
+            const auto onScreen = scene.window.getLocalArea (&e.content, r.toFloat());
+            opaque.add (juce::Rectangle<int>::leftTopRightBottom (
+                (int) std::ceil (onScreen.getX()), (int) std::ceil (onScreen.getY()),
+                (int) std::floor (onScreen.getRight()), (int) std::floor (onScreen.getBottom())));
+        }
+        if (drawerOpen)
+            opaque.subtract (scene.window.getLocalArea (&e.computerDrawer, e.computerDrawer.getLocalBounds().toFloat())
+                                 .getSmallestIntegerContainer()
+                                 .expanded (1));
+        for (auto r : opaque)
+        {
+            r = r.expanded (2).getIntersection (layered.getBounds());
+            EXPECT_EQ (differingPixels (peer.screen.getClippedImage (r), layered.getClippedImage (r), 0, first), 0)
+                << "drawer " << drawerOpen << ", opaque chrome " << r.toString() << ", first at " << first;
+        }
+    }
 }
 
 // A finish chosen from the THEME menu and a new patch from RANDOM show on the very next paint as a

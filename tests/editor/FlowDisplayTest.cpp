@@ -1384,3 +1384,70 @@ TEST (FlowDisplay, SquaresKeptFromTheLastTickMarkWhatFreshOnesMark)
     }
 }
 } // namespace tulvex::test
+
+namespace tulvex::test
+{
+// The rings follow the cables from one call to the next: a cable plugged into another jack, the
+// list in another order, a cable gone, and a level that moved while the cables stayed.
+TEST (FlowDisplay, JackRingsFollowTheCablesFromCallToCall)
+{
+    const juce::Colour a (0xff102030), b (0xff405060);
+    const auto view = [] (Cable cable, juce::Colour colour, float x, float peak) {
+        CableView v;
+        v.cable = cable;
+        v.colour = colour;
+        v.start = { x, 10.0f };
+        v.end = { x, 90.0f };
+        v.sourcePeak = peak;
+        return v;
+    };
+    struct Expected
+    {
+        size_t view;
+        bool atSource;
+        juce::Colour colour;
+        float level; // of a source ring: the view's peak / 5
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<CableView> views;
+        std::vector<Expected> rings;
+    };
+    const auto white = juce::Colours::white;
+    const Step steps[] = {
+        { "two cables apart",
+          { view ({ 1, 0, 2, 0 }, a, 100.0f, 1.0f), view ({ 3, 0, 2, 1 }, b, 200.0f, 2.0f) },
+          { { 0, true, a, 0.2f }, { 0, false, a, 0.0f }, { 1, true, b, 0.4f }, { 1, false, b, 0.0f } } },
+        { "the second plugged into the first's input",
+          { view ({ 1, 0, 2, 0 }, a, 100.0f, 1.0f), view ({ 3, 0, 2, 0 }, b, 200.0f, 2.0f) },
+          { { 0, true, a, 0.2f }, { 0, false, white, 0.0f }, { 1, true, b, 0.4f } } },
+        { "listed the other way round",
+          { view ({ 3, 0, 2, 0 }, b, 200.0f, 2.0f), view ({ 1, 0, 2, 0 }, a, 100.0f, 1.0f) },
+          { { 0, true, b, 0.4f }, { 0, false, white, 0.0f }, { 1, true, a, 0.2f } } },
+        { "one cable gone",
+          { view ({ 1, 0, 2, 0 }, a, 100.0f, 1.0f) },
+          { { 0, true, a, 0.2f }, { 0, false, a, 0.0f } } },
+        { "its level moved",
+          { view ({ 1, 0, 2, 0 }, a, 100.0f, 4.0f) },
+          { { 0, true, a, 0.8f }, { 0, false, a, 0.0f } } },
+        { "no cables", {}, {} },
+    };
+    for (const auto& step : steps)
+        for (int call = 0; call < 2; ++call)
+        {
+            const auto rings = jackRingsOf (step.views, { -1, -1, -1, -1, -1 });
+            ASSERT_EQ (rings.size(), step.rings.size()) << step.what;
+            for (size_t i = 0; i < rings.size(); ++i)
+            {
+                const auto& x = step.rings[i];
+                const auto& v = step.views[x.view];
+                EXPECT_EQ (rings[i].centre, x.atSource ? v.start : v.end) << step.what << ", ring " << i;
+                EXPECT_EQ (rings[i].atSource, x.atSource) << step.what << ", ring " << i;
+                EXPECT_EQ (rings[i].colour, x.colour) << step.what << ", ring " << i;
+                if (x.atSource)
+                    EXPECT_FLOAT_EQ (rings[i].level, x.level) << step.what << ", ring " << i;
+            }
+        }
+}
+} // namespace tulvex::test

@@ -163,7 +163,7 @@ void drawRandomRuns (juce::Image& layer, juce::Rectangle<int> part, juce::Random
 // A cable layer's runs are blended by groups of four pixels, a row at a time: over squares, runs
 // of squares and areas whose edges fall inside groups, of a layer drawn whole and then again in
 // parts, the result must be what blending each covered run on its own gave, and so when the
-// picture under the layer is copied in on the way.
+// picture under the layer, and pictures shown in pieces over it, are copied in on the way.
 TEST (CoveredRuns, BlendingByGroupsGivesWhatEachRunBlendedGave)
 {
     const juce::Rectangle<int> bounds (0, 0, 163, 101); // not whole squares or groups
@@ -183,6 +183,7 @@ TEST (CoveredRuns, BlendingByGroupsGivesWhatEachRunBlendedGave)
     };
     const auto under = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 9);
     const auto target = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 10);
+    const auto piece = tulvex::test::randomOpaqueImage (bounds.getWidth(), bounds.getHeight(), 12);
     const auto check = [&] (const char* step) {
         for (const auto& area : areas)
         {
@@ -201,6 +202,24 @@ TEST (CoveredRuns, BlendingByGroupsGivesWhatEachRunBlendedGave)
                                 area.getIntersection (bounds));
             EXPECT_EQ (tulvex::test::differingPixels (copied, expectedCopy, 0, first), 0)
                 << step << ", copied, area " << area.toString() << ", first at " << first;
+
+            // And with pictures shown in pieces of it over what lies under (the later one over
+            // the earlier where they meet), the layer blended over them all.
+            const std::vector<tulvex::CoveredRuns::Piece> pieces { { &piece, { 0, 20, 40, 101 } },
+                                                                   { &under, { 30, 40, 20, 20 } },
+                                                                   { &piece, { 120, 0, 43, 40 } } };
+            auto withPieces = target.createCopy();
+            runs.copyAndBlendOver (layer, under, withPieces, area, pieces);
+            auto pictured = under.createCopy();
+            for (const auto& p : pieces)
+                tulvex::copyPixels (*p.picture, p.area.getIntersection (bounds).getPosition(), pictured,
+                                    p.area.getIntersection (bounds));
+            blendRunByRun (layer, pictured, area.getIntersection (bounds));
+            auto expectedPieces = target.createCopy();
+            tulvex::copyPixels (pictured, area.getIntersection (bounds).getPosition(), expectedPieces,
+                                area.getIntersection (bounds));
+            EXPECT_EQ (tulvex::test::differingPixels (withPieces, expectedPieces, 0, first), 0)
+                << step << ", pieces, area " << area.toString() << ", first at " << first;
         }
     };
 
