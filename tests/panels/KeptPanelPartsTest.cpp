@@ -176,7 +176,7 @@ TEST (KeptPanelParts, ButtonsSelectorsAndLampsFollowTheirChangesAsDrawnDirectly)
     EXPECT_GE (keptDraws (button, "keptBackground"), 1);
     EXPECT_GE (keptDraws (button, "keptText"), 1);
     EXPECT_GE (keptDraws (selector, "keptBox"), 1);
-    EXPECT_GE (lamp.picture.directDraws, 1);
+    EXPECT_GE (lamp.directDraws, 1);
 
     layer.setLookAndFeel (nullptr);
     tulvex::applyPanelFinish (savedFinish);

@@ -1,0 +1,116 @@
+#include "panels/widgets/LampShapes.h"
+
+namespace tulvex
+{
+
+namespace
+{
+juce::Path ellipse (juce::Rectangle<float> area)
+{
+    juce::Path p;
+    p.addEllipse (area);
+    return p;
+}
+
+// The renderer's filler, kept to one rectangle of the image.
+struct ClippedFill
+{
+    juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelRGB, false> fill;
+    juce::Rectangle<int> area;
+    juce::Point<int> at; // the image pixel the filler's pixel (0, 0) stands for
+    bool rowInside = false;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        rowInside = y >= area.getY() && y < area.getBottom();
+        if (rowInside)
+            fill.setEdgeTableYPos (y - at.y);
+    }
+
+    void handleEdgeTablePixel (int x, int alpha) noexcept
+    {
+        if (rowInside && x >= area.getX() && x < area.getRight())
+            fill.handleEdgeTablePixel (x - at.x, alpha);
+    }
+
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        if (rowInside && x >= area.getX() && x < area.getRight())
+            fill.handleEdgeTablePixelFull (x - at.x);
+    }
+
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept
+    {
+        if (clipRun (x, width))
+            fill.handleEdgeTableLine (x - at.x, width, alpha);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) noexcept
+    {
+        if (clipRun (x, width))
+            fill.handleEdgeTableLineFull (x - at.x, width);
+    }
+
+    bool clipRun (int& x, int& width) const noexcept
+    {
+        if (! rowInside)
+            return false;
+        const auto left = juce::jmax (x, area.getX());
+        const auto right = juce::jmin (x + width, area.getRight());
+        x = left;
+        width = right - left;
+        return width > 0;
+    }
+};
+} // namespace
+
+void LampShapes::setShape (juce::Rectangle<float> lamp, float glowReach, const juce::AffineTransform& transform)
+{
+    const auto build = [&] (Shape shape, const juce::Path& path) {
+        tables[(size_t) shape].emplace (bounds, path, transform);
+        ++tableBuilds;
+    };
+    if (! tables[body].has_value() || lamp != lampShape || transform != shapeTransform)
+    {
+        lampShape = lamp;
+        shapeTransform = transform;
+        glowShape = {};
+        tables[glow].reset();
+        // The glow grows at most 4.5 units past the lamp (at full level).
+        bounds = lamp.expanded (5.0f).transformedBy (transform).getSmallestIntegerContainer().expanded (1);
+        const auto inner = lamp.reduced (1.6f);
+        const auto side = juce::jmax (lamp.getWidth() - 3.2f, 0.0f);
+        build (body, ellipse (lamp));
+        build (face, ellipse ({ inner.getX(), inner.getY(), side, side }));
+        build (highlight,
+               ellipse ({ inner.getX() + 0.22f * side, inner.getY() + 0.15f * side, 0.3f * side, 0.22f * side }));
+        // A circle's ring as the renderer draws it: the two circles half a line apart, even-odd.
+        juce::Path ring;
+        ring.addEllipse (lamp.expanded (0.5f));
+        ring.addEllipse (lamp.reduced (0.5f));
+        ring.setUsingNonZeroWinding (false);
+        build (rim, ring);
+    }
+    const auto grown = glowReach > 0.0f ? lamp.expanded (glowReach) : juce::Rectangle<float>();
+    if (grown.isEmpty())
+        tables[glow].reset();
+    else if (! tables[glow].has_value() || grown != glowShape)
+        build (glow, ellipse (grown));
+    glowShape = grown;
+}
+
+void LampShapes::drawInto (const juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::Point<int> at) const
+{
+    jassert (target.pixelFormat == juce::Image::RGB);
+    area = area.getIntersection (bounds).getIntersection (juce::Rectangle<int> (target.width, target.height) + at);
+    if (area.isEmpty())
+        return;
+    for (size_t s = 0; s < tables.size(); ++s)
+        if (tables[s].has_value())
+        {
+            ClippedFill filler { { target, colours[s].getPixelARGB() }, area, at };
+            tables[s]->iterate (filler);
+        }
+}
+
+} // namespace tulvex
