@@ -109,14 +109,20 @@ TEST (Led, DrawnIntoTheLayerLooksAsTheRendererDrawsIt)
             for (const auto at : { juce::Point<int> (3, 3), juce::Point<int> (7, 4), juce::Point<int> (12, 9) })
             {
                 LampInLayer scene (c.size, at, c.level, c.colour);
-                // The same lamp at other levels after: its kept shapes follow the glow.
-                for (const auto level : { c.level, 0.8f, 0.0f, c.level })
+                // The same lamp at other levels after: its kept shapes follow the glow, and a
+                // level it showed before (a gate's lamp going on and off) finds its glow kept.
+                const float levels[] = { c.level, 0.8f, 0.0f, c.level };
+                for (size_t n = 0; n < std::size (levels); ++n)
                 {
+                    const auto level = levels[n];
                     scene.led.level = level;
                     const auto before = scene.led.directDraws;
+                    const auto builds = scene.led.shapes.tableBuilds;
                     const auto drawn = tulvex::test::paintLayer (scene.layer, scale, true, true);
                     const auto rendered = tulvex::test::paintLayer (scene.layer, scale, false);
                     EXPECT_EQ (scene.led.directDraws, before + 1);
+                    if (n + 1 == std::size (levels))
+                        EXPECT_EQ (scene.led.shapes.tableBuilds, builds) << "level " << level << " built again";
                     EXPECT_LE (tulvex::test::differenceOf (drawn, rendered).largest, 1)
                         << c.size << " at level " << level << " after " << c.level << ", scale " << scale << ", "
                         << at.toString();

@@ -66,37 +66,46 @@ struct ClippedFill
 
 void LampShapes::setShape (juce::Rectangle<float> lamp, float glowReach, const juce::AffineTransform& transform)
 {
-    const auto build = [&] (Shape shape, const juce::Path& path) {
-        tables[(size_t) shape].emplace (bounds, path, transform);
+    const auto edgeTable = [&] (std::optional<juce::EdgeTable>& table, const juce::Path& path) {
+        table.emplace (bounds, path, transform);
         ++tableBuilds;
     };
     if (! tables[body].has_value() || lamp != lampShape || transform != shapeTransform)
     {
         lampShape = lamp;
         shapeTransform = transform;
-        glowShape = {};
-        tables[glow].reset();
+        for (auto& kept : glows)
+            kept.table.reset();
         // The glow grows at most 4.5 units past the lamp (at full level).
         bounds = lamp.expanded (5.0f).transformedBy (transform).getSmallestIntegerContainer().expanded (1);
         const auto inner = lamp.reduced (1.6f);
         const auto side = juce::jmax (lamp.getWidth() - 3.2f, 0.0f);
-        build (body, ellipse (lamp));
-        build (face, ellipse ({ inner.getX(), inner.getY(), side, side }));
-        build (highlight,
-               ellipse ({ inner.getX() + 0.22f * side, inner.getY() + 0.15f * side, 0.3f * side, 0.22f * side }));
+        edgeTable (tables[body], ellipse (lamp));
+        edgeTable (tables[face], ellipse ({ inner.getX(), inner.getY(), side, side }));
+        edgeTable (tables[highlight],
+                   ellipse ({ inner.getX() + 0.22f * side, inner.getY() + 0.15f * side, 0.3f * side, 0.22f * side }));
         // A circle's ring as the renderer draws it: the two circles half a line apart, even-odd.
         juce::Path ring;
         ring.addEllipse (lamp.expanded (0.5f));
         ring.addEllipse (lamp.reduced (0.5f));
         ring.setUsingNonZeroWinding (false);
-        build (rim, ring);
+        edgeTable (tables[rim], ring);
     }
+    glowShown = -1;
     const auto grown = glowReach > 0.0f ? lamp.expanded (glowReach) : juce::Rectangle<float>();
     if (grown.isEmpty())
-        tables[glow].reset();
-    else if (! tables[glow].has_value() || grown != glowShape)
-        build (glow, ellipse (grown));
-    glowShape = grown;
+        return;
+    for (size_t i = 0; i < glows.size(); ++i)
+        if (glows[i].table.has_value() && glows[i].shape == grown)
+        {
+            glowShown = (int) i;
+            return;
+        }
+    glowShown = nextGlow;
+    nextGlow = (nextGlow + 1) % (int) glows.size();
+    auto& kept = glows[(size_t) glowShown];
+    kept.shape = grown;
+    edgeTable (kept.table, ellipse (grown));
 }
 
 void LampShapes::drawInto (const juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::Point<int> at) const
@@ -106,11 +115,15 @@ void LampShapes::drawInto (const juce::Image::BitmapData& target, juce::Rectangl
     if (area.isEmpty())
         return;
     for (size_t s = 0; s < tables.size(); ++s)
-        if (tables[s].has_value())
+    {
+        const auto* table = s == glow ? (glowShown >= 0 ? &*glows[(size_t) glowShown].table : nullptr)
+                                      : (tables[s].has_value() ? &*tables[s] : nullptr);
+        if (table != nullptr)
         {
             ClippedFill filler { { target, colours[s].getPixelARGB() }, area, at };
-            tables[s]->iterate (filler);
+            table->iterate (filler);
         }
+    }
 }
 
 } // namespace tulvex

@@ -44,8 +44,16 @@ public:
     int tableBuilds = 0;
 
 private:
-    std::array<std::optional<juce::EdgeTable>, numShapes> tables;
-    juce::Rectangle<float> lampShape, glowShape;
+    std::array<std::optional<juce::EdgeTable>, numShapes> tables; // all but the glow
+    // The glows of the last few levels: a gate's lamp going on and off finds its glow kept.
+    struct KeptGlow
+    {
+        juce::Rectangle<float> shape;
+        std::optional<juce::EdgeTable> table;
+    };
+    std::array<KeptGlow, 4> glows;
+    int glowShown = -1, nextGlow = 0;
+    juce::Rectangle<float> lampShape;
     juce::AffineTransform shapeTransform;
     juce::Rectangle<int> bounds;
 };
