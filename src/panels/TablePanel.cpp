@@ -19,6 +19,7 @@ TablePanel::TablePanel (const PanelContext& context, const PanelTable& panelTabl
     key (context.key), module (context.module)
 {
     showMakerName = table.showMakerName;
+    sections.keptInEveryFinish = true;
     for (const auto& row : table.rows)
     {
         if (! row.makesChild())
