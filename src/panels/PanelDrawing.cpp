@@ -25,6 +25,8 @@ void drawPanelSection (juce::Graphics& g, juce::Rectangle<int> frame, const juce
         return;
 
     const juce::Rectangle<int> tab (frame.getX() + 10, frame.getY() - 5, 5 * caption.length() + 12, 10);
+    if (! clip.intersects (tab.expanded (2)))
+        return;
     g.setColour (lookColours.faceMiddle);
     g.fillRect (tab);
     g.setColour (lookColours.ink);

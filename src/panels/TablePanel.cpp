@@ -19,6 +19,7 @@ TablePanel::TablePanel (const PanelContext& context, const PanelTable& panelTabl
     key (context.key), module (context.module)
 {
     showMakerName = table.showMakerName;
+    sections.keptInEveryFinish = true;
     for (const auto& row : table.rows)
     {
         if (! row.makesChild())
@@ -143,9 +144,11 @@ void TablePanel::paintSections (juce::Graphics& g, juce::Colour line)
         if (row.kind == PanelChild::section)
             drawPanelSection (g, row.bounds, row.text, line);
 
+    // A lamp's redraw touches few captions: the others are not set at all.
+    const auto clip = g.getClipBounds();
     g.setColour (lookColours.dimInk);
     for (const auto& row : table.rows)
-        if (row.kind == PanelChild::caption)
+        if (row.kind == PanelChild::caption && clip.intersects (row.bounds.expanded (2)))
         {
             g.setFont (juce::Font (row.fontHeight));
             g.drawText (row.text, row.bounds, row.justification, true);

@@ -72,6 +72,11 @@ juce::Rectangle<float> VectorFieldPanel::dotBounds (const FieldPoint& p)
     return { centre.x - r, centre.y - r, 2.0f * r, 2.0f * r };
 }
 
+juce::Rectangle<int> VectorFieldPanel::dotReach (const FieldPoint& p)
+{
+    return dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
+}
+
 bool VectorFieldPanel::updateField (int channel, FieldPoint p)
 {
     if (! juce::isPositiveAndBelow (channel, (int) field.size()))
@@ -81,11 +86,10 @@ bool VectorFieldPanel::updateField (int channel, FieldPoint p)
         return false;
     // A dot at the edge reaches past the field's frame: repainted where it was and where it is,
     // with its outline and number.
-    const auto reach = [] (const FieldPoint& q) { return dotBounds (q).expanded (3.0f).getSmallestIntegerContainer(); };
-    const auto was = reach (old);
+    const auto was = dotReach (old);
     old = p;
     repaint (was);
-    repaint (reach (p));
+    repaint (dotReach (p));
     return true;
 }
 
@@ -108,23 +112,37 @@ void VectorFieldPanel::paintPanel (juce::Graphics& g)
     TablePanel::paintPanel (g);
 
     const auto shape = shapeKey ({ (float) getWidth(), (float) getHeight(), (float) finishRevision });
-    fieldGrid.draw (g, *this, shape, { lookColours.line }, 1,
-                    [] (juce::Graphics& pg, const TintedPicture::Tints& tints) {
-                        pg.setColour (tints[0].withAlpha (0.5f));
-                        pg.drawRect (fieldArea, 1);
-                        pg.drawLine (461.0f, 60.0f, 461.0f, 270.0f, 0.6f);
-                        pg.drawLine (350.0f, 165.0f, 572.0f, 165.0f, 0.6f);
-                        pg.setFont (juce::Font (6.5f));
-                        pg.drawText ("FL", juce::Rectangle<int> (352, 62, 20, 8), juce::Justification::centredLeft);
-                        pg.drawText ("FR", juce::Rectangle<int> (550, 62, 20, 8), juce::Justification::centredRight);
-                        pg.drawText ("RL", juce::Rectangle<int> (352, 260, 20, 8), juce::Justification::centredLeft);
-                        pg.drawText ("RR", juce::Rectangle<int> (550, 260, 20, 8), juce::Justification::centredRight);
-                    });
+    fieldGrid.draw (
+        g, *this, shape, { lookColours.line }, 1, [] (juce::Graphics& pg, const TintedPicture::Tints& tints) {
+            // A moved dot redraws a small part of the field: what its clip misses
+            // is not built at all.
+            const auto touches = [&pg] (juce::Rectangle<int> r) { return pg.clipRegionIntersects (r.expanded (2)); };
+            const auto f = fieldArea;
+            pg.setColour (tints[0].withAlpha (0.5f));
+            if (touches (f.withWidth (1)) || touches (f.withLeft (f.getRight() - 1)) || touches (f.withHeight (1))
+                || touches (f.withTop (f.getBottom() - 1)))
+                pg.drawRect (fieldArea, 1);
+            if (touches ({ 461, 60, 0, 210 }))
+                pg.drawLine (461.0f, 60.0f, 461.0f, 270.0f, 0.6f);
+            if (touches ({ 350, 165, 222, 0 }))
+                pg.drawLine (350.0f, 165.0f, 572.0f, 165.0f, 0.6f);
+            pg.setFont (juce::Font (6.5f));
+            const auto label = [&] (const char* text, juce::Rectangle<int> r, juce::Justification j) {
+                if (touches (r))
+                    pg.drawText (text, r, j);
+            };
+            label ("FL", { 352, 62, 20, 8 }, juce::Justification::centredLeft);
+            label ("FR", { 550, 62, 20, 8 }, juce::Justification::centredRight);
+            label ("RL", { 352, 260, 20, 8 }, juce::Justification::centredLeft);
+            label ("RR", { 550, 260, 20, 8 }, juce::Justification::centredRight);
+        });
 
     const auto& colours = inputColours();
     g.setFont (juce::Font (7.0f, juce::Font::bold));
     for (size_t j = 0; j < field.size(); ++j)
     {
+        if (! g.clipRegionIntersects (dotReach (field[j])))
+            continue;
         const auto dot = dotBounds (field[j]);
         g.setColour (colours[j].withAlpha (dotAlpha (field[j])));
         g.fillEllipse (dot);

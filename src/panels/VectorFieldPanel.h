@@ -29,6 +29,8 @@ public:
     // The dot of an input: its circle in panel coordinates and its fill alpha.
     static juce::Rectangle<float> dotBounds (const FieldPoint& p);
     static float dotAlpha (const FieldPoint& p) { return 0.7f * p.level + 0.25f; }
+    // The pixels a dot's outline and number may touch, in panel coordinates.
+    static juce::Rectangle<int> dotReach (const FieldPoint& p);
 
     // Stores a new point for input `channel` and repaints the field when it moved visibly;
     // returns whether it did.

@@ -8,6 +8,7 @@
 #include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
 #include "panels/VectorFieldPanel.h"
+#include "panels/widgets/Jack.h"
 #include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,10 @@ void driftTo (float phase)
 // A panel alone in a layer, at a position that does not land on whole pixels at the scales used.
 struct PanelInLayer
 {
-    explicit PanelInLayer (const juce::String& type) : rig (type, 0)
+    explicit PanelInLayer (const juce::String& type, int finish = tulvex::auroraFinish) : rig (type, 0)
     {
         savedFinish = tulvex::currentFinish;
-        tulvex::applyPanelFinish (tulvex::auroraFinish);
+        tulvex::applyPanelFinish (finish);
         layer.setSize (rig.panel->getWidth() + 40, rig.panel->getHeight() + 30);
         rig.panel->setTopLeftPosition (23, 11);
         layer.addAndMakeVisible (*rig.panel);
@@ -115,6 +116,46 @@ TEST (KeptPanelParts, TheFieldGridFollowsTheDriftAndOutlivesItsMovingDots)
     }
 }
 
+// In every finish a panel's frames and captions and its jacks do not change from tick to tick
+// while lamps and dots redraw the rack around them: in the rack's layer they are kept as pictures
+// and written from them, looking as drawn directly.
+TEST (KeptPanelParts, StillPartsAreKeptInEveryFinish)
+{
+    for (const auto finish : { tulvex::defaultFinish, 0, 11 })
+    {
+        PanelInLayer scene ("rtr", finish);
+        auto& panel = dynamic_cast<tulvex::VectorFieldPanel&> (*scene.rig.panel);
+        std::vector<tulvex::Jack*> jacks;
+        for (auto* child : panel.getChildren())
+            if (auto* jack = dynamic_cast<tulvex::Jack*> (child))
+                jacks.push_back (jack);
+            else
+                child->setVisible (false);
+        ASSERT_FALSE (jacks.empty());
+        for (const auto scale : { 0.63f, 0.9f })
+        {
+            paintLayer (scene.layer, scale, true, true);
+            const auto sectionDraws = panel.sections.partDraws, jackDraws = jacks.front()->picture.partDraws;
+            for (int n = 0; n < 3; ++n)
+            {
+                const auto step = (float) n;
+                panel.updateField (n, { 0.3f + 0.2f * step, -0.7f + 0.6f * step, 0.4f - 0.3f * step });
+                const auto kept = paintLayer (scene.layer, scale, true, true);
+                const auto direct = paintLayer (scene.layer, scale, false);
+                // As for the drifting finish: the face's picture and the parts round a few edge
+                // pixels apart.
+                const auto d = differenceOf (kept, direct);
+                EXPECT_LE (d.largest, 16) << "finish " << finish << " scale " << scale;
+                EXPECT_LT (d.shareAbove2, 0.002) << "finish " << finish << " scale " << scale;
+            }
+            EXPECT_EQ (panel.sections.partDraws, sectionDraws) << "finish " << finish << " scale " << scale;
+            EXPECT_EQ (jacks.front()->picture.partDraws, jackDraws) << "finish " << finish << " scale " << scale;
+        }
+        EXPECT_GE (panel.sections.directDraws, 1) << "finish " << finish;
+        EXPECT_GE (jacks.front()->picture.directDraws, 1) << "finish " << finish;
+    }
+}
+
 // Buttons, selectors and lamps take no drifting colour: while the drift runs they are kept as
 // pictures, which must show every change of their own (state, text, level) at once, as drawn
 // directly, at every drift state.
@@ -176,7 +217,7 @@ TEST (KeptPanelParts, ButtonsSelectorsAndLampsFollowTheirChangesAsDrawnDirectly)
     EXPECT_GE (keptDraws (button, "keptBackground"), 1);
     EXPECT_GE (keptDraws (button, "keptText"), 1);
     EXPECT_GE (keptDraws (selector, "keptBox"), 1);
-    EXPECT_GE (lamp.picture.directDraws, 1);
+    EXPECT_GE (lamp.directDraws, 1);
 
     layer.setLookAndFeel (nullptr);
     tulvex::applyPanelFinish (savedFinish);

@@ -1,4 +1,5 @@
 #include "editor/GuiTestSupport.h"
+#include "panels/LayerPaint.h"
 #include "panels/widgets/HoldButton.h"
 #include "panels/widgets/Led.h"
 
@@ -63,6 +64,98 @@ TEST (Led, LampTakesTheSizeItsBoundsGive)
         // Centred in its bounds.
         EXPECT_NEAR (left + right, c.width - 1, 1) << c.width << " x " << c.height;
         EXPECT_NEAR (top + bottom, c.height - 1, 1) << c.width << " x " << c.height;
+    }
+}
+
+namespace
+{
+// A lamp alone in a layer, drawn over a face-like background.
+struct LampInLayer
+{
+    juce::Component layer;
+    tulvex::Led led;
+
+    LampInLayer (int size, juce::Point<int> at, float level, juce::Colour colour)
+    {
+        layer.setSize (at.x + size + 6, at.y + size + 6);
+        led.setBounds (at.x, at.y, size, size);
+        led.level = level;
+        led.colour = colour;
+        layer.addAndMakeVisible (led);
+    }
+};
+} // namespace
+
+// In the rack's layer the lamp is rasterised into the image by its own routine: it must look as
+// the renderer draws the same lamp, at every size, level, colour, scale and sub-pixel position.
+// Both fill the same edge tables with the same filler; the tables are built under the transform
+// the renderer composes, so they may differ in the last bit of a coordinate: at most one level.
+TEST (Led, DrawnIntoTheLayerLooksAsTheRendererDrawsIt)
+{
+    struct Case
+    {
+        int size;
+        float level;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        { 24, 0.0f, juce::Colour (0xffd8402e) },  { 24, 1.0f, juce::Colour (0xffd8402e) },
+        { 22, 0.5f, juce::Colour (0xff3fd07a) },  { 20, 0.03f, juce::Colour (0xff2e8cd8) },
+        { 16, 0.75f, juce::Colour (0xfff0e8d0) }, { 12, 0.9f, juce::Colour (0xffd8402e) },
+        { 30, 0.25f, juce::Colour (0x90ffb000) },
+    };
+    for (const auto& c : cases)
+        for (const auto scale : { 0.63f, 0.9f, 1.0f, 1.37f })
+            for (const auto at : { juce::Point<int> (3, 3), juce::Point<int> (7, 4), juce::Point<int> (12, 9) })
+            {
+                LampInLayer scene (c.size, at, c.level, c.colour);
+                // The same lamp at other levels after: its kept shapes follow the glow, and a
+                // level it showed before (a gate's lamp going on and off) finds its glow kept.
+                const float levels[] = { c.level, 0.8f, 0.0f, c.level };
+                for (size_t n = 0; n < std::size (levels); ++n)
+                {
+                    const auto level = levels[n];
+                    scene.led.level = level;
+                    const auto before = scene.led.directDraws;
+                    const auto builds = scene.led.shapes.tableBuilds;
+                    const auto drawn = tulvex::test::paintLayer (scene.layer, scale, true, true);
+                    const auto rendered = tulvex::test::paintLayer (scene.layer, scale, false);
+                    EXPECT_EQ (scene.led.directDraws, before + 1);
+                    if (n + 1 == std::size (levels))
+                        EXPECT_EQ (scene.led.shapes.tableBuilds, builds) << "level " << level << " built again";
+                    EXPECT_LE (tulvex::test::differenceOf (drawn, rendered).largest, 1)
+                        << c.size << " at level " << level << " after " << c.level << ", scale " << scale << ", "
+                        << at.toString();
+                }
+            }
+}
+
+// The rack's layer redraws a box at a time over what lay under it: a box cutting through a lamp
+// must leave the layer exactly as drawing it whole does, the glow blended once.
+TEST (Led, RedrawingPartOfTheLayerLeavesItAsDrawnWhole)
+{
+    for (const auto scale : { 0.63f, 0.9f, 1.0f })
+    {
+        LampInLayer scene (24, { 7, 4 }, 0.9f, juce::Colour (0xffd8402e));
+        const auto whole = tulvex::test::paintLayer (scene.layer, scale, true, true);
+        const auto centre = (scene.led.getBounds().getCentre().toFloat() * scale).toInt();
+        const juce::Rectangle<int> boxes[] = { { 0, 0, centre.x, centre.y },
+                                               { centre.x - 3, centre.y - 2, 5, 4 },
+                                               { centre.x, 0, 40, whole.getHeight() },
+                                               { 0, centre.y + 1, whole.getWidth(), 2 } };
+        auto image = whole.createCopy();
+        for (const auto& box : boxes)
+        {
+            // As the layer redraws a box: what lies under it first, then the component clipped to it.
+            juce::Graphics g (image);
+            g.reduceClipRegion (box);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (juce::Colour (0xff2b2018));
+            const juce::RectangleList<int> area (box);
+            const tulvex::ScopedPixelGrid grid (scene.layer, scale, image, area, g);
+            scene.layer.paintEntireComponent (g, true);
+        }
+        EXPECT_EQ (tulvex::test::differenceOf (image, whole).largest, 0) << "scale " << scale;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "editor/GuiTestSupport.h"
 #include "editor/RackLayerCache.h"
 #include "panels/FlightPathPanel.h"
+#include "panels/LayerPaint.h"
 #include "panels/LookColours.h"
 #include "panels/PanelTableSupport.h"
 #include "panels/SpectraPanel.h"
@@ -237,6 +238,84 @@ TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
         }
     }
     panel->setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+// A small box of a panel, in its coordinates.
+struct PanelBox
+{
+    const char* what;
+    juce::Rectangle<float> area;
+};
+
+// Redraws each box of the panel over what lay under it, as the rack's layer redraws a box, and
+// expects the picture drawn whole. (A shape or glyph the renderer builds through a smaller clip
+// may round a level or two apart; anything left out shows far more.)
+void expectBoxesRedrawnAsWhole (tulvex::PanelBase& panel, std::initializer_list<PanelBox> boxes)
+{
+    for (const auto scale : { 0.63f, 0.9f })
+    {
+        const auto whole = tulvex::test::paintLayer (panel, scale, true, true);
+        for (const auto& box : boxes)
+        {
+            auto image = whole.createCopy();
+            const auto pixels = (box.area * scale).getSmallestIntegerContainer();
+            {
+                juce::Graphics g (image);
+                g.reduceClipRegion (pixels);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (juce::Colour (0xff2b2018));
+                const juce::RectangleList<int> area (pixels);
+                const tulvex::ScopedPixelGrid grid (panel, scale, image, area, g);
+                panel.paintEntireComponent (g, true);
+            }
+            EXPECT_LE (tulvex::test::differenceOf (image, whole).largest, 3) << box.what << " at scale " << scale;
+        }
+    }
+}
+} // namespace
+
+// A tick redraws only what moved, and what a redraw's clip misses is not drawn at all: a small
+// box on the field's frame, an axis, a corner name, a dot's rim or number, or a section's tab or
+// frame must still show them.
+TEST (VectorFieldPanel, RedrawingAPartShowsWhatDrawingItWholeShows)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    panel->updateField (0, Point { 1.0f, 0.5f, 0.5f });
+    panel->updateField (1, Point { 0.3f, -0.98f, 0.98f });
+    const auto dot = tulvex::VectorFieldPanel::dotBounds (panel->field[0]);
+    expectBoxesRedrawnAsWhole (*panel,
+                               {
+                                   { "frame's left edge", { 349.0f, 120.0f, 1.5f, 4.0f } },
+                                   { "frame's right edge", { 571.5f, 200.0f, 2.0f, 3.0f } },
+                                   { "frame's foot", { 420.0f, 269.2f, 5.0f, 1.0f } },
+                                   { "upright axis", { 460.5f, 100.0f, 1.0f, 3.0f } },
+                                   { "level axis", { 400.0f, 164.5f, 3.0f, 1.0f } },
+                                   { "corner name", { 566.0f, 64.0f, 2.0f, 3.0f } },
+                                   { "dot's rim", { dot.getRight() - 0.5f, dot.getCentreY(), 1.0f, 1.0f } },
+                                   { "dot's number", { dot.getCentreX() - 1.0f, dot.getCentreY() - 1.0f, 2.0f, 2.0f } },
+                                   { "dot past the frame", { 349.0f, 62.0f, 4.0f, 4.0f } },
+                                   { "section's tab", { 356.0f, 49.5f, 2.0f, 1.5f } },
+                                   { "section's frame", { 337.5f, 350.0f, 1.5f, 3.0f } },
+                               });
+}
+
+// The same for a panel's captions under its lamps (the output's L and R).
+TEST (TablePanel, RedrawingAPartShowsItsCaptions)
+{
+    PanelRig rig ("out", 0);
+    ASSERT_NE (rig.table(), nullptr);
+    for (auto* led : lightsOf (*rig.table()))
+        led->level = 0.7f;
+    expectBoxesRedrawnAsWhole (*rig.panel, {
+                                               { "caption's top", { 28.0f, 390.0f, 2.0f, 1.5f } },
+                                               { "caption's foot", { 51.5f, 397.5f, 2.0f, 1.5f } },
+                                               { "lamp and caption", { 20.0f, 385.0f, 30.0f, 8.0f } },
+                                           });
 }
 
 TEST (PanelLights, FollowTheModulesPublishedValues)

@@ -15,6 +15,7 @@ Jack::Jack (CableHost* hostToUse, int module, int port, bool output, int signalK
 {
     setSize (34, 40);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    picture.keptInEveryFinish = true;
 }
 
 void Jack::mouseDown (const juce::MouseEvent& e)

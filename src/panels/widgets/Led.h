@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/widgets/TintedPicture.h"
+#include "panels/widgets/LampShapes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,11 +22,18 @@ public:
     juce::Colour colour { 0xffd8402e };
     float level = 0.0f; // 0..1
 
-    // The lamp at its level, kept while the Aurora finish drifts (it takes no drifting colour).
-    TintedPicture picture;
+    // The lamp's shapes as last drawn into the rack layer's image, and how often it was drawn
+    // there.
+    LampShapes shapes;
+    int directDraws = 0;
 
 private:
+    // The lamp in the led's coordinates: its bounds, and how far the glow reaches past them.
+    juce::Rectangle<float> lampBounds() const;
+    float glowReach() const { return level > 0.04f ? level * 2.5f + 2.0f : 0.0f; }
     void paintLamp (juce::Graphics& g);
+    // The lamp's colours in drawing order (glow, body, face, highlight, rim).
+    std::array<juce::Colour, LampShapes::numShapes> lampColours() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Led)
 };

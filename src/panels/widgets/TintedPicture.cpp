@@ -19,9 +19,10 @@ bool TintedPicture::useAvx2 = true;
 void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce::uint64 shape, const Tints& tints,
                           int numTints, const Painter& paint)
 {
-    if (currentFinish != auroraFinish)
+    const auto keep = currentFinish == auroraFinish || (keptInEveryFinish && activePixelGrid.target != nullptr);
+    if (currentFinish != auroraFinish && ! keptInEveryFinish)
         clear();
-    const auto origin = currentFinish == auroraFinish ? activePixelGrid.originOf (owner) : std::nullopt;
+    const auto origin = keep ? activePixelGrid.originOf (owner) : std::nullopt;
     if (! origin.has_value())
     {
         paint (g, tints);

@@ -27,7 +27,8 @@ public:
 
     // `shape` stands for everything but the tints that the drawing depends on (size, value,
     // hints): a new shape draws the parts again. The parts are kept only while the tints drift
-    // (the Aurora finish); otherwise drawing once costs less than drawing the parts. A composed
+    // (the Aurora finish), or in the rack's layer for a picture kept in every finish; otherwise
+    // drawing once costs less than drawing the parts. A composed
     // drawing may differ from one drawn directly by a few levels where shapes overlap with
     // partial coverage, so while it drifts a widget inside a grid is always composed. Where the
     // grid names the image it draws into, the picture is composed from its parts straight into
@@ -36,6 +37,10 @@ public:
                const Painter& paint);
 
     void clear();
+
+    // Kept in the rack's layer in every finish, not only while the tints drift: for what stays
+    // as it is while lamps and dots redraw the rack around it every tick (frames, grids, jacks).
+    bool keptInEveryFinish = false;
 
     struct Holder;
 
@@ -65,7 +70,7 @@ private:
     };
 
     std::array<juce::Image, maxTints + 1> parts;
-    juce::Image composed; // for drawing through the renderer: made when first needed
+    juce::Image composed;     // for drawing through the renderer: made when first needed
     CoveredRuns shown;        // where the picture shows
     std::vector<Span> tinted; // pixels whose colour depends on a tint
     // Per row, runs holding every pixel that shows (clear gaps between them left in when short);
