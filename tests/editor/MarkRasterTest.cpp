@@ -283,6 +283,45 @@ juce::Image filled (const juce::Image& background, const std::function<void (Mar
     return image;
 }
 
+// A background whose neighbouring pixels differ, so a pixel blended in the wrong place shows.
+juce::Image patterned (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    return image;
+}
+
+// A chevron off the picture: added beside a thin stroke, it turns the stroke into capsules, which
+// must give the very same pixels.
+const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
+
+std::function<void (MarkRaster&)> asCapsulesOf (const std::function<void (MarkRaster&)>& thin)
+{
+    return [thin] (MarkRaster& r) {
+        thin (r);
+        r.addChevron (offPicture, 1.8f);
+    };
+}
+
+// A round stroke filled into a copy of the background by a fresh raster, thin or as capsules.
+juce::Image filledStroke (const juce::Image& background, const std::vector<Point>& points, float width,
+                          juce::Colour colour, const MarkRaster::Squares& squares, bool asCapsules, bool avx2)
+{
+    auto image = background.createCopy();
+    MarkRaster raster;
+    raster.addRoundStroke (points.data(), (int) points.size(), width);
+    if (asCapsules)
+        raster.addChevron (offPicture, 1.8f);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    if (avx2)
+        raster.fill (pixels, colour.getPixelARGB(), squares);
+    else
+        raster.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
+    return image;
+}
+
 juce::Image blackImage()
 {
     juce::Image image (juce::Image::RGB, 200, 140, false, juce::SoftwareImageType());
@@ -405,12 +444,8 @@ TEST (MarkRaster, AThinStrokeLeavesTheSquaresBesideItsSteepRowsAsTheyWere)
     // the square beside it, which is not flagged: the first one's few pixels a row lie next to
     // the second one's pixels over the border. Only the flagged square's pixels change, as the
     // stroke's capsules draw them (a chevron off the picture turns it into capsules).
-    juce::Image background (juce::Image::RGB, 96, 40, false, juce::SoftwareImageType());
-    for (int y = 0; y < background.getHeight(); ++y)
-        for (int x = 0; x < background.getWidth(); ++x)
-            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto background = patterned (96, 40);
     const auto colour = juce::Colour (0xd9f0a050);
-    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
     struct Case
     {
         const char* name;
@@ -429,21 +464,9 @@ TEST (MarkRaster, AThinStrokeLeavesTheSquaresBesideItsSteepRowsAsTheyWere)
         for (const auto avx2 : { true, false })
         {
             SCOPED_TRACE (juce::String (c.name) + (avx2 ? "" : " without AVX2"));
-            const auto fillWith = [&] (bool asCapsules) {
-                auto image = background.createCopy();
-                MarkRaster raster;
-                raster.addRoundStroke (c.points.data(), (int) c.points.size(), c.width);
-                if (asCapsules)
-                    raster.addChevron (offPicture, 1.8f);
-                const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-                const MarkRaster::Squares squares { flags.data(), 3, 2 };
-                if (avx2)
-                    raster.fill (pixels, colour.getPixelARGB(), squares);
-                else
-                    raster.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
-                return image;
-            };
-            const auto thin = fillWith (false), capsules = fillWith (true);
+            const MarkRaster::Squares squares { flags.data(), 3, 2 };
+            const auto thin = filledStroke (background, c.points, c.width, colour, squares, false, avx2);
+            const auto capsules = filledStroke (background, c.points, c.width, colour, squares, true, avx2);
             int drawn = 0, changedBeside = 0, unlikeCapsules = 0;
             for (int y = 0; y < background.getHeight(); ++y)
                 for (int x = 0; x < background.getWidth(); ++x)
@@ -465,12 +488,8 @@ TEST (MarkRaster, AThinStrokeFromFarOffThePictureFillsExactlyAsItsCapsulesDo)
     // whose ends lie so far apart that their length is past what a float holds: each gives the
     // very pixels its capsules give (a chevron off the picture turns the stroke into capsules),
     // with AVX2 and without.
-    juce::Image background (juce::Image::RGB, 200, 64, false, juce::SoftwareImageType());
-    for (int y = 0; y < background.getHeight(); ++y)
-        for (int x = 0; x < background.getWidth(); ++x)
-            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto background = patterned (200, 64);
     const auto colour = juce::Colour (0xd9f0a050);
-    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
     struct Case
     {
         const char* name;
@@ -489,21 +508,9 @@ TEST (MarkRaster, AThinStrokeFromFarOffThePictureFillsExactlyAsItsCapsulesDo)
         for (const auto avx2 : { true, false })
         {
             SCOPED_TRACE (juce::String (c.name) + (avx2 ? "" : " without AVX2"));
-            const auto fillWith = [&] (bool asCapsules) {
-                auto image = background.createCopy();
-                MarkRaster raster;
-                raster.addRoundStroke (c.points.data(), (int) c.points.size(), 1.2f);
-                if (asCapsules)
-                    raster.addChevron (offPicture, 1.8f);
-                const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-                const MarkRaster::Squares squares { nullptr, 7, 2 };
-                if (avx2)
-                    raster.fill (pixels, colour.getPixelARGB(), squares);
-                else
-                    raster.fillWithoutAvx2 (pixels, colour.getPixelARGB(), squares);
-                return image;
-            };
-            const auto thin = fillWith (false), capsules = fillWith (true);
+            const MarkRaster::Squares squares { nullptr, 7, 2 };
+            const auto thin = filledStroke (background, c.points, 1.2f, colour, squares, false, avx2);
+            const auto capsules = filledStroke (background, c.points, 1.2f, colour, squares, true, avx2);
             int drawn = 0, unlikeCapsules = 0;
             for (int y = 0; y < background.getHeight(); ++y)
                 for (int x = 0; x < background.getWidth(); ++x)
@@ -522,12 +529,8 @@ TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
     // one word of blocks, level and steep stretches, partly off the picture, at the widths the
     // trace takes. A chevron off the picture turns the same stroke into capsules, which must give
     // the very same pixels.
-    juce::Image background (juce::Image::RGB, 700, 260, false, juce::SoftwareImageType());
-    for (int y = 0; y < background.getHeight(); ++y)
-        for (int x = 0; x < background.getWidth(); ++x)
-            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto background = patterned (700, 260);
     const auto colour = juce::Colour (0xd9f0a050);
-    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
     struct Trace
     {
         Point from, to;
@@ -552,13 +555,7 @@ TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
                                   + across * (trace.amplitude * std::sin (trace.wave * (float) i)));
             const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), width); };
             const auto alone = filled (background, thin, colour);
-            const auto asCapsules = filled (
-                background,
-                [&] (MarkRaster& r) {
-                    thin (r);
-                    r.addChevron (offPicture, 1.8f);
-                },
-                colour);
+            const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
             for (int y = 0; y < background.getHeight(); ++y)
                 for (int x = 0; x < background.getWidth(); ++x)
                 {
@@ -578,13 +575,9 @@ TEST (MarkRaster, AThinStrokeDownBothEdgesFillsExactlyAsItsCapsulesDo)
     // a row further each time, so somewhere a row's last pixels and the first ones of the row
     // below are blended together, in either order. A chevron off the picture turns the stroke
     // into capsules, which must give the very same pixels.
-    juce::Image background (juce::Image::RGB, 200, 64, false, juce::SoftwareImageType());
-    for (int y = 0; y < background.getHeight(); ++y)
-        for (int x = 0; x < background.getWidth(); ++x)
-            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto background = patterned (200, 64);
     ASSERT_EQ (juce::Image::BitmapData (background, juce::Image::BitmapData::readOnly).lineStride, 3 * 200);
     const auto colour = juce::Colour (0xd9f0a050);
-    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
     int drawn = 0;
     for (int step = 0; step <= 32; ++step)
         for (const auto first : { 8.0f, 9.0f }) // an even and an odd number of rows
@@ -597,13 +590,7 @@ TEST (MarkRaster, AThinStrokeDownBothEdgesFillsExactlyAsItsCapsulesDo)
                 SCOPED_TRACE (juce::String (first) + " " + juce::String (second) + " from " + juce::String (edges[0]));
                 const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), 1.2f); };
                 const auto alone = filled (background, thin, colour);
-                const auto asCapsules = filled (
-                    background,
-                    [&] (MarkRaster& r) {
-                        thin (r);
-                        r.addChevron (offPicture, 1.8f);
-                    },
-                    colour);
+                const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
                 for (int y = 0; y < background.getHeight(); ++y)
                     for (int x = 0; x < background.getWidth(); ++x)
                     {
@@ -621,12 +608,8 @@ TEST (MarkRaster, AThinStrokeNotingMoreThanItsFirstRoomFillsExactlyAsItsCapsules
     // short level steps. Each must give the very same pixels as its capsules (a chevron off the
     // picture turns it into capsules), filled by a fresh raster and by one that has filled the
     // others.
-    juce::Image background (juce::Image::RGB, 1000, 300, false, juce::SoftwareImageType());
-    for (int y = 0; y < background.getHeight(); ++y)
-        for (int x = 0; x < background.getWidth(); ++x)
-            background.setPixelAt (x, y, juce::Colour ((uint8_t) (30 + x % 13), (uint8_t) (60 + y % 7), 90));
+    const auto background = patterned (1000, 300);
     const auto colour = juce::Colour (0xd9f0a050);
-    const std::array<Point, 3> offPicture { Point (-40.0f, -40.0f), { -34.0f, -34.0f }, { -40.0f, -28.0f } };
     std::vector<Point> level, steep, steps;
     for (int i = 0; i < 40; ++i)
     {
@@ -642,13 +625,7 @@ TEST (MarkRaster, AThinStrokeNotingMoreThanItsFirstRoomFillsExactlyAsItsCapsules
         SCOPED_TRACE ((int) stroke->size());
         const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (stroke->data(), (int) stroke->size(), 1.2f); };
         const auto alone = filled (background, thin, colour);
-        const auto asCapsules = filled (
-            background,
-            [&] (MarkRaster& r) {
-                thin (r);
-                r.addChevron (offPicture, 1.8f);
-            },
-            colour);
+        const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
         auto again = background.createCopy();
         {
             const juce::Image::BitmapData pixels (again, juce::Image::BitmapData::readWrite);
