@@ -305,6 +305,30 @@ std::function<void (MarkRaster&)> asCapsulesOf (const std::function<void (MarkRa
     };
 }
 
+// A thin stroke filled alone and as its capsules: the pixels it changed, and the first pixel where
+// the two differ ((-1, -1) where none does).
+struct CapsuleComparison
+{
+    int drawn = 0;
+    juce::Point<int> firstUnlike { -1, -1 };
+};
+
+CapsuleComparison comparedWithCapsules (const juce::Image& background, const std::function<void (MarkRaster&)>& thin,
+                                        juce::Colour colour)
+{
+    const auto alone = filled (background, thin, colour);
+    const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
+    CapsuleComparison result;
+    for (int y = 0; y < background.getHeight(); ++y)
+        for (int x = 0; x < background.getWidth(); ++x)
+        {
+            result.drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
+            if (result.firstUnlike.x < 0 && alone.getPixelAt (x, y) != asCapsules.getPixelAt (x, y))
+                result.firstUnlike = { x, y };
+        }
+    return result;
+}
+
 // A round stroke filled into a copy of the background by a fresh raster, thin or as capsules.
 juce::Image filledStroke (const juce::Image& background, const std::vector<Point>& points, float width,
                           juce::Colour colour, const MarkRaster::Squares& squares, bool asCapsules, bool avx2)
@@ -554,14 +578,9 @@ TEST (MarkRaster, AThinTraceFillsExactlyAsItsCapsulesDo)
                 points.push_back (trace.from + along * ((float) i / 63.0f)
                                   + across * (trace.amplitude * std::sin (trace.wave * (float) i)));
             const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), width); };
-            const auto alone = filled (background, thin, colour);
-            const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
-            for (int y = 0; y < background.getHeight(); ++y)
-                for (int x = 0; x < background.getWidth(); ++x)
-                {
-                    drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
-                    ASSERT_EQ (alone.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
-                }
+            const auto compared = comparedWithCapsules (background, thin, colour);
+            ASSERT_EQ (compared.firstUnlike, juce::Point<int> (-1, -1));
+            drawn += compared.drawn;
         }
     EXPECT_GT (drawn, 0);
 }
@@ -589,14 +608,9 @@ TEST (MarkRaster, AThinStrokeDownBothEdgesFillsExactlyAsItsCapsulesDo)
                 };
                 SCOPED_TRACE (juce::String (first) + " " + juce::String (second) + " from " + juce::String (edges[0]));
                 const auto thin = [&] (MarkRaster& r) { r.addRoundStroke (points.data(), (int) points.size(), 1.2f); };
-                const auto alone = filled (background, thin, colour);
-                const auto asCapsules = filled (background, asCapsulesOf (thin), colour);
-                for (int y = 0; y < background.getHeight(); ++y)
-                    for (int x = 0; x < background.getWidth(); ++x)
-                    {
-                        drawn += alone.getPixelAt (x, y) != background.getPixelAt (x, y) ? 1 : 0;
-                        ASSERT_EQ (alone.getPixelAt (x, y), asCapsules.getPixelAt (x, y)) << x << " " << y;
-                    }
+                const auto compared = comparedWithCapsules (background, thin, colour);
+                ASSERT_EQ (compared.firstUnlike, juce::Point<int> (-1, -1));
+                drawn += compared.drawn;
             }
     EXPECT_GT (drawn, 0);
 }
