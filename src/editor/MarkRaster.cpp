@@ -632,8 +632,7 @@ __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Sq
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
         {
             const auto first = ks.start / lanes, end = k + 1 < count ? squares[k + 1].start / lanes : blockCount;
-            // A block starts at most a square's width less one past the square's left.
-            if ((ks.index % visible.columns + 1) * MarkRaster::square - 1 + keptBlockRoom > pixels.width)
+            if (ks.nearEdge)
                 blendKeptBlocksAvx2<true> (distances + ks.start, offsets + first, offsets + end, pixels.data, edge,
                                            table, colour, lanesColour, pixels);
             else
@@ -1801,6 +1800,8 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
+        // A block starts at most a square's width less one past the square's left.
+        ks.nearEdge = left + square - 1 + keptBlockRoom > width;
         // Each row's distances run on to a whole number of blocks.
         const auto wholeBlocks = [] (int n) { return (n + lanes - 1) / lanes * lanes; };
         auto total = 0;
