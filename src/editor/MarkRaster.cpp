@@ -548,23 +548,24 @@ const uint32_t* keptTakes()
 
 // A block's pixels whose bytes would reach past the image's end: blended one by one.
 constexpr uint32_t offsetAtEdge = 1u << 31;
+constexpr int keptBlockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
 
 // A kept block's first byte in an image of this row stride and width, and whether it is at the edge.
 inline uint32_t keptOffsetOf (int y, int x, int lineStride, int width) noexcept
 {
-    constexpr int blockRoom = (pixelLanes::reach + 2) / 3; // pixels a whole block's bytes need
-    return (uint32_t) (y * lineStride + 3 * x) | (x + blockRoom > width ? offsetAtEdge : 0u);
+    return (uint32_t) (y * lineStride + 3 * x) | (x + keptBlockRoom > width ? offsetAtEdge : 0u);
 }
 
 // A kept round stroke's blocks blended at half width `radius` (1/256 px) straight from their
 // distances, `lanes` pixels at a time (a block's first pixel at `offsets` in the image), each
 // pixel's level looked up by its slant and distance. A row's last block runs on with distances far
-// enough out to take nothing, so no lanes need masking off.
-TULVEX_AVX2_INLINE void blendKeptBlocksAvx2 (const uint32_t* __restrict distances, const uint32_t* offsets,
-                                             const uint32_t* offsetsEnd, uint8_t* image, __m256i edge,
-                                             const uint32_t* table, const pixelLanes::Colour& colour,
-                                             const pixelLanes::avx2::Colour& lanesColour,
-                                             const juce::Image::BitmapData& pixels) noexcept
+// enough out to take nothing, so no lanes need masking off. Blocks at the image's edge are looked
+// for only `nearEdge`.
+template <bool nearEdge>
+TULVEX_AVX2_INLINE void
+blendKeptBlocksAvx2 (const uint32_t* __restrict distances, const uint32_t* offsets, const uint32_t* offsetsEnd,
+                     uint8_t* image, __m256i edge, const uint32_t* table, const pixelLanes::Colour& colour,
+                     const pixelLanes::avx2::Colour& lanesColour, const juce::Image::BitmapData& pixels) noexcept
 {
     static_assert (pixelLanes::count == lanes && levelStride == 1 << (keptSlantShift - 16));
     const auto lastEntry = _mm256_set1_epi16 (levelStride - 1);
@@ -581,7 +582,7 @@ TULVEX_AVX2_INLINE void blendKeptBlocksAvx2 (const uint32_t* __restrict distance
         const auto at = _mm256_add_epi32 (inside, _mm256_srli_epi32 (kept, 16));
         const auto m = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table), at, 4);
         const auto offset = *offsets;
-        if ((offset & offsetAtEdge) != 0)
+        if (nearEdge && (offset & offsetAtEdge) != 0)
         {
             const auto byte = (int) (offset & ~offsetAtEdge);
             const auto x = byte % pixels.lineStride / 3;
@@ -631,8 +632,12 @@ __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Sq
         if (const auto& ks = squares[k]; visible.flags[ks.index] != 0)
         {
             const auto first = ks.start / lanes, end = k + 1 < count ? squares[k + 1].start / lanes : blockCount;
-            blendKeptBlocksAvx2 (distances + ks.start, offsets + first, offsets + end, pixels.data, edge, table, colour,
-                                 lanesColour, pixels);
+            if (ks.nearEdge)
+                blendKeptBlocksAvx2<true> (distances + ks.start, offsets + first, offsets + end, pixels.data, edge,
+                                           table, colour, lanesColour, pixels);
+            else
+                blendKeptBlocksAvx2<false> (distances + ks.start, offsets + first, offsets + end, pixels.data, edge,
+                                            table, colour, lanesColour, pixels);
         }
 }
 
@@ -1795,6 +1800,8 @@ void MarkRaster::keepRound (Kept& kept, int width, int height, float scale, floa
         Kept::Square ks;
         ks.index = index;
         ks.start = (uint32_t) kept.distances.size();
+        // A block starts at most a square's width less one past the square's left.
+        ks.nearEdge = left + square - 1 + keptBlockRoom > width;
         // Each row's distances run on to a whole number of blocks.
         const auto wholeBlocks = [] (int n) { return (n + lanes - 1) / lanes * lanes; };
         auto total = 0;

@@ -82,6 +82,7 @@ public:
             int index = 0;                         // in the image's squares, row by row
             uint32_t start = 0;                    // of its levels or distances, row after row
             uint8_t firstRow = 0, endRow = square; // the rows it has pixels in
+            bool nearEdge = false;                 // a kept block's bytes may reach past the image's rows
             std::array<uint8_t, square> from {}, to {};
         };
 

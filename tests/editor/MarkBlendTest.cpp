@@ -308,4 +308,64 @@ TEST (MarkBlend, AKeptStrokeBlendsAlikeIntoAWiderImagesRows)
     }
 }
 
+TEST (MarkBlend, AKeptStrokeAtItsNarrowestAndWidestServedWidthsBlendsAsOneKeptAtThatWidth)
+{
+    // Strokes kept for a range of widths, filled at either end of it, must give exactly the pixels
+    // of the same stroke kept afresh for that width alone: steep, shallow and curved strokes (rows
+    // crossed by a few pixels or by many), one running off the right edge, with and without AVX2
+    // (the fresh one blended without, row by row from its levels).
+    constexpr int width = 150, height = 100;
+    const auto background = randomOpaqueImage (width, height, 9);
+    const std::vector<uint8_t> flags ((size_t) (5 * 4), 1);
+    const MarkRaster::Squares squares { flags.data(), 5, 4 };
+    const std::vector<std::vector<juce::Point<float>>> strokes {
+        { { 20.3f, 4.0f }, { 26.0f, 96.0f } },
+        { { 5.0f, 60.7f }, { 145.0f, 61.2f } },
+        { { 3.0f, 8.0f }, { 70.0f, 50.0f }, { 100.0f, 20.0f }, { 160.0f, 90.0f } },
+        { { 147.5f, 5.0f }, { 149.2f, 95.0f } },
+    };
+    constexpr float reachRadius = 2.4f + MarkRaster::Kept::spare;
+    const auto colour = juce::Colour (0xb8f0a050);
+    MarkRaster raster;
+    const auto keep = [&] (MarkRaster::Kept& kept, const std::vector<juce::Point<float>>& points, float reach) {
+        raster.clear();
+        raster.addRoundStroke (points.data(), (int) points.size(), 2.0f * 2.4f);
+        raster.keepRound (kept, width, height, 1.0f, reach);
+    };
+    const auto filled = [&] (const MarkRaster::Kept& kept, float radius, bool avx2) {
+        auto image = background.createCopy();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        if (avx2)
+            MarkRaster::fill (kept, pixels, colour.getPixelARGB(), squares, radius);
+        else
+            MarkRaster::fillWithoutAvx2 (kept, pixels, colour.getPixelARGB(), squares, radius);
+        return image;
+    };
+    const struct
+    {
+        const char* name;
+        float radius;
+    } ends[] { { "narrowest", reachRadius - 2.0f * MarkRaster::Kept::spare }, { "widest", reachRadius } };
+    for (size_t s = 0; s < strokes.size(); ++s)
+    {
+        MarkRaster::Kept kept;
+        keep (kept, strokes[s], reachRadius);
+        for (const auto& end : ends)
+        {
+            ASSERT_TRUE (kept.serves (end.radius));
+            MarkRaster::Kept fresh;
+            keep (fresh, strokes[s], end.radius);
+            for (const auto avx2 : { true, false })
+            {
+                SCOPED_TRACE ("stroke " + juce::String ((int) s) + " at its " + end.name + " width"
+                              + (avx2 ? " with AVX2" : " without AVX2"));
+                juce::String first;
+                const auto image = filled (kept, end.radius, avx2);
+                EXPECT_EQ (differingPixels (image, filled (fresh, end.radius, false), 0, first), 0) << first;
+                EXPECT_GT (differingPixels (image, background, 0, first), 150); // drawn at all
+            }
+        }
+    }
+}
+
 } // namespace tulvex::test
