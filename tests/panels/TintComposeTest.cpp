@@ -41,6 +41,15 @@ Parts partsOf (juce::Random& rng, int count)
     }
     return parts;
 }
+
+// The white parts' rows as composing reads them, from this pixel on; null past the tints used.
+tulvex::WhiteRows whiteRowsOf (const Parts& parts, int numTints, size_t offset = 0)
+{
+    tulvex::WhiteRows white {};
+    for (int t = 0; t < numTints; ++t)
+        white[(size_t) t] = parts.white[t].data() + offset;
+    return white;
+}
 } // namespace
 
 TEST (TintCompose, ComposingOverARowIsTheRenderersBlendOfTheComposedRow)
@@ -55,9 +64,7 @@ TEST (TintCompose, ComposingOverARowIsTheRenderersBlendOfTheComposedRow)
             for (int count = 1; count <= 70; ++count)
             {
                 const auto parts = partsOf (rng, count);
-                tulvex::WhiteRows white {};
-                for (int t = 0; t < numTints; ++t)
-                    white[(size_t) t] = parts.white[t].data();
+                const auto white = whiteRowsOf (parts, numTints);
 
                 // The row under it: a colour of its own at every pixel, and pixels past both ends.
                 juce::Image row (juce::Image::RGB, count + 2, 1, false, juce::SoftwareImageType());
@@ -117,9 +124,7 @@ TEST (TintCompose, BothWaysOfComposingGiveTheSameLevels)
             for (int count = 1; count <= 70; ++count)
             {
                 const auto parts = partsOf (rng, count);
-                tulvex::WhiteRows white {};
-                for (int t = 0; t < numTints; ++t)
-                    white[(size_t) t] = parts.white[t].data();
+                const auto white = whiteRowsOf (parts, numTints);
                 std::vector<juce::uint8> wide ((size_t) count * 4), narrow ((size_t) count * 4);
                 tulvex::composeRow (wide.data(), parts.black.data(), white, weights, count, true);
                 tulvex::composeRow (narrow.data(), parts.black.data(), white, weights, count, false);
@@ -191,8 +196,7 @@ TEST (TintCompose, APictureComposedOverAnImageIsEachSpansPixelsBlended)
                 const tulvex::TintWeights weights (tints, numTints);
                 tulvex::KeptParts kept;
                 kept.black = parts.black.data();
-                for (int t = 0; t < numTints; ++t)
-                    kept.white[(size_t) t] = parts.white[t].data();
+                kept.white = whiteRowsOf (parts, numTints);
                 kept.lineStride = 4 * width;
                 kept.width = width;
                 kept.spans = spans.data();
@@ -215,9 +219,7 @@ TEST (TintCompose, APictureComposedOverAnImageIsEachSpansPixelsBlended)
                                  x < juce::jmin (spans[(size_t) s].second, c.area.getRight()); ++x)
                             {
                                 const auto offset = (size_t) (4 * (y * width + x));
-                                tulvex::WhiteRows white {};
-                                for (int t = 0; t < numTints; ++t)
-                                    white[(size_t) t] = parts.white[t].data() + offset;
+                                const auto white = whiteRowsOf (parts, numTints, offset);
                                 juce::PixelARGB composed;
                                 tulvex::composeRow (reinterpret_cast<juce::uint8*> (&composed),
                                                     parts.black.data() + offset, white, weights, 1, false);
