@@ -1,6 +1,7 @@
 #include "editor/CableOverlay.h"
 
 #include "editor/CableDrawing.h"
+#include "editor/ClipBlit.h"
 #include "editor/FlowDrawing.h"
 #include "editor/FlowFrame.h"
 #include "panels/LookColours.h"
@@ -644,15 +645,17 @@ void CableOverlay::paintFramed (juce::Graphics& g, float scale, juce::Rectangle<
         juce::Graphics::ScopedSaveState state (g);
         for (const auto& r : shownThrough)
             g.excludeClipRegion (r);
-        // A band of squares at a time, clipped to the band: the renderer sizes an image's blit by
-        // the whole image area it covers and fits its clip to that area rectangle by rectangle.
-        for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += FlowFrame::tile)
-        {
-            const auto band = squareArea.withY (y).withHeight (FlowFrame::tile).toFloat() / scale;
-            juce::Graphics::ScopedSaveState bandState (g);
-            if (g.reduceClipRegion (band.getSmallestIntegerContainer()))
-                drawLayerPart (g, flowFrame->getImage(), scale, band);
-        }
+        // Copied rectangle by rectangle of the clip where the renderer allows; else a band of
+        // squares at a time, clipped to the band: the renderer sizes an image's blit by the whole
+        // image area it covers and fits its clip to that area rectangle by rectangle.
+        if (! blitOntoClip (g, flowFrame->getImage(), scale, squareArea))
+            for (auto y = squareArea.getY(); y < squareArea.getBottom(); y += FlowFrame::tile)
+            {
+                const auto band = squareArea.withY (y).withHeight (FlowFrame::tile).toFloat() / scale;
+                juce::Graphics::ScopedSaveState bandState (g);
+                if (g.reduceClipRegion (band.getSmallestIntegerContainer()))
+                    drawLayerPart (g, flowFrame->getImage(), scale, band);
+            }
     }
     // Over components that the window painted between the rack and a transparent overlay, the
     // cables and their marks are drawn as usual.
@@ -757,7 +760,8 @@ void CableOverlay::drawLayer (juce::Graphics& g, const juce::Image& image, float
 void CableOverlay::drawLayerPart (juce::Graphics& g, const juce::Image& image, float scale, juce::Rectangle<float> area)
 {
     const auto part = (area * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
-    if (part.isEmpty() || ! g.clipRegionIntersects ((part.toFloat() / scale).getSmallestIntegerContainer()))
+    if (part.isEmpty() || blitOntoClip (g, image, scale, part)
+        || ! g.clipRegionIntersects ((part.toFloat() / scale).getSmallestIntegerContainer()))
         return;
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed (

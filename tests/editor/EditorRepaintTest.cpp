@@ -667,6 +667,58 @@ TEST (EditorRepaint, TheOverlaysPictureLooksAsTheLayersPaintedOneOverTheOther)
         EXPECT_EQ (differingPixels (framed, layered, 0, first), 0) << "finish " << finish << ", first at " << first;
     }
 }
+
+// A repaint of scattered rectangles over the rack (off the overlay's squares, one inside a single
+// square, one a pixel, neighbours, some across the window's edges and the strip drawn into the
+// overlay's picture) draws every pixel of them as a full repaint does, flow marks included, and
+// no pixel elsewhere. (The toolbar and drawer are left out: the renderer may draw their edges a
+// level apart when they are cut.)
+TEST (EditorRepaint, ScatteredRectanglesArePaintedWholeAndNothingBeside)
+{
+    const juce::Colour untouched (0xff123456);
+    for (const auto flowMode : { 2, 0 })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, 4, flowMode);
+        EditorOnScreen scene (processor);
+        scene.settle (5);
+        auto& overlay = scene.editor->cableOverlay;
+        ASSERT_TRUE (overlay.isOpaque() && overlay.paintUnder != nullptr);
+        // Window pixels; the overlay's squares are 32 of them from its corner, which is the window's.
+        ASSERT_EQ (scene.window.getLocalArea (&overlay, overlay.getLocalBounds()).getPosition(), juce::Point<int>());
+        const auto window = scene.window.getLocalBounds();
+        juce::RectangleList<int> scattered;
+        for (const auto r : { juce::Rectangle<int> (123, 29, 41, 9),
+                              { 134, 70, 6, 5 },
+                              { 220, 40, 150, 120 },
+                              { 370, 40, 3, 120 },
+                              { 421, 181, 1, 1 },
+                              { 130, 300, 500, 2 },
+                              { window.getRight() - 40, window.getBottom() - 20, 60, 40 },
+                              { window.getRight() - 45, 500, 30, 30 } })
+            scattered.add (r);
+        for (const auto& r : overlay.coveredAbove())
+            ASSERT_FALSE (scattered.intersectsRectangle (scene.window.getLocalArea (&overlay, r)));
+
+        auto& peer = scene.window.peer();
+        peer.screen.clear (peer.screen.getBounds(), untouched);
+        peer.pending = scattered;
+        peer.paintPending();
+        const auto whole = peer.paintWhole();
+        int inside = 0, wrong = 0;
+        juce::String first;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+            {
+                const auto in = scattered.containsPoint (juce::Point<int> (x, y));
+                inside += in ? 1 : 0;
+                if (peer.screen.getPixelAt (x, y) != (in ? whole.getPixelAt (x, y) : untouched) && wrong++ == 0)
+                    first << x << "," << y << (in ? " inside" : " outside");
+            }
+        EXPECT_GT (inside, 20000);
+        EXPECT_EQ (wrong, 0) << "flow " << flowMode << ", first at " << first;
+    }
+}
 } // namespace tulvex::test
 
 namespace tulvex::test
