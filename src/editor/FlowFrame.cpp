@@ -271,23 +271,26 @@ void FlowFrame::blendOver (const juce::Image& layer, juce::Rectangle<int> area)
     if (to.pixelStride != 3 || from.pixelStride != 4)
         return;
     // Row by row over the runs of squares being brought up to date, as the renderer blends an
-    // image at full opacity.
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    // image at full opacity; the runs are found once per row of squares.
+    const auto squares = tilesOf (area);
+    for (int row = squares.getY(); row < squares.getBottom(); ++row)
     {
-        const auto* flags = refreshing.data() + (size_t) (y / tile * columns);
-        auto* into = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
-        const auto* over = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
-        for (int x = area.getX(); x < area.getRight();)
+        const auto* flags = refreshing.data() + (size_t) (row * columns);
+        const auto top = juce::jmax (area.getY(), row * tile), bottom = juce::jmin (area.getBottom(), (row + 1) * tile);
+        for (int x = squares.getX(); x < squares.getRight();)
         {
-            if (flags[x / tile] == 0)
+            if (flags[x] == 0)
             {
-                x = std::min (area.getRight(), (x / tile + 1) * tile);
+                ++x;
                 continue;
             }
-            auto end = x;
-            while (end < area.getRight() && flags[end / tile] != 0)
-                end = std::min (area.getRight(), (end / tile + 1) * tile);
-            blendRow (over + x, into + x, end - x);
+            auto end = x + 1;
+            while (end < squares.getRight() && flags[end] != 0)
+                ++end;
+            const auto left = juce::jmax (area.getX(), x * tile), right = juce::jmin (area.getRight(), end * tile);
+            for (int y = top; y < bottom; ++y)
+                blendRow (reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y)) + left,
+                          reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y)) + left, right - left);
             x = end;
         }
     }
