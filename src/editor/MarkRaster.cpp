@@ -659,6 +659,8 @@ void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const flo
 struct ThinSegment
 {
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
+    // The strip's half width along a row and the line's step in x per row (when it is slanted).
+    float halfSpan = 0.0f, slope = 0.0f;
     const float* cover = nullptr; // the row of its slant in the stroke's cover table
     juce::Rectangle<int> box;
 };
@@ -735,7 +737,7 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
 // its blocks or columns of them (level) or quads (steep) at `into`, which has room for them, each
 // with `check`.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint32_t check, ThinLevels& into) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t check, ThinLevels& into) noexcept
 {
     // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
     // read again after every write.
@@ -745,8 +747,7 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
     const auto slanted = std::abs (s.dy) > 1.0e-3f;
-    const auto halfSpan = slanted ? (r + reach) * s.length / std::abs (s.dy) : 1.0e6f;
-    const auto slope = slanted ? s.dx / s.dy : 0.0f;
+    const auto halfSpan = s.halfSpan, slope = s.slope;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     if (! steep && x1 - x0 <= 2 * lanes)
@@ -1236,6 +1237,8 @@ struct ThinStroke
     int width, height; // of the image
     MarkRaster::Squares squares;
     std::vector<uint32_t>*blocks, *quads, *columns; // where its spots are noted
+    std::vector<float>* floats;                     // room for its segments' lines
+    std::vector<int32_t>* ints;                     // and boxes
 };
 
 // Room in `spots` for `more` past `at`; where it moves, `at` moves with it.
@@ -1253,36 +1256,107 @@ template <bool avx2>
 TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& levels)
 {
     const auto squares = stroke.squares;
-    const auto grow = _mm_set1_ps (stroke.grow);
-    const auto half = _mm_set1_ps (0.5f);
-    const auto most = _mm_set1_ps (1.0e6f);
     const auto width = stroke.width, height = stroke.height;
+    // A stroke of one point is a dot: the segment from it to itself.
+    const juce::Point<float> dot[2] { stroke.points[0], stroke.points[0] };
+    const auto* const points = stroke.count == 1 ? dot : stroke.points;
+    const auto count = std::max (stroke.count, 2);
+    // Each segment between points i and i + 1 worked out `lanes` at a time beforehand (the same
+    // operations on each as one at a time give the very same values), whether it is passed over or
+    // not: its line, the row of its cover table, and the pixels whose centres lie within reach of its
+    // line's box (pixels farther out take nothing), from each point's first and last column and
+    // row within reach. A box's first column is that of the end farther left (the near side turned
+    // about: rounding down keeps the order), its last that of the end farther right.
+    const auto n = (size_t) ((count + lanes - 1) / lanes * lanes + lanes);
+    if (stroke.floats->size() < 7 * n)
+        stroke.floats->resize (7 * n);
+    if (stroke.ints->size() < 5 * n)
+        stroke.ints->resize (5 * n);
+    auto* const xs = stroke.floats->data();
+    auto* const ys = xs + n;
+    auto* const length2s = ys + n;
+    auto* const invLength2s = length2s + n;
+    auto* const lengths = invLength2s + n;
+    auto* const halfSpans = lengths + n;
+    auto* const slopes = halfSpans + n;
+    auto* const nearXs = stroke.ints->data();
+    auto* const nearYs = nearXs + n;
+    auto* const farXs = nearYs + n;
+    auto* const farYs = farXs + n;
+    auto* const coverRows = farYs + n;
+    for (int i = 0; i < count; ++i)
+    {
+        xs[i] = points[i].x;
+        ys[i] = points[i].y;
+    }
+    std::fill (xs + count, xs + n, xs[count - 1]);
+    std::fill (ys + count, ys + n, ys[count - 1]);
+    const auto grow = stroke.grow, spanReach = stroke.r + reach;
+    for (int i = 0; i < count; i += lanes)
+    {
+        Floats x, y, xNext, yNext;
+        std::memcpy (&x, xs + i, sizeof x);
+        std::memcpy (&y, ys + i, sizeof y);
+        std::memcpy (&xNext, xs + i + 1, sizeof xNext);
+        std::memcpy (&yNext, ys + i + 1, sizeof yNext);
+        Ints nearX, nearY, farX, farY;
+        floorLanes ((grow + 0.5f) - x, nearX);
+        floorLanes ((grow + 0.5f) - y, nearY);
+        floorLanes ((x + grow) - 0.5f, farX);
+        floorLanes ((y + grow) - 0.5f, farY);
+        std::memcpy (nearXs + i, &nearX, sizeof nearX);
+        std::memcpy (nearYs + i, &nearY, sizeof nearY);
+        std::memcpy (farXs + i, &farX, sizeof farX);
+        std::memcpy (farYs + i, &farY, sizeof farY);
+        // As setSegmentLine sets a capsule's line, and the row of its cover table the capsule's edge
+        // across it picks: the narrower part of its normal, min (|dx|, |dy|) / length, is the
+        // narrower of the normal's parts each worked out alone.
+        const auto dx = xNext - x, dy = yNext - y;
+        const auto length2 = dx * dx + dy * dy;
+        const auto point = length2 < 1.0e-10f;
+        const Floats invLength2 = point ? Floats {} : 1.0f / length2;
+        float squared[lanes], rooted[lanes];
+        std::memcpy (squared, &length2, sizeof squared);
+        for (int k = 0; k < lanes; ++k)
+            rooted[k] = std::sqrt (squared[k]);
+        Floats length;
+        std::memcpy (&length, rooted, sizeof length);
+        const auto sign = (Ints {} + (int32_t) 0x7fffffff);
+        const auto adx = (Floats) ((Ints) dx & sign), ady = (Floats) ((Ints) dy & sign);
+        auto narrow = (ady < adx ? ady : adx) / length;
+        narrow = narrow < narrowest ? Floats {} + narrowest : narrow;
+        narrow = point ? Floats {} + narrowest : narrow;
+        const auto coverRow = __builtin_convertvector(narrow * MarkRaster::NarrowCover::slantStep + 0.5f, Ints);
+        // The strip's half width along a row, and the line's step in x per row.
+        const auto slanted = ady > 1.0e-3f;
+        const Floats halfSpan = slanted ? spanReach * length / ady : Floats {} + 1.0e6f;
+        const Floats slope = slanted ? dx / dy : Floats {};
+        std::memcpy (length2s + i, &length2, sizeof length2);
+        std::memcpy (invLength2s + i, &invLength2, sizeof invLength2);
+        std::memcpy (lengths + i, &length, sizeof length);
+        std::memcpy (halfSpans + i, &halfSpan, sizeof halfSpan);
+        std::memcpy (slopes + i, &slope, sizeof slope);
+        std::memcpy (coverRows + i, &coverRow, sizeof coverRow);
+    }
     auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
     auto* quadsEnd = stroke.quads->data() + stroke.quads->size();
     auto* columnsEnd = stroke.columns->data() + stroke.columns->size();
-    for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
+    // A segment without length adds nothing its neighbours' round ends do not: it is passed over,
+    // unless the stroke has no other (as StrokeSegments does).
+    auto added = false;
+    for (int i = 0; i + 1 < count; ++i)
     {
-        const auto a = segments.a, b = segments.b;
-        // The pixels whose centres lie within reach of its line's box (pixels farther out take
-        // nothing), in the image: the first column and row from the near sides turned about, the
-        // last from the far sides, rounded down together (kept within reach of an int; a
-        // conversion truncates toward zero).
-        const auto ends = _mm_set_ps (b.y, b.x, a.y, a.x);
-        const auto ends2 = _mm_movehl_ps (ends, ends);
-        const auto near = _mm_sub_ps (_mm_add_ps (grow, half), _mm_min_ps (ends, ends2));
-        const auto far = _mm_sub_ps (_mm_add_ps (_mm_max_ps (ends, ends2), grow), half);
-        auto sides = _mm_movelh_ps (near, far);
-        sides = _mm_min_ps (_mm_max_ps (sides, _mm_sub_ps (_mm_setzero_ps(), most)), most);
-        const auto whole = _mm_cvttps_epi32 (sides);
-        const auto down = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (whole), sides)));
-        alignas (16) int floors[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (floors), down);
-        const auto left = std::max (-floors[0], 0);
-        const auto top = std::max (-floors[1], 0);
-        const auto right = std::min (floors[2] + 1, width);
-        const auto bottom = std::min (floors[3] + 1, height);
+        if (length2s[i] < 1.0e-10f && (added || i + 2 < count))
+            continue;
+        added = true;
+        const auto left = std::max (-std::max (nearXs[i], nearXs[i + 1]), 0);
+        const auto top = std::max (-std::max (nearYs[i], nearYs[i + 1]), 0);
+        const auto right = std::min (std::max (farXs[i], farXs[i + 1]) + 1, width);
+        const auto bottom = std::min (std::max (farYs[i], farYs[i + 1]) + 1, height);
         if (left >= right || top >= bottom)
             continue;
+        const auto dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
+        const auto steep = std::abs (dy) > std::abs (dx);
         auto check = 0u;
         if (squares.flags != nullptr)
         {
@@ -1311,32 +1385,26 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             check = flagged < all ? checkSquares : 0u;
             // A steep segment's quads take up to three pixels past its box: those of the squares
             // beside it, where other segments may have left levels, are checked too.
-            if (check == 0 && std::abs (b.y - a.y) > std::abs (b.x - a.x) && (right + 2) / MarkRaster::square > c1
-                && c1 + 1 < squares.columns)
+            if (check == 0 && steep && (right + 2) / MarkRaster::square > c1 && c1 + 1 < squares.columns)
                 for (int row = r0; row <= r1; ++row)
                     if (squares.flags[row * squares.columns + c1 + 1] == 0)
                         check = checkSquares;
         }
-        // Its line as setSegmentLine sets a capsule's, and the row of its cover table the
-        // capsule's edge across it picks: the narrower part of its normal, min (|dx|, |dy|) /
-        // length, is the narrower of the normal's parts each worked out alone.
         ThinSegment s;
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
-        const auto d = b - a;
-        const auto length2 = segments.length2;
-        s.x = a.x;
-        s.y = a.y;
-        s.dx = d.x;
-        s.dy = d.y;
-        const auto point = length2 < 1.0e-10f;
-        s.invLength2 = point ? 0.0f : 1.0f / length2;
-        s.length = std::sqrt (length2);
-        s.cover = stroke.cover->rowFor (
-            point ? narrowest : std::max (std::min (std::abs (d.x), std::abs (d.y)) / s.length, narrowest));
+        s.x = xs[i];
+        s.y = ys[i];
+        s.dx = dx;
+        s.dy = dy;
+        s.invLength2 = invLength2s[i];
+        s.length = lengths[i];
+        s.halfSpan = halfSpans[i];
+        s.slope = slopes[i];
+        s.cover = stroke.cover->values.data() + coverRows[i] * MarkRaster::NarrowCover::entries;
         // Room for what it notes (as thinSegment draws it): a steep one a quad a row, a short
         // level one up to three columns of blocks, a longer one blocks along each row (and one
         // more written past the last).
-        if (std::abs (d.y) > std::abs (d.x))
+        if (steep)
         {
             if (const auto room = (size_t) (bottom - top); (size_t) (quadsEnd - levels.quads) < room)
             {
@@ -1358,7 +1426,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             makeRoom (*stroke.blocks, levels.blocks, room);
             blocksEnd = stroke.blocks->data() + stroke.blocks->size();
         }
-        thinSegment<avx2> (s, stroke.r, check, levels);
+        thinSegment<avx2> (s, check, levels);
     }
 }
 
@@ -1704,7 +1772,9 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
                               squares,
                               &thinSpots,
                               &thinQuads,
-                              &thinColumns };
+                              &thinColumns,
+                              &thinSegmentFloats,
+                              &thinSegmentInts };
     const auto avx2 = withAvx2;
     if (avx2)
         thinStrokeAvx2 (stroke, levels);

@@ -192,6 +192,9 @@ private:
     // where its segments left them: blocks of pixels, columns of blocks and quads.
     std::vector<uint8_t> thinLevels;
     std::vector<uint32_t> thinSpots, thinQuads, thinColumns;
+    // Its segments' lines and boxes, worked out before they are rasterised.
+    std::vector<float> thinSegmentFloats;
+    std::vector<int32_t> thinSegmentInts;
     std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 
