@@ -1232,7 +1232,6 @@ struct ThinStroke
 {
     const juce::Point<float>* points;
     int count;
-    float r, grow; // its half width, and how far past it pixels may be touched
     const MarkRaster::NarrowCover* cover;
     int width, height; // of the image
     MarkRaster::Squares squares;
@@ -1264,9 +1263,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
     // Each segment between points i and i + 1 worked out `lanes` at a time beforehand (the same
     // operations on each as one at a time give the very same values), whether it is passed over or
     // not: its line, the row of its cover table, and the pixels whose centres lie within reach of its
-    // line's box (pixels farther out take nothing), from each point's first and last column and
-    // row within reach. A box's first column is that of the end farther left (the near side turned
-    // about: rounding down keeps the order), its last that of the end farther right.
+    // line's box: those farther out take no level, and how far that is depends on its slant.
     const auto n = (size_t) ((count + lanes - 1) / lanes * lanes + lanes);
     if (stroke.floats->size() < 7 * n)
         stroke.floats->resize (7 * n);
@@ -1279,11 +1276,11 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
     auto* const lengths = invLength2s + n;
     auto* const halfSpans = lengths + n;
     auto* const slopes = halfSpans + n;
-    auto* const nearXs = stroke.ints->data();
-    auto* const nearYs = nearXs + n;
-    auto* const farXs = nearYs + n;
-    auto* const farYs = farXs + n;
-    auto* const coverRows = farYs + n;
+    auto* const lefts = stroke.ints->data();
+    auto* const tops = lefts + n;
+    auto* const rights = tops + n;
+    auto* const bottoms = rights + n;
+    auto* const coverRows = bottoms + n;
     for (int i = 0; i < count; ++i)
     {
         xs[i] = points[i].x;
@@ -1291,7 +1288,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
     }
     std::fill (xs + count, xs + n, xs[count - 1]);
     std::fill (ys + count, ys + n, ys[count - 1]);
-    const auto grow = stroke.grow, spanReach = stroke.r + reach;
+    const auto* const reaches = stroke.cover->reaches.data();
     for (int i = 0; i < count; i += lanes)
     {
         Floats x, y, xNext, yNext;
@@ -1299,15 +1296,6 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         std::memcpy (&y, ys + i, sizeof y);
         std::memcpy (&xNext, xs + i + 1, sizeof xNext);
         std::memcpy (&yNext, ys + i + 1, sizeof yNext);
-        Ints nearX, nearY, farX, farY;
-        floorLanes ((grow + 0.5f) - x, nearX);
-        floorLanes ((grow + 0.5f) - y, nearY);
-        floorLanes ((x + grow) - 0.5f, farX);
-        floorLanes ((y + grow) - 0.5f, farY);
-        std::memcpy (nearXs + i, &nearX, sizeof nearX);
-        std::memcpy (nearYs + i, &nearY, sizeof nearY);
-        std::memcpy (farXs + i, &farX, sizeof farX);
-        std::memcpy (farYs + i, &farY, sizeof farY);
         // As setSegmentLine sets a capsule's line, and the row of its cover table the capsule's edge
         // across it picks: the narrower part of its normal, min (|dx|, |dy|) / length, is the
         // narrower of the normal's parts each worked out alone.
@@ -1327,9 +1315,24 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         narrow = narrow < narrowest ? Floats {} + narrowest : narrow;
         narrow = point ? Floats {} + narrowest : narrow;
         const auto coverRow = __builtin_convertvector(narrow * MarkRaster::NarrowCover::slantStep + 0.5f, Ints);
+        // How far from it a pixel's centre takes a level (a row out of the table's reach only
+        // comes of a segment too long for a float: it takes the farthest).
+        Floats grow;
+        for (int k = 0; k < lanes; ++k)
+            grow[k] = reaches[std::min (std::max (coverRow[k], 0), MarkRaster::NarrowCover::slants - 1)];
+        // The box's first column and row are those of the near sides turned about, its last those
+        // of the far sides, rounded down (kept within reach of an int).
+        Ints nearX, nearY, farX, farY;
+        floorLanes ((grow + 0.5f) - (xNext < x ? xNext : x), nearX);
+        floorLanes ((grow + 0.5f) - (yNext < y ? yNext : y), nearY);
+        floorLanes (((x < xNext ? xNext : x) + grow) - 0.5f, farX);
+        floorLanes (((y < yNext ? yNext : y) + grow) - 0.5f, farY);
+        const auto left = -nearX, top = -nearY, right = farX + 1, bottom = farY + 1;
+        const auto clampedLeft = left < 0 ? 0 : left, clampedTop = top < 0 ? 0 : top;
+        const auto clampedRight = right > width ? width : right, clampedBottom = bottom > height ? height : bottom;
         // The strip's half width along a row, and the line's step in x per row.
         const auto slanted = ady > 1.0e-3f;
-        const Floats halfSpan = slanted ? spanReach * length / ady : Floats {} + 1.0e6f;
+        const Floats halfSpan = slanted ? grow * length / ady : Floats {} + 1.0e6f;
         const Floats slope = slanted ? dx / dy : Floats {};
         std::memcpy (length2s + i, &length2, sizeof length2);
         std::memcpy (invLength2s + i, &invLength2, sizeof invLength2);
@@ -1337,6 +1340,10 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         std::memcpy (halfSpans + i, &halfSpan, sizeof halfSpan);
         std::memcpy (slopes + i, &slope, sizeof slope);
         std::memcpy (coverRows + i, &coverRow, sizeof coverRow);
+        std::memcpy (lefts + i, &clampedLeft, sizeof clampedLeft);
+        std::memcpy (tops + i, &clampedTop, sizeof clampedTop);
+        std::memcpy (rights + i, &clampedRight, sizeof clampedRight);
+        std::memcpy (bottoms + i, &clampedBottom, sizeof clampedBottom);
     }
     auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
     auto* quadsEnd = stroke.quads->data() + stroke.quads->size();
@@ -1349,10 +1356,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         if (length2s[i] < 1.0e-10f && (added || i + 2 < count))
             continue;
         added = true;
-        const auto left = std::max (-std::max (nearXs[i], nearXs[i + 1]), 0);
-        const auto top = std::max (-std::max (nearYs[i], nearYs[i + 1]), 0);
-        const auto right = std::min (std::max (farXs[i], farXs[i + 1]) + 1, width);
-        const auto bottom = std::min (std::max (farYs[i], farYs[i + 1]) + 1, height);
+        const auto left = lefts[i], top = tops[i], right = rights[i], bottom = bottoms[i];
         if (left >= right || top >= bottom)
             continue;
         const auto dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
@@ -1601,11 +1605,17 @@ const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
         const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
         const auto e = edgeOf (std::sqrt (1.0f - narrow * narrow), narrow, 0.0f);
         auto* row = c.values.data() + k * NarrowCover::entries;
+        auto last = -1; // the last entry whose level is not zero
         for (int i = 0; i < NarrowCover::entries; ++i)
         {
             const auto d = (float) i / NarrowCover::steps;
             row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
+            if ((int) (row[i] * 255.0f + 0.5f) > 0)
+                last = i;
         }
+        // A distance is looked up at the nearest entry: past (last + 1/2) / steps none takes a level.
+        // A 64th of a pixel more, against the rounding of the pixels' centres and boxes.
+        c.reaches[(size_t) k] = std::min (radius + reach, (float) (last + 1) / NarrowCover::steps + 1.0f / 64.0f);
     }
     return c;
 }
@@ -1762,19 +1772,10 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
-    const ThinStroke stroke { thinPoints.data(),
-                              (int) thinPoints.size(),
-                              r,
-                              r + reach,
-                              &coverFor (r),
-                              width,
-                              height,
-                              squares,
-                              &thinSpots,
-                              &thinQuads,
-                              &thinColumns,
-                              &thinSegmentFloats,
-                              &thinSegmentInts };
+    const ThinStroke stroke {
+        thinPoints.data(), (int) thinPoints.size(), &coverFor (r),   width, height, squares, &thinSpots, &thinQuads,
+        &thinColumns,      &thinSegmentFloats,      &thinSegmentInts
+    };
     const auto avx2 = withAvx2;
     if (avx2)
         thinStrokeAvx2 (stroke, levels);
