@@ -113,10 +113,9 @@ using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
 
 // Stores `lanes` levels (0.5..255.5, rounded down) as bytes: the low byte of each 32-bit lane
 // gathered by one shuffle (a plain conversion compiles to a byte at a time).
-TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
 {
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
-    const auto whole = __builtin_convertvector(levels, Ints);
     Bytes low, high;
     std::memcpy (&low, &whole, sizeof low);
     std::memcpy (&high, reinterpret_cast<const char*> (&whole) + sizeof low, sizeof high);
@@ -126,6 +125,11 @@ TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
     const auto packed = __builtin_shuffle (low, high, Bytes { 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0 });
 #endif
     std::memcpy (out, &packed, lanes);
+}
+
+TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+{
+    storeBytes (__builtin_convertvector(levels, Ints), out);
 }
 
 // Merges a run of `lanes` coverages into a row by the larger value; those from `to` on are left out.
@@ -243,6 +247,14 @@ __attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, cons
     std::memcpy (&out, &values, sizeof out);
 }
 
+__attribute__ ((target ("avx2"))) inline void gatherAvx2 (const int32_t* row, const Ints& at, Ints& out) noexcept
+{
+    __m256i index;
+    std::memcpy (&index, &at, sizeof index);
+    const auto values = _mm256_i32gather_epi32 (row, index, 4);
+    std::memcpy (&out, &values, sizeof out);
+}
+
 // Each lane as `v < low ? low : v` and then `v > high ? high : v` leave it, in one instruction
 // each way: a lane that is not a number stays so, as there (the operands' order decides it).
 __attribute__ ((target ("avx2"))) inline void clampAvx2 (Floats& v, float low, float high) noexcept
@@ -264,9 +276,9 @@ __attribute__ ((target ("avx2"))) inline void belowAvx2 (Floats& v, float high) 
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
 // by their distance from the segment in the row of its slant.
-template <bool avx2>
+template <bool avx2, typename Value, typename Values>
 TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float dx, float dy, float invLength2,
-                                       const float* row, Floats& cover) noexcept
+                                       const Value* row, Values& cover) noexcept
 {
     using Cover = MarkRaster::NarrowCover;
     auto t = (px * dx + py * dy) * invLength2;
@@ -661,7 +673,7 @@ struct ThinSegment
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
     // The strip's half width along a row and the line's step in x per row (when it is slanted).
     float halfSpan = 0.0f, slope = 0.0f;
-    const float* cover = nullptr; // the row of its slant in the stroke's cover table
+    const int32_t* levels = nullptr; // the row of its slant in the stroke's cover table, as levels
     juce::Rectangle<int> box;
 };
 
@@ -695,9 +707,9 @@ TULVEX_RASTER_INLINE uint32_t levelsTaken (const __m128i& levels) noexcept
 template <bool avx2>
 TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, const Floats& px, const Floats& py, uint8_t* levels) noexcept
 {
-    Floats c;
-    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.cover, c);
-    storeLevels (c * 255.0f + 0.5f, levels);
+    Ints l;
+    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.levels, l);
+    storeBytes (l, levels);
 }
 
 // Each lane takes the larger of itself and its partner `apart` lanes away (apart 1, 2 or 4).
@@ -1404,7 +1416,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         s.length = lengths[i];
         s.halfSpan = halfSpans[i];
         s.slope = slopes[i];
-        s.cover = stroke.cover->values.data() + coverRows[i] * MarkRaster::NarrowCover::entries;
+        s.levels = stroke.cover->levels.data() + coverRows[i] * MarkRaster::NarrowCover::entries;
         // Room for what it notes (as thinSegment draws it): a steep one a quad a row, a short
         // level one up to three columns of blocks, a longer one blocks along each row (and one
         // more written past the last).
@@ -1600,6 +1612,7 @@ const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
     auto& c = covers.emplace_back();
     c.radius = radius;
     c.values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
+    c.levels.resize (c.values.size());
     for (int k = 0; k < NarrowCover::slants; ++k)
     {
         const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
@@ -1610,7 +1623,8 @@ const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
         {
             const auto d = (float) i / NarrowCover::steps;
             row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
-            if ((int) (row[i] * 255.0f + 0.5f) > 0)
+            c.levels[(size_t) (k * NarrowCover::entries + i)] = (int32_t) (row[i] * 255.0f + 0.5f);
+            if (c.levels[(size_t) (k * NarrowCover::entries + i)] > 0)
                 last = i;
         }
         // A distance is looked up at the nearest entry: past (last + 1/2) / steps none takes a level.

@@ -135,6 +135,7 @@ public:
         static constexpr int entries = 368; // out to two pixel reaches, and none past
         float radius = -1.0f;
         std::vector<float> values;
+        std::vector<int32_t> levels; // each value as the level a thin stroke's pixel takes
         // For each slant, how far from a segment a pixel's centre may lie and still take a level
         // (a little more), at most the half width and a pixel's half diagonal.
         std::array<float, slants> reaches {};
