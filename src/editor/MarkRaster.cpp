@@ -743,6 +743,27 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
     out = whole - (Ints) (__builtin_convertvector(whole, Floats) < v);
 }
 
+// The first n (0..16) of 16 bytes set, by n.
+alignas (16) constexpr uint8_t firstBytes[17][16] {
+    {},
+    { 255 },
+    { 255, 255 },
+    { 255, 255, 255 },
+    { 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+};
+
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it. Notes
@@ -771,7 +792,8 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
         Floats px, pxNext, py;
         centresFrom (x0, s.x, px);
         centresFrom (x0 + lanes, s.x, pxNext);
-        const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
+        Bytes inBox;
+        std::memcpy (&inBox, firstBytes[x1 - x0], sizeof inBox);
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
@@ -1329,9 +1351,14 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         const auto coverRow = __builtin_convertvector(narrow * MarkRaster::NarrowCover::slantStep + 0.5f, Ints);
         // How far from it a pixel's centre takes a level (a row out of the table's reach only
         // comes of a segment too long for a float: it takes the farthest).
+        auto row = coverRow < 0 ? Ints {} : coverRow;
+        row = row > MarkRaster::NarrowCover::slants - 1 ? Ints {} + (MarkRaster::NarrowCover::slants - 1) : row;
         Floats grow;
-        for (int k = 0; k < lanes; ++k)
-            grow[k] = reaches[std::min (std::max (coverRow[k], 0), MarkRaster::NarrowCover::slants - 1)];
+        if constexpr (avx2)
+            gatherAvx2 (reaches, row, grow);
+        else
+            for (int k = 0; k < lanes; ++k)
+                grow[k] = reaches[row[k]];
         // The box's first column and row are those of the near sides turned about, its last those
         // of the far sides, rounded down (kept within reach of an int).
         Ints nearX, nearY, farX, farY;
