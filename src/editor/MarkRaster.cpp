@@ -1403,11 +1403,14 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         auto check = 0u;
         if (squares.flags != nullptr)
         {
-            const auto c1 = std::min ((right - 1) / MarkRaster::square, squares.columns - 1);
-            const auto r1 = std::min ((bottom - 1) / MarkRaster::square, squares.rows - 1);
+            // (The box lies in the image: its columns and rows are not negative, and their squares
+            // are found by a shift.)
+            constexpr auto square = (unsigned) MarkRaster::square;
+            const auto c1 = std::min ((int) ((unsigned) (right - 1) / square), squares.columns - 1);
+            const auto r1 = std::min ((int) ((unsigned) (bottom - 1) / square), squares.rows - 1);
             // Spots of a segment lying partly outside the flagged squares are checked as they are
             // blended.
-            const auto c0 = left / MarkRaster::square, r0 = top / MarkRaster::square;
+            const auto c0 = (int) ((unsigned) left / square), r0 = (int) ((unsigned) top / square);
             auto flagged = 0, all = 4;
             if (c1 - c0 <= 1 && r1 - r0 <= 1)
             {
@@ -1428,7 +1431,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             check = flagged < all ? checkSquares : 0u;
             // A steep segment's quads take up to three pixels past its box: those of the squares
             // beside it, where other segments may have left levels, are checked too.
-            if (check == 0 && steep && (right + 2) / MarkRaster::square > c1 && c1 + 1 < squares.columns)
+            if (check == 0 && steep && (int) ((unsigned) (right + 2) / square) > c1 && c1 + 1 < squares.columns)
                 for (int row = r0; row <= r1; ++row)
                     if (squares.flags[row * squares.columns + c1 + 1] == 0)
                         check = checkSquares;
