@@ -113,10 +113,9 @@ using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
 
 // Stores `lanes` levels (0.5..255.5, rounded down) as bytes: the low byte of each 32-bit lane
 // gathered by one shuffle (a plain conversion compiles to a byte at a time).
-TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
 {
     using Bytes = uint8_t __attribute__ ((vector_size (16)));
-    const auto whole = __builtin_convertvector(levels, Ints);
     Bytes low, high;
     std::memcpy (&low, &whole, sizeof low);
     std::memcpy (&high, reinterpret_cast<const char*> (&whole) + sizeof low, sizeof high);
@@ -126,6 +125,11 @@ TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
     const auto packed = __builtin_shuffle (low, high, Bytes { 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0 });
 #endif
     std::memcpy (out, &packed, lanes);
+}
+
+TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+{
+    storeBytes (__builtin_convertvector(levels, Ints), out);
 }
 
 // Merges a run of `lanes` coverages into a row by the larger value; those from `to` on are left out.
@@ -243,6 +247,14 @@ __attribute__ ((target ("avx2"))) inline void gatherAvx2 (const float* row, cons
     std::memcpy (&out, &values, sizeof out);
 }
 
+__attribute__ ((target ("avx2"))) inline void gatherAvx2 (const int32_t* row, const Ints& at, Ints& out) noexcept
+{
+    __m256i index;
+    std::memcpy (&index, &at, sizeof index);
+    const auto values = _mm256_i32gather_epi32 (row, index, 4);
+    std::memcpy (&out, &values, sizeof out);
+}
+
 // Each lane as `v < low ? low : v` and then `v > high ? high : v` leave it, in one instruction
 // each way: a lane that is not a number stays so, as there (the operands' order decides it).
 __attribute__ ((target ("avx2"))) inline void clampAvx2 (Floats& v, float low, float high) noexcept
@@ -264,9 +276,9 @@ __attribute__ ((target ("avx2"))) inline void belowAvx2 (Floats& v, float high) 
 
 // A narrow capsule's coverage of `lanes` pixels at (px, py) from its segment's start, looked up
 // by their distance from the segment in the row of its slant.
-template <bool avx2>
+template <bool avx2, typename Value, typename Values>
 TULVEX_RASTER_INLINE void narrowCover (const Floats& px, const Floats& py, float dx, float dy, float invLength2,
-                                       const float* row, Floats& cover) noexcept
+                                       const Value* row, Values& cover) noexcept
 {
     using Cover = MarkRaster::NarrowCover;
     auto t = (px * dx + py * dy) * invLength2;
@@ -659,7 +671,9 @@ void rasteriseSse2 (const MarkRaster::Piece* const* pieces, int count, const flo
 struct ThinSegment
 {
     float x = 0.0f, y = 0.0f, dx = 0.0f, dy = 0.0f, invLength2 = 0.0f, length = 0.0f;
-    const float* cover = nullptr; // the row of its slant in the stroke's cover table
+    // The strip's half width along a row and the line's step in x per row (when it is slanted).
+    float halfSpan = 0.0f, slope = 0.0f;
+    const int32_t* levels = nullptr; // the row of its slant in the stroke's cover table, as levels
     juce::Rectangle<int> box;
 };
 
@@ -693,9 +707,9 @@ TULVEX_RASTER_INLINE uint32_t levelsTaken (const __m128i& levels) noexcept
 template <bool avx2>
 TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, const Floats& px, const Floats& py, uint8_t* levels) noexcept
 {
-    Floats c;
-    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.cover, c);
-    storeLevels (c * 255.0f + 0.5f, levels);
+    Ints l;
+    narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.levels, l);
+    storeBytes (l, levels);
 }
 
 // Each lane takes the larger of itself and its partner `apart` lanes away (apart 1, 2 or 4).
@@ -729,13 +743,34 @@ TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
     out = whole - (Ints) (__builtin_convertvector(whole, Floats) < v);
 }
 
+// The first n (0..16) of 16 bytes set, by n.
+alignas (16) constexpr uint8_t firstBytes[17][16] {
+    {},
+    { 255 },
+    { 255, 255 },
+    { 255, 255, 255 },
+    { 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+    { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 },
+};
+
 // A thin stroke's segment: a level one row by row, `lanes` pixels of a row at a time; a steep one
 // `lanes` rows at a time, a pixel of each row per step. Only pixels whose centres lie within
 // reach of its edges are worked out, and each keeps the largest level any segment gives it. Notes
 // its blocks or columns of them (level) or quads (steep) at `into`, which has room for them, each
 // with `check`.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint32_t check, ThinLevels& into) noexcept
+TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t check, ThinLevels& into) noexcept
 {
     // Held locally: the levels written might otherwise be the segment's or the buffers' fields,
     // read again after every write.
@@ -745,8 +780,7 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
     const auto slanted = std::abs (s.dy) > 1.0e-3f;
-    const auto halfSpan = slanted ? (r + reach) * s.length / std::abs (s.dy) : 1.0e6f;
-    const auto slope = slanted ? s.dx / s.dy : 0.0f;
+    const auto halfSpan = s.halfSpan, slope = s.slope;
     const Floats offsets { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f };
     const Bytes index { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
     if (! steep && x1 - x0 <= 2 * lanes)
@@ -758,7 +792,8 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, float r, uint
         Floats px, pxNext, py;
         centresFrom (x0, s.x, px);
         centresFrom (x0 + lanes, s.x, pxNext);
-        const auto inBox = (Bytes) (index < (uint8_t) (x1 - x0));
+        Bytes inBox;
+        std::memcpy (&inBox, firstBytes[x1 - x0], sizeof inBox);
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
@@ -1231,11 +1266,12 @@ struct ThinStroke
 {
     const juce::Point<float>* points;
     int count;
-    float r, grow; // its half width, and how far past it pixels may be touched
     const MarkRaster::NarrowCover* cover;
     int width, height; // of the image
     MarkRaster::Squares squares;
     std::vector<uint32_t>*blocks, *quads, *columns; // where its spots are noted
+    std::vector<float>* floats;                     // room for its segments' lines
+    std::vector<int32_t>* ints;                     // and boxes
 };
 
 // Room in `spots` for `more` past `at`; where it moves, `at` moves with it.
@@ -1253,44 +1289,128 @@ template <bool avx2>
 TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& levels)
 {
     const auto squares = stroke.squares;
-    const auto grow = _mm_set1_ps (stroke.grow);
-    const auto half = _mm_set1_ps (0.5f);
-    const auto most = _mm_set1_ps (1.0e6f);
     const auto width = stroke.width, height = stroke.height;
+    // A stroke of one point is a dot: the segment from it to itself.
+    const juce::Point<float> dot[2] { stroke.points[0], stroke.points[0] };
+    const auto* const points = stroke.count == 1 ? dot : stroke.points;
+    const auto count = std::max (stroke.count, 2);
+    // Each segment between points i and i + 1 worked out `lanes` at a time beforehand (the same
+    // operations on each as one at a time give the very same values), whether it is passed over or
+    // not: its line, the row of its cover table, and the pixels whose centres lie within reach of its
+    // line's box: those farther out take no level, and how far that is depends on its slant.
+    const auto n = (size_t) ((count + lanes - 1) / lanes * lanes + lanes);
+    if (stroke.floats->size() < 7 * n)
+        stroke.floats->resize (7 * n);
+    if (stroke.ints->size() < 5 * n)
+        stroke.ints->resize (5 * n);
+    auto* const xs = stroke.floats->data();
+    auto* const ys = xs + n;
+    auto* const length2s = ys + n;
+    auto* const invLength2s = length2s + n;
+    auto* const lengths = invLength2s + n;
+    auto* const halfSpans = lengths + n;
+    auto* const slopes = halfSpans + n;
+    auto* const lefts = stroke.ints->data();
+    auto* const tops = lefts + n;
+    auto* const rights = tops + n;
+    auto* const bottoms = rights + n;
+    auto* const coverRows = bottoms + n;
+    for (int i = 0; i < count; ++i)
+    {
+        xs[i] = points[i].x;
+        ys[i] = points[i].y;
+    }
+    std::fill (xs + count, xs + n, xs[count - 1]);
+    std::fill (ys + count, ys + n, ys[count - 1]);
+    const auto* const reaches = stroke.cover->reaches.data();
+    for (int i = 0; i < count; i += lanes)
+    {
+        Floats x, y, xNext, yNext;
+        std::memcpy (&x, xs + i, sizeof x);
+        std::memcpy (&y, ys + i, sizeof y);
+        std::memcpy (&xNext, xs + i + 1, sizeof xNext);
+        std::memcpy (&yNext, ys + i + 1, sizeof yNext);
+        // As setSegmentLine sets a capsule's line, and the row of its cover table the capsule's edge
+        // across it picks: the narrower part of its normal, min (|dx|, |dy|) / length, is the
+        // narrower of the normal's parts each worked out alone.
+        const auto dx = xNext - x, dy = yNext - y;
+        const auto length2 = dx * dx + dy * dy;
+        const auto point = length2 < 1.0e-10f;
+        const Floats invLength2 = point ? Floats {} : 1.0f / length2;
+        float squared[lanes], rooted[lanes];
+        std::memcpy (squared, &length2, sizeof squared);
+        for (int k = 0; k < lanes; ++k)
+            rooted[k] = std::sqrt (squared[k]);
+        Floats length;
+        std::memcpy (&length, rooted, sizeof length);
+        const auto sign = (Ints {} + (int32_t) 0x7fffffff);
+        const auto adx = (Floats) ((Ints) dx & sign), ady = (Floats) ((Ints) dy & sign);
+        auto narrow = (ady < adx ? ady : adx) / length;
+        narrow = narrow < narrowest ? Floats {} + narrowest : narrow;
+        narrow = point ? Floats {} + narrowest : narrow;
+        const auto coverRow = __builtin_convertvector(narrow * MarkRaster::NarrowCover::slantStep + 0.5f, Ints);
+        // How far from it a pixel's centre takes a level (a row out of the table's reach only
+        // comes of a segment too long for a float: it takes the farthest).
+        auto row = coverRow < 0 ? Ints {} : coverRow;
+        row = row > MarkRaster::NarrowCover::slants - 1 ? Ints {} + (MarkRaster::NarrowCover::slants - 1) : row;
+        Floats grow;
+        if constexpr (avx2)
+            gatherAvx2 (reaches, row, grow);
+        else
+            for (int k = 0; k < lanes; ++k)
+                grow[k] = reaches[row[k]];
+        // The box's first column and row are those of the near sides turned about, its last those
+        // of the far sides, rounded down (kept within reach of an int).
+        Ints nearX, nearY, farX, farY;
+        floorLanes ((grow + 0.5f) - (xNext < x ? xNext : x), nearX);
+        floorLanes ((grow + 0.5f) - (yNext < y ? yNext : y), nearY);
+        floorLanes (((x < xNext ? xNext : x) + grow) - 0.5f, farX);
+        floorLanes (((y < yNext ? yNext : y) + grow) - 0.5f, farY);
+        const auto left = -nearX, top = -nearY, right = farX + 1, bottom = farY + 1;
+        const auto clampedLeft = left < 0 ? 0 : left, clampedTop = top < 0 ? 0 : top;
+        const auto clampedRight = right > width ? width : right, clampedBottom = bottom > height ? height : bottom;
+        // The strip's half width along a row, and the line's step in x per row.
+        const auto slanted = ady > 1.0e-3f;
+        const Floats halfSpan = slanted ? grow * length / ady : Floats {} + 1.0e6f;
+        const Floats slope = slanted ? dx / dy : Floats {};
+        std::memcpy (length2s + i, &length2, sizeof length2);
+        std::memcpy (invLength2s + i, &invLength2, sizeof invLength2);
+        std::memcpy (lengths + i, &length, sizeof length);
+        std::memcpy (halfSpans + i, &halfSpan, sizeof halfSpan);
+        std::memcpy (slopes + i, &slope, sizeof slope);
+        std::memcpy (coverRows + i, &coverRow, sizeof coverRow);
+        std::memcpy (lefts + i, &clampedLeft, sizeof clampedLeft);
+        std::memcpy (tops + i, &clampedTop, sizeof clampedTop);
+        std::memcpy (rights + i, &clampedRight, sizeof clampedRight);
+        std::memcpy (bottoms + i, &clampedBottom, sizeof clampedBottom);
+    }
     auto* blocksEnd = stroke.blocks->data() + stroke.blocks->size();
     auto* quadsEnd = stroke.quads->data() + stroke.quads->size();
     auto* columnsEnd = stroke.columns->data() + stroke.columns->size();
-    for (StrokeSegments segments { stroke.points, stroke.count }; segments.next();)
+    // A segment without length adds nothing its neighbours' round ends do not: it is passed over,
+    // unless the stroke has no other (as StrokeSegments does).
+    auto added = false;
+    for (int i = 0; i + 1 < count; ++i)
     {
-        const auto a = segments.a, b = segments.b;
-        // The pixels whose centres lie within reach of its line's box (pixels farther out take
-        // nothing), in the image: the first column and row from the near sides turned about, the
-        // last from the far sides, rounded down together (kept within reach of an int; a
-        // conversion truncates toward zero).
-        const auto ends = _mm_set_ps (b.y, b.x, a.y, a.x);
-        const auto ends2 = _mm_movehl_ps (ends, ends);
-        const auto near = _mm_sub_ps (_mm_add_ps (grow, half), _mm_min_ps (ends, ends2));
-        const auto far = _mm_sub_ps (_mm_add_ps (_mm_max_ps (ends, ends2), grow), half);
-        auto sides = _mm_movelh_ps (near, far);
-        sides = _mm_min_ps (_mm_max_ps (sides, _mm_sub_ps (_mm_setzero_ps(), most)), most);
-        const auto whole = _mm_cvttps_epi32 (sides);
-        const auto down = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (whole), sides)));
-        alignas (16) int floors[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (floors), down);
-        const auto left = std::max (-floors[0], 0);
-        const auto top = std::max (-floors[1], 0);
-        const auto right = std::min (floors[2] + 1, width);
-        const auto bottom = std::min (floors[3] + 1, height);
+        if (length2s[i] < 1.0e-10f && (added || i + 2 < count))
+            continue;
+        added = true;
+        const auto left = lefts[i], top = tops[i], right = rights[i], bottom = bottoms[i];
         if (left >= right || top >= bottom)
             continue;
+        const auto dx = xs[i + 1] - xs[i], dy = ys[i + 1] - ys[i];
+        const auto steep = std::abs (dy) > std::abs (dx);
         auto check = 0u;
         if (squares.flags != nullptr)
         {
-            const auto c1 = std::min ((right - 1) / MarkRaster::square, squares.columns - 1);
-            const auto r1 = std::min ((bottom - 1) / MarkRaster::square, squares.rows - 1);
+            // (The box lies in the image: its columns and rows are not negative, and their squares
+            // are found by a shift.)
+            constexpr auto square = (unsigned) MarkRaster::square;
+            const auto c1 = std::min ((int) ((unsigned) (right - 1) / square), squares.columns - 1);
+            const auto r1 = std::min ((int) ((unsigned) (bottom - 1) / square), squares.rows - 1);
             // Spots of a segment lying partly outside the flagged squares are checked as they are
             // blended.
-            const auto c0 = left / MarkRaster::square, r0 = top / MarkRaster::square;
+            const auto c0 = (int) ((unsigned) left / square), r0 = (int) ((unsigned) top / square);
             auto flagged = 0, all = 4;
             if (c1 - c0 <= 1 && r1 - r0 <= 1)
             {
@@ -1311,32 +1431,26 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             check = flagged < all ? checkSquares : 0u;
             // A steep segment's quads take up to three pixels past its box: those of the squares
             // beside it, where other segments may have left levels, are checked too.
-            if (check == 0 && std::abs (b.y - a.y) > std::abs (b.x - a.x) && (right + 2) / MarkRaster::square > c1
-                && c1 + 1 < squares.columns)
+            if (check == 0 && steep && (int) ((unsigned) (right + 2) / square) > c1 && c1 + 1 < squares.columns)
                 for (int row = r0; row <= r1; ++row)
                     if (squares.flags[row * squares.columns + c1 + 1] == 0)
                         check = checkSquares;
         }
-        // Its line as setSegmentLine sets a capsule's, and the row of its cover table the
-        // capsule's edge across it picks: the narrower part of its normal, min (|dx|, |dy|) /
-        // length, is the narrower of the normal's parts each worked out alone.
         ThinSegment s;
         s.box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
-        const auto d = b - a;
-        const auto length2 = segments.length2;
-        s.x = a.x;
-        s.y = a.y;
-        s.dx = d.x;
-        s.dy = d.y;
-        const auto point = length2 < 1.0e-10f;
-        s.invLength2 = point ? 0.0f : 1.0f / length2;
-        s.length = std::sqrt (length2);
-        s.cover = stroke.cover->rowFor (
-            point ? narrowest : std::max (std::min (std::abs (d.x), std::abs (d.y)) / s.length, narrowest));
+        s.x = xs[i];
+        s.y = ys[i];
+        s.dx = dx;
+        s.dy = dy;
+        s.invLength2 = invLength2s[i];
+        s.length = lengths[i];
+        s.halfSpan = halfSpans[i];
+        s.slope = slopes[i];
+        s.levels = stroke.cover->levels.data() + coverRows[i] * MarkRaster::NarrowCover::entries;
         // Room for what it notes (as thinSegment draws it): a steep one a quad a row, a short
         // level one up to three columns of blocks, a longer one blocks along each row (and one
         // more written past the last).
-        if (std::abs (d.y) > std::abs (d.x))
+        if (steep)
         {
             if (const auto room = (size_t) (bottom - top); (size_t) (quadsEnd - levels.quads) < room)
             {
@@ -1358,7 +1472,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
             makeRoom (*stroke.blocks, levels.blocks, room);
             blocksEnd = stroke.blocks->data() + stroke.blocks->size();
         }
-        thinSegment<avx2> (s, stroke.r, check, levels);
+        thinSegment<avx2> (s, check, levels);
     }
 }
 
@@ -1528,16 +1642,24 @@ const MarkRaster::NarrowCover& MarkRaster::coverFor (float radius)
     auto& c = covers.emplace_back();
     c.radius = radius;
     c.values.resize ((size_t) (NarrowCover::slants * NarrowCover::entries));
+    c.levels.resize (c.values.size());
     for (int k = 0; k < NarrowCover::slants; ++k)
     {
         const auto narrow = std::max ((float) k / NarrowCover::slantStep, narrowest);
         const auto e = edgeOf (std::sqrt (1.0f - narrow * narrow), narrow, 0.0f);
         auto* row = c.values.data() + k * NarrowCover::entries;
+        auto last = -1; // the last entry whose level is not zero
         for (int i = 0; i < NarrowCover::entries; ++i)
         {
             const auto d = (float) i / NarrowCover::steps;
             row[i] = std::min (std::max (edgeCover (radius - d, e) + edgeCover (radius + d, e) - 1.0f, 0.0f), 1.0f);
+            c.levels[(size_t) (k * NarrowCover::entries + i)] = (int32_t) (row[i] * 255.0f + 0.5f);
+            if (c.levels[(size_t) (k * NarrowCover::entries + i)] > 0)
+                last = i;
         }
+        // A distance is looked up at the nearest entry: past (last + 1/2) / steps none takes a level.
+        // A 64th of a pixel more, against the rounding of the pixels' centres and boxes.
+        c.reaches[(size_t) k] = std::min (radius + reach, (float) (last + 1) / NarrowCover::steps + 1.0f / 64.0f);
     }
     return c;
 }
@@ -1694,17 +1816,10 @@ void MarkRaster::fillThin (const juce::Image::BitmapData& pixels, juce::PixelARG
     const auto r = 0.5f * thinWidth;
     if (covers.size() > 8)
         covers.clear();
-    const ThinStroke stroke { thinPoints.data(),
-                              (int) thinPoints.size(),
-                              r,
-                              r + reach,
-                              &coverFor (r),
-                              width,
-                              height,
-                              squares,
-                              &thinSpots,
-                              &thinQuads,
-                              &thinColumns };
+    const ThinStroke stroke {
+        thinPoints.data(), (int) thinPoints.size(), &coverFor (r),   width, height, squares, &thinSpots, &thinQuads,
+        &thinColumns,      &thinSegmentFloats,      &thinSegmentInts
+    };
     const auto avx2 = withAvx2;
     if (avx2)
         thinStrokeAvx2 (stroke, levels);

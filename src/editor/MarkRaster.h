@@ -135,6 +135,10 @@ public:
         static constexpr int entries = 368; // out to two pixel reaches, and none past
         float radius = -1.0f;
         std::vector<float> values;
+        std::vector<int32_t> levels; // each value as the level a thin stroke's pixel takes
+        // For each slant, how far from a segment a pixel's centre may lie and still take a level
+        // (a little more), at most the half width and a pixel's half diagonal.
+        std::array<float, slants> reaches {};
         const float* rowFor (float narrow) const { return values.data() + (int) (narrow * slantStep + 0.5f) * entries; }
     };
     struct Piece
@@ -192,6 +196,9 @@ private:
     // where its segments left them: blocks of pixels, columns of blocks and quads.
     std::vector<uint8_t> thinLevels;
     std::vector<uint32_t> thinSpots, thinQuads, thinColumns;
+    // Its segments' lines and boxes, worked out before they are rasterised.
+    std::vector<float> thinSegmentFloats;
+    std::vector<int32_t> thinSegmentInts;
     std::deque<NarrowCover> covers; // where they stay put as more are made
 };
 

@@ -178,6 +178,41 @@ TEST (MarkRaster, RandomThinStrokesFillExactlyAsTheirCapsulesDo)
     EXPECT_GT (drawn, 1000);
 }
 
+TEST (MarkRaster, ThinStrokesSweptAcrossAPixelFillExactlyAsTheirCapsulesDo)
+{
+    // A segment moved across a pixel in steps of 1/1024 px, at slants from level to upright: the
+    // pixels at the very edge of its reach, whose centres lie a step inside the farthest distance
+    // that still takes a level, come and go; the thin path must find each one its capsule does.
+    std::mt19937 random (11u);
+    const auto background = noise (24, 24, random);
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    MarkRaster raster;
+    for (const auto degrees : { 0.0f, 9.0f, 30.0f, 45.0f, 71.0f, 90.0f })
+        for (const auto width : { 0.45f, 1.2f })
+        {
+            const Point along (std::cos (degrees * pi / 180.0f), std::sin (degrees * pi / 180.0f));
+            const Point across (-along.y, along.x);
+            for (int step = 0; step < 1024; ++step)
+            {
+                SCOPED_TRACE (juce::String (degrees) + " degrees, width " + juce::String (width) + ", step "
+                              + juce::String (step));
+                const auto middle = Point (12.0f, 12.0f) + across * ((float) step / 1024.0f);
+                StressCase c;
+                c.width = c.height = 24;
+                c.points = { middle - along * 5.0f, middle + along * 5.0f };
+                c.strokeWidth = width;
+                c.colour = juce::PixelARGB (255, 240, 30, 200);
+                const auto expected = fillCase (raster, c, background, Path::capsules, true);
+                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, true), expected),
+                           juce::Point<int> (-1, -1))
+                    << "thin";
+                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, false), expected),
+                           juce::Point<int> (-1, -1))
+                    << "thin without AVX2";
+            }
+        }
+}
+
 TEST (MarkRaster, ThinStrokesOnTheWidestAndTallestImagesFillExactlyAsTheirCapsulesDo)
 {
     // Spots hold a column below 32768 and a row below 65536: images reaching those bounds, and
