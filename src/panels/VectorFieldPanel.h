@@ -39,9 +39,12 @@ public:
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
-    // The field's frame, axes and corner names, in the drifting line colour: kept while the
-    // Aurora finish drifts, so a tick that moves a dot does not set their type again.
+    // The field's frame and axes, in the drifting line colour: kept in the rack's layer in every
+    // finish, so a tick that moves a dot does not draw them again.
     TintedPicture fieldGrid;
+    // The corner names, kept while the Aurora finish drifts, so a moved dot does not set their
+    // type again.
+    TintedPicture fieldLabels;
 
 private:
     const VectorField* router = nullptr;

@@ -349,6 +349,87 @@ TEST (PanelLights, FollowTheModulesPublishedValues)
     }
 }
 
+namespace
+{
+// A software renderer that notes every glyph it is asked to draw, with the font and the place.
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    struct Glyph
+    {
+        int number;
+        juce::AffineTransform place;
+        juce::Font font;
+    };
+    std::vector<Glyph> glyphs;
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({ glyphNumber, t, getFont() });
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+};
+} // namespace
+
+// A dot's number is placed as the renderer's drawText places the number centred in a 12 x 8 box
+// around the dot's centre (whole units, rounded towards zero), in 7-unit bold type: the same
+// glyphs at the same places, so the same pixels, wherever the dot moves.
+TEST (VectorFieldPanel, DotNumbersAreSetAsDrawnText)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    const Point points[][4] = {
+        { { 1.0f, 1.0f, 1.0f }, { 0.0f, -1.0f, -1.0f }, { 0.5f, 0.0f, 0.0f }, { 0.3f, 0.37f, -0.61f } },
+        { { 0.7f, -0.123f, 0.456f }, { 0.05f, 0.999f, -0.2f }, { 0.9f, 0.333f, 0.333f }, { 0.2f, -0.77f, 0.01f } },
+    };
+    const juce::Font numberType (7.0f, juce::Font::bold);
+    for (const auto& set : points)
+        for (const auto scale : { 0.63f, 0.9f, 1.0f })
+        {
+            for (int j = 0; j < 4; ++j)
+                panel->field[(size_t) j] = set[j];
+            juce::Image image (juce::Image::RGB, 700, 500, true, juce::SoftwareImageType());
+            GlyphRecorder drawn (image);
+            {
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                panel->paintEntireComponent (g, true);
+            }
+            GlyphRecorder expected (image);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setFont (numberType);
+                for (int j = 0; j < 4; ++j)
+                {
+                    const auto& p = set[j];
+                    const auto centre = juce::Point<float> (461.0f + 111.0f * p.x, 165.0f - 105.0f * p.y);
+                    g.drawText (juce::String (j + 1),
+                                juce::Rectangle<int> ((int) centre.x - 6, (int) centre.y - 4, 12, 8),
+                                juce::Justification::centred);
+                }
+            }
+            std::vector<GlyphRecorder::Glyph> numbers;
+            for (const auto& glyph : drawn.glyphs)
+                if (glyph.font == numberType)
+                    numbers.push_back (glyph);
+            ASSERT_EQ (numbers.size(), expected.glyphs.size()) << "scale " << scale;
+            for (size_t i = 0; i < numbers.size(); ++i)
+            {
+                const auto& a = numbers[i].place;
+                const auto& b = expected.glyphs[i].place;
+                EXPECT_EQ (numbers[i].number, expected.glyphs[i].number);
+                EXPECT_TRUE (a.mat00 == b.mat00 && a.mat01 == b.mat01 && a.mat02 == b.mat02 && a.mat10 == b.mat10
+                             && a.mat11 == b.mat11 && a.mat12 == b.mat12)
+                    << "number " << i + 1 << " at scale " << scale << ": " << a.mat02 << ", " << a.mat12 << " not "
+                    << b.mat02 << ", " << b.mat12;
+            }
+        }
+}
+
 TEST (VectorFieldPanel, DotsKeepTheirFirstColoursAfterAFinishChange)
 {
     tulvex::applyPanelFinish (4);
