@@ -159,6 +159,71 @@ TEST (Led, RedrawingPartOfTheLayerLeavesItAsDrawnWhole)
     }
 }
 
+namespace
+{
+// Notes the areas a component asks its cached picture to redraw (the component's coordinates).
+struct RepaintLog : juce::CachedComponentImage
+{
+    juce::RectangleList<int> asked;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+} // namespace
+
+// A level change repaints the pixels the lamp's glow and face cover at the old level and at the
+// new one: every pixel that changed lies in it, and a dim lamp does not ask for the margin its
+// glow leaves clear (a widget beside it, such as a selector, is not drawn again).
+TEST (Led, ALevelChangeRepaintsWhereItsGlowWasAndIs)
+{
+    struct Case
+    {
+        int size;
+        float from, to;
+        bool withinMargin; // the area asked for keeps off the bounds' outer pixel
+    };
+    const Case cases[] = {
+        { 24, 0.0f, 1.0f, false }, { 24, 1.0f, 0.0f, false }, { 24, 0.9f, 0.3f, false },
+        { 24, 0.2f, 0.25f, true }, { 24, 0.03f, 0.0f, true }, { 22, 0.6f, 0.1f, true },
+        { 20, 0.0f, 0.5f, true },  { 12, 0.7f, 0.0f, false }, { 30, 0.35f, 0.65f, true },
+    };
+    for (const auto& c : cases)
+        for (const auto scale : { 0.63f, 1.0f, 1.37f })
+        {
+            LampInLayer scene (c.size, { 7, 4 }, c.from, juce::Colour (0xffd8402e));
+            auto* log = new RepaintLog();
+            scene.layer.setCachedComponentImage (log);
+            scene.layer.setVisible (true);
+            const auto before = tulvex::test::paintLayer (scene.layer, scale, true, true);
+            log->asked.clear();
+            ASSERT_TRUE (scene.led.updateLevel (c.to));
+            const auto after = tulvex::test::paintLayer (scene.layer, scale, true, true);
+            const auto asked = log->asked.getBounds();
+            const auto what = juce::String (c.size) + " from " + juce::String (c.from) + " to " + juce::String (c.to)
+                              + " at scale " + juce::String (scale);
+            const auto pixels = (asked.toFloat() * scale).getSmallestIntegerContainer();
+            int changed = 0;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y).getARGB() != after.getPixelAt (x, y).getARGB())
+                    {
+                        ++changed;
+                        EXPECT_TRUE (pixels.contains (x, y))
+                            << what << ": (" << x << ", " << y << ") outside " << pixels.toString();
+                    }
+            EXPECT_GT (changed, 0) << what;
+            EXPECT_TRUE (scene.led.getBounds().contains (asked)) << what << ": " << asked.toString();
+            EXPECT_EQ (scene.led.getBounds().reduced (1).contains (asked), c.withinMargin)
+                << what << ": " << asked.toString();
+            scene.layer.setCachedComponentImage (nullptr);
+        }
+}
+
 TEST (Led, RepaintsOnlyForChangesAboveTwoHundredths)
 {
     tulvex::Led led;
