@@ -116,10 +116,19 @@ bool VectorFieldPanel::updateField (int channel, FieldPoint p)
         return false;
     // A dot at the edge reaches past the field's frame: repainted where it was and where it is,
     // with its outline and number.
-    const auto was = dotReach (old);
+    const auto was = dotReach (old), is = dotReach (p);
     old = p;
+    // A dot that moved a little is repainted as one box over both places: two overlapping
+    // rectangles would reach the window as several pieces, each costing its own blit.
+    const auto both = was.getUnion (is);
+    const auto area = [] (juce::Rectangle<int> r) { return (int64_t) r.getWidth() * r.getHeight(); };
+    if (area (both) <= area (was) + area (is))
+    {
+        repaint (both);
+        return true;
+    }
     repaint (was);
-    repaint (dotReach (p));
+    repaint (is);
     return true;
 }
 

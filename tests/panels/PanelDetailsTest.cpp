@@ -240,6 +240,55 @@ TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
     panel->setCachedComponentImage (nullptr);
 }
 
+// A dot that moved a little is repainted as one box over both its places (two overlapping boxes
+// reach the window as several pieces, each blitted on its own); one that jumped across the field
+// as two boxes, not the span between them.
+TEST (VectorFieldPanel, AShortMoveRepaintsOneBoxOverBothPlaces)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    auto cache = std::make_unique<tulvex::RackLayerCache> (*panel);
+    std::vector<juce::Rectangle<int>> asked;
+    cache->onChange = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    panel->setCachedComponentImage (cache.release());
+    panel->setVisible (true);
+
+    struct Move
+    {
+        Point from, to;
+        size_t boxes;
+    };
+    const Move moves[] = {
+        { { 0.5f, 0.0f, 0.0f }, { 0.5f, 0.02f, 0.0f }, 1 },   // 2.2 units right
+        { { 0.5f, 0.3f, 0.3f }, { 0.55f, 0.28f, 0.33f }, 1 }, // a little, and a little louder
+        { { 1.0f, -1.0f, 1.0f }, { 0.0f, -0.96f, 1.0f }, 1 }, // quieter, so smaller, in a corner
+        { { 1.0f, -1.0f, 1.0f }, { 1.0f, 1.0f, -1.0f }, 2 },  // across the field
+        { { 0.2f, 0.0f, 0.0f }, { 0.2f, 0.0f, 0.2f }, 2 },    // 21 units up, more than a dot apart
+    };
+    for (const auto& move : moves)
+    {
+        panel->updateField (1, move.from);
+        asked.clear();
+        ASSERT_TRUE (panel->updateField (1, move.to));
+        const auto was = tulvex::VectorFieldPanel::dotReach (move.from);
+        const auto is = tulvex::VectorFieldPanel::dotReach (move.to);
+        ASSERT_EQ (asked.size(), move.boxes) << was.toString() << " to " << is.toString();
+        juce::RectangleList<int> covered;
+        int64_t area = 0;
+        for (const auto& r : asked)
+        {
+            covered.add (r);
+            area += (int64_t) r.getWidth() * r.getHeight();
+        }
+        EXPECT_TRUE (covered.containsRectangle (was) && covered.containsRectangle (is));
+        // Never more than the two places' own boxes would cover.
+        EXPECT_LE (area, (int64_t) was.getWidth() * was.getHeight() + (int64_t) is.getWidth() * is.getHeight());
+    }
+    panel->setCachedComponentImage (nullptr);
+}
+
 namespace
 {
 // A small box of a panel, in its coordinates.
