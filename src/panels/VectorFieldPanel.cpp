@@ -107,7 +107,35 @@ juce::Rectangle<int> VectorFieldPanel::dotReach (const FieldPoint& p)
     return dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
 }
 
-bool VectorFieldPanel::updateField (int channel, FieldPoint p)
+namespace
+{
+int64_t areaOf (juce::Rectangle<int> r)
+{
+    return (int64_t) r.getWidth() * r.getHeight();
+}
+
+// Boxes joined while a join adds little to what they cover: each box redrawn costs the rack a
+// pass through its panels and the window a blit of its own.
+void joinBoxes (std::vector<juce::Rectangle<int>>& boxes, int64_t slack)
+{
+    for (auto joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < boxes.size() && ! joined; ++i)
+            for (size_t j = i + 1; j < boxes.size() && ! joined; ++j)
+            {
+                const auto both = boxes[i].getUnion (boxes[j]);
+                if (areaOf (both) > areaOf (boxes[i]) + areaOf (boxes[j]) + slack)
+                    continue;
+                boxes[i] = both;
+                boxes.erase (boxes.begin() + (std::ptrdiff_t) j);
+                joined = true;
+            }
+    }
+}
+} // namespace
+
+bool VectorFieldPanel::moveDot (int channel, FieldPoint p, std::vector<juce::Rectangle<int>>& boxes)
 {
     if (! juce::isPositiveAndBelow (channel, (int) field.size()))
         return false;
@@ -116,19 +144,22 @@ bool VectorFieldPanel::updateField (int channel, FieldPoint p)
         return false;
     // A dot at the edge reaches past the field's frame: repainted where it was and where it is,
     // with its outline and number.
-    const auto was = dotReach (old), is = dotReach (p);
+    boxes.push_back (dotReach (old));
+    boxes.push_back (dotReach (p));
     old = p;
+    return true;
+}
+
+bool VectorFieldPanel::updateField (int channel, FieldPoint p)
+{
+    std::vector<juce::Rectangle<int>> boxes;
+    if (! moveDot (channel, p, boxes))
+        return false;
     // A dot that moved a little is repainted as one box over both places: two overlapping
     // rectangles would reach the window as several pieces, each costing its own blit.
-    const auto both = was.getUnion (is);
-    const auto area = [] (juce::Rectangle<int> r) { return (int64_t) r.getWidth() * r.getHeight(); };
-    if (area (both) <= area (was) + area (is))
-    {
-        repaint (both);
-        return true;
-    }
-    repaint (was);
-    repaint (is);
+    joinBoxes (boxes, 0);
+    for (const auto& box : boxes)
+        repaint (box);
     return true;
 }
 
@@ -137,13 +168,20 @@ void VectorFieldPanel::refreshDisplays()
     TablePanel::refreshDisplays();
     if (router == nullptr)
         return;
+    std::vector<juce::Rectangle<int>> boxes;
     for (int n = 0; n < (int) field.size(); ++n)
     {
         const auto i = (size_t) n;
-        updateField (n, { juce::jlimit (0.0f, 1.0f, router->lights[i].load (std::memory_order_relaxed)),
-                          juce::jlimit (-1.0f, 1.0f, router->pointX[i].load (std::memory_order_relaxed)),
-                          juce::jlimit (-1.0f, 1.0f, router->pointY[i].load (std::memory_order_relaxed)) });
+        moveDot (n,
+                 { juce::jlimit (0.0f, 1.0f, router->lights[i].load (std::memory_order_relaxed)),
+                   juce::jlimit (-1.0f, 1.0f, router->pointX[i].load (std::memory_order_relaxed)),
+                   juce::jlimit (-1.0f, 1.0f, router->pointY[i].load (std::memory_order_relaxed)) },
+                 boxes);
     }
+    // The dots moved together are repainted in as few boxes as cover them without much more.
+    joinBoxes (boxes, joinSlack);
+    for (const auto& box : boxes)
+        repaint (box);
 }
 
 void VectorFieldPanel::paintPanel (juce::Graphics& g)

@@ -3,6 +3,8 @@
 #include "panels/TablePanel.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace tulvex
 {
@@ -36,6 +38,9 @@ public:
     // returns whether it did.
     bool updateField (int channel, FieldPoint p);
 
+    // Panel units a join of two dots' boxes may add for nothing when a tick repaints them.
+    static constexpr int64_t joinSlack = 4000;
+
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
@@ -47,6 +52,9 @@ public:
     TintedPicture fieldLabels;
 
 private:
+    // Stores a new point when it moved visibly, adding the boxes of its old and new places.
+    bool moveDot (int channel, FieldPoint p, std::vector<juce::Rectangle<int>>& boxes);
+
     const VectorField* router = nullptr;
 };
 

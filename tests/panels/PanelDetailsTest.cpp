@@ -6,6 +6,7 @@
 #include "modules/Orbit.h"
 #include "modules/Pulsar.h"
 #include "modules/UncertaintyDrive.h"
+#include "modules/VectorField.h"
 #include "editor/GuiTestSupport.h"
 #include "editor/RackLayerCache.h"
 #include "panels/FlightPathPanel.h"
@@ -285,6 +286,74 @@ TEST (VectorFieldPanel, AShortMoveRepaintsOneBoxOverBothPlaces)
         EXPECT_TRUE (covered.containsRectangle (was) && covered.containsRectangle (is));
         // Never more than the two places' own boxes would cover.
         EXPECT_LE (area, (int64_t) was.getWidth() * was.getHeight() + (int64_t) is.getWidth() * is.getHeight());
+    }
+    panel->setCachedComponentImage (nullptr);
+}
+
+// The tick reads all four inputs and repaints the dots that moved together: places close to one
+// another share one box (each box costs the rack a pass through its panels and the window a
+// blit), places far apart keep their own.
+TEST (VectorFieldPanel, DotsMovedInOneTickShareBoxesWhenClose)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 0);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    auto* router = dynamic_cast<tulvex::VectorField*> (rig.module());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (router, nullptr);
+    auto cache = std::make_unique<tulvex::RackLayerCache> (*panel);
+    std::vector<juce::Rectangle<int>> asked;
+    cache->onChange = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    panel->setCachedComponentImage (cache.release());
+    panel->setVisible (true);
+
+    struct Tick
+    {
+        const char* what;
+        std::array<Point, 4> to; // from the centre, quiet
+        size_t boxes;
+    };
+    // A quiet dot's box is 14 units square; the field is 222 x 210 units.
+    const Tick ticks[] = {
+        { "two dots a few units apart", { { { 0.0f, 0.03f, 0.0f }, { 0.0f, -0.03f, 0.02f }, {}, {} } }, 1 },
+        // Their old place in the middle, and each corner.
+        { "two dots to opposite corners", { { { 0.0f, -1.0f, -1.0f }, { 0.0f, 1.0f, 1.0f }, {}, {} } }, 3 },
+        { "three dots near the middle, one in a corner",
+          { { { 0.2f, 0.1f, 0.1f }, { 0.4f, -0.1f, 0.05f }, { 0.1f, 0.0f, -0.1f }, { 0.0f, 1.0f, 1.0f } } },
+          2 },
+    };
+    for (const auto& tick : ticks)
+    {
+        for (size_t i = 0; i < 4; ++i)
+        {
+            panel->field[i] = {};
+            router->lights[i].store (tick.to[i].level);
+            router->pointX[i].store (tick.to[i].x);
+            router->pointY[i].store (tick.to[i].y);
+        }
+        asked.clear();
+        panel->refreshDisplays();
+        juce::RectangleList<int> covered;
+        for (const auto& r : asked)
+            covered.add (r);
+        int64_t places = 0;
+        for (const auto& p : tick.to)
+        {
+            const auto moved = ! (p.level == 0.0f && p.x == 0.0f && p.y == 0.0f);
+            if (! moved)
+                continue;
+            for (const auto& r : { tulvex::VectorFieldPanel::dotReach ({}), tulvex::VectorFieldPanel::dotReach (p) })
+            {
+                EXPECT_TRUE (covered.containsRectangle (r)) << tick.what << ": " << r.toString();
+                places += (int64_t) r.getWidth() * r.getHeight();
+            }
+        }
+        EXPECT_EQ (asked.size(), tick.boxes) << tick.what;
+        // A join adds at most the slack over the places it covers.
+        int64_t area = 0;
+        for (const auto& r : asked)
+            area += (int64_t) r.getWidth() * r.getHeight();
+        EXPECT_LE (area, places + (int64_t) (asked.size()) * tulvex::VectorFieldPanel::joinSlack) << tick.what;
     }
     panel->setCachedComponentImage (nullptr);
 }
