@@ -2,6 +2,7 @@
 
 #include "modules/VectorField.h"
 #include "panels/LookColours.h"
+#include "panels/widgets/JoinedBoxes.h"
 #include "panels/widgets/ShapeKey.h"
 
 #include <optional>
@@ -107,33 +108,6 @@ juce::Rectangle<int> VectorFieldPanel::dotReach (const FieldPoint& p)
     return dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
 }
 
-namespace
-{
-int64_t areaOf (juce::Rectangle<int> r)
-{
-    return (int64_t) r.getWidth() * r.getHeight();
-}
-
-// Boxes joined while a join adds little to what they cover: each box redrawn costs the rack a
-// pass through its panels and the window a blit of its own.
-void joinBoxes (std::vector<juce::Rectangle<int>>& boxes, int64_t slack)
-{
-    for (auto joined = true; joined;)
-    {
-        joined = false;
-        for (size_t i = 0; i < boxes.size() && ! joined; ++i)
-            for (size_t j = i + 1; j < boxes.size() && ! joined; ++j)
-            {
-                const auto both = boxes[i].getUnion (boxes[j]);
-                if (areaOf (both) > areaOf (boxes[i]) + areaOf (boxes[j]) + slack)
-                    continue;
-                boxes[i] = both;
-                boxes.erase (boxes.begin() + (std::ptrdiff_t) j);
-                joined = true;
-            }
-    }
-}
-} // namespace
 
 bool VectorFieldPanel::moveDot (int channel, FieldPoint p, std::vector<juce::Rectangle<int>>& boxes)
 {

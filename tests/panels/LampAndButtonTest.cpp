@@ -1,10 +1,12 @@
 #include "editor/GuiTestSupport.h"
 #include "panels/LayerPaint.h"
 #include "panels/widgets/HoldButton.h"
+#include "panels/widgets/LampRepaintBatch.h"
 #include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 using tulvex::test::coloursClose;
 
@@ -222,6 +224,56 @@ TEST (Led, ALevelChangeRepaintsWhereItsGlowWasAndIs)
                 << what << ": " << asked.toString();
             scene.layer.setCachedComponentImage (nullptr);
         }
+}
+
+// During the editor's tick the lamps of a panel that change together are repainted when the tick's
+// batch closes, those side by side in one box, one far from them in its own; a batch opened
+// inside another waits for the outer one.
+TEST (Led, LampsChangedInOneBatchRepaintTogetherWhenItCloses)
+{
+    juce::Component panel;
+    panel.setSize (300, 100);
+    auto* log = new RepaintLog();
+    panel.setCachedComponentImage (log);
+    panel.setVisible (true);
+    tulvex::Led left, right, far;
+    left.setBounds (10, 10, 24, 24);
+    right.setBounds (36, 10, 24, 24);
+    far.setBounds (240, 60, 24, 24);
+    for (auto* led : { &left, &right, &far })
+        panel.addAndMakeVisible (led);
+    const auto changed = [] (const tulvex::Led& led) {
+        // Dark to full: the glow reaches the bounds.
+        return led.getBounds();
+    };
+
+    for (const auto nested : { false, true })
+    {
+        for (auto* led : { &left, &right, &far })
+            led->level = 0.0f;
+        log->asked.clear();
+        {
+            const tulvex::LampRepaintBatch batch;
+            std::optional<tulvex::LampRepaintBatch> inner;
+            if (nested)
+                inner.emplace();
+            for (auto* led : { &left, &right, &far })
+                EXPECT_TRUE (led->updateLevel (1.0f));
+            inner.reset();
+            EXPECT_TRUE (log->asked.isEmpty()) << "nested " << nested;
+        }
+        std::vector<juce::Rectangle<int>> boxes (log->asked.begin(), log->asked.end());
+        ASSERT_EQ (boxes.size(), 2u) << "nested " << nested;
+        EXPECT_TRUE (log->asked.containsRectangle (changed (left).getUnion (changed (right))));
+        EXPECT_TRUE (log->asked.containsRectangle (changed (far)));
+        EXPECT_FALSE (log->asked.intersects (juce::Rectangle<int> (70, 10, 160, 40))) << "nested " << nested;
+    }
+
+    // Outside a batch a lamp repaints at once.
+    log->asked.clear();
+    EXPECT_TRUE (far.updateLevel (0.0f));
+    EXPECT_TRUE (log->asked.containsRectangle (changed (far)));
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST (Led, RepaintsOnlyForChangesAboveTwoHundredths)

@@ -1,6 +1,7 @@
 #include "panels/widgets/Led.h"
 
 #include "panels/PixelGrid.h"
+#include "panels/widgets/LampRepaintBatch.h"
 
 #include <cmath>
 
@@ -46,7 +47,10 @@ bool Led::updateLevel (float newLevel)
     // at the old level and at the new one looks different, not the margin a dim lamp leaves clear.
     const auto before = changingArea();
     level = newLevel;
-    repaint (before.getUnion (changingArea()).getIntersection (getLocalBounds()));
+    const auto area = before.getUnion (changingArea()).getIntersection (getLocalBounds());
+    // During the editor's tick the lamps of a panel that changed together are repainted at once.
+    if (! LampRepaintBatch::take (*this, area))
+        repaint (area);
     return true;
 }
 
