@@ -14,7 +14,8 @@ constexpr float movingOn = 0.35f, movingOff = 0.15f;
 
 bool spanMoving (const CableView::Points& points, bool wasMoving)
 {
-    // Four running extremes over the points (all finite), which the compiler keeps in one vector.
+    // Four running extremes over the points (all finite): four short chains of comparisons where
+    // one long chain made each wait for the one before.
     constexpr size_t lanes = 4;
     static_assert (std::tuple_size_v<CableView::Points> % lanes == 0);
     std::array<float, lanes> low {}, high {};

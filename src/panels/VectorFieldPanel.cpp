@@ -108,7 +108,6 @@ juce::Rectangle<int> VectorFieldPanel::dotReach (const FieldPoint& p)
     return dotBounds (p).expanded (3.0f).getSmallestIntegerContainer();
 }
 
-
 bool VectorFieldPanel::moveDot (int channel, FieldPoint p, std::vector<juce::Rectangle<int>>& boxes)
 {
     if (! juce::isPositiveAndBelow (channel, (int) field.size()))

@@ -38,7 +38,7 @@ public:
     // returns whether it did.
     bool updateField (int channel, FieldPoint p);
 
-    // Panel units a join of two dots' boxes may add for nothing when a tick repaints them.
+    // Square panel units a join of two dots' boxes may add for nothing when a tick repaints them.
     static constexpr int64_t joinSlack = 4000;
 
     void paintPanel (juce::Graphics& g) override;
