@@ -14,9 +14,31 @@ constexpr float movingOn = 0.35f, movingOff = 0.15f;
 
 bool spanMoving (const CableView::Points& points, bool wasMoving)
 {
-    const auto [low, high] = std::minmax_element (points.begin(), points.end());
-    const auto span = *high - *low;
+    // Four running extremes over the points (all finite): four short chains of comparisons where
+    // one long chain made each wait for the one before.
+    constexpr size_t lanes = 4;
+    static_assert (std::tuple_size_v<CableView::Points> % lanes == 0);
+    std::array<float, lanes> low {}, high {};
+    for (size_t k = 0; k < lanes; ++k)
+        low[k] = high[k] = points[k];
+    for (size_t i = lanes; i < points.size(); i += lanes)
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            low[k] = points[i + k] < low[k] ? points[i + k] : low[k];
+            high[k] = points[i + k] > high[k] ? points[i + k] : high[k];
+        }
+    const auto span = *std::max_element (high.begin(), high.end()) - *std::min_element (low.begin(), low.end());
     return wasMoving ? span >= movingOff : span > movingOn;
+}
+
+// The meter's snapshot points, a point that is not a number read as 0.
+void copySnapshot (CableView::Points& to, const std::array<std::atomic<float>, CableMeter::snapshotPoints>& from)
+{
+    for (size_t i = 0; i < to.size(); ++i)
+        to[i] = from[i].load (std::memory_order_relaxed);
+    // Apart from the loads, so the check runs in vector lanes.
+    for (auto& p : to)
+        p = std::isfinite (p) ? p : 0.0f;
 }
 
 void pushTrend (CableView::Points& trend, float value)
@@ -37,11 +59,8 @@ void copyMeter (CableView& view, const CableMeter& meter)
     view.sourcePeak = std::max (view.sourcePeak * 0.84f, load (meter.sourcePeak));
     view.inputValue = load (meter.destLast);
     view.inputPeak = load (meter.destPeak);
-    for (size_t i = 0; i < view.sourceSnapshot.size(); ++i)
-    {
-        view.sourceSnapshot[i] = load (meter.sourceSnapshot[i]);
-        view.inputSnapshot[i] = load (meter.destSnapshot[i]);
-    }
+    copySnapshot (view.sourceSnapshot, meter.sourceSnapshot);
+    copySnapshot (view.inputSnapshot, meter.destSnapshot);
     pushTrend (view.sourceTrend, view.sourceValue);
     pushTrend (view.inputTrend, view.inputValue);
     view.sourceMoving = ! view.isAudio && ! view.isGate && spanMoving (view.sourceSnapshot, view.sourceMoving);

@@ -10,6 +10,7 @@
 #include "library/PresetMatching.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
+#include "panels/widgets/LampRepaintBatch.h"
 
 void TulvexEditor::timerCallback()
 {
@@ -27,11 +28,15 @@ void TulvexEditor::timerCallback()
 
     refreshFavoriteStar();
 
-    for (auto& record : modules)
-        if (record.panel != nullptr && record.panel->isShowing())
-            record.panel->refreshDisplays();
-    if (computerPanel != nullptr && computerPanel->isShowing())
-        computerPanel->refreshDisplays();
+    {
+        // The lamps of a panel that change in this tick are repainted together.
+        const tulvex::LampRepaintBatch lamps;
+        for (auto& record : modules)
+            if (record.panel != nullptr && record.panel->isShowing())
+                record.panel->refreshDisplays();
+        if (computerPanel != nullptr && computerPanel->isShowing())
+            computerPanel->refreshDisplays();
+    }
 
     randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
                                 + tulvex::soundDirectionCaption (processor.parameters.state));

@@ -3,6 +3,8 @@
 #include "panels/TablePanel.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace tulvex
 {
@@ -36,14 +38,23 @@ public:
     // returns whether it did.
     bool updateField (int channel, FieldPoint p);
 
+    // Square panel units a join of two dots' boxes may add for nothing when a tick repaints them.
+    static constexpr int64_t joinSlack = 4000;
+
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
-    // The field's frame, axes and corner names, in the drifting line colour: kept while the
-    // Aurora finish drifts, so a tick that moves a dot does not set their type again.
+    // The field's frame and axes, in the drifting line colour: kept in the rack's layer in every
+    // finish, so a tick that moves a dot does not draw them again.
     TintedPicture fieldGrid;
+    // The corner names, kept while the Aurora finish drifts, so a moved dot does not set their
+    // type again.
+    TintedPicture fieldLabels;
 
 private:
+    // Stores a new point when it moved visibly, adding the boxes of its old and new places.
+    bool moveDot (int channel, FieldPoint p, std::vector<juce::Rectangle<int>>& boxes);
+
     const VectorField* router = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "modules/Translator.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace tulvex::test
@@ -292,6 +293,53 @@ TEST (CableInspector, MovingSwitchesWithHysteresis)
         meter.sourcePeak.store (metered);
         copyMeter (view, meter);
         EXPECT_NEAR (view.sourcePeak, held, 1e-5) << metered;
+    }
+}
+
+// A meter point that is not a number (a module gone wrong) reads as 0 V: in the snapshots, where
+// it counts in the span that switches the scope, and in the last values and the trend.
+TEST (CableInspector, PointsThatAreNotNumbersReadAsZero)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float bad;      // stored at snapshot point `at`, and as the last value
+        size_t at;      // every other point holds 0.2 V
+        bool moving;    // the span 0.2 V - 0 V is below the switch: never moving
+        float peakHeld; // the source peak, also stored as `bad`
+    };
+    const Case cases[] = {
+        { nan, 0, false, 0.0f },
+        { inf, 31, false, 0.0f },
+        { -inf, 63, false, 0.0f },
+        { 0.9f, 63, true, 0.9f }, // a real value 0.7 V off the rest does switch
+    };
+    for (const auto& c : cases)
+    {
+        CableMeter meter;
+        CableView view;
+        for (size_t i = 0; i < meter.sourceSnapshot.size(); ++i)
+        {
+            meter.sourceSnapshot[i].store (i == c.at ? c.bad : 0.2f);
+            meter.destSnapshot[i].store (i == c.at ? c.bad : 0.2f);
+        }
+        meter.sourceLast.store (c.bad);
+        meter.destLast.store (c.bad);
+        meter.sourcePeak.store (c.bad);
+        copyMeter (view, meter);
+        const auto expected = std::isfinite (c.bad) ? c.bad : 0.0f;
+        SCOPED_TRACE (juce::String (c.bad) + " at " + juce::String ((int) c.at));
+        EXPECT_EQ (view.sourceSnapshot[c.at], expected);
+        EXPECT_EQ (view.inputSnapshot[c.at], expected);
+        EXPECT_EQ (view.sourceSnapshot[(c.at + 1) % 64], 0.2f);
+        EXPECT_EQ (view.sourceValue, expected);
+        EXPECT_EQ (view.inputValue, expected);
+        EXPECT_EQ (view.sourceTrend.back(), expected);
+        EXPECT_EQ (view.inputTrend.back(), expected);
+        EXPECT_FLOAT_EQ (view.sourcePeak, c.peakHeld);
+        EXPECT_EQ (view.sourceMoving, c.moving);
+        EXPECT_EQ (view.inputMoving, c.moving);
     }
 }
 

@@ -96,7 +96,7 @@ TEST (KeptPanelParts, TheFieldGridFollowsTheDriftAndOutlivesItsMovingDots)
     for (const auto scale : { 0.63f, 0.9f })
     {
         paintLayer (scene.layer, scale, true, true);
-        const auto drawsBefore = panel.fieldGrid.partDraws;
+        const auto drawsBefore = panel.fieldGrid.partDraws, labelDraws = panel.fieldLabels.partDraws;
         for (size_t n = 0; n < std::size (driftStates); ++n)
         {
             const auto phase = driftStates[n];
@@ -112,11 +112,12 @@ TEST (KeptPanelParts, TheFieldGridFollowsTheDriftAndOutlivesItsMovingDots)
             EXPECT_LT (d.shareAbove2, 0.002) << "scale " << scale << " phase " << phase;
         }
         EXPECT_EQ (panel.fieldGrid.partDraws, drawsBefore) << "scale " << scale;
+        EXPECT_EQ (panel.fieldLabels.partDraws, labelDraws) << "scale " << scale;
         EXPECT_GE (panel.fieldGrid.directDraws, 1);
     }
 }
 
-// In every finish a panel's frames and captions and its jacks do not change from tick to tick
+// In every finish a panel's frames and captions, the field's grid and its jacks do not change from tick to tick
 // while lamps and dots redraw the rack around them: in the rack's layer they are kept as pictures
 // and written from them, looking as drawn directly.
 TEST (KeptPanelParts, StillPartsAreKeptInEveryFinish)
@@ -135,7 +136,8 @@ TEST (KeptPanelParts, StillPartsAreKeptInEveryFinish)
         for (const auto scale : { 0.63f, 0.9f })
         {
             paintLayer (scene.layer, scale, true, true);
-            const auto sectionDraws = panel.sections.partDraws, jackDraws = jacks.front()->picture.partDraws;
+            const auto sectionDraws = panel.sections.partDraws, jackDraws = jacks.front()->picture.partDraws,
+                       gridDraws = panel.fieldGrid.partDraws;
             for (int n = 0; n < 3; ++n)
             {
                 const auto step = (float) n;
@@ -150,8 +152,10 @@ TEST (KeptPanelParts, StillPartsAreKeptInEveryFinish)
             }
             EXPECT_EQ (panel.sections.partDraws, sectionDraws) << "finish " << finish << " scale " << scale;
             EXPECT_EQ (jacks.front()->picture.partDraws, jackDraws) << "finish " << finish << " scale " << scale;
+            EXPECT_EQ (panel.fieldGrid.partDraws, gridDraws) << "finish " << finish << " scale " << scale;
         }
         EXPECT_GE (panel.sections.directDraws, 1) << "finish " << finish;
+        EXPECT_GE (panel.fieldGrid.directDraws, 1) << "finish " << finish;
         EXPECT_GE (jacks.front()->picture.directDraws, 1) << "finish " << finish;
     }
 }

@@ -1,10 +1,12 @@
 #include "editor/GuiTestSupport.h"
 #include "panels/LayerPaint.h"
 #include "panels/widgets/HoldButton.h"
+#include "panels/widgets/LampRepaintBatch.h"
 #include "panels/widgets/Led.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 using tulvex::test::coloursClose;
 
@@ -157,6 +159,121 @@ TEST (Led, RedrawingPartOfTheLayerLeavesItAsDrawnWhole)
         }
         EXPECT_EQ (tulvex::test::differenceOf (image, whole).largest, 0) << "scale " << scale;
     }
+}
+
+namespace
+{
+// Notes the areas a component asks its cached picture to redraw (the component's coordinates).
+struct RepaintLog : juce::CachedComponentImage
+{
+    juce::RectangleList<int> asked;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        asked.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+} // namespace
+
+// A level change repaints the pixels the lamp's glow and face cover at the old level and at the
+// new one: every pixel that changed lies in it, and a dim lamp does not ask for the margin its
+// glow leaves clear (a widget beside it, such as a selector, is not drawn again).
+TEST (Led, ALevelChangeRepaintsWhereItsGlowWasAndIs)
+{
+    struct Case
+    {
+        int size;
+        float from, to;
+        bool withinMargin; // the area asked for keeps off the bounds' outer pixel
+    };
+    const Case cases[] = {
+        { 24, 0.0f, 1.0f, false }, { 24, 1.0f, 0.0f, false }, { 24, 0.9f, 0.3f, false },
+        { 24, 0.2f, 0.25f, true }, { 24, 0.03f, 0.0f, true }, { 22, 0.6f, 0.1f, true },
+        { 20, 0.0f, 0.5f, true },  { 12, 0.7f, 0.0f, false }, { 30, 0.35f, 0.65f, true },
+    };
+    for (const auto& c : cases)
+        for (const auto scale : { 0.63f, 1.0f, 1.37f })
+        {
+            LampInLayer scene (c.size, { 7, 4 }, c.from, juce::Colour (0xffd8402e));
+            auto* log = new RepaintLog();
+            scene.layer.setCachedComponentImage (log);
+            scene.layer.setVisible (true);
+            const auto before = tulvex::test::paintLayer (scene.layer, scale, true, true);
+            log->asked.clear();
+            ASSERT_TRUE (scene.led.updateLevel (c.to));
+            const auto after = tulvex::test::paintLayer (scene.layer, scale, true, true);
+            const auto asked = log->asked.getBounds();
+            const auto what = juce::String (c.size) + " from " + juce::String (c.from) + " to " + juce::String (c.to)
+                              + " at scale " + juce::String (scale);
+            const auto pixels = (asked.toFloat() * scale).getSmallestIntegerContainer();
+            int changed = 0;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y).getARGB() != after.getPixelAt (x, y).getARGB())
+                    {
+                        ++changed;
+                        EXPECT_TRUE (pixels.contains (x, y))
+                            << what << ": (" << x << ", " << y << ") outside " << pixels.toString();
+                    }
+            EXPECT_GT (changed, 0) << what;
+            EXPECT_TRUE (scene.led.getBounds().contains (asked)) << what << ": " << asked.toString();
+            EXPECT_EQ (scene.led.getBounds().reduced (1).contains (asked), c.withinMargin)
+                << what << ": " << asked.toString();
+            scene.layer.setCachedComponentImage (nullptr);
+        }
+}
+
+// During the editor's tick the lamps of a panel that change together are repainted when the tick's
+// batch closes, those side by side in one box, one far from them in its own; a batch opened
+// inside another waits for the outer one.
+TEST (Led, LampsChangedInOneBatchRepaintTogetherWhenItCloses)
+{
+    juce::Component panel;
+    panel.setSize (300, 100);
+    auto* log = new RepaintLog();
+    panel.setCachedComponentImage (log);
+    panel.setVisible (true);
+    tulvex::Led left, right, far;
+    left.setBounds (10, 10, 24, 24);
+    right.setBounds (36, 10, 24, 24);
+    far.setBounds (240, 60, 24, 24);
+    for (auto* led : { &left, &right, &far })
+        panel.addAndMakeVisible (led);
+    const auto changed = [] (const tulvex::Led& led) {
+        // Dark to full: the glow reaches the bounds.
+        return led.getBounds();
+    };
+
+    for (const auto nested : { false, true })
+    {
+        for (auto* led : { &left, &right, &far })
+            led->level = 0.0f;
+        log->asked.clear();
+        {
+            const tulvex::LampRepaintBatch batch;
+            std::optional<tulvex::LampRepaintBatch> inner;
+            if (nested)
+                inner.emplace();
+            for (auto* led : { &left, &right, &far })
+                EXPECT_TRUE (led->updateLevel (1.0f));
+            inner.reset();
+            EXPECT_TRUE (log->asked.isEmpty()) << "nested " << nested;
+        }
+        std::vector<juce::Rectangle<int>> boxes (log->asked.begin(), log->asked.end());
+        ASSERT_EQ (boxes.size(), 2u) << "nested " << nested;
+        EXPECT_TRUE (log->asked.containsRectangle (changed (left).getUnion (changed (right))));
+        EXPECT_TRUE (log->asked.containsRectangle (changed (far)));
+        EXPECT_FALSE (log->asked.intersects (juce::Rectangle<int> (70, 10, 160, 40))) << "nested " << nested;
+    }
+
+    // Outside a batch a lamp repaints at once.
+    log->asked.clear();
+    EXPECT_TRUE (far.updateLevel (0.0f));
+    EXPECT_TRUE (log->asked.containsRectangle (changed (far)));
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST (Led, RepaintsOnlyForChangesAboveTwoHundredths)

@@ -6,6 +6,7 @@
 #include "modules/Orbit.h"
 #include "modules/Pulsar.h"
 #include "modules/UncertaintyDrive.h"
+#include "modules/VectorField.h"
 #include "editor/GuiTestSupport.h"
 #include "editor/RackLayerCache.h"
 #include "panels/FlightPathPanel.h"
@@ -240,6 +241,123 @@ TEST (VectorFieldPanel, AMovedDotRepaintsWhereItWasAndWhereItIs)
     panel->setCachedComponentImage (nullptr);
 }
 
+// A dot that moved a little is repainted as one box over both its places (two overlapping boxes
+// reach the window as several pieces, each blitted on its own); one that jumped across the field
+// as two boxes, not the span between them.
+TEST (VectorFieldPanel, AShortMoveRepaintsOneBoxOverBothPlaces)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    auto cache = std::make_unique<tulvex::RackLayerCache> (*panel);
+    std::vector<juce::Rectangle<int>> asked;
+    cache->onChange = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    panel->setCachedComponentImage (cache.release());
+    panel->setVisible (true);
+
+    struct Move
+    {
+        Point from, to;
+        size_t boxes;
+    };
+    const Move moves[] = {
+        { { 0.5f, 0.0f, 0.0f }, { 0.5f, 0.02f, 0.0f }, 1 },   // 2.2 units right
+        { { 0.5f, 0.3f, 0.3f }, { 0.55f, 0.28f, 0.33f }, 1 }, // a little, and a little louder
+        { { 1.0f, -1.0f, 1.0f }, { 0.0f, -0.96f, 1.0f }, 1 }, // quieter, so smaller, in a corner
+        { { 1.0f, -1.0f, 1.0f }, { 1.0f, 1.0f, -1.0f }, 2 },  // across the field
+        { { 0.2f, 0.0f, 0.0f }, { 0.2f, 0.0f, 0.2f }, 2 },    // 21 units up, more than a dot apart
+    };
+    for (const auto& move : moves)
+    {
+        panel->updateField (1, move.from);
+        asked.clear();
+        ASSERT_TRUE (panel->updateField (1, move.to));
+        const auto was = tulvex::VectorFieldPanel::dotReach (move.from);
+        const auto is = tulvex::VectorFieldPanel::dotReach (move.to);
+        ASSERT_EQ (asked.size(), move.boxes) << was.toString() << " to " << is.toString();
+        juce::RectangleList<int> covered;
+        int64_t area = 0;
+        for (const auto& r : asked)
+        {
+            covered.add (r);
+            area += (int64_t) r.getWidth() * r.getHeight();
+        }
+        EXPECT_TRUE (covered.containsRectangle (was) && covered.containsRectangle (is));
+        // Never more than the two places' own boxes would cover.
+        EXPECT_LE (area, (int64_t) was.getWidth() * was.getHeight() + (int64_t) is.getWidth() * is.getHeight());
+    }
+    panel->setCachedComponentImage (nullptr);
+}
+
+// The tick reads all four inputs and repaints the dots that moved together: places close to one
+// another share one box (each box costs the rack a pass through its panels and the window a
+// blit), places far apart keep their own.
+TEST (VectorFieldPanel, DotsMovedInOneTickShareBoxesWhenClose)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 0);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    auto* router = dynamic_cast<tulvex::VectorField*> (rig.module());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (router, nullptr);
+    auto cache = std::make_unique<tulvex::RackLayerCache> (*panel);
+    std::vector<juce::Rectangle<int>> asked;
+    cache->onChange = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    panel->setCachedComponentImage (cache.release());
+    panel->setVisible (true);
+
+    struct Tick
+    {
+        const char* what;
+        std::array<Point, 4> to; // from the centre, quiet
+        size_t boxes;
+    };
+    // A quiet dot's box is 14 units square; the field is 222 x 210 units.
+    const Tick ticks[] = {
+        { "two dots a few units apart", { { { 0.0f, 0.03f, 0.0f }, { 0.0f, -0.03f, 0.02f }, {}, {} } }, 1 },
+        // Their old place in the middle, and each corner.
+        { "two dots to opposite corners", { { { 0.0f, -1.0f, -1.0f }, { 0.0f, 1.0f, 1.0f }, {}, {} } }, 3 },
+        { "three dots near the middle, one in a corner",
+          { { { 0.2f, 0.1f, 0.1f }, { 0.4f, -0.1f, 0.05f }, { 0.1f, 0.0f, -0.1f }, { 0.0f, 1.0f, 1.0f } } },
+          2 },
+    };
+    for (const auto& tick : ticks)
+    {
+        for (size_t i = 0; i < 4; ++i)
+        {
+            panel->field[i] = {};
+            router->lights[i].store (tick.to[i].level);
+            router->pointX[i].store (tick.to[i].x);
+            router->pointY[i].store (tick.to[i].y);
+        }
+        asked.clear();
+        panel->refreshDisplays();
+        juce::RectangleList<int> covered;
+        for (const auto& r : asked)
+            covered.add (r);
+        int64_t places = 0;
+        for (const auto& p : tick.to)
+        {
+            const auto moved = ! (p.level == 0.0f && p.x == 0.0f && p.y == 0.0f);
+            if (! moved)
+                continue;
+            for (const auto& r : { tulvex::VectorFieldPanel::dotReach ({}), tulvex::VectorFieldPanel::dotReach (p) })
+            {
+                EXPECT_TRUE (covered.containsRectangle (r)) << tick.what << ": " << r.toString();
+                places += (int64_t) r.getWidth() * r.getHeight();
+            }
+        }
+        EXPECT_EQ (asked.size(), tick.boxes) << tick.what;
+        // A join adds at most the slack over the places it covers.
+        int64_t area = 0;
+        for (const auto& r : asked)
+            area += (int64_t) r.getWidth() * r.getHeight();
+        EXPECT_LE (area, places + (int64_t) (asked.size()) * tulvex::VectorFieldPanel::joinSlack) << tick.what;
+    }
+    panel->setCachedComponentImage (nullptr);
+}
+
 namespace
 {
 // A small box of a panel, in its coordinates.
@@ -347,6 +465,87 @@ TEST (PanelLights, FollowTheModulesPublishedValues)
         rig.table()->refreshDisplays();
         EXPECT_FLOAT_EQ (lightsOf (*rig.table())[3]->level, 0.6f);
     }
+}
+
+namespace
+{
+// A software renderer that notes every glyph it is asked to draw, with the font and the place.
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    struct Glyph
+    {
+        int number;
+        juce::AffineTransform place;
+        juce::Font font;
+    };
+    std::vector<Glyph> glyphs;
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({ glyphNumber, t, getFont() });
+        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+};
+} // namespace
+
+// A dot's number is placed as the renderer's drawText places the number centred in a 12 x 8 box
+// around the dot's centre (whole units, rounded towards zero), in 7-unit bold type: the same
+// glyphs at the same places, so the same pixels, wherever the dot moves.
+TEST (VectorFieldPanel, DotNumbersAreSetAsDrawnText)
+{
+    using Point = tulvex::VectorFieldPanel::FieldPoint;
+    PanelRig rig ("rtr", 1);
+    auto* panel = dynamic_cast<tulvex::VectorFieldPanel*> (rig.panel.get());
+    ASSERT_NE (panel, nullptr);
+    const Point points[][4] = {
+        { { 1.0f, 1.0f, 1.0f }, { 0.0f, -1.0f, -1.0f }, { 0.5f, 0.0f, 0.0f }, { 0.3f, 0.37f, -0.61f } },
+        { { 0.7f, -0.123f, 0.456f }, { 0.05f, 0.999f, -0.2f }, { 0.9f, 0.333f, 0.333f }, { 0.2f, -0.77f, 0.01f } },
+    };
+    const juce::Font numberType (7.0f, juce::Font::bold);
+    for (const auto& set : points)
+        for (const auto scale : { 0.63f, 0.9f, 1.0f })
+        {
+            for (int j = 0; j < 4; ++j)
+                panel->field[(size_t) j] = set[j];
+            juce::Image image (juce::Image::RGB, 700, 500, true, juce::SoftwareImageType());
+            GlyphRecorder drawn (image);
+            {
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                panel->paintEntireComponent (g, true);
+            }
+            GlyphRecorder expected (image);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setFont (numberType);
+                for (int j = 0; j < 4; ++j)
+                {
+                    const auto& p = set[j];
+                    const auto centre = juce::Point<float> (461.0f + 111.0f * p.x, 165.0f - 105.0f * p.y);
+                    g.drawText (juce::String (j + 1),
+                                juce::Rectangle<int> ((int) centre.x - 6, (int) centre.y - 4, 12, 8),
+                                juce::Justification::centred);
+                }
+            }
+            std::vector<GlyphRecorder::Glyph> numbers;
+            for (const auto& glyph : drawn.glyphs)
+                if (glyph.font == numberType)
+                    numbers.push_back (glyph);
+            ASSERT_EQ (numbers.size(), expected.glyphs.size()) << "scale " << scale;
+            for (size_t i = 0; i < numbers.size(); ++i)
+            {
+                const auto& a = numbers[i].place;
+                const auto& b = expected.glyphs[i].place;
+                EXPECT_EQ (numbers[i].number, expected.glyphs[i].number);
+                EXPECT_TRUE (a.mat00 == b.mat00 && a.mat01 == b.mat01 && a.mat02 == b.mat02 && a.mat10 == b.mat10
+                             && a.mat11 == b.mat11 && a.mat12 == b.mat12)
+                    << "number " << i + 1 << " at scale " << scale << ": " << a.mat02 << ", " << a.mat12 << " not "
+                    << b.mat02 << ", " << b.mat12;
+            }
+        }
 }
 
 TEST (VectorFieldPanel, DotsKeepTheirFirstColoursAfterAFinishChange)

@@ -1,5 +1,7 @@
 #include "panels/widgets/LampShapes.h"
 
+#include <limits>
+
 namespace tulvex
 {
 
@@ -64,6 +66,18 @@ struct ClippedFill
 };
 } // namespace
 
+struct LampShapes::CallRecorder
+{
+    std::vector<FillCall>& calls;
+    int y = 0;
+
+    void setEdgeTableYPos (int newY) noexcept { y = newY; }
+    void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ y, x, 1, alpha, FillCall::pixel }); }
+    void handleEdgeTablePixelFull (int x) { calls.push_back ({ y, x, 1, 255, FillCall::pixelFull }); }
+    void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ y, x, width, alpha, FillCall::line }); }
+    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ y, x, width, 255, FillCall::lineFull }); }
+};
+
 void LampShapes::setShape (juce::Rectangle<float> lamp, float glowReach, const juce::AffineTransform& transform)
 {
     const auto edgeTable = [&] (std::optional<juce::EdgeTable>& table, const juce::Path& path) {
@@ -90,6 +104,15 @@ void LampShapes::setShape (juce::Rectangle<float> lamp, float glowReach, const j
         ring.addEllipse (lamp.reduced (0.5f));
         ring.setUsingNonZeroWinding (false);
         edgeTable (tables[rim], ring);
+        for (size_t t = 0; t < tables.size(); ++t)
+        {
+            keptCalls[t].clear();
+            if (t != glow && tables[t].has_value())
+            {
+                CallRecorder recorder { keptCalls[t] };
+                tables[t]->iterate (recorder);
+            }
+        }
     }
     glowShown = -1;
     const auto grown = glowReach > 0.0f ? lamp.expanded (glowReach) : juce::Rectangle<float>();
@@ -116,12 +139,27 @@ void LampShapes::drawInto (const juce::Image::BitmapData& target, juce::Rectangl
         return;
     for (size_t s = 0; s < tables.size(); ++s)
     {
-        const auto* table = s == glow ? (glowShown >= 0 ? &*glows[(size_t) glowShown].table : nullptr)
-                                      : (tables[s].has_value() ? &*tables[s] : nullptr);
-        if (table != nullptr)
+        ClippedFill filler { { target, colours[s].getPixelARGB() }, area, at };
+        if (s == glow)
         {
-            ClippedFill filler { { target, colours[s].getPixelARGB() }, area, at };
-            table->iterate (filler);
+            if (glowShown >= 0)
+                glows[(size_t) glowShown].table->iterate (filler);
+            continue;
+        }
+        auto row = std::numeric_limits<int>::min();
+        for (const auto& call : keptCalls[s])
+        {
+            if (call.y != row)
+                filler.setEdgeTableYPos (row = call.y);
+            if (! filler.rowInside)
+                continue;
+            switch (call.kind)
+            {
+                case FillCall::pixel: filler.handleEdgeTablePixel (call.x, call.alpha); break;
+                case FillCall::pixelFull: filler.handleEdgeTablePixelFull (call.x); break;
+                case FillCall::line: filler.handleEdgeTableLine (call.x, call.width, call.alpha); break;
+                case FillCall::lineFull: filler.handleEdgeTableLineFull (call.x, call.width); break;
+            }
         }
     }
 }

@@ -3,7 +3,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tulvex
 {
@@ -44,7 +46,25 @@ public:
     int tableBuilds = 0;
 
 private:
+    // One call the renderer's filler is given while a table is walked. The shapes that a level
+    // change leaves as they are (all but the glow) keep their calls: drawing them again makes the
+    // same calls without walking the tables' edges.
+    struct FillCall
+    {
+        enum Kind : std::uint8_t
+        {
+            pixel,
+            pixelFull,
+            line,
+            lineFull
+        };
+        int y, x, width, alpha;
+        Kind kind;
+    };
+    struct CallRecorder;
+
     std::array<std::optional<juce::EdgeTable>, numShapes> tables; // all but the glow
+    std::array<std::vector<FillCall>, numShapes> keptCalls;       // all but the glow
     // The glows of the last few levels: a gate's lamp going on and off finds its glow kept.
     struct KeptGlow
     {

@@ -1,6 +1,7 @@
 #include "panels/widgets/Led.h"
 
 #include "panels/PixelGrid.h"
+#include "panels/widgets/LampRepaintBatch.h"
 
 #include <cmath>
 
@@ -42,8 +43,14 @@ bool Led::updateLevel (float newLevel)
     newLevel = std::isfinite (newLevel) ? juce::jlimit (0.0f, 1.0f, newLevel) : 0.0f;
     if (std::abs (newLevel - level) <= 0.02f)
         return false;
+    // The level sets the glow's reach and colour and the face's colour: only what the glow covers
+    // at the old level and at the new one looks different, not the margin a dim lamp leaves clear.
+    const auto before = changingArea();
     level = newLevel;
-    repaint();
+    const auto area = before.getUnion (changingArea()).getIntersection (getLocalBounds());
+    // During the editor's tick the lamps of a panel that changed together are repainted at once.
+    if (! LampRepaintBatch::take (*this, area))
+        repaint (area);
     return true;
 }
 
@@ -57,6 +64,11 @@ juce::Rectangle<float> Led::lampBounds() const
     const auto margin = juce::jlimit (1.0f, 5.0f, (d - 10.0f) / 2.0f);
     const auto s = juce::jmax (d - 2.0f * margin, 0.0f);
     return { (w - d) / 2.0f + margin, (h - d) / 2.0f + margin, s, s };
+}
+
+juce::Rectangle<int> Led::changingArea() const
+{
+    return lampBounds().expanded (glowReach()).getSmallestIntegerContainer();
 }
 
 std::array<juce::Colour, LampShapes::numShapes> Led::lampColours() const

@@ -31,6 +31,8 @@ private:
     // The lamp in the led's coordinates: its bounds, and how far the glow reaches past them.
     juce::Rectangle<float> lampBounds() const;
     float glowReach() const { return level > 0.04f ? level * 2.5f + 2.0f : 0.0f; }
+    // The pixels that the lamp's level colours: the glow, or the lamp without one.
+    juce::Rectangle<int> changingArea() const;
     void paintLamp (juce::Graphics& g);
     // The lamp's colours in drawing order (glow, body, face, highlight, rim).
     std::array<juce::Colour, LampShapes::numShapes> lampColours() const;
