@@ -7,7 +7,6 @@
 #include "engine/ModuleTypes.h"
 #include "engine/RackEntry.h"
 #include "panels/AuroraDrift.h"
-#include "panels/BlankPanel.h"
 #include "panels/PanelBase.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +86,7 @@ void swapWithANarrowerNeighbour (TulvexProcessor& processor, const juce::String&
 }
 } // namespace
 
-// Drawn drift step after drift step (everything out of date, what lies under the rack kept), the
+// Drawn at an Aurora drift step (everything out of date, what lies under the rack kept), the
 // layer equals the layer drawn with the whole of what lies under it copied first, pixel for pixel,
 // and most of that copy is left out. Racks: the default patch's, a full one, and one with part of
 // a row empty; at a zoom off whole pixels and at 1; before and after a module moved or went.
