@@ -1,8 +1,10 @@
 #include "editor/RackLayerCache.h"
 
+#include "panels/FaceCache.h"
 #include "panels/PixelGrid.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tulvex
@@ -19,6 +21,8 @@ void RackLayerCache::paint (juce::Graphics& g)
         image = juce::Image (format, width, height, true, juce::SoftwareImageType());
         under = {};
         stale = image.getBounds();
+        setByFaces.clear();
+        bareBox = {};
         scale = newScale;
     }
 
@@ -40,6 +44,14 @@ namespace
 int64_t areaOf (juce::Rectangle<int> r)
 {
     return (int64_t) r.getWidth() * r.getHeight();
+}
+
+int64_t areaOf (const juce::RectangleList<int>& list) // its rectangles never overlap
+{
+    int64_t sum = 0;
+    for (const auto& r : list)
+        sum += areaOf (r);
+    return sum;
 }
 
 // The out-of-date rectangles gathered into boxes that each cover little more than they hold: the
@@ -87,23 +99,76 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
     // clip table by the clip's bounds, so a lamp at each end of the rack would otherwise pay for
     // everything between them. (The image stays the target: drawn into an image of its own, the
     // same shapes land a little differently on edge pixels.)
-    for (const auto& box : boxesOf (missing))
+    lastUnderCopied = 0;
+    auto boxes = boxesOf (missing);
+    const auto firstDrawnAgain = boxes.size();
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
-        if (paintUnder != nullptr)
-            copyPixels (under, box.getPosition(), image, box);
-        else
+        const auto box = boxes[i];
+        // What faces set is followed in boxes big enough for the copy it saves to outweigh the
+        // bookkeeping (a drift step's, a layout change's); lamps and meters copy `under` whole.
+        // Boxes drawn again after a face let them down copy it whole too.
+        const auto followed = paintUnder != nullptr && areaOf (box) >= followedArea;
+        juce::RectangleList<int> skipped;
+        if (followed && i < firstDrawnAgain)
+        {
+            skipped = setByFaces;
+            skipped.clipTo (box);
+        }
+        if (paintUnder == nullptr)
             image.clear (box);
-        juce::Graphics layer (image);
-        layer.reduceClipRegion (box);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces, and
-        // kept pictures may write into the image where they cover whole pixels.
-        const ScopedPixelGrid grid (owner, scale, image, juce::RectangleList<int> (box), layer);
-        owner.paintEntireComponent (layer, true);
+        else
+            copyUnder (box, skipped);
+        std::optional<FaceCache::SetPixels> set;
+        if (followed)
+            set.emplace (image);
+        {
+            juce::Graphics layer (image);
+            layer.reduceClipRegion (box);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            // The layer's origin sits on the image's pixel (0, 0): panels copy their cached faces, and
+            // kept pictures may write into the image where they cover whole pixels.
+            const ScopedPixelGrid grid (owner, scale, image, juce::RectangleList<int> (box), layer);
+            owner.paintEntireComponent (layer, true);
+        }
         stale.subtract (box);
+        if (! set.has_value())
+            continue;
+        set->area.clipTo (box);
+        auto missed = skipped;
+        missed.subtract (set->area);
+        if (! missed.isEmpty() || areaOf (set->area) != areaOf (skipped))
+        {
+            setByFaces.subtract (box);
+            setByFaces.add (set->area);
+            bareBox = {};
+        }
+        for (const auto& again : boxesOf (missed))
+            boxes.push_back (again);
     }
     lastRedraw = missing.getBounds();
     ++redraws;
+}
+
+void RackLayerCache::copyUnder (juce::Rectangle<int> box, const juce::RectangleList<int>& skipped)
+{
+    if (skipped.isEmpty())
+    {
+        copyPixels (under, box.getPosition(), image, box);
+        lastUnderCopied += areaOf (box);
+        return;
+    }
+    if (box != bareBox)
+    {
+        bare = box;
+        bare.subtract (skipped);
+        bareBox = box;
+    }
+    for (const auto& r : bare)
+    {
+        copyPixels (under, r.getPosition(), image, r);
+        lastUnderCopied += areaOf (r);
+    }
 }
 
 void RackLayerCache::update (const juce::RectangleList<int>& area)
@@ -164,6 +229,8 @@ void RackLayerCache::releaseResources()
     image = {};
     under = {};
     stale.clear();
+    setByFaces.clear();
+    bareBox = {};
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }

@@ -42,12 +42,16 @@ public:
     // when the image is dropped: for a copy of the picture kept elsewhere.
     std::function<void (juce::Rectangle<int>)> onChange;
 
-    // How often part of the image was drawn again, and the last part drawn (image pixels).
+    // How often part of the image was drawn again, the last part drawn (image pixels), and how
+    // many pixels of what lies under the component it copied first.
     int redraws = 0;
     juce::Rectangle<int> lastRedraw;
+    int64_t lastUnderCopied = 0;
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
+    // Copies `under` into a box of the image but for the pixels skipped.
+    void copyUnder (juce::Rectangle<int> box, const juce::RectangleList<int>& skipped);
     // The image's pixels that an area of the component touches, with a pixel to spare.
     juce::Rectangle<int> imagePixelsOf (juce::Rectangle<float> area) const;
     juce::Component& owner;
@@ -56,6 +60,15 @@ private:
     // Image pixels that no longer show the component as it is: a few changes, where the pixels
     // that do would be a list of thousands of pieces.
     juce::RectangleList<int> stale;
+    // Image pixels that panel faces set outright when they were last drawn: `under` is not copied
+    // there first. A face that no longer sets them (moved, hidden, changed) is found out after
+    // drawing and the pixels are drawn again over `under`.
+    juce::RectangleList<int> setByFaces;
+    static constexpr int64_t followedArea = 1 << 16; // image pixels
+    // The last box `under` was copied into but for what faces set, and the part copied, for as
+    // long as setByFaces stays as it was: a drift step draws the same box again and again.
+    juce::Rectangle<int> bareBox;
+    juce::RectangleList<int> bare;
     float scale = 0.0f;
 };
 

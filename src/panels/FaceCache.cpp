@@ -9,6 +9,21 @@
 namespace tulvex
 {
 
+namespace
+{
+FaceCache::SetPixels* noting = nullptr;
+}
+
+FaceCache::SetPixels::SetPixels (const juce::Image& layerImage) : image (layerImage), before (noting)
+{
+    noting = this;
+}
+
+FaceCache::SetPixels::~SetPixels()
+{
+    noting = before;
+}
+
 void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool lookChanged,
                       const std::function<void (juce::Graphics&)>& paintFace)
 {
@@ -111,6 +126,29 @@ void FaceCache::findOpaqueRuns()
             ++right;
         opaqueRuns[(size_t) y] = { left, right };
     }
+
+    // The interior's columns that every interior row holds opaque, then as many rows above and
+    // below as hold them too (the rounded corners stop it a few rows short of the edge).
+    opaqueArea = {};
+    if (interiorArea.isEmpty())
+        return;
+    auto left = 0, right = data.width;
+    for (auto y = interiorArea.getY(); y < interiorArea.getBottom(); ++y)
+    {
+        left = juce::jmax (left, opaqueRuns[(size_t) y].first);
+        right = juce::jmin (right, opaqueRuns[(size_t) y].second);
+    }
+    if (left >= right)
+        return;
+    const auto holds = [&] (int y) {
+        return opaqueRuns[(size_t) y].first <= left && opaqueRuns[(size_t) y].second >= right;
+    };
+    auto top = interiorArea.getY(), bottom = interiorArea.getBottom();
+    while (top > 0 && holds (top - 1))
+        --top;
+    while (bottom < data.height && holds (bottom))
+        ++bottom;
+    opaqueArea = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
 
 void FaceCache::writeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const
@@ -149,6 +187,8 @@ void FaceCache::writeInto (juce::Image& target, const juce::RectangleList<int>& 
             std::memcpy (into + left, copies.getLinePointer (y) + 3 * left, (size_t) (3 * (right - left)));
             blend (source + right, into + right, part.getRight() - right);
         }
+        if (noting != nullptr && noting->image == target)
+            noting->area.add (part.getIntersection (opaqueArea) + at);
     }
 }
 

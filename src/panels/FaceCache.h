@@ -34,6 +34,23 @@ public:
     int renders = 0;
     int directDraws = 0;
 
+    // While one lives, faces written into `layerImage` note here the pixels they set outright
+    // (copies of opaque pixels, whatever lay there before): a layer need not prepare those.
+    class SetPixels
+    {
+    public:
+        explicit SetPixels (const juce::Image& layerImage);
+        ~SetPixels();
+
+        const juce::Image& image;
+        juce::RectangleList<int> area; // image pixels
+
+    private:
+        SetPixels* before;
+
+        JUCE_DECLARE_NON_COPYABLE (SetPixels)
+    };
+
 private:
     void findOpaqueRuns();
     // Writes the picture into `area` of the layer's RGB image, its pixel (0, 0) at `at`.
@@ -45,6 +62,8 @@ private:
     // from it and only the rim around that is blended.
     juce::Image opaquePicture;
     juce::Rectangle<int> interiorArea;
+    // A rectangle of the picture inside every row's opaque run: what a write sets outright.
+    juce::Rectangle<int> opaqueArea;
     // Per row of the picture, the run of opaque pixels written into the layer's image as a plain
     // copy; the pixels beside it are blended.
     std::vector<std::pair<int, int>> opaqueRuns;

@@ -87,3 +87,49 @@ TEST (FaceCache, FaceWrittenIntoTheLayerIsTheRenderersCopy)
         }
     tulvex::applyPanelFinish (savedFinish);
 }
+
+// The pixels a face notes as set outright while it is written into the layer hold the same values
+// whatever the layer held before, at any scale and sub-pixel placement; they take in all of the
+// face but a rim for its rounded corners and antialiased edge.
+TEST (FaceCache, PixelsNotedAsSetDoNotDependOnWhatLayUnder)
+{
+    const auto savedFinish = tulvex::currentFinish;
+    tulvex::applyPanelFinish (5);
+    juce::Component layer;
+    layer.setSize (420, 500);
+    tulvex::PanelBase panel ("ATLAS", "MACRO OSCILLATOR", "A");
+    panel.setBounds (37, 19, 300, 432);
+    layer.addAndMakeVisible (panel);
+
+    const auto paintOver = [&layer] (float scale, juce::Colour before, juce::RectangleList<int>& noted) {
+        juce::Image image (juce::Image::RGB, (int) std::ceil ((float) layer.getWidth() * scale),
+                           (int) std::ceil ((float) layer.getHeight() * scale), false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), before);
+        const tulvex::FaceCache::SetPixels set (image);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            const tulvex::ScopedPixelGrid grid (layer, scale, image, juce::RectangleList<int> (image.getBounds()), g);
+            layer.paintEntireComponent (g, true);
+        }
+        noted = set.area;
+        return image;
+    };
+    for (const auto scale : { 1.0f, 0.63f, 0.9f, 1.37f })
+    {
+        juce::RectangleList<int> overBlack, overWhite;
+        const auto black = paintOver (scale, juce::Colours::black, overBlack);
+        const auto white = paintOver (scale, juce::Colours::white, overWhite);
+        EXPECT_EQ (overBlack.getBounds(), overWhite.getBounds()) << "scale " << scale;
+        int unlike = 0;
+        for (const auto& r : overBlack)
+            for (auto y = r.getY(); y < r.getBottom(); ++y)
+                for (auto x = r.getX(); x < r.getRight(); ++x)
+                    unlike += black.getPixelAt (x, y) != white.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (unlike, 0) << "scale " << scale;
+        const auto inside = (panel.getBounds().toFloat() * scale).getSmallestIntegerContainer().reduced (8);
+        EXPECT_TRUE (overBlack.containsRectangle (inside))
+            << "scale " << scale << ": " << overBlack.getBounds().toString() << " vs " << inside.toString();
+    }
+    tulvex::applyPanelFinish (savedFinish);
+}
