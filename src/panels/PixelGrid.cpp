@@ -22,6 +22,57 @@ std::optional<juce::Point<float>> PixelGrid::originOf (const juce::Component& ch
     return position.toFloat() * scale;
 }
 
+namespace
+{
+// Under a scale the renderer clips a component to the whole pixels its bounds touch. An edge that
+// lands on a pixel boundary may round either way in its arithmetic: the pixel beside it is left
+// to the renderer.
+constexpr float nearEdge = 1.0e-3f;
+
+juce::Rectangle<int> pixelsOf (juce::Rectangle<int> clip, float scale, float slack, juce::Rectangle<int> image)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + slack),
+                                                     (int) std::floor ((float) clip.getY() * scale + slack),
+                                                     (int) std::ceil ((float) clip.getRight() * scale - slack),
+                                                     (int) std::ceil ((float) clip.getBottom() * scale - slack))
+        .getIntersection (image);
+}
+} // namespace
+
+std::optional<PixelGrid::Placement> PixelGrid::placementOf (const juce::Graphics& g, const juce::Component& child) const
+{
+    if (layer == nullptr || scale <= 0.0f)
+        return std::nullopt;
+    const auto direct = target != nullptr && targetArea != nullptr && context == &g.getInternalContext()
+                        && target->getFormat() == juce::Image::RGB;
+    auto clip = direct ? g.getClipBounds() : juce::Rectangle<int>();
+    juce::Point<int> position;
+    for (auto* c = &child; c != layer; c = c->getParentComponent())
+    {
+        if (c == nullptr || c->isTransformed())
+            return std::nullopt;
+        position += c->getPosition();
+        if (direct)
+            clip = clip.getIntersection (c->getLocalBounds()) + c->getPosition();
+    }
+    Placement place;
+    place.origin = position.toFloat() * scale;
+    if (! direct)
+        return place;
+    if (targetArea->getNumRectangles() != 1)
+    {
+        place.direct = Placement::list;
+        return place;
+    }
+    const auto image = target->getBounds();
+    const auto box = targetArea->getRectangle (0);
+    place.direct = Placement::box;
+    place.covered = pixelsOf (clip, scale, nearEdge, image);
+    place.whole = box.getIntersection (place.covered);
+    place.touched = box.getIntersection (pixelsOf (clip, scale, -nearEdge, image));
+    return place;
+}
+
 std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphics& g,
                                                               const juce::Component& child) const
 {
@@ -36,25 +87,14 @@ std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphi
             return std::nullopt;
         clip = clip.getIntersection (c->getLocalBounds()) + c->getPosition();
     }
-    // Under a scale the renderer clips a component to the whole pixels its bounds touch. An edge
-    // that lands on a pixel boundary may round either way in its arithmetic: the pixel beside it
-    // is left to the renderer.
-    constexpr float nearEdge = 1.0e-3f;
-    const auto pixels = [&] (float slack) {
-        return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + slack),
-                                                         (int) std::floor ((float) clip.getY() * scale + slack),
-                                                         (int) std::ceil ((float) clip.getRight() * scale - slack),
-                                                         (int) std::ceil ((float) clip.getBottom() * scale - slack))
-            .getIntersection (target->getBounds());
-    };
-    const auto covered = pixels (nearEdge);
+    const auto covered = pixelsOf (clip, scale, nearEdge, target->getBounds());
     DirectArea area;
     if (targetArea->getNumRectangles() == 1)
     {
         // One box being drawn, as the rack's layer draws: no lists copied to be cut down.
         const auto box = targetArea->getRectangle (0);
         area.whole.addWithoutMerging (box.getIntersection (covered));
-        const auto touched = box.getIntersection (pixels (-nearEdge));
+        const auto touched = box.getIntersection (pixelsOf (clip, scale, -nearEdge, target->getBounds()));
         if (touched != box.getIntersection (covered))
         {
             area.edges.addWithoutMerging (touched);
@@ -65,7 +105,7 @@ std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphi
     area.whole = *targetArea;
     area.edges = *targetArea;
     area.whole.clipTo (covered);
-    area.edges.clipTo (pixels (-nearEdge));
+    area.edges.clipTo (pixelsOf (clip, scale, -nearEdge, target->getBounds()));
     area.edges.subtract (covered);
     return area;
 }
@@ -81,6 +121,9 @@ ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale, juc
     area (areaToDraw)
 {
     activePixelGrid = { &layer, scale, &target, &area, &g.getInternalContext() };
+    // Opened once for every picture written into it while the grid is active.
+    if (target.getFormat() == juce::Image::RGB)
+        activePixelGrid.targetPixels = &pixels.emplace (target, juce::Image::BitmapData::readWrite);
 }
 
 ScopedPixelGrid::~ScopedPixelGrid()

@@ -35,6 +35,28 @@ struct PixelGrid
         juce::RectangleList<int> whole, edges;
     };
     std::optional<DirectArea> directAreaOf (const juce::Graphics& g, const juce::Component& child) const;
+
+    // originOf and directAreaOf in one walk up the parents, without lists where one box is being
+    // drawn (as the rack's layer draws): `whole` then holds directAreaOf's whole area, and
+    // `touched` (the pixels g may draw) differs from it only where directAreaOf has edges, which
+    // are `touched` less `covered`. Where several boxes are drawn, directAreaOf tells.
+    struct Placement
+    {
+        enum Direct
+        {
+            none,
+            box,
+            list
+        };
+        juce::Point<float> origin;
+        Direct direct = none;
+        juce::Rectangle<int> whole, touched, covered;
+        bool hasEdges() const { return touched != whole; }
+    };
+    std::optional<Placement> placementOf (const juce::Graphics& g, const juce::Component& child) const;
+
+    // The target's pixels, opened once while the grid is active (may be null).
+    const juce::Image::BitmapData* targetPixels = nullptr;
 };
 
 extern PixelGrid activePixelGrid;
@@ -52,6 +74,7 @@ public:
 private:
     PixelGrid before;
     const juce::RectangleList<int> area; // kept here: the active grid points at it
+    std::optional<juce::Image::BitmapData> pixels;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
 };
