@@ -102,14 +102,17 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto outline = colourOf (label, juce::Label::outlineColourId);
     const auto colourBits = [] (juce::Colour c) { return (float) (c.getARGB() >> 8); };
     const auto colourAlphas = (float) ((text.getAlpha() << 16) | (background.getAlpha() << 8) | outline.getAlpha());
+    // The style by its name (bold and italic are read from it) and the underline: the style flags
+    // would search the name for each word every time.
     const auto shape =
         shapeKey ({ (float) label.getWidth(), (float) label.getHeight(), font.getHeight(), font.getExtraKerningFactor(),
-                    font.getHorizontalScale(), (float) font.getStyleFlags(),
+                    font.getHorizontalScale(), font.isUnderlined() ? 1.0f : 0.0f,
                     (float) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale(),
                     (float) border.getLeft(), (float) border.getTop(), (float) border.getRight(),
                     (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (text),
                     colourBits (background), colourBits (outline), colourAlphas })
-        ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1);
+        ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1)
+        ^ ((juce::uint64) font.getTypefaceStyle().hashCode64() << 2);
     keptPicture (label, TintedPicture::Holder::propertyName)
         .draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
             LookAndFeel_V4::drawLabel (pg, label);

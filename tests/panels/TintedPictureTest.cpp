@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using tulvex::test::differenceOf;
@@ -278,6 +279,48 @@ TEST_F (TintedWidgets, KeptCaptionsButtonsAndSelectorsFollowTheirOwnColours)
         const auto d = differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false));
         EXPECT_LE (d.largest, 10) << c.name;
         EXPECT_LT (d.shareAbove2, 0.002) << c.name;
+    }
+}
+
+// A kept caption is drawn again when anything its type depends on changes: each change below
+// shows at the next paint, as drawn directly.
+TEST_F (TintedWidgets, KeptCaptionsFollowTheirTypeAndPlace)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Label&)> change;
+    };
+    const Case cases[] {
+        { "bold", [] (juce::Label& l) { l.setFont (l.getFont().boldened()); } },
+        { "underlined", [] (juce::Label& l) { l.setFont (l.getFont().withStyle (juce::Font::underlined)); } },
+        { "taller", [] (juce::Label& l) { l.setFont (l.getFont().withHeight (13.0f)); } },
+        { "narrower", [] (juce::Label& l) { l.setFont (l.getFont().withHorizontalScale (0.7f)); } },
+        { "spaced", [] (juce::Label& l) { l.setFont (l.getFont().withExtraKerningFactor (0.3f)); } },
+        { "to the right", [] (juce::Label& l) { l.setJustificationType (juce::Justification::centredRight); } },
+        { "wider border",
+          [] (juce::Label& l) {
+              l.setBorderSize ({ 1, 20, 1, 5 });
+          } },
+        { "disabled", [] (juce::Label& l) { l.setEnabled (false); } },
+    };
+    constexpr float scale = 0.9f;
+    for (const auto& c : cases)
+    {
+        juce::Label caption;
+        caption.setText ("RESONANCE", juce::dontSendNotification);
+        caption.setFont (juce::Font (10.0f));
+        caption.setJustificationType (juce::Justification::centredLeft);
+        caption.setColour (juce::Label::textColourId, juce::Colours::white);
+        caption.setBounds (8, 80, 120, 18);
+        layer.addAndMakeVisible (caption);
+        paintLayer (layer, scale, true, true); // kept as it was
+        c.change (caption);
+        // A picture kept from before the change is off by the whole glyphs, tens of levels.
+        const auto d = differenceOf (paintLayer (layer, scale, true, true), paintLayer (layer, scale, false));
+        EXPECT_LE (d.largest, 10) << c.name;
+        EXPECT_LT (d.shareAbove2, 0.002) << c.name;
+        layer.removeChildComponent (&caption);
     }
 }
 
