@@ -90,6 +90,7 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     if (label.isBeingEdited() || ! keepsPictures (label))
     {
+        const ScopedOwnClip clip (g, label);
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
@@ -124,6 +125,7 @@ void TulvexLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 {
     if (! keepsPictures (button))
     {
+        const ScopedOwnClip clip (g, button);
         LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, highlighted, down);
         return;
     }
@@ -148,6 +150,7 @@ void TulvexLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 {
     if (! keepsPictures (button))
     {
+        const ScopedOwnClip clip (g, button);
         LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
         return;
     }
@@ -181,6 +184,7 @@ void TulvexLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 {
     if (! keepsPictures (box))
     {
+        const ScopedOwnClip clip (g, box);
         paintComboBox (g, width, height, box);
         return;
     }
@@ -242,6 +246,7 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     auto* knob = dynamic_cast<RClickSlider*> (&slider);
     if (knob == nullptr)
     {
+        const ScopedOwnClip clip (g, slider);
         paint (g, tints);
         return;
     }

@@ -29,12 +29,25 @@ namespace
 // to the renderer.
 constexpr float nearEdge = 1.0e-3f;
 
+// (int) std::floor and (int) std::ceil, without a call each, for values well inside int's range.
+int floorToInt (float v)
+{
+    const auto i = (int) v;
+    return (float) i > v ? i - 1 : i;
+}
+
+int ceilToInt (float v)
+{
+    const auto i = (int) v;
+    return (float) i < v ? i + 1 : i;
+}
+
 juce::Rectangle<int> pixelsOf (juce::Rectangle<int> clip, float scale, float slack, juce::Rectangle<int> image)
 {
-    return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor ((float) clip.getX() * scale + slack),
-                                                     (int) std::floor ((float) clip.getY() * scale + slack),
-                                                     (int) std::ceil ((float) clip.getRight() * scale - slack),
-                                                     (int) std::ceil ((float) clip.getBottom() * scale - slack))
+    return juce::Rectangle<int>::leftTopRightBottom (floorToInt ((float) clip.getX() * scale + slack),
+                                                     floorToInt ((float) clip.getY() * scale + slack),
+                                                     ceilToInt ((float) clip.getRight() * scale - slack),
+                                                     ceilToInt ((float) clip.getBottom() * scale - slack))
         .getIntersection (image);
 }
 } // namespace
@@ -71,6 +84,34 @@ std::optional<PixelGrid::Placement> PixelGrid::placementOf (const juce::Graphics
     place.whole = box.getIntersection (place.covered);
     place.touched = box.getIntersection (pixelsOf (clip, scale, -nearEdge, image));
     return place;
+}
+
+std::optional<juce::Point<int>> PixelGrid::unclippedParentAt (const juce::Graphics& g,
+                                                              const juce::Component& parent) const
+{
+    if (target == nullptr || targetArea == nullptr || targetArea->getNumRectangles() != 1
+        || context != &g.getInternalContext() || scale <= 0.0f || target->getFormat() != juce::Image::RGB)
+        return std::nullopt;
+    juce::Point<int> at;
+    for (auto* c = &parent; c != layer; c = c->getParentComponent())
+    {
+        auto* above = c == nullptr ? nullptr : c->getParentComponent();
+        if (above == nullptr || c->isTransformed() || ! above->getLocalBounds().contains (c->getBounds()))
+            return std::nullopt;
+        at += c->getPosition();
+    }
+    return at;
+}
+
+bool PixelGrid::needsNoClip (juce::Point<int> parentAt, const juce::Component& parent,
+                             const juce::Component& child) const
+{
+    if (child.isTransformed() || ! parent.getLocalBounds().contains (child.getBounds()))
+        return false;
+    const auto area = child.getBounds() + parentAt;
+    const auto image = target->getBounds();
+    const auto touched = pixelsOf (area, scale, -nearEdge, image);
+    return touched == pixelsOf (area, scale, nearEdge, image) && targetArea->getRectangle (0).contains (touched);
 }
 
 std::optional<PixelGrid::DirectArea> PixelGrid::directAreaOf (const juce::Graphics& g,
@@ -129,6 +170,21 @@ ScopedPixelGrid::ScopedPixelGrid (const juce::Component& layer, float scale, juc
 ScopedPixelGrid::~ScopedPixelGrid()
 {
     activePixelGrid = before;
+}
+
+ScopedOwnClip::ScopedOwnClip (juce::Graphics& g, const juce::Component& c)
+{
+    if (! c.isPaintingUnclipped())
+        return;
+    clipped = &g;
+    g.saveState();
+    g.reduceClipRegion (c.getLocalBounds());
+}
+
+ScopedOwnClip::~ScopedOwnClip()
+{
+    if (clipped != nullptr)
+        clipped->restoreState();
 }
 
 void copyPixels (const juce::Image& from, juce::Point<int> fromTopLeft, juce::Image& to, juce::Rectangle<int> area)

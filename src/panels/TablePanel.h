@@ -65,6 +65,10 @@ public:
     juce::Component* childFor (const juce::String& suffix) const;
 
     void resized() override;
+    // The face, then which children the renderer may leave unclipped for this paint.
+    void paint (juce::Graphics& g) override;
+    // Whether children may go unclipped at all (off, every child is clipped: for tests).
+    static bool unclippedChildren;
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 

@@ -25,6 +25,7 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     const auto place = keep ? activePixelGrid.placementOf (g, owner) : std::nullopt;
     if (! place.has_value())
     {
+        const ScopedOwnClip clip (g, owner);
         paint (g, tints);
         return;
     }
@@ -60,7 +61,7 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
         edges.subtract (place->covered);
         juce::RectangleList<int> rest (shown.bounds() + at);
         rest.clipTo (edges);
-        drawThroughRenderer (g, std::move (rest), at, tints, numTints);
+        drawThroughRenderer (g, owner, std::move (rest), at, tints, numTints);
         return;
     }
     const auto direct =
@@ -83,14 +84,15 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     // Pixels at the clip's edges that may go either way are left to the renderer.
     if (direct.has_value())
         rest.clipTo (direct->edges);
-    drawThroughRenderer (g, std::move (rest), at, tints, numTints);
+    drawThroughRenderer (g, owner, std::move (rest), at, tints, numTints);
 }
 
-void TintedPicture::drawThroughRenderer (juce::Graphics& g, juce::RectangleList<int> rest, juce::Point<int> at,
-                                         const Tints& tints, int numTints)
+void TintedPicture::drawThroughRenderer (juce::Graphics& g, const juce::Component& owner, juce::RectangleList<int> rest,
+                                         juce::Point<int> at, const Tints& tints, int numTints)
 {
     if (rest.isEmpty())
         return;
+    const ScopedOwnClip clip (g, owner);
     if (! composedValid || composedTints != tints)
         compose (tints, numTints);
 

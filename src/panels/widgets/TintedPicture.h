@@ -80,8 +80,8 @@ private:
     void composeInto (juce::Image& target, const juce::Rectangle<int>* areaBegin, const juce::Rectangle<int>* areaEnd,
                       juce::Point<int> at, const Tints& tints, int numTints);
     // Draws what `rest` (layer pixels) holds of the composed picture through the renderer.
-    void drawThroughRenderer (juce::Graphics& g, juce::RectangleList<int> rest, juce::Point<int> at, const Tints& tints,
-                              int numTints);
+    void drawThroughRenderer (juce::Graphics& g, const juce::Component& owner, juce::RectangleList<int> rest,
+                              juce::Point<int> at, const Tints& tints, int numTints);
 
     // A run of pixels in one row of the picture.
     struct Span
