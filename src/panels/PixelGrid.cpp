@@ -58,7 +58,10 @@ std::optional<PixelGrid::Placement> PixelGrid::placementOf (const juce::Graphics
         return std::nullopt;
     const auto direct = target != nullptr && targetArea != nullptr && context == &g.getInternalContext()
                         && target->getFormat() == juce::Image::RGB;
-    auto clip = direct ? g.getClipBounds() : juce::Rectangle<int>();
+    // A child its parent left unclipped lies whole inside g's clip (see needsNoClip): its bounds
+    // are the clip.
+    const auto ownBounds = direct && child.isPaintingUnclipped();
+    auto clip = direct ? (ownBounds ? child.getLocalBounds() : g.getClipBounds()) : juce::Rectangle<int>();
     juce::Point<int> position;
     for (auto* c = &child; c != layer; c = c->getParentComponent())
     {
