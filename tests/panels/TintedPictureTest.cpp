@@ -8,11 +8,13 @@
 #include "panels/LookColours.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/RClickSlider.h"
+#include "panels/widgets/ShapeKey.h"
 #include "panels/PixelBlend.h"
 #include "panels/widgets/TintCompose.h"
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -588,4 +590,31 @@ TEST (TintedPictureRuns, PartsWithAChannelAboveAlphaReachTheLayerAsComposedThenB
         }
     tulvex::TintedPicture::useAvx2 = true;
     tulvex::applyPanelFinish (savedFinish);
+}
+
+// A picture is drawn again only when its key changes: any one of the numbers changed, even by
+// the least step a float takes or only in its sign, or two numbers swapped, gives a new key.
+TEST (ShapeKeys, AnyChangeOfTheNumbersGivesANewKey)
+{
+    const auto key = [] (const std::array<float, 6>& v) {
+        return tulvex::shapeKey ({ v[0], v[1], v[2], v[3], v[4], v[5] });
+    };
+    const std::array<float, 6> base { 56.0f, 40.0f, 0.0f, 1.0f, 0.35f, 12648430.0f };
+    EXPECT_EQ (key (base), key (base));
+    for (size_t i = 0; i < base.size(); ++i)
+        for (const auto changed : { std::nextafter (base[i], 1.0e9f), std::nextafter (base[i], -1.0e9f), -base[i],
+                                    base[i] + 1.0f, base[i] * 256.0f })
+        {
+            if (changed == base[i] && std::signbit (changed) == std::signbit (base[i]))
+                continue;
+            auto other = base;
+            other[i] = changed;
+            EXPECT_NE (key (other), key (base)) << "number " << i << " as " << changed;
+        }
+    for (size_t i = 0; i + 1 < base.size(); ++i)
+    {
+        auto swapped = base;
+        std::swap (swapped[i], swapped[i + 1]);
+        EXPECT_NE (key (swapped), key (base)) << "swapped " << i;
+    }
 }
