@@ -85,7 +85,8 @@ std::optional<PixelGrid::Placement> PixelGrid::placementOf (const juce::Graphics
     place.direct = Placement::box;
     place.covered = pixelsOf (clip, scale, nearEdge, image);
     place.whole = box.getIntersection (place.covered);
-    place.touched = box.getIntersection (pixelsOf (clip, scale, -nearEdge, image));
+    // Left unclipped, it has no edge near a pixel boundary and lies inside the box.
+    place.touched = ownBounds ? place.whole : box.getIntersection (pixelsOf (clip, scale, -nearEdge, image));
     return place;
 }
 

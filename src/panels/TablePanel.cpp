@@ -135,9 +135,15 @@ void TablePanel::paint (juce::Graphics& g)
 
     // Children drawn only as kept pictures, which write just the pixels their clip lets through,
     // skip the renderer's clip (its cost is most of a child's when the Aurora drift redraws the
-    // rack). Decided for every paint: outside the layer's grid the renderer clips them as usual.
+    // rack; in other finishes lamps redraw a few children at a time, where working it out costs
+    // more than it saves). Decided for every paint: elsewhere the renderer clips them as usual.
     const auto& grid = activePixelGrid;
-    const auto at = unclippedChildren && grid.target != nullptr ? grid.unclippedParentAt (g, *this) : std::nullopt;
+    const auto at = unclippedChildren && currentFinish == auroraFinish && grid.target != nullptr
+                        ? grid.unclippedParentAt (g, *this)
+                        : std::nullopt;
+    if (! at.has_value() && ! childrenLeftUnclipped)
+        return;
+    childrenLeftUnclipped = at.has_value();
     const auto clip = at.has_value() ? g.getClipBounds() : juce::Rectangle<int>();
     const auto kept = [&grid, &at, &clip, this] (const juce::Component& c, bool keptNow) {
         return keptNow && at.has_value() && clip.intersects (c.getBounds()) && grid.needsNoClip (*at, *this, c);

@@ -99,6 +99,7 @@ private:
     void paintSections (juce::Graphics& g, juce::Colour line);
 
     std::vector<Placed> placed;
+    bool childrenLeftUnclipped = false; // some child may be unclipped since the last paint
     std::vector<const std::atomic<float>*> displays;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
