@@ -105,7 +105,9 @@ void TulvexEditor::mouseDown (const juce::MouseEvent& e)
 
 bool TulvexEditor::shouldShowHints()
 {
-    return processor.parameters.state.getProperty ("patchHints", true);
+    // Asked by every jack it paints: the name is made once, not looked up in the string pool each time.
+    static const juce::Identifier patchHints ("patchHints");
+    return processor.parameters.state.getProperty (patchHints, true);
 }
 
 void TulvexEditor::jackPressed (tulvex::Jack& jack)

@@ -90,6 +90,7 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     if (label.isBeingEdited() || ! keepsPictures (label))
     {
+        const ScopedOwnClip clip (g, label);
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
@@ -102,14 +103,17 @@ void TulvexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto outline = colourOf (label, juce::Label::outlineColourId);
     const auto colourBits = [] (juce::Colour c) { return (float) (c.getARGB() >> 8); };
     const auto colourAlphas = (float) ((text.getAlpha() << 16) | (background.getAlpha() << 8) | outline.getAlpha());
+    // The style by its name (bold and italic are read from it) and the underline: the style flags
+    // would search the name for each word every time.
     const auto shape =
         shapeKey ({ (float) label.getWidth(), (float) label.getHeight(), font.getHeight(), font.getExtraKerningFactor(),
-                    font.getHorizontalScale(), (float) font.getStyleFlags(),
+                    font.getHorizontalScale(), font.isUnderlined() ? 1.0f : 0.0f,
                     (float) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale(),
                     (float) border.getLeft(), (float) border.getTop(), (float) border.getRight(),
                     (float) border.getBottom(), label.isEnabled() ? 1.0f : 0.0f, colourBits (text),
                     colourBits (background), colourBits (outline), colourAlphas })
-        ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1);
+        ^ (juce::uint64) label.getText().hashCode64() ^ ((juce::uint64) font.getTypefaceName().hashCode64() << 1)
+        ^ ((juce::uint64) font.getTypefaceStyle().hashCode64() << 2);
     keptPicture (label, TintedPicture::Holder::propertyName)
         .draw (g, label, shape, {}, 0, [this, &label] (juce::Graphics& pg, const TintedPicture::Tints&) {
             LookAndFeel_V4::drawLabel (pg, label);
@@ -121,6 +125,7 @@ void TulvexLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 {
     if (! keepsPictures (button))
     {
+        const ScopedOwnClip clip (g, button);
         LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, highlighted, down);
         return;
     }
@@ -145,6 +150,7 @@ void TulvexLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 {
     if (! keepsPictures (button))
     {
+        const ScopedOwnClip clip (g, button);
         LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
         return;
     }
@@ -178,6 +184,7 @@ void TulvexLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 {
     if (! keepsPictures (box))
     {
+        const ScopedOwnClip clip (g, box);
         paintComboBox (g, width, height, box);
         return;
     }
@@ -239,6 +246,7 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     auto* knob = dynamic_cast<RClickSlider*> (&slider);
     if (knob == nullptr)
     {
+        const ScopedOwnClip clip (g, slider);
         paint (g, tints);
         return;
     }

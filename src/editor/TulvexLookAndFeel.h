@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PixelGrid.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tulvex
@@ -7,7 +9,7 @@ namespace tulvex
 
 // The editor's look-and-feel: JUCE's V4 look recoloured from the current finish, with the
 // instrument's own rotary knob.
-class TulvexLookAndFeel : public juce::LookAndFeel_V4
+class TulvexLookAndFeel : public juce::LookAndFeel_V4, public KeepsWidgetPictures
 {
 public:
     // Pushes the process-wide colour set into the colour ids; a given component is told its

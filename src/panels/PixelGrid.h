@@ -35,6 +35,38 @@ struct PixelGrid
         juce::RectangleList<int> whole, edges;
     };
     std::optional<DirectArea> directAreaOf (const juce::Graphics& g, const juce::Component& child) const;
+
+    // originOf and directAreaOf in one walk up the parents, without lists where one box is being
+    // drawn (as the rack's layer draws): `whole` then holds directAreaOf's whole area, and
+    // `touched` (the pixels g may draw) differs from it only where directAreaOf has edges, which
+    // are `touched` less `covered`. Where several boxes are drawn, directAreaOf tells.
+    struct Placement
+    {
+        enum Direct
+        {
+            none,
+            box,
+            list
+        };
+        juce::Point<float> origin;
+        Direct direct = none;
+        juce::Rectangle<int> whole, touched, covered;
+        bool hasEdges() const { return touched != whole; }
+    };
+    std::optional<Placement> placementOf (const juce::Graphics& g, const juce::Component& child) const;
+
+    // A child drawn into the target as kept pictures only gets the same pixels without the
+    // renderer clipping it to its bounds first when it lies whole inside its parents and the one
+    // box being drawn, and none of its edges falls near a pixel boundary: its pictures then write
+    // exactly the pixels that clip would let through. unclippedParentAt gives where `parent` lies
+    // in the layer when g draws it into the target and its own parents hold it whole (none
+    // otherwise); needsNoClip tells for one child (or grandchild, with `parent` its parent and
+    // `parentAt` that one's place) whether it may go unclipped.
+    std::optional<juce::Point<int>> unclippedParentAt (const juce::Graphics& g, const juce::Component& parent) const;
+    bool needsNoClip (juce::Point<int> parentAt, const juce::Component& parent, const juce::Component& child) const;
+
+    // The target's pixels, opened once while the grid is active (may be null).
+    const juce::Image::BitmapData* targetPixels = nullptr;
 };
 
 extern PixelGrid activePixelGrid;
@@ -52,8 +84,30 @@ public:
 private:
     PixelGrid before;
     const juce::RectangleList<int> area; // kept here: the active grid points at it
+    std::optional<juce::Image::BitmapData> pixels;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedPixelGrid)
+};
+
+// Marks a look-and-feel that draws the widgets it knows as kept pictures while the Aurora finish
+// drifts (a panel leaves such widgets unclipped only under it).
+struct KeepsWidgetPictures
+{
+    virtual ~KeepsWidgetPictures() = default;
+};
+
+// For a component left unclipped (see PixelGrid::needsNoClip) that draws through the renderer
+// after all: clips g to the component's bounds for the object's lifetime.
+class ScopedOwnClip
+{
+public:
+    ScopedOwnClip (juce::Graphics& g, const juce::Component& c);
+    ~ScopedOwnClip();
+
+private:
+    juce::Graphics* clipped = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedOwnClip)
 };
 
 // Copies the pixels of `area` in `to` from `from`, whose pixel at fromTopLeft lands on the area's

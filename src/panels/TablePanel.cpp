@@ -1,7 +1,9 @@
 #include "panels/TablePanel.h"
 
+#include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
 #include "panels/PanelDrawing.h"
+#include "panels/PixelGrid.h"
 #include "panels/widgets/HoldButton.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/LabeledKnob.h"
@@ -123,6 +125,87 @@ void TablePanel::resized()
     // Children never move: their bounds are fixed in panel coordinates.
     for (auto& p : placed)
         p.component->setBounds (p.row->bounds);
+}
+
+bool TablePanel::unclippedChildren = true;
+
+void TablePanel::paint (juce::Graphics& g)
+{
+    PanelBase::paint (g);
+
+    // Children drawn only as kept pictures, which write just the pixels their clip lets through,
+    // skip the renderer's clip (its cost is most of a child's when the Aurora drift redraws the
+    // rack; in other finishes lamps redraw a few children at a time, where working it out costs
+    // more than it saves). Decided for every paint: elsewhere the renderer clips them as usual.
+    const auto& grid = activePixelGrid;
+    const auto at = unclippedChildren && currentFinish == auroraFinish && grid.target != nullptr
+                        ? grid.unclippedParentAt (g, *this)
+                        : std::nullopt;
+    if (! at.has_value() && ! childrenLeftUnclipped)
+        return;
+    childrenLeftUnclipped = at.has_value();
+    const auto clip = at.has_value() ? g.getClipBounds() : juce::Rectangle<int>();
+    const auto kept = [&grid, &at, &clip, this] (const juce::Component& c, bool keptNow) {
+        return keptNow && at.has_value() && clip.intersects (c.getBounds()) && grid.needsNoClip (*at, *this, c);
+    };
+    // Children of a child (which is the first to be asked).
+    const auto keptWithin = [&grid, &at] (const juce::Component& parent, const juce::Component& c, bool keptNow) {
+        return keptNow && grid.needsNoClip (*at + parent.getPosition(), parent, c);
+    };
+    // Knobs, captions, buttons and selectors are kept only by the instrument's look-and-feel.
+    const auto aurora = currentFinish == auroraFinish && at.has_value()
+                        && dynamic_cast<const KeepsWidgetPictures*> (&getLookAndFeel()) != nullptr;
+    for (auto& p : placed)
+    {
+        auto& c = *p.component;
+        switch (p.row->kind)
+        {
+            case PanelChild::jackIn:
+            case PanelChild::jackOut: c.setPaintingIsUnclipped (kept (c, true)); break;
+            case PanelChild::toggle:
+            case PanelChild::button: c.setPaintingIsUnclipped (kept (c, aurora)); break;
+            case PanelChild::knob:
+            {
+                auto& knob = static_cast<LabeledKnob&> (c);
+                const auto whole = kept (knob, aurora);
+                knob.setPaintingIsUnclipped (whole);
+                knob.slider.setPaintingIsUnclipped (keptWithin (knob, knob.slider, whole));
+                knob.caption.setPaintingIsUnclipped (
+                    keptWithin (knob, knob.caption, whole && ! knob.caption.isBeingEdited()));
+                break;
+            }
+            case PanelChild::miniKnob:
+            {
+                // Its lock ring lies inside it.
+                auto& knob = static_cast<MiniKnob&> (c);
+                const auto whole = kept (knob, aurora);
+                knob.setPaintingIsUnclipped (whole);
+                knob.slider.setPaintingIsUnclipped (keptWithin (knob, knob.slider, whole));
+                break;
+            }
+            case PanelChild::modeBox:
+            {
+                // The selector draws no text of its own while an item is chosen or nothing is to be said.
+                auto& mode = static_cast<ModeBox&> (c);
+                const auto whole = kept (mode, aurora);
+                mode.setPaintingIsUnclipped (whole);
+                const auto box = keptWithin (mode, mode.box, whole && mode.box.getTextWhenNothingSelected().isEmpty());
+                mode.box.setPaintingIsUnclipped (box);
+                const auto boxAt = *at + mode.getPosition();
+                for (auto* child : mode.box.getChildren())
+                    if (auto* label = dynamic_cast<juce::Label*> (child))
+                        label->setPaintingIsUnclipped (
+                            box && ! label->isBeingEdited()
+                            && grid.needsNoClip (boxAt + mode.box.getPosition(), mode.box, *label));
+                break;
+            }
+            case PanelChild::stepper:
+            case PanelChild::led:
+            case PanelChild::fader:
+            case PanelChild::caption:
+            case PanelChild::section: break;
+        }
+    }
 }
 
 void TablePanel::paintPanel (juce::Graphics& g)

@@ -65,6 +65,10 @@ public:
     juce::Component* childFor (const juce::String& suffix) const;
 
     void resized() override;
+    // The face, then which children the renderer may leave unclipped for this paint.
+    void paint (juce::Graphics& g) override;
+    // Whether children may go unclipped at all (off, every child is clipped: for tests).
+    static bool unclippedChildren;
     void paintPanel (juce::Graphics& g) override;
     void refreshDisplays() override;
 
@@ -95,6 +99,7 @@ private:
     void paintSections (juce::Graphics& g, juce::Colour line);
 
     std::vector<Placed> placed;
+    bool childrenLeftUnclipped = false; // some child may be unclipped since the last paint
     std::vector<const std::atomic<float>*> displays;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;

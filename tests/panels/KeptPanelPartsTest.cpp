@@ -226,3 +226,49 @@ TEST (KeptPanelParts, ButtonsSelectorsAndLampsFollowTheirChangesAsDrawnDirectly)
     layer.setLookAndFeel (nullptr);
     tulvex::applyPanelFinish (savedFinish);
 }
+
+// In the rack's layer the widgets drawn as kept pictures only are left unclipped by the renderer
+// where that changes no pixel: every panel written into the layer must come out level for level
+// as with every widget clipped, whether the box being redrawn holds the widgets whole or cuts
+// through them, under the instrument's look-and-feel and under another.
+TEST (KeptPanelParts, WidgetsLeftUnclippedWriteOnlyWhatTheirClipLetsThrough)
+{
+    tulvex::TulvexLookAndFeel lookAndFeel;
+    int unclipped = 0;
+    for (const auto& info : tulvex::poolTypes())
+        for (const auto instrumentsLook : { true, false })
+        {
+            PanelInLayer scene (info.typeKey);
+            if (scene.rig.table() == nullptr)
+                continue;
+            lookAndFeel.applyColours();
+            scene.layer.setLookAndFeel (instrumentsLook ? &lookAndFeel : nullptr);
+            for (const auto scale : { 0.63f, 0.9f })
+            {
+                const juce::Rectangle<int> image ((int) std::ceil ((float) scene.layer.getWidth() * scale),
+                                                  (int) std::ceil ((float) scene.layer.getHeight() * scale));
+                const juce::RectangleList<int> areas[] { juce::RectangleList<int> (image),
+                                                         juce::RectangleList<int> (
+                                                             image.reduced (image.getWidth() / 3, image.getHeight() / 4)
+                                                             + juce::Point<int> (7, 3)) };
+                for (size_t a = 0; a < std::size (areas); ++a)
+                {
+                    const auto written = paintLayer (scene.layer, scale, true, true, &areas[a]);
+                    std::function<void (juce::Component&)> count = [&] (juce::Component& c) {
+                        unclipped += c.isPaintingUnclipped() ? 1 : 0;
+                        for (auto* child : c.getChildren())
+                            count (*child);
+                    };
+                    count (*scene.rig.panel);
+                    tulvex::TablePanel::unclippedChildren = false;
+                    const auto clipped = paintLayer (scene.layer, scale, true, true, &areas[a]);
+                    tulvex::TablePanel::unclippedChildren = true;
+                    EXPECT_EQ (differenceOf (written, clipped).largest, 0)
+                        << info.typeKey << " scale " << scale << " area " << a << " own look " << instrumentsLook;
+                }
+            }
+            scene.layer.setLookAndFeel (nullptr);
+        }
+    // The widgets did go unclipped.
+    EXPECT_GT (unclipped, 100);
+}

@@ -8,12 +8,15 @@
 #include "panels/LookColours.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/RClickSlider.h"
+#include "panels/widgets/ShapeKey.h"
 #include "panels/PixelBlend.h"
 #include "panels/widgets/TintCompose.h"
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using tulvex::test::differenceOf;
@@ -281,6 +284,48 @@ TEST_F (TintedWidgets, KeptCaptionsButtonsAndSelectorsFollowTheirOwnColours)
     }
 }
 
+// A kept caption is drawn again when anything its type depends on changes: each change below
+// shows at the next paint, as drawn directly.
+TEST_F (TintedWidgets, KeptCaptionsFollowTheirTypeAndPlace)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Label&)> change;
+    };
+    const Case cases[] {
+        { "bold", [] (juce::Label& l) { l.setFont (l.getFont().boldened()); } },
+        { "underlined", [] (juce::Label& l) { l.setFont (l.getFont().withStyle (juce::Font::underlined)); } },
+        { "taller", [] (juce::Label& l) { l.setFont (l.getFont().withHeight (13.0f)); } },
+        { "narrower", [] (juce::Label& l) { l.setFont (l.getFont().withHorizontalScale (0.7f)); } },
+        { "spaced", [] (juce::Label& l) { l.setFont (l.getFont().withExtraKerningFactor (0.3f)); } },
+        { "to the right", [] (juce::Label& l) { l.setJustificationType (juce::Justification::centredRight); } },
+        { "wider border",
+          [] (juce::Label& l) {
+              l.setBorderSize ({ 1, 20, 1, 5 });
+          } },
+        { "disabled", [] (juce::Label& l) { l.setEnabled (false); } },
+    };
+    constexpr float scale = 0.9f;
+    for (const auto& c : cases)
+    {
+        juce::Label caption;
+        caption.setText ("RESONANCE", juce::dontSendNotification);
+        caption.setFont (juce::Font (10.0f));
+        caption.setJustificationType (juce::Justification::centredLeft);
+        caption.setColour (juce::Label::textColourId, juce::Colours::white);
+        caption.setBounds (8, 80, 120, 18);
+        layer.addAndMakeVisible (caption);
+        paintLayer (layer, scale, true, true); // kept as it was
+        c.change (caption);
+        // A picture kept from before the change is off by the whole glyphs, tens of levels.
+        const auto d = differenceOf (paintLayer (layer, scale, true, true), paintLayer (layer, scale, false));
+        EXPECT_LE (d.largest, 10) << c.name;
+        EXPECT_LT (d.shareAbove2, 0.002) << c.name;
+        layer.removeChildComponent (&caption);
+    }
+}
+
 namespace
 {
 // Opaque rows of every length up to 40 pixels, each a gradient from one tint to another: every
@@ -545,4 +590,31 @@ TEST (TintedPictureRuns, PartsWithAChannelAboveAlphaReachTheLayerAsComposedThenB
         }
     tulvex::TintedPicture::useAvx2 = true;
     tulvex::applyPanelFinish (savedFinish);
+}
+
+// A picture is drawn again only when its key changes: any one of the numbers changed, even by
+// the least step a float takes or only in its sign, or two numbers swapped, gives a new key.
+TEST (ShapeKeys, AnyChangeOfTheNumbersGivesANewKey)
+{
+    const auto key = [] (const std::array<float, 6>& v) {
+        return tulvex::shapeKey ({ v[0], v[1], v[2], v[3], v[4], v[5] });
+    };
+    const std::array<float, 6> base { 56.0f, 40.0f, 0.0f, 1.0f, 0.35f, 12648430.0f };
+    EXPECT_EQ (key (base), key (base));
+    for (size_t i = 0; i < base.size(); ++i)
+        for (const auto changed : { std::nextafter (base[i], 1.0e9f), std::nextafter (base[i], -1.0e9f), -base[i],
+                                    base[i] + 1.0f, base[i] * 256.0f })
+        {
+            if (changed == base[i] && std::signbit (changed) == std::signbit (base[i]))
+                continue;
+            auto other = base;
+            other[i] = changed;
+            EXPECT_NE (key (other), key (base)) << "number " << i << " as " << changed;
+        }
+    for (size_t i = 0; i + 1 < base.size(); ++i)
+    {
+        auto swapped = base;
+        std::swap (swapped[i], swapped[i + 1]);
+        EXPECT_NE (key (swapped), key (base)) << "swapped " << i;
+    }
 }

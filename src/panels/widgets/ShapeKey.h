@@ -7,7 +7,8 @@
 namespace tulvex
 {
 
-// A 64-bit key (FNV-1a) of the numbers a widget's drawing depends on, for picture caches.
+// A 64-bit key (FNV-1a over whole 32-bit words, a step per number rather than per byte) of the
+// numbers a widget's drawing depends on, for picture caches; computed on every paint.
 inline juce::uint64 shapeKey (std::initializer_list<float> values)
 {
     juce::uint64 hash = 14695981039346656037ull;
@@ -15,11 +16,7 @@ inline juce::uint64 shapeKey (std::initializer_list<float> values)
     {
         juce::uint32 bits;
         std::memcpy (&bits, &v, sizeof (bits));
-        for (int i = 0; i < 4; ++i)
-        {
-            hash ^= (bits >> (8 * i)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
+        hash = (hash ^ bits) * 1099511628211ull;
     }
     return hash;
 }

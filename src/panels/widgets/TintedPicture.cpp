@@ -22,15 +22,17 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     const auto keep = currentFinish == auroraFinish || (keptInEveryFinish && activePixelGrid.target != nullptr);
     if (currentFinish != auroraFinish && ! keptInEveryFinish)
         clear();
-    const auto origin = keep ? activePixelGrid.originOf (owner) : std::nullopt;
-    if (! origin.has_value())
+    const auto place = keep ? activePixelGrid.placementOf (g, owner) : std::nullopt;
+    if (! place.has_value())
     {
+        const ScopedOwnClip clip (g, owner);
         paint (g, tints);
         return;
     }
 
+    const auto origin = place->origin;
     const auto newScale = activePixelGrid.scale;
-    const juce::Point<float> newOffset (origin->x - std::floor (origin->x), origin->y - std::floor (origin->y));
+    const juce::Point<float> newOffset (origin.x - std::floor (origin.x), origin.y - std::floor (origin.y));
     const juce::Point<int> newSize (owner.getWidth(), owner.getHeight());
     if (! partsValid || partsShape != shape || newScale != scale || newOffset != offset || newSize != size)
     {
@@ -40,12 +42,34 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
         partsShape = shape;
         drawParts (paint, numTints);
     }
-    const juce::Point<int> at ((int) std::floor (origin->x), (int) std::floor (origin->y));
-    const auto direct = activePixelGrid.directAreaOf (g, owner);
+    const juce::Point<int> at ((int) std::floor (origin.x), (int) std::floor (origin.y));
+    if (place->direct == PixelGrid::Placement::box)
+    {
+        // One box being drawn: the area is one rectangle, and lists are made only for edges.
+        if (writable)
+            composeInto (*activePixelGrid.target, &place->whole, &place->whole + 1, at, tints, numTints);
+        else
+        {
+            if (! composedValid || composedTints != tints)
+                compose (tints, numTints);
+            shown.blendOver (composed, *activePixelGrid.target, juce::RectangleList<int> (place->whole), at);
+        }
+        ++directDraws;
+        if (! place->hasEdges())
+            return;
+        juce::RectangleList<int> edges (place->touched);
+        edges.subtract (place->covered);
+        juce::RectangleList<int> rest (shown.bounds() + at);
+        rest.clipTo (edges);
+        drawThroughRenderer (g, owner, std::move (rest), at, tints, numTints);
+        return;
+    }
+    const auto direct =
+        place->direct == PixelGrid::Placement::list ? activePixelGrid.directAreaOf (g, owner) : std::nullopt;
     if (direct.has_value())
     {
         if (writable)
-            composeInto (*activePixelGrid.target, direct->whole, at, tints, numTints);
+            composeInto (*activePixelGrid.target, direct->whole.begin(), direct->whole.end(), at, tints, numTints);
         else
         {
             if (! composedValid || composedTints != tints)
@@ -60,8 +84,15 @@ void TintedPicture::draw (juce::Graphics& g, const juce::Component& owner, juce:
     // Pixels at the clip's edges that may go either way are left to the renderer.
     if (direct.has_value())
         rest.clipTo (direct->edges);
+    drawThroughRenderer (g, owner, std::move (rest), at, tints, numTints);
+}
+
+void TintedPicture::drawThroughRenderer (juce::Graphics& g, const juce::Component& owner, juce::RectangleList<int> rest,
+                                         juce::Point<int> at, const Tints& tints, int numTints)
+{
     if (rest.isEmpty())
         return;
+    const ScopedOwnClip clip (g, owner);
     if (! composedValid || composedTints != tints)
         compose (tints, numTints);
 
@@ -91,6 +122,8 @@ void TintedPicture::clear()
     tinted.clear();
     written.clear();
     rowSpans.clear();
+    kept = {};
+    weights.reset();
     partsValid = composedValid = false;
 }
 
@@ -116,6 +149,18 @@ void TintedPicture::drawParts (const Painter& paint, int numTints)
         paint (pg, partTints);
     }
     findSpans (numTints);
+    kept = {};
+    kept.lineStride = juce::Image::BitmapData (parts[0], juce::Image::BitmapData::readOnly).lineStride;
+    kept.width = parts[0].getWidth();
+    kept.black = juce::Image::BitmapData (parts[0], juce::Image::BitmapData::readOnly).data;
+    for (int t = 0; t < numTints; ++t)
+    {
+        const juce::Image::BitmapData white (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
+        jassert (white.lineStride == kept.lineStride);
+        kept.white[(size_t) t] = white.data;
+    }
+    kept.spans = written.data();
+    kept.rowSpans = rowSpans.data();
     // Pixels no tint reaches keep the black part's colour; without tints that is the picture.
     // With tints the composed picture is made when first drawn outside the layer's image.
     composed = numTints == 0 ? parts[0] : juce::Image();
@@ -227,31 +272,25 @@ void TintedPicture::compose (const Tints& tints, int numTints)
     ++compositions;
 }
 
-void TintedPicture::composeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at,
-                                 const Tints& tints, int numTints) const
+void TintedPicture::composeInto (juce::Image& target, const juce::Rectangle<int>* areaBegin,
+                                 const juce::Rectangle<int>* areaEnd, juce::Point<int> at, const Tints& tints,
+                                 int numTints)
 {
-    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData black (parts[0], juce::Image::BitmapData::readOnly);
-    std::array<std::optional<juce::Image::BitmapData>, maxTints> white;
-    KeptParts kept;
-    kept.black = black.data;
-    kept.lineStride = black.lineStride;
-    kept.width = black.width;
-    kept.spans = written.data();
-    kept.rowSpans = rowSpans.data();
-    for (int t = 0; t < numTints; ++t)
+    std::optional<juce::Image::BitmapData> opened;
+    const auto* out = activePixelGrid.target == &target ? activePixelGrid.targetPixels : nullptr;
+    if (out == nullptr)
+        out = &opened.emplace (target, juce::Image::BitmapData::readWrite);
+    if (! weights.has_value() || weights->numTints != numTints || weightsTints != tints)
     {
-        white[(size_t) t].emplace (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
-        jassert (white[(size_t) t]->lineStride == black.lineStride);
-        kept.white[(size_t) t] = white[(size_t) t]->data;
+        weights.emplace (tints, numTints);
+        weightsTints = tints;
     }
-    const TintWeights weights (tints, numTints);
     const auto within = parts[0].getBounds().getIntersection (target.getBounds() - at);
-    for (const auto& r : area)
+    for (auto r = areaBegin; r != areaEnd; ++r)
     {
-        const auto part = (r - at).getIntersection (within);
+        const auto part = (*r - at).getIntersection (within);
         if (! part.isEmpty())
-            composePictureOver (out, at, kept, part, weights, useAvx2);
+            composePictureOver (*out, at, kept, part, *weights, useAvx2);
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "panels/CoveredRuns.h"
 #include "panels/PixelGrid.h"
+#include "panels/widgets/TintCompose.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
-#include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,23 @@ class TintedPicture
 public:
     static constexpr int maxTints = 3;
     using Tints = std::array<juce::Colour, maxTints>;
-    // Draws the widget in its own coordinates with the given tints (opaque colours).
-    using Painter = std::function<void (juce::Graphics&, const Tints&)>;
+    // Draws the widget in its own coordinates with the given tints (opaque colours). It refers to
+    // the caller's function for the length of the call, without copying it.
+    class Painter
+    {
+    public:
+        template <typename Function, typename = std::enable_if_t<! std::is_same_v<std::decay_t<Function>, Painter>>>
+        Painter (const Function& f) :
+            function (&f),
+            call ([] (const void* p, juce::Graphics& g, const Tints& t) { (*static_cast<const Function*> (p)) (g, t); })
+        {
+        }
+        void operator() (juce::Graphics& g, const Tints& t) const { call (function, g, t); }
+
+    private:
+        const void* function;
+        void (*call) (const void*, juce::Graphics&, const Tints&);
+    };
 
     // `shape` stands for everything but the tints that the drawing depends on (size, value,
     // hints): a new shape draws the parts again. The parts are kept only while the tints drift
@@ -60,8 +77,11 @@ private:
     void compose (const Tints& tints, int numTints);
     // Composes the picture with these tints straight into `area` of the layer's RGB image, the
     // picture's pixel (0, 0) at `at`, blended as the renderer would blend the composed picture.
-    void composeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at,
-                      const Tints& tints, int numTints) const;
+    void composeInto (juce::Image& target, const juce::Rectangle<int>* areaBegin, const juce::Rectangle<int>* areaEnd,
+                      juce::Point<int> at, const Tints& tints, int numTints);
+    // Draws what `rest` (layer pixels) holds of the composed picture through the renderer.
+    void drawThroughRenderer (juce::Graphics& g, const juce::Component& owner, juce::RectangleList<int> rest,
+                              juce::Point<int> at, const Tints& tints, int numTints);
 
     // A run of pixels in one row of the picture.
     struct Span
@@ -84,6 +104,9 @@ private:
     juce::Point<float> offset;
     juce::Point<int> size;
     bool partsValid = false, composedValid = false;
+    KeptParts kept;                     // the parts' rows, for composing into the layer
+    std::optional<TintWeights> weights; // for weightsTints
+    Tints weightsTints {};
 };
 
 // A picture kept in a component's properties, for widgets the look-and-feel draws.
