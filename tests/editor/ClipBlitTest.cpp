@@ -132,6 +132,9 @@ TEST (ClipBlit, BlendsAsTheRendererAndLeavesOtherClipsToTheCaller)
     };
     const Case cases[] = {
         { "rectangles", {}, true },
+        // Rounded to the nearest pixel as the renderer's low-quality blit places it.
+        { "shifted by a fraction of a pixel",
+          [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::translation (0.6f, 0.3f)); }, true },
         { "faded", [] (juce::Graphics& g) { g.setOpacity (0.5f); }, false },
         { "cut by a path",
           [] (juce::Graphics& g) {
