@@ -314,6 +314,9 @@ TEST (CableInspector, PointsThatAreNotNumbersReadAsZero)
         { inf, 31, false, 0.0f },
         { -inf, 63, false, 0.0f },
         { 0.9f, 63, true, 0.9f }, // a real value 0.7 V off the rest does switch
+        // wherever it lies among the points, above or below them
+        { 0.9f, 1, true, 0.9f },
+        { -0.6f, 34, true, 0.0f },
     };
     for (const auto& c : cases)
     {
