@@ -151,4 +151,36 @@ TEST (FlowFrame, KeepsWhatLiesUnderTheMarksOnlyWhereTheyMove)
     EXPECT_EQ (draws[0], juce::Rectangle<int> (96, 32, 32, 32));
 }
 
+// A layer blended while squares are brought up to date reaches the pixels of those squares that lie
+// inside the area it is given, and no others: not the rest of their rows or columns, nor squares
+// that were not stale.
+TEST (FlowFrame, ALayerIsBlendedOverTheRefreshedSquaresInsideItsAreaOnly)
+{
+    const juce::Image black (juce::Image::RGB, 200, 96, true);
+    juce::Image layer (juce::Image::ARGB, 200, 96, false);
+    layer.clear (layer.getBounds(), juce::Colours::white);
+    FlowFrame frame;
+    frame.fit (200, 96, 1.0f);
+    frame.refresh ({ 0, 0, 200, 96 }, black, [] (MarkTarget&) {});
+    // Stale: the two squares x 32..95 of the first row and x 32..63 of the second.
+    frame.invalidate ({ 40, 5, 50, 1 });
+    frame.invalidate ({ 33, 40, 1, 1 });
+    const juce::Rectangle<int> area (40, 10, 50, 30); // across both rows of squares
+    frame.refresh ({ 0, 0, 200, 96 }, black, [&] (MarkTarget&) { frame.blendOver (layer, area); });
+
+    juce::RectangleList<int> white (juce::Rectangle<int> (40, 10, 50, 22));
+    white.add (juce::Rectangle<int> (40, 32, 24, 8));
+    int wrong = 0;
+    juce::String first;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const auto expected =
+                white.containsPoint (juce::Point<int> (x, y)) ? juce::Colours::white : juce::Colours::black;
+            if (frame.getImage().getPixelAt (x, y) != expected && wrong++ == 0)
+                first << x << "," << y;
+        }
+    EXPECT_EQ (wrong, 0) << "first at " << first;
+}
+
 } // namespace tulvex::test
