@@ -133,6 +133,26 @@ juce::Point<int> firstDifference (const juce::Image& a, const juce::Image& b)
                     return { x, y };
     return { -1, -1 };
 }
+
+// Where the thin path's fill of a case first differs from the expected picture, or (-1, -1).
+juce::Point<int> thinDifference (MarkRaster& raster, const StressCase& c, const juce::Image& background, bool avx2,
+                                 const juce::Image& expected)
+{
+    return firstDifference (fillCase (raster, c, background, Path::thin, avx2), expected);
+}
+
+const juce::Point<int> noDifference (-1, -1);
+
+// Whether the thin path, with and without AVX2, fills a case exactly as expected.
+::testing::AssertionResult thinFillsAs (MarkRaster& raster, const StressCase& c, const juce::Image& background,
+                                        const juce::Image& expected)
+{
+    for (const auto avx2 : { true, false })
+        if (const auto at = thinDifference (raster, c, background, avx2, expected); at != noDifference)
+            return ::testing::AssertionFailure()
+                   << (avx2 ? "thin" : "thin without AVX2") << " differs at " << at.x << " " << at.y;
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (MarkRaster, RandomThinStrokesFillExactlyAsTheirCapsulesDo)
@@ -163,16 +183,11 @@ TEST (MarkRaster, RandomThinStrokesFillExactlyAsTheirCapsulesDo)
                     ASSERT_EQ (expectedPlain.getPixelAt (x, y), background.getPixelAt (x, y)) << x << " " << y;
                 }
             }
-        ASSERT_EQ (firstDifference (expectedPlain, expected), juce::Point<int> (-1, -1)) << "capsules without AVX2";
+        ASSERT_EQ (firstDifference (expectedPlain, expected), noDifference) << "capsules without AVX2";
         MarkRaster freshThin;
-        ASSERT_EQ (firstDifference (fillCase (freshThin, c, background, Path::thin, true), expected),
-                   juce::Point<int> (-1, -1))
-            << "thin";
-        ASSERT_EQ (firstDifference (fillCase (reusedThin, c, background, Path::thin, true), expected),
-                   juce::Point<int> (-1, -1))
-            << "thin, reused";
-        ASSERT_EQ (firstDifference (fillCase (reusedPlain, c, background, Path::thin, false), expected),
-                   juce::Point<int> (-1, -1))
+        ASSERT_EQ (thinDifference (freshThin, c, background, true, expected), noDifference) << "thin";
+        ASSERT_EQ (thinDifference (reusedThin, c, background, true, expected), noDifference) << "thin, reused";
+        ASSERT_EQ (thinDifference (reusedPlain, c, background, false, expected), noDifference)
             << "thin without AVX2, reused";
     }
     EXPECT_GT (drawn, 1000);
@@ -203,12 +218,7 @@ TEST (MarkRaster, ThinStrokesSweptAcrossAPixelFillExactlyAsTheirCapsulesDo)
                 c.strokeWidth = width;
                 c.colour = juce::PixelARGB (255, 240, 30, 200);
                 const auto expected = fillCase (raster, c, background, Path::capsules, true);
-                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, true), expected),
-                           juce::Point<int> (-1, -1))
-                    << "thin";
-                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, false), expected),
-                           juce::Point<int> (-1, -1))
-                    << "thin without AVX2";
+                ASSERT_TRUE (thinFillsAs (raster, c, background, expected));
             }
         }
 }
@@ -257,16 +267,11 @@ TEST (MarkRaster, ThinStrokesOnTheWidestAndTallestImagesFillExactlyAsTheirCapsul
                 const auto background = noise (c.width, c.height, random);
                 MarkRaster raster;
                 const auto expected = fillCase (raster, c, background, Path::capsules, true);
-                EXPECT_NE (firstDifference (expected, background), juce::Point<int> (-1, -1));
+                EXPECT_NE (firstDifference (expected, background), noDifference);
                 ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::capsules, false), expected),
-                           juce::Point<int> (-1, -1))
+                           noDifference)
                     << "capsules without AVX2";
-                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, true), expected),
-                           juce::Point<int> (-1, -1))
-                    << "thin";
-                ASSERT_EQ (firstDifference (fillCase (raster, c, background, Path::thin, false), expected),
-                           juce::Point<int> (-1, -1))
-                    << "thin without AVX2";
+                ASSERT_TRUE (thinFillsAs (raster, c, background, expected));
             }
     }
 }
@@ -302,13 +307,13 @@ TEST (MarkRaster, AThinStrokeOnAnImageOfAGigabyteOrMoreKeepsNoLevelsForIt)
         return std::make_pair (image, mapped);
     };
     const auto [expected, capsulesMapped] = fillClaiming (32000, 40000, true);
-    EXPECT_NE (firstDifference (expected, background), juce::Point<int> (-1, -1));
+    EXPECT_NE (firstDifference (expected, background), noDifference);
     EXPECT_LT (capsulesMapped, (size_t) 64 << 20);
     for (const auto& size : { std::array<int, 2> { 32000, 40000 }, std::array<int, 2> { 32767, 32768 } })
     {
         SCOPED_TRACE (juce::String (size[0]) + "x" + juce::String (size[1]));
         const auto [thin, mapped] = fillClaiming (size[0], size[1], false);
-        EXPECT_EQ (firstDifference (thin, expected), juce::Point<int> (-1, -1));
+        EXPECT_EQ (firstDifference (thin, expected), noDifference);
         EXPECT_LT (mapped, (size_t) 64 << 20);
     }
 }

@@ -10,16 +10,37 @@
 using tulvex::test::expectAlike;
 using tulvex::test::paintLayer;
 
+namespace
+{
+// A panel on a layer, made in the Aurora finish; the finish in force before comes back at the end.
+struct AuroraPanelLayer
+{
+    struct Finish
+    {
+        Finish() { tulvex::applyPanelFinish (5); }
+        ~Finish() { tulvex::applyPanelFinish (saved); }
+        const int saved = tulvex::currentFinish;
+    };
+
+    AuroraPanelLayer()
+    {
+        layer.setSize (420, 500);
+        panel.setBounds (37, 19, 300, 432);
+        layer.addAndMakeVisible (panel);
+    }
+
+    Finish finish; // first: in force before the panel is made
+    juce::Component layer;
+    tulvex::PanelBase panel { "ATLAS", "MACRO OSCILLATOR", "A" };
+};
+} // namespace
+
 TEST (FaceCache, CopiedFaceMatchesThePaintedFaceAndFollowsTheFinish)
 {
-    const auto savedFinish = tulvex::currentFinish;
-    tulvex::applyPanelFinish (5);
-    juce::Component layer;
-    layer.setSize (420, 500);
-    tulvex::PanelBase panel ("ATLAS", "MACRO OSCILLATOR", "A");
+    AuroraPanelLayer scene;
+    auto& layer = scene.layer;
+    auto& panel = scene.panel;
     panel.onPresetMenu = [] (tulvex::PanelBase&) {};
-    panel.setBounds (37, 19, 300, 432);
-    layer.addAndMakeVisible (panel);
 
     for (const auto finish : { 5, 4 }) // Aurora and Blueprint
     {
@@ -50,8 +71,6 @@ TEST (FaceCache, CopiedFaceMatchesThePaintedFaceAndFollowsTheFinish)
     tulvex::lookColours.faceTop = juce::Colour (0xff403020); // a face colour alone changes the look too
     expectAlike (paintLayer (layer, 0.63f, false), paintLayer (layer, 0.63f, true), "back to Aurora");
     EXPECT_EQ (panel.faceCache.renders, rendersBefore + 2);
-
-    tulvex::applyPanelFinish (savedFinish);
 }
 
 // In the rack's layer the face is written into the layer's image itself where the clip covers
@@ -59,13 +78,9 @@ TEST (FaceCache, CopiedFaceMatchesThePaintedFaceAndFollowsTheFinish)
 // placement and any part of the layer being redrawn (areas that cut through the face and its rim).
 TEST (FaceCache, FaceWrittenIntoTheLayerIsTheRenderersCopy)
 {
-    const auto savedFinish = tulvex::currentFinish;
-    tulvex::applyPanelFinish (5);
-    juce::Component layer;
-    layer.setSize (420, 500);
-    tulvex::PanelBase panel ("ATLAS", "MACRO OSCILLATOR", "A");
-    panel.setBounds (37, 19, 300, 432);
-    layer.addAndMakeVisible (panel);
+    AuroraPanelLayer scene;
+    auto& layer = scene.layer;
+    auto& panel = scene.panel;
 
     const std::vector<juce::RectangleList<int>> areas {
         juce::RectangleList<int> ({ 0, 0, 600, 700 }),
@@ -85,7 +100,6 @@ TEST (FaceCache, FaceWrittenIntoTheLayerIsTheRenderersCopy)
             EXPECT_EQ (tulvex::test::differenceOf (written, copied).largest, 0) << "scale " << scale << " area " << a;
             EXPECT_EQ (panel.faceCache.directDraws, before + 1) << "scale " << scale << " area " << a;
         }
-    tulvex::applyPanelFinish (savedFinish);
 }
 
 // The pixels a face notes as set outright while it is written into the layer hold the same values
@@ -93,13 +107,9 @@ TEST (FaceCache, FaceWrittenIntoTheLayerIsTheRenderersCopy)
 // face but a rim for its rounded corners and antialiased edge.
 TEST (FaceCache, PixelsNotedAsSetDoNotDependOnWhatLayUnder)
 {
-    const auto savedFinish = tulvex::currentFinish;
-    tulvex::applyPanelFinish (5);
-    juce::Component layer;
-    layer.setSize (420, 500);
-    tulvex::PanelBase panel ("ATLAS", "MACRO OSCILLATOR", "A");
-    panel.setBounds (37, 19, 300, 432);
-    layer.addAndMakeVisible (panel);
+    AuroraPanelLayer scene;
+    auto& layer = scene.layer;
+    auto& panel = scene.panel;
 
     const auto paintOver = [&layer] (float scale, juce::Colour before, juce::RectangleList<int>& noted) {
         juce::Image image (juce::Image::RGB, (int) std::ceil ((float) layer.getWidth() * scale),
@@ -131,5 +141,4 @@ TEST (FaceCache, PixelsNotedAsSetDoNotDependOnWhatLayUnder)
         EXPECT_TRUE (overBlack.containsRectangle (inside))
             << "scale " << scale << ": " << overBlack.getBounds().toString() << " vs " << inside.toString();
     }
-    tulvex::applyPanelFinish (savedFinish);
 }
