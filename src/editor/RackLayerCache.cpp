@@ -22,7 +22,6 @@ void RackLayerCache::paint (juce::Graphics& g)
         under = {};
         stale = image.getBounds();
         setByFaces.clear();
-        bareBox = {};
         scale = newScale;
     }
 
@@ -41,6 +40,8 @@ void RackLayerCache::paint (juce::Graphics& g)
 
 namespace
 {
+uint32_t lastBaseId = 0; // ids of the bases of every layer, never reused
+
 int64_t areaOf (juce::Rectangle<int> r)
 {
     return (int64_t) r.getWidth() * r.getHeight();
@@ -94,6 +95,8 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
         juce::Graphics underGraphics (under);
         underGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintUnder (underGraphics);
+        base = under.createCopy();
+        baseId = ++lastBaseId;
     }
     // Each box is drawn on its own, clipped to that one rectangle: the renderer sizes a shape's
     // clip table by the clip's bounds, so a lamp at each end of the rack would otherwise pay for
@@ -105,23 +108,44 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         const auto box = boxes[i];
-        // What faces set is followed in boxes big enough for the copy it saves to outweigh the
-        // bookkeeping (a drift step's, a layout change's); lamps and meters copy `under` whole.
-        // Boxes drawn again after a face let them down copy it whole too.
-        const auto followed = paintUnder != nullptr && areaOf (box) >= followedArea;
+        // What faces write is followed in boxes big enough for the writes it saves to outweigh the
+        // bookkeeping (a drift step's, a layout change's): the base, with every face as last
+        // written, is copied in and faces that did not change leave it be. Lamps and meters copy
+        // `under` and faces write as ever, and so do boxes drawn again after a face let them down.
+        const auto fromBase = paintUnder != nullptr && areaOf (box) >= followedArea && i < firstDrawnAgain;
         juce::RectangleList<int> skipped;
-        if (followed && i < firstDrawnAgain)
+        if (paintUnder == nullptr)
+            image.clear (box);
+        else if (fromBase)
         {
             skipped = setByFaces;
             skipped.clipTo (box);
+            if (baseId != copiedBaseId)
+            {
+                // A base just made holds no face: each writes itself anew over `under`, so the
+                // pixels faces set need nothing first.
+                auto bare = juce::RectangleList<int> (box);
+                bare.subtract (skipped);
+                for (const auto& r : bare)
+                    copyPixels (under, r.getPosition(), image, r);
+            }
+            else
+                copyPixels (base, box.getPosition(), image, box);
+            lastUnderCopied += areaOf (box) - areaOf (skipped);
         }
-        if (paintUnder == nullptr)
-            image.clear (box);
         else
-            copyUnder (box, skipped);
+        {
+            copyPixels (under, box.getPosition(), image, box);
+            lastUnderCopied += areaOf (box);
+        }
         std::optional<FaceCache::SetPixels> set;
-        if (followed)
+        if (fromBase)
+        {
             set.emplace (image);
+            set->base = &base;
+            set->under = &under;
+            set->baseId = baseId;
+        }
         {
             juce::Graphics layer (image);
             layer.reduceClipRegion (box);
@@ -141,34 +165,33 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
         {
             setByFaces.subtract (box);
             setByFaces.add (set->area);
-            bareBox = {};
+        }
+        if (set->kept && ! set->rewritten.isEmpty())
+        {
+            // A face written anew beside faces left as they were: where their edges meet, the
+            // base's pixels held the old face too. That ring is drawn again over `under`, and
+            // every face is written anew at the next step.
+            for (const auto& r : set->rewritten)
+            {
+                juce::RectangleList<int> ring (r.expanded (2).getIntersection (box));
+                ring.subtract (r.reduced (2));
+                missed.add (ring);
+            }
+        }
+        if (! missed.isEmpty())
+        {
+            // A face the base held is gone from there: the base shows what lies under it again,
+            // and no face may count on the base any more until written into it anew.
+            for (const auto& r : missed)
+                copyPixels (under, r.getPosition(), base, r);
+            baseId = ++lastBaseId;
         }
         for (const auto& again : boxesOf (missed))
             boxes.push_back (again);
     }
+    copiedBaseId = baseId;
     lastRedraw = missing.getBounds();
     ++redraws;
-}
-
-void RackLayerCache::copyUnder (juce::Rectangle<int> box, const juce::RectangleList<int>& skipped)
-{
-    if (skipped.isEmpty())
-    {
-        copyPixels (under, box.getPosition(), image, box);
-        lastUnderCopied += areaOf (box);
-        return;
-    }
-    if (box != bareBox)
-    {
-        bare = box;
-        bare.subtract (skipped);
-        bareBox = box;
-    }
-    for (const auto& r : bare)
-    {
-        copyPixels (under, r.getPosition(), image, r);
-        lastUnderCopied += areaOf (r);
-    }
 }
 
 void RackLayerCache::update (const juce::RectangleList<int>& area)
@@ -228,9 +251,9 @@ void RackLayerCache::releaseResources()
 {
     image = {};
     under = {};
+    base = {};
     stale.clear();
     setByFaces.clear();
-    bareBox = {};
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }

@@ -50,8 +50,6 @@ public:
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
-    // Copies `under` into a box of the image but for the pixels skipped.
-    void copyUnder (juce::Rectangle<int> box, const juce::RectangleList<int>& skipped);
     // The image's pixels that an area of the component touches, with a pixel to spare.
     juce::Rectangle<int> imagePixelsOf (juce::Rectangle<float> area) const;
     juce::Component& owner;
@@ -60,15 +58,14 @@ private:
     // Image pixels that no longer show the component as it is: a few changes, where the pixels
     // that do would be a list of thousands of pieces.
     juce::RectangleList<int> stale;
-    // Image pixels that panel faces set outright when they were last drawn: `under` is not copied
-    // there first. A face that no longer sets them (moved, hidden, changed) is found out after
-    // drawing and the pixels are drawn again over `under`.
+    // `under` with every panel face as last written into the image where boxes big enough were
+    // drawn (see FaceCache::SetPixels), remade with `under`; `setByFaces` holds the faces' pixels.
+    // Where a face is not written again as it was, the image is drawn again over `under` there.
+    juce::Image base;
     juce::RectangleList<int> setByFaces;
+    uint32_t baseId = 0;
+    uint32_t copiedBaseId = 0;                       // the base's id after the last redraw: else no face is in it yet
     static constexpr int64_t followedArea = 1 << 16; // image pixels
-    // The last box `under` was copied into but for what faces set, and the part copied, for as
-    // long as setByFaces stays as it was: a drift step draws the same box again and again.
-    juce::Rectangle<int> bareBox;
-    juce::RectangleList<int> bare;
     float scale = 0.0f;
 };
 

@@ -55,6 +55,7 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
         const auto inset = (int) std::ceil (3.0f * scale) + 2;
         interiorArea = juce::Rectangle<int> (width - 1, height - 1).reduced (inset);
         findOpaqueRuns();
+        baseId = 0;
         ++renders;
     }
 
@@ -65,7 +66,7 @@ void FaceCache::draw (juce::Graphics& g, const juce::Component& owner, bool look
     juce::RectangleList<int> rest (picture.getBounds() + at);
     if (direct.has_value())
     {
-        writeInto (*activePixelGrid.target, direct->whole, at);
+        writeOrKeep (*activePixelGrid.target, direct->whole, at);
         rest.clipTo (direct->edges);
         ++directDraws;
         if (rest.isEmpty())
@@ -149,6 +150,53 @@ void FaceCache::findOpaqueRuns()
     while (bottom < data.height && holds (bottom))
         ++bottom;
     opaqueArea = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+}
+
+namespace
+{
+bool sameArea (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    if (a.getNumRectangles() != b.getNumRectangles())
+        return false;
+    for (int i = 0; i < a.getNumRectangles(); ++i)
+        if (a.getRectangle (i) != b.getRectangle (i))
+            return false;
+    return true;
+}
+} // namespace
+
+void FaceCache::writeOrKeep (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at)
+{
+    auto* const layer = noting != nullptr && noting->image == target && noting->base != nullptr ? noting : nullptr;
+    if (layer == nullptr)
+    {
+        writeInto (target, area, at);
+        return;
+    }
+    juce::RectangleList<int> written;
+    for (const auto& r : area)
+        written.add ((r - at).getIntersection (picture.getBounds()).getIntersection (target.getBounds() - at) + at);
+    if (baseId == layer->baseId && at == baseAt && sameArea (area, baseArea))
+    {
+        layer->kept = true;
+    }
+    else
+    {
+        // Its edges are blended over what lies under the face, or over faces drawn before it in
+        // this pass where their edges meet, as in a layer drawn afresh.
+        auto bare = written;
+        bare.subtract (layer->area);
+        for (const auto& r : bare)
+            copyPixels (*layer->under, r.getPosition(), target, r);
+        writeInto (target, area, at);
+        for (const auto& r : written)
+            copyPixels (target, r.getPosition(), *layer->base, r);
+        layer->rewritten.add (written);
+        baseId = layer->baseId;
+        baseAt = at;
+        baseArea = area;
+    }
+    layer->area.add (written);
 }
 
 void FaceCache::writeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const

@@ -25,6 +25,7 @@ public:
     void clear()
     {
         picture = {};
+        baseId = 0;
         opaquePicture = {};
         opaqueRuns.clear();
     }
@@ -45,6 +46,17 @@ public:
         const juce::Image& image;
         juce::RectangleList<int> area; // image pixels
 
+        // When set, the layer's image was first filled from `base`: what lies under the faces
+        // (`under`) with every face as it was last written. A face written there before, at the
+        // same place with the same picture over the same pixels, is in place already and is not
+        // written again; any other face is written over `under` and into `base` as well. Faces
+        // then note every pixel they write, their blended edges too.
+        juce::Image* base = nullptr;
+        const juce::Image* under = nullptr;
+        uint32_t baseId = 0;                // changes whenever `base` may no longer hold a face it held
+        bool kept = false;                  // a face was left as the base held it
+        juce::RectangleList<int> rewritten; // pixels of faces written anew
+
     private:
         SetPixels* before;
 
@@ -55,8 +67,15 @@ private:
     void findOpaqueRuns();
     // Writes the picture into `area` of the layer's RGB image, its pixel (0, 0) at `at`.
     void writeInto (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at) const;
+    // writeInto, or nothing where a layer's base already holds the very pixels (see SetPixels).
+    void writeOrKeep (juce::Image& target, const juce::RectangleList<int>& area, juce::Point<int> at);
 
     juce::Image picture;
+    // Where the picture was last written into a layer's base (see SetPixels), while that base
+    // still holds it: the base's id, the picture's pixel (0, 0) and the pixels written.
+    uint32_t baseId = 0;
+    juce::Point<int> baseAt;
+    juce::RectangleList<int> baseArea;
     // The picture as RGB: its opaque pixels go to an RGB layer as plain copies. Drawn through
     // the renderer, the part inside the face's rounded edge (interiorArea, opaque) is copied
     // from it and only the rim around that is blended.

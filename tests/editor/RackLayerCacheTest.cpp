@@ -170,4 +170,67 @@ TEST (RackLayerCache, SkippingWhatFacesCoverChangesNoPixel)
         EXPECT_LE (copiedWhenSkipping, imageArea - inside) << c.what;
     }
 }
+
+// Drift steps after the first leave unchanged faces as the layer's base holds them. A face that
+// changes between two steps (its title, its place) is drawn as it now is: the layer equals one
+// drawn afresh.
+TEST (RackLayerCache, FaceChangedBetweenDriftStepsShowsAsDrawnAfresh)
+{
+    struct Case
+    {
+        const char* what;
+        float scale;
+        std::function<void (TulvexEditor&, TulvexProcessor&, const juce::String& widest)> change;
+    };
+    const auto retitle = [] (TulvexEditor& e, TulvexProcessor&, const juce::String& key) {
+        for (const auto& record : e.modules)
+            if (record.key == key && record.panel != nullptr)
+            {
+                record.panel->title = "Renamed";
+                record.panel->repaint();
+            }
+    };
+    const auto moveWidest = [] (TulvexEditor&, TulvexProcessor& p, const juce::String& key) {
+        swapWithANarrowerNeighbour (p, key);
+    };
+    const Case cases[] = {
+        { "title changed, 1", 1.0f, retitle },
+        { "title changed, 0.9", 0.9f, retitle },
+        { "module moved, 1", 1.0f, moveWidest },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Random::getSystemRandom().setSeed (29);
+        EditorRig rig ([] (TulvexProcessor& p) {
+            auto state = p.parameters.state;
+            state.setProperty ("theme", auroraFinish, nullptr);
+            state.setProperty ("randSizeMin", 24, nullptr);
+            state.setProperty ("randSizeMax", 24, nullptr);
+            p.repatch (977, false);
+        });
+        auto& editor = *rig.editor;
+        const auto nextDriftStep = [&editor, &c] {
+            const auto drawnBefore = editor.auroraDrawn;
+            for (int tick = 0; tick < 100 && editor.auroraDrawn == drawnBefore; ++tick)
+                editor.timerCallback();
+            EXPECT_NE (editor.auroraDrawn, drawnBefore) << c.what;
+        };
+        drawLayer (editor, c.scale, false);
+        for (int step = 0; step < 2; ++step)
+        {
+            nextDriftStep();
+            drawLayer (editor, c.scale, false);
+        }
+        const auto widest = widestModule (editor);
+        ASSERT_TRUE (widest.isNotEmpty()) << c.what;
+        c.change (editor, *rig.processor, widest);
+        nextDriftStep();
+        const auto kept = drawLayer (editor, c.scale, false);
+
+        editor.rackLayerCache->releaseResources();
+        const auto fresh = drawLayer (editor, c.scale, false);
+        juce::String first;
+        EXPECT_EQ (differingPixels (kept, fresh, 0, first), 0) << c.what << ", first at " << first;
+    }
+}
 } // namespace tulvex::test
