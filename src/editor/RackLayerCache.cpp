@@ -2,6 +2,7 @@
 
 #include "panels/FaceCache.h"
 #include "panels/PixelGrid.h"
+#include "panels/widgets/JoinedBoxes.h"
 
 #include <cmath>
 #include <optional>
@@ -59,26 +60,8 @@ int64_t areaOf (const juce::RectangleList<int>& list) // its rectangles never ov
 // pieces one change was cut into join up again, changes far apart stay apart.
 std::vector<juce::Rectangle<int>> boxesOf (const juce::RectangleList<int>& missing)
 {
-    constexpr int64_t slack = 64; // pixels a join may add for nothing
     std::vector<juce::Rectangle<int>> boxes (missing.begin(), missing.end());
-    for (auto joined = true; joined;)
-    {
-        joined = false;
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size();)
-            {
-                const auto both = boxes[i].getUnion (boxes[j]);
-                if (areaOf (both) > areaOf (boxes[i]) + areaOf (boxes[j]) + slack)
-                {
-                    ++j;
-                    continue;
-                }
-                boxes[i] = both;
-                boxes.erase (boxes.begin() + (std::ptrdiff_t) j);
-                joined = true;
-                j = i + 1;
-            }
-    }
+    joinBoxes (boxes, 64); // pixels a join may add for nothing
     return boxes;
 }
 } // namespace
