@@ -62,10 +62,14 @@ void TulvexEditor::timerCallback()
         if (tulvex::auroraStepVisible (auroraDrawn, now))
         {
             auroraDrawn = now;
-            // Only the panels' own drawing changes: the rack background under them is kept.
-            rackLayerCache->invalidateComponent();
+            // Only the panels' own drawing changes: the rack background under them is kept, and
+            // so are the drift's own pixels once measured.
+            if (! rackLayerCache->recolourForDrift (now))
+                rackLayerCache->invalidateComponent();
             repaintAuroraDrift();
         }
+        else if (rackLayerCache->wantsDriftMeasure() && rackLayer.isShowing())
+            rackLayerCache->measureDrift (auroraDrawn);
     }
 }
 

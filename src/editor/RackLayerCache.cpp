@@ -1,6 +1,7 @@
 #include "editor/RackLayerCache.h"
 
 #include "panels/FaceCache.h"
+#include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
 #include "panels/widgets/JoinedBoxes.h"
 
@@ -21,6 +22,7 @@ void RackLayerCache::paint (juce::Graphics& g)
     {
         image = juce::Image (format, width, height, true, juce::SoftwareImageType());
         under = {};
+        forgetDrift();
         stale = image.getBounds();
         setByFaces.clear();
         scale = newScale;
@@ -139,6 +141,8 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
             owner.paintEntireComponent (layer, true);
         }
         stale.subtract (box);
+        pixelsDrawn += areaOf (box);
+        checkDriftTiles (box);
         if (! set.has_value())
             continue;
         set->area.clipTo (box);
@@ -173,6 +177,7 @@ void RackLayerCache::redraw (juce::RectangleList<int> missing)
             boxes.push_back (again);
     }
     copiedBaseId = baseId;
+    settleDriftChecks();
     lastRedraw = missing.getBounds();
     ++redraws;
 }
@@ -202,6 +207,7 @@ bool RackLayerCache::invalidateAll()
 {
     stale = image.getBounds();
     under = {};
+    forgetDrift();
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
     return true;
@@ -210,6 +216,8 @@ bool RackLayerCache::invalidateAll()
 void RackLayerCache::invalidateComponent()
 {
     stale = image.getBounds();
+    forgetDrift();
+    driftWanted = paintUnder != nullptr;
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }
@@ -224,7 +232,10 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
     if (scale <= 0.0f)
         stale = image.getBounds();
     else
+    {
         stale.add (imagePixelsOf (area.toFloat()));
+        markDriftStale (imagePixelsOf (area.toFloat()));
+    }
     if (onChange != nullptr)
         onChange (area);
     return true;
@@ -237,6 +248,230 @@ void RackLayerCache::releaseResources()
     base = {};
     stale.clear();
     setByFaces.clear();
+    forgetDrift();
+    if (onChange != nullptr)
+        onChange (owner.getLocalBounds());
+}
+
+namespace
+{
+// The knob pointer is dark on a bright cap, else white: the side of that choice for the drifting
+// colours a cap takes (knobCap, gateColour).
+std::array<bool, 2> brightSides (const AuroraColours& colours)
+{
+    return { colours[0].getPerceivedBrightness() > 0.75f, colours[4].getPerceivedBrightness() > 0.75f };
+}
+
+// A colour far from `c` on every channel, on the same side of the pointer's choice: black or white.
+juce::Colour probeFor (juce::Colour c)
+{
+    return c.getPerceivedBrightness() > 0.75f ? juce::Colours::white : juce::Colours::black;
+}
+
+// Tiles drawn anew at a step may be this share of all before the drift's pixels are measured again.
+constexpr int staleShare = 16;
+} // namespace
+
+void RackLayerCache::forgetDrift()
+{
+    drift.reset();
+    driftStale.clear();
+    driftUnchecked.clear();
+    driftRebased.clear();
+    driftStaleTiles = 0;
+}
+
+void RackLayerCache::markDriftStale (juce::Rectangle<int> area)
+{
+    if (! drift.isKept())
+        return;
+    const auto tiles = drift.tilesOf (area);
+    // A lamp's glow draws no drifting colour: where it meets no drifting pixel, those stay kept.
+    bool meetsDrift = repaintsWithoutDrift == 0;
+    for (int ty = tiles.getY(); ty < tiles.getBottom() && ! meetsDrift; ++ty)
+        for (int tx = tiles.getX(); tx < tiles.getRight() && ! meetsDrift; ++tx)
+        {
+            const auto t = ty * drift.tilesAcross() + tx;
+            meetsDrift = drift.holdsDrift (t) || drift.drawnAnew (t);
+        }
+    if (! meetsDrift)
+        return;
+    if (repaintsWithoutDrift > 0)
+    {
+        // Checked once drawn: a glow that reached no kept pixel leaves them as measured.
+        for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+            for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+                driftUnchecked[(size_t) (ty * drift.tilesAcross() + tx)] = 1;
+        return;
+    }
+    for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+        for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+        {
+            auto& flag = driftStale[(size_t) (ty * drift.tilesAcross() + tx)];
+            driftStaleTiles += flag == 0 ? 1 : 0;
+            flag = 1;
+        }
+    if (driftStaleTiles * staleShare > drift.tilesAcross() * drift.tilesDown())
+    {
+        forgetDrift();
+        driftWanted = true;
+    }
+}
+
+template <typename Wanted, typename Use>
+void RackLayerCache::forEachTileRun (Wanted&& wanted, Use&& use) const
+{
+    const auto size = DriftLayer::tileSize;
+    const auto across = drift.tilesAcross();
+    for (int ty = 0; ty < drift.tilesDown(); ++ty)
+        for (int tx = 0; tx < across;)
+        {
+            if (! wanted (ty * across + tx))
+            {
+                ++tx;
+                continue;
+            }
+            auto end = tx + 1;
+            while (end < across && wanted (ty * across + end))
+                ++end;
+            use (juce::Rectangle<int> (tx * size, ty * size, (end - tx) * size, size)
+                     .getIntersection (image.getBounds()));
+            tx = end;
+        }
+}
+
+bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
+{
+    if (! drift.isKept() || ! image.isValid() || finishRevision != driftFinishRevision)
+        return false;
+    if (brightSides (colours) != driftBright)
+    {
+        // A cap's pointer turned dark or white: the layer is drawn whole once at the new colours.
+        // The pointer covers its cap's edge as before, so the kept pixels there keep their
+        // weights and take their new colour from that drawing.
+        driftBright = brightSides (colours);
+        stale = image.getBounds();
+        for (int t = 0; t < drift.tilesAcross() * drift.tilesDown(); ++t)
+        {
+            // A glow drawn there since would go unnoticed: such a tile is drawn anew.
+            if (driftUnchecked[(size_t) t] != 0 && driftStale[(size_t) t] == 0)
+            {
+                driftStale[(size_t) t] = 1;
+                ++driftStaleTiles;
+            }
+            driftRebased[(size_t) t] = drift.holdsDrift (t) ? 1 : 0;
+        }
+        if (onChange != nullptr)
+            onChange (owner.getLocalBounds());
+        return true;
+    }
+    drift.apply (image, colours, driftStale);
+    const auto drawnAgain = [this] (int t) { return driftStale[(size_t) t] != 0 || drift.drawnAnew (t); };
+    forEachTileRun (drawnAgain, [this] (juce::Rectangle<int> r) { stale.add (r); });
+    if (onChange != nullptr)
+        onChange (owner.getLocalBounds());
+    return true;
+}
+
+void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
+{
+    if (! drift.isKept())
+        return;
+    const auto tiles = drift.tilesOf (box);
+    const auto live = auroraColours();
+    for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+        for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+        {
+            const auto t = ty * drift.tilesAcross() + tx;
+            if (driftRebased[(size_t) t] != 0)
+            {
+                drift.rebase (image, live, t, box);
+                continue;
+            }
+            if (driftUnchecked[(size_t) t] == 0 || driftStale[(size_t) t] != 0)
+                continue;
+            if (! drift.follows (image, live, t, box, 1))
+            {
+                driftStale[(size_t) t] = 1;
+                ++driftStaleTiles;
+            }
+        }
+}
+
+void RackLayerCache::settleDriftChecks()
+{
+    if (! drift.isKept())
+        return;
+    // A tile is checked through once no part of it waits to be drawn.
+    const auto size = DriftLayer::tileSize;
+    for (int ty = 0; ty < drift.tilesDown(); ++ty)
+        for (int tx = 0; tx < drift.tilesAcross(); ++tx)
+        {
+            const auto t = (size_t) (ty * drift.tilesAcross() + tx);
+            if ((driftUnchecked[t] != 0 || driftRebased[t] != 0)
+                && ! stale.intersectsRectangle ({ tx * size, ty * size, size, size }))
+                driftUnchecked[t] = driftRebased[t] = 0;
+        }
+    if (driftStaleTiles * staleShare > drift.tilesAcross() * drift.tilesDown())
+    {
+        forgetDrift();
+        driftWanted = true;
+    }
+}
+
+void RackLayerCache::drawWhole (juce::Image& into)
+{
+    copyPixels (under, {}, into, into.getBounds());
+    juce::Graphics layer (into);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    const ScopedPixelGrid grid (owner, scale, into, juce::RectangleList<int> (into.getBounds()), layer);
+    owner.paintEntireComponent (layer, true);
+}
+
+void RackLayerCache::measureDrift (const AuroraColours& drawnAt)
+{
+    driftWanted = false;
+    if (paintUnder == nullptr || ! image.isValid() || image.getFormat() != juce::Image::RGB || ! under.isValid()
+        || under.getBounds() != image.getBounds() || scale <= 0.0f)
+        return;
+    const auto live = auroraColours();
+    const auto drawAt = [&] (const AuroraColours& colours) {
+        setAuroraColours (colours);
+        juce::Image drawn (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
+        drawWhole (drawn);
+        return drawn;
+    };
+    auto baseline = drawAt (drawnAt);
+    drift.begin (baseline, drawnAt);
+    for (size_t k = 0; k < drawnAt.size(); ++k)
+    {
+        auto moved = drawnAt;
+        moved[k] = probeFor (drawnAt[k]);
+        drift.addProbe ((int) k, moved[k], drawAt (moved));
+    }
+    drift.finish();
+    // Far along the drift, where a blend that is not a plain sum would show. Colours past a
+    // pointer's turn are left out: a turn draws the layer whole (see recolourForDrift).
+    int checks = 0;
+    for (int eighth = 2; eighth < 8 && checks < 3; ++eighth)
+    {
+        const auto colours = auroraColoursAt (auroraPhase + (float) eighth / 8.0f);
+        if (brightSides (colours) != brightSides (drawnAt))
+            continue;
+        drift.check (drawAt (colours), colours, 2);
+        ++checks;
+    }
+    drift.endMeasuring();
+    setAuroraColours (live);
+    driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
+    driftUnchecked = driftStale;
+    driftRebased = driftStale;
+    driftStaleTiles = 0;
+    driftBright = brightSides (drawnAt);
+    driftFinishRevision = finishRevision;
+    // The image shows the component as it is now, at the colours measured.
+    copyPixels (baseline, {}, image, image.getBounds());
+    stale.clear();
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
 }

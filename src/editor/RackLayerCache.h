@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DriftLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -32,6 +34,18 @@ public:
     // component's own drawing only (the Aurora drift). The component is repainted by its parent.
     void invalidateComponent();
 
+    // An Aurora drift step to `colours`: the pixels kept apart for the drift are written for them
+    // and the tiles they cannot follow are marked out of date. False when none are kept (the
+    // component must then be invalidated as a whole); the component is repainted by its parent.
+    bool recolourForDrift (const AuroraColours& colours);
+    // Whether a drift step found nothing kept, so the drift's pixels should be measured.
+    bool wantsDriftMeasure() const { return driftWanted; }
+    // Measures the drift's pixels from the component drawn whole at `drawnAt` (the colours its
+    // image shows) and with each drifting colour moved in turn; the live colours are put back.
+    // It draws the component about nine times: for a tick without a drift step.
+    void measureDrift (const AuroraColours& drawnAt);
+    const DriftLayer& driftPixels() const { return drift; }
+
     // What lies under the component, drawn first into the image in the component's coordinates.
     // When set it must cover the component with opaque colour: the image then keeps no alpha and
     // goes to the screen as a plain copy, and the component can be marked opaque so what lies
@@ -42,11 +56,12 @@ public:
     // when the image is dropped: for a copy of the picture kept elsewhere.
     std::function<void (juce::Rectangle<int>)> onChange;
 
-    // How often part of the image was drawn again, the last part drawn (image pixels), and how
-    // many pixels of what lies under the component it copied first.
+    // How often part of the image was drawn again, the last part drawn (image pixels), how many
+    // pixels of what lies under the component it copied first, and how many it drew in all.
     int redraws = 0;
     juce::Rectangle<int> lastRedraw;
     int64_t lastUnderCopied = 0;
+    int64_t pixelsDrawn = 0; // image pixels of every box drawn again, in all
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
@@ -67,6 +82,31 @@ private:
     uint32_t copiedBaseId = 0;                       // the base's id after the last redraw: else no face is in it yet
     static constexpr int64_t followedArea = 1 << 16; // image pixels
     float scale = 0.0f;
+
+    // The whole component drawn into an image of the layer's size, as a redraw of everything would.
+    void drawWhole (juce::Image& into);
+    void forgetDrift();
+    // Calls use (image pixels) for each run of tiles side by side in a row that `wanted` (a tile's
+    // index) picks.
+    template <typename Wanted, typename Use>
+    void forEachTileRun (Wanted&& wanted, Use&& use) const;
+    void markDriftStale (juce::Rectangle<int> area); // image pixels
+    DriftLayer drift;
+    // Per tile of the drift's pixels: drawn again since they were measured for a reason other
+    // than the drift, so they may follow it differently now; such tiles are drawn anew at every step.
+    std::vector<uint8_t> driftStale;
+    // Per tile: drawn again by a repaint that drew no drifting colour (a lamp's glow), and not yet
+    // checked to show what its kept pixels give; a tile that does not is drawn anew from then on.
+    std::vector<uint8_t> driftUnchecked;
+    // Per tile: drawn again whole after a knob pointer turned, so its kept pixels take what is
+    // drawn once their tile has been.
+    std::vector<uint8_t> driftRebased;
+    void checkDriftTiles (juce::Rectangle<int> box); // image pixels just drawn
+    void settleDriftChecks();
+    int driftStaleTiles = 0;
+    bool driftWanted = false;
+    std::array<bool, 2> driftBright {}; // the caps' side of the knob pointer's choice
+    int driftFinishRevision = 0;
 };
 
 } // namespace tulvex

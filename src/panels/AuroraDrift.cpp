@@ -10,20 +10,34 @@ namespace tulvex
 
 float auroraPhase = 0.0f;
 
-void advanceAuroraColours()
+AuroraColours auroraColoursAt (float phase)
 {
     const auto wrap = [] (float x) { return x - std::floor (x); };
-    auroraPhase = wrap (auroraPhase + 1.0f / 720.0f);
-    const auto p = wrap (std::sin (juce::MathConstants<float>::twoPi * auroraPhase) * 0.22f + 0.36f);
+    const auto p = wrap (std::sin (juce::MathConstants<float>::twoPi * phase) * 0.22f + 0.36f);
     const auto r = wrap (p + 0.14f);
-
-    auto& c = lookColours;
-    c.knobCap = juce::Colour::fromHSV (p, 0.55f, 0.78f, 1.0f);
-    c.accent = juce::Colour::fromHSV (r, 0.7f, 0.9f, 1.0f);
-    c.cvColour = juce::Colour::fromHSV (p, 0.45f, 0.7f, 1.0f);
-    c.line = juce::Colour::fromHSV (r, 0.18f, 0.8f, 1.0f);
-    c.gateColour = juce::Colour::fromHSV (wrap (p + 0.5f), 0.6f, 0.85f, 1.0f);
+    return { juce::Colour::fromHSV (p, 0.55f, 0.78f, 1.0f), juce::Colour::fromHSV (r, 0.7f, 0.9f, 1.0f),
+             juce::Colour::fromHSV (p, 0.45f, 0.7f, 1.0f), juce::Colour::fromHSV (r, 0.18f, 0.8f, 1.0f),
+             juce::Colour::fromHSV (wrap (p + 0.5f), 0.6f, 0.85f, 1.0f) };
 }
+
+void advanceAuroraColours()
+{
+    auroraPhase += 1.0f / 720.0f;
+    auroraPhase -= std::floor (auroraPhase);
+    setAuroraColours (auroraColoursAt (auroraPhase));
+}
+
+void setAuroraColours (const AuroraColours& colours)
+{
+    auto& c = lookColours;
+    c.knobCap = colours[0];
+    c.accent = colours[1];
+    c.cvColour = colours[2];
+    c.line = colours[3];
+    c.gateColour = colours[4];
+}
+
+int repaintsWithoutDrift = 0;
 
 AuroraColours auroraColours()
 {

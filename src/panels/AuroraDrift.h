@@ -17,6 +17,20 @@ void advanceAuroraColours();
 // The five drifting colours of the live set: knobCap, accent, cvColour, line, gateColour.
 using AuroraColours = std::array<juce::Colour, 5>;
 AuroraColours auroraColours();
+// The five colours at a phase of the drift (0..1), and the live set's five set to them.
+AuroraColours auroraColoursAt (float phase);
+void setAuroraColours (const AuroraColours& colours);
+
+// Above 0 while repaints are asked for that draw no drifting colour (a lamp's glow): where they
+// meet no drifting pixel, a layer that keeps the drift's pixels apart keeps them as they are.
+extern int repaintsWithoutDrift;
+struct ScopedRepaintWithoutDrift
+{
+    ScopedRepaintWithoutDrift() { ++repaintsWithoutDrift; }
+    ~ScopedRepaintWithoutDrift() { --repaintsWithoutDrift; }
+    ScopedRepaintWithoutDrift (const ScopedRepaintWithoutDrift&) = delete;
+    ScopedRepaintWithoutDrift& operator= (const ScopedRepaintWithoutDrift&) = delete;
+};
 // Whether a channel of one of the colours differs by 3 levels (of 255) or more: a step the eye
 // can tell apart on a slowly drifting colour.
 bool auroraStepVisible (const AuroraColours& drawn, const AuroraColours& now);

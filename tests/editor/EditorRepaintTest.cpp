@@ -286,9 +286,11 @@ TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
             << "drawer " << drawerOpen << ", first at " << first;
 
         // Where the chrome is opaque the screen shows exactly what the window paints with the
-        // overlay drawn over the chrome as a plain transparent layer, and so across its edges,
-        // where the rack just drawn shows: the window pixels wholly inside the band and the
-        // strips (less the open drawer) and two more around them.
+        // overlay drawn over the chrome as a plain transparent layer: the window pixels wholly
+        // inside the band and the strips (less the open drawer, and their outermost pixels). So it
+        // does across their edges, two pixels out, but for the rack showing there: the drift
+        // writes the rack's drifting pixels from their measured weights, which may land a level
+        // off a fresh drawing.
         overlay.paintUnder = nullptr;
         overlay.pictureUnder = nullptr;
         overlay.setOpaque (false);
@@ -305,11 +307,16 @@ TEST (EditorRepaint, ADriftStepDrawsTheOpaqueChromeOnlyAlongItsEdges)
             opaque.subtract (scene.window.getLocalArea (&e.computerDrawer, e.computerDrawer.getLocalBounds().toFloat())
                                  .getSmallestIntegerContainer()
                                  .expanded (1));
-        for (auto r : opaque)
+        for (const auto& r : opaque)
         {
-            r = r.expanded (2).getIntersection (layered.getBounds());
-            EXPECT_EQ (differingPixels (peer.screen.getClippedImage (r), layered.getClippedImage (r), 0, first), 0)
-                << "drawer " << drawerOpen << ", opaque chrome " << r.toString() << ", first at " << first;
+            const auto inner = r.reduced (1).getIntersection (layered.getBounds());
+            EXPECT_EQ (differingPixels (peer.screen.getClippedImage (inner), layered.getClippedImage (inner), 0, first),
+                       0)
+                << "drawer " << drawerOpen << ", opaque chrome " << inner.toString() << ", first at " << first;
+            const auto ring = r.expanded (2).getIntersection (layered.getBounds());
+            EXPECT_EQ (differingPixels (peer.screen.getClippedImage (ring), layered.getClippedImage (ring), 1, first),
+                       0)
+                << "drawer " << drawerOpen << ", around opaque chrome " << ring.toString() << ", first at " << first;
         }
     }
 }
@@ -796,6 +803,65 @@ TEST (EditorRepaint, DriftStepsShowWhatAFullRedrawShows)
         EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "full rack " << c.fullRack << " flow " << c.flowMode
                                                          << " drawer " << c.computerDrawer << ", first at " << first;
     }
+}
+
+// Once the drift's pixels are measured, a step writes them into the rack's layer rather than
+// drawing the rack again: the layer draws a few tiles a step, where lamps glowed over drifting
+// pixels and dots moved, and the screen still shows what a full redraw shows.
+TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 1, true);
+    EditorOnScreen scene (processor);
+    patchManyCables (*scene.editor, processor);
+    scene.settle (2);
+    auto& layer = *scene.editor->rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
+        scene.tick();
+    ASSERT_TRUE (layer.driftPixels().isKept());
+    const auto whole = (int64_t) layer.driftPixels().tilesAcross() * layer.driftPixels().tilesDown()
+                       * DriftLayer::tileSize * DriftLayer::tileSize;
+    const auto drawnBefore = layer.pixelsDrawn;
+    constexpr int steps = 8;
+    for (int step = 0; step < steps; ++step)
+        tickToDriftStep (scene);
+    EXPECT_TRUE (layer.driftPixels().isKept());
+    EXPECT_LT ((layer.pixelsDrawn - drawnBefore) / steps, whole / 10);
+
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+}
+
+// A cap colour whose brightness turns the knob pointers from white to dark at a step: the rack is
+// drawn whole once, the pointers' tiles are drawn anew from then on, and a later step shows what
+// a full redraw shows.
+TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    scene.settle (2);
+    auto& e = *scene.editor;
+    auto& layer = *e.rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
+        scene.tick();
+    ASSERT_TRUE (layer.driftPixels().isKept());
+    // Caps a little brighter than the one measured, over the pointer's line, as the drift moves them.
+    auto cap = lookColours.knobCap;
+    ASSERT_LE (cap.getPerceivedBrightness(), 0.75f);
+    while (cap.getPerceivedBrightness() <= 0.75f)
+        cap = cap.brighter (0.02f);
+    for (const auto c : { cap, cap.brighter (0.03f) })
+    {
+        auto colours = auroraColours();
+        colours[0] = c;
+        setAuroraColours (colours);
+        ASSERT_TRUE (layer.recolourForDrift (colours));
+        e.repaintAuroraDrift();
+        scene.window.peer().paintPending();
+    }
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
 // What changes between drift steps for other reasons (a knob turned, lamps, a badge over a

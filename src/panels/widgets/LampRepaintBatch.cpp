@@ -1,5 +1,6 @@
 #include "panels/widgets/LampRepaintBatch.h"
 
+#include "panels/AuroraDrift.h"
 #include "panels/widgets/JoinedBoxes.h"
 
 namespace tulvex
@@ -41,6 +42,7 @@ LampRepaintBatch::~LampRepaintBatch()
         if (parent == nullptr)
             continue;
         joinBoxes (boxes, joinSlack);
+        const ScopedRepaintWithoutDrift lampsOnly;
         for (const auto& box : boxes)
             parent->repaint (box);
     }

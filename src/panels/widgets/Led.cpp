@@ -1,6 +1,7 @@
 #include "panels/widgets/Led.h"
 
 #include "panels/PixelGrid.h"
+#include "panels/AuroraDrift.h"
 #include "panels/widgets/LampRepaintBatch.h"
 
 #include <cmath>
@@ -50,7 +51,10 @@ bool Led::updateLevel (float newLevel)
     const auto area = before.getUnion (changingArea()).getIntersection (getLocalBounds());
     // During the editor's tick the lamps of a panel that changed together are repainted at once.
     if (! LampRepaintBatch::take (*this, area))
+    {
+        const ScopedRepaintWithoutDrift lampOnly;
         repaint (area);
+    }
     return true;
 }
 
