@@ -215,44 +215,63 @@ void writeRun (uint8_t* out, const uint8_t* const* from, const int16_t* w, int l
 }
 
 #if defined(__SSE2__)
-// writeRun eight pixels at a time: each pair of weights times the pair of moves is one multiply-add.
-__attribute__ ((target ("avx2"))) void writeRunAvx2 (uint8_t* out, const uint8_t* const* from, const int16_t* w,
-                                                     int length, const int* a, const int* b)
+// writeRun over many runs, eight pixels at a time: each pair of weights times the pair of moves
+// of its run's colours is one multiply-add. `pairMoves` holds, per pair of colours (5 x 5), the
+// moves of the three bytes as 16-bit pairs.
+__attribute__ ((target ("avx2"))) void writeRunsAvx2 (uint8_t* image, const DriftRun* runs, size_t count,
+                                                      const uint8_t* const* channels, const int16_t* weights,
+                                                      const uint8_t* anew, const uint8_t* skip, size_t skipSize,
+                                                      const int32_t (*pairMoves)[3])
 {
-    __m256i moves[3];
-    for (int c = 0; c < 3; ++c)
-        moves[c] = _mm256_set1_epi32 ((int) ((uint32_t) (uint16_t) a[c] | ((uint32_t) (uint16_t) b[c] << 16)));
     const auto rounding = _mm256_set1_epi32 (half);
     // Bytes of the three channels (eight each, side by side) in pixel order.
     const auto first = _mm_setr_epi8 (0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
     const auto firstThird = _mm_setr_epi8 (-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
     const auto second = _mm_setr_epi8 (13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const auto secondThird = _mm_setr_epi8 (-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-    for (int i = 0; i < length; i += 8)
+    for (size_t n = 0; n < count; ++n)
     {
-        const auto pairs = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (w + 2 * i));
-        __m256i value[3];
-        for (int c = 0; c < 3; ++c)
+        const auto& r = runs[n];
+        if (anew[r.tile] != 0 || (r.tile < skipSize && skip[r.tile] != 0))
+            continue;
+        const auto* pair = pairMoves[r.colour[0] * 5 + r.colour[1]];
+        const __m256i moves[3] = { _mm256_set1_epi32 (pair[0]), _mm256_set1_epi32 (pair[1]),
+                                   _mm256_set1_epi32 (pair[2]) };
+        auto* out = image + r.offset;
+        for (int i = 0; i < r.length; i += 8)
         {
-            const auto measured =
-                _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from[c] + i)));
-            const auto moved =
-                _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_madd_epi16 (pairs, moves[c]), rounding), weightShift);
-            value[c] = _mm256_add_epi32 (measured, moved);
+            const auto at = (size_t) r.first + (size_t) i;
+            const auto pairs = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (weights + 2 * at));
+            __m256i value[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                const auto measured =
+                    _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (channels[c] + at)));
+                const auto moved =
+                    _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_madd_epi16 (pairs, moves[c]), rounding), weightShift);
+                value[c] = _mm256_add_epi32 (measured, moved);
+            }
+            // To bytes held between 0 and 255: channels 0 and 1 in one register, 2 in another.
+            const auto lanes01 = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (value[0], value[1]), 0xd8);
+            const auto lanes2 = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (value[2], value[2]), 0xd8);
+            const auto bytes01 =
+                _mm_packus_epi16 (_mm256_castsi256_si128 (lanes01), _mm256_extracti128_si256 (lanes01, 1));
+            const auto bytes2 = _mm_packus_epi16 (_mm256_castsi256_si128 (lanes2), _mm256_castsi256_si128 (lanes2));
+            const auto low = _mm_or_si128 (_mm_shuffle_epi8 (bytes01, first), _mm_shuffle_epi8 (bytes2, firstThird));
+            const auto high = _mm_or_si128 (_mm_shuffle_epi8 (bytes01, second), _mm_shuffle_epi8 (bytes2, secondThird));
+            const auto pixels = r.length - i;
+            if (pixels >= 8)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i), low);
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + 3 * i + 16), high);
+                continue;
+            }
+            alignas (16) uint8_t block[32];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (block), low);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (block + 16), high);
+            for (int k = 0; k < 3 * pixels; ++k)
+                out[3 * i + k] = block[k];
         }
-        // To bytes held between 0 and 255: channels 0 and 1 in one register, 2 in another.
-        const auto zeroOne = _mm256_packs_epi32 (value[0], value[1]);
-        const auto two = _mm256_packs_epi32 (value[2], value[2]);
-        const auto lanes01 = _mm256_permute4x64_epi64 (zeroOne, 0xd8);
-        const auto lanes2 = _mm256_permute4x64_epi64 (two, 0xd8);
-        const auto bytes01 = _mm_packus_epi16 (_mm256_castsi256_si128 (lanes01), _mm256_extracti128_si256 (lanes01, 1));
-        const auto bytes2 = _mm_packus_epi16 (_mm256_castsi256_si128 (lanes2), _mm256_castsi256_si128 (lanes2));
-        alignas (16) uint8_t block[32];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (block),
-                         _mm_or_si128 (_mm_shuffle_epi8 (bytes01, first), _mm_shuffle_epi8 (bytes2, firstThird)));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (block + 16),
-                         _mm_or_si128 (_mm_shuffle_epi8 (bytes01, second), _mm_shuffle_epi8 (bytes2, secondThird)));
-        std::memcpy (out + 3 * i, block, (size_t) (3 * juce::jmin (8, length - i)));
     }
 }
 #endif
@@ -266,9 +285,19 @@ void DriftLayer::apply (juce::Image& image, const AuroraColours& colours, const 
     jassert (data.lineStride == lineStride);
     const auto moves = movesTo (colours);
 #if defined(__SSE2__)
-    const auto wide = useAvx2 && dsp::cpuHasAvx2();
-#else
-    const auto wide = false;
+    if (useAvx2 && dsp::cpuHasAvx2())
+    {
+        int32_t pairMoves[25][3];
+        for (size_t a = 0; a < 5; ++a)
+            for (size_t b = 0; b < 5; ++b)
+                for (size_t c = 0; c < 3; ++c)
+                    pairMoves[a * 5 + b][c] =
+                        (int32_t) ((uint32_t) (uint16_t) moves[a][c] | ((uint32_t) (uint16_t) moves[b][c] << 16));
+        const uint8_t* channels[3] = { channel[0].data(), channel[1].data(), channel[2].data() };
+        writeRunsAvx2 (data.data, runs.data(), runs.size(), channels, weight.data(), anew.data(), skip.data(),
+                       skip.size(), pairMoves);
+        return;
+    }
 #endif
     for (const auto& r : runs)
     {
@@ -276,16 +305,8 @@ void DriftLayer::apply (juce::Image& image, const AuroraColours& colours, const 
             continue;
         const uint8_t* from[3] = { channel[0].data() + r.first, channel[1].data() + r.first,
                                    channel[2].data() + r.first };
-        const auto* w = weight.data() + 2 * (size_t) r.first;
-        auto* out = data.data + r.offset;
-#if defined(__SSE2__)
-        if (wide)
-        {
-            writeRunAvx2 (out, from, w, r.length, moves[r.colour[0]].data(), moves[r.colour[1]].data());
-            continue;
-        }
-#endif
-        writeRun (out, from, w, r.length, moves[r.colour[0]].data(), moves[r.colour[1]].data());
+        writeRun (data.data + r.offset, from, weight.data() + 2 * (size_t) r.first, r.length, moves[r.colour[0]].data(),
+                  moves[r.colour[1]].data());
     }
 }
 

@@ -10,6 +10,18 @@
 namespace tulvex
 {
 
+// Kept pixels of a DriftLayer side by side in one row and tile, following the same two drifting
+// colours (the second weight is 0 where a pixel follows one). Their colours and weights lie at
+// `first` onwards.
+struct DriftRun
+{
+    uint32_t offset; // bytes from the image's first pixel
+    uint32_t first;
+    uint32_t tile;
+    uint8_t length;
+    std::array<uint8_t, 2> colour;
+};
+
 // The pixels of an RGB layer that follow the Aurora drift, kept apart so that a drift step writes
 // them without drawing the layer again. Blending is linear in every colour, so such a pixel is
 // its colour as measured plus, per drifting colour, a weight times that colour's move since. The
@@ -70,16 +82,7 @@ public:
 private:
     static constexpr int maxColours = 2; // drifting colours kept per pixel
 
-    // Kept pixels side by side in one row and tile, following the same colours (the second
-    // weight is 0 where a pixel follows one). Their colours and weights lie at `first` onwards.
-    struct Run
-    {
-        uint32_t offset; // bytes from the image's first pixel
-        uint32_t first;
-        uint32_t tile;
-        uint8_t length;
-        std::array<uint8_t, maxColours> colour;
-    };
+    using Run = DriftRun;
     // While measuring: per pixel of the image, its weights (none until a probe moved it).
     struct Measured
     {
