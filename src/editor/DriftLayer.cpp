@@ -310,8 +310,9 @@ void DriftLayer::apply (juce::Image& image, const AuroraColours& colours, const 
     }
 }
 
-bool DriftLayer::follows (const juce::Image& image, const AuroraColours& colours, int tile, juce::Rectangle<int> area,
-                          int tolerance) const
+template <typename Visit>
+bool DriftLayer::visitKept (const juce::Image& image, const AuroraColours& colours, int tile, juce::Rectangle<int> area,
+                            Visit&& visit) const
 {
     if (! kept || image.getWidth() != width || image.getHeight() != height || tile < 0 || tile >= across * down)
         return false;
@@ -329,40 +330,36 @@ bool DriftLayer::follows (const juce::Image& image, const AuroraColours& colours
                 continue;
             const auto index = (size_t) r.first + (size_t) j;
             const auto* w = weight.data() + 2 * index;
-            const auto* got = data.data + r.offset + 3 * j;
+            std::array<int, 3> moved {};
             for (size_t c = 0; c < 3; ++c)
-                if (std::abs (got[c]
-                              - clampByte (channel[c][index] + ((w[0] * a[c] + w[1] * b[c] + half) >> weightShift)))
-                    > tolerance)
-                    return false;
+                moved[c] = (w[0] * a[c] + w[1] * b[c] + half) >> weightShift;
+            if (! visit (index, data.data + r.offset + 3 * j, moved))
+                return false;
         }
     }
     return true;
 }
 
+bool DriftLayer::follows (const juce::Image& image, const AuroraColours& colours, int tile, juce::Rectangle<int> area,
+                          int tolerance) const
+{
+    return visitKept (image, colours, tile, area,
+                      [&] (size_t index, const uint8_t* shown, const std::array<int, 3>& moved) {
+                          for (size_t c = 0; c < 3; ++c)
+                              if (std::abs (shown[c] - clampByte (channel[c][index] + moved[c])) > tolerance)
+                                  return false;
+                          return true;
+                      });
+}
+
 void DriftLayer::rebase (const juce::Image& image, const AuroraColours& colours, int tile, juce::Rectangle<int> area)
 {
-    if (! kept || image.getWidth() != width || image.getHeight() != height || tile < 0 || tile >= across * down)
-        return;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto moves = movesTo (colours);
-    for (auto i = tileRunBegin[(size_t) tile]; i < tileRunBegin[(size_t) tile + 1]; ++i)
-    {
-        const auto& r = runs[tileRuns[i]];
-        const auto y = (int) (r.offset / (uint32_t) lineStride), x0 = (int) (r.offset % (uint32_t) lineStride) / 3;
-        const auto& a = moves[r.colour[0]];
-        const auto& b = moves[r.colour[1]];
-        for (int j = 0; j < r.length; ++j)
-        {
-            if (! area.contains (x0 + j, y))
-                continue;
-            const auto index = (size_t) r.first + (size_t) j;
-            const auto* w = weight.data() + 2 * index;
-            const auto* got = data.data + r.offset + 3 * j;
-            for (size_t c = 0; c < 3; ++c)
-                channel[c][index] = clampByte (got[c] - ((w[0] * a[c] + w[1] * b[c] + half) >> weightShift));
-        }
-    }
+    visitKept (image, colours, tile, area,
+               [this] (size_t index, const uint8_t* shown, const std::array<int, 3>& moved) {
+                   for (size_t c = 0; c < 3; ++c)
+                       channel[c][index] = clampByte (shown[c] - moved[c]);
+                   return true;
+               });
 }
 
 void DriftLayer::check (const juce::Image& drawn, const AuroraColours& colours, int tolerance)

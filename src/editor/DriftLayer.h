@@ -93,6 +93,12 @@ private:
     std::array<std::array<int, 3>, 5> movesTo (const AuroraColours& colours) const;
     int tileOfPixel (int x, int y) const { return (y / tileSize) * across + x / tileSize; }
     void indexRuns(); // tileRuns from runs, leaving out tiles drawn anew
+    // Calls visit (index of the kept pixel, its pixel in `image`, what each byte moved by at
+    // `colours`) for the kept pixels of `tile` inside `area` while it returns true; false when
+    // a visit did, or the image or tile is not the layer's.
+    template <typename Visit>
+    bool visitKept (const juce::Image& image, const AuroraColours& colours, int tile, juce::Rectangle<int> area,
+                    Visit&& visit) const;
 
     AuroraColours at {};
     bool kept = false;
