@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -29,6 +30,27 @@ int coloursFollowed (const std::array<float, 5>& weights)
     for (auto w : weights)
         n += std::abs (w) >= smallestWeight ? 1 : 0;
     return n;
+}
+
+// The first pixel from `x` on where two rows of RGB pixels differ, or `width`: most of a layer's
+// pixels are alike in two drawings, and are passed over eight at a time.
+int nextDifference (const uint8_t* a, const uint8_t* b, int x, int width)
+{
+    while (x + 8 <= width && std::memcmp (a + 3 * x, b + 3 * x, 24) == 0)
+        x += 8;
+    while (x < width && std::memcmp (a + 3 * x, b + 3 * x, 3) == 0)
+        ++x;
+    return x;
+}
+
+// The first pixel from `x` on with an entry (not -1), or `width`.
+int nextMeasured (const int32_t* row, int x, int width)
+{
+    while (x + 4 <= width && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) == -1)
+        x += 4;
+    while (x < width && row[x] < 0)
+        ++x;
+    return x;
 }
 
 inline uint8_t clampByte (int v)
@@ -105,12 +127,12 @@ void DriftLayer::addProbe (int k, juce::Colour moved, const juce::Image& probe)
     const juce::Image::BitmapData after (probe, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < height; ++y)
     {
-        const auto* a = before.getLinePointer (y);
-        const auto* b = after.getLinePointer (y);
-        for (int x = 0; x < width; ++x, a += 3, b += 3)
+        const auto* rowA = before.getLinePointer (y);
+        const auto* rowB = after.getLinePointer (y);
+        for (int x = nextDifference (rowA, rowB, 0, width); x < width; x = nextDifference (rowA, rowB, x + 1, width))
         {
-            if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2])
-                continue;
+            const auto* a = rowA + 3 * x;
+            const auto* b = rowB + 3 * x;
             // The channels share one weight (the colour's coverage): the fit over all three.
             const auto moves = (b[0] - a[0]) * step[0] + (b[1] - a[1]) * step[1] + (b[2] - a[2]) * step[2];
             auto& index = measuredIndex[(size_t) y * (size_t) width + (size_t) x];
@@ -128,24 +150,28 @@ void DriftLayer::finish()
 {
     anew.assign ((size_t) (across * down), 0);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto index = measuredIndex[(size_t) y * (size_t) width + (size_t) x];
-            if (index >= 0 && coloursFollowed (measured[(size_t) index].weight) > maxColours)
+    {
+        const auto* row = measuredIndex.data() + (size_t) y * (size_t) width;
+        for (int x = nextMeasured (row, 0, width); x < width; x = nextMeasured (row, x + 1, width))
+            if (coloursFollowed (measured[(size_t) row[x]].weight) > maxColours)
                 anew[(size_t) tileOfPixel (x, y)] = 1;
-        }
+    }
 
     const juce::Image::BitmapData base (baseline, juce::Image::BitmapData::readOnly);
+    constexpr auto none = std::numeric_limits<size_t>::max();
     for (int y = 0; y < height; ++y)
     {
-        Run* open = nullptr;
-        for (int x = 0; x < width; ++x)
+        auto open = none; // the run the pixel before joined
+        const auto* row = measuredIndex.data() + (size_t) y * (size_t) width;
+        for (int x = nextMeasured (row, 0, width), last = -2; x < width; last = x, x = nextMeasured (row, x + 1, width))
         {
-            const auto index = measuredIndex[(size_t) y * (size_t) width + (size_t) x];
+            const auto index = row[x];
             const auto tile = tileOfPixel (x, y);
-            if (index < 0 || anew[(size_t) tile] != 0 || coloursFollowed (measured[(size_t) index].weight) == 0)
+            if (x != last + 1)
+                open = none;
+            if (anew[(size_t) tile] != 0 || coloursFollowed (measured[(size_t) index].weight) == 0)
             {
-                open = nullptr;
+                open = none;
                 continue;
             }
             std::array<uint8_t, maxColours> colours {};
@@ -163,13 +189,14 @@ void DriftLayer::finish()
             }
             if (n == 1)
                 colours[1] = colours[0]; // weight 0: any colour will do
-            if (open == nullptr || open->tile != (uint32_t) tile || open->colour != colours || open->length == 255)
+            if (open == none || runs[open].tile != (uint32_t) tile || runs[open].colour != colours
+                || runs[open].length == 255)
             {
                 runs.push_back (
                     { (uint32_t) (y * lineStride + 3 * x), (uint32_t) channel[0].size(), (uint32_t) tile, 0, colours });
-                open = &runs.back();
+                open = runs.size() - 1;
             }
-            ++open->length;
+            ++runs[open].length;
             const auto* bytes = base.getPixelPointer (x, y);
             for (size_t c = 0; c < 3; ++c)
                 channel[c].push_back (bytes[c]);
@@ -373,9 +400,12 @@ void DriftLayer::check (const juce::Image& drawn, const AuroraColours& colours, 
     bool changed = false;
     for (int y = 0; y < height; ++y)
     {
-        const auto* a = wanted.getLinePointer (y);
-        const auto* b = got.getLinePointer (y);
-        for (int x = 0; x < width; ++x, a += 3, b += 3)
+        const auto* rowA = wanted.getLinePointer (y);
+        const auto* rowB = got.getLinePointer (y);
+        for (int x = nextDifference (rowA, rowB, 0, width); x < width; x = nextDifference (rowA, rowB, x + 1, width))
+        {
+            const auto* a = rowA + 3 * x;
+            const auto* b = rowB + 3 * x;
             if (std::abs (a[0] - b[0]) > tolerance || std::abs (a[1] - b[1]) > tolerance
                 || std::abs (a[2] - b[2]) > tolerance)
             {
@@ -383,6 +413,7 @@ void DriftLayer::check (const juce::Image& drawn, const AuroraColours& colours, 
                 changed = changed || flag == 0;
                 flag = 1;
             }
+        }
     }
     if (changed)
         indexRuns();
