@@ -765,14 +765,15 @@ void tickToDriftStep (EditorOnScreen& scene)
 }
 
 // The screen as it was built up tick after tick against the editor painted whole with the rack
-// drawn afresh. Right after a drift step the rack shows the live colours wherever it uses them;
-// a shape cut by the edge of a part drawn on its own may land a level off on the pixel beside it
-// (the renderer's coverage sums start at the clip), where a colour left behind by a step is off
-// by 3 levels or more.
+// drawn afresh. Right after a drift step the rack shows the live colours wherever it uses them.
+// A shape cut by the edge of a part drawn on its own may land a level off on the pixel beside it
+// (the renderer's coverage sums start at the clip), and a drifting pixel written from its
+// measured weights a level or two off (rounding, and a lamp's glow too faint to tell from it),
+// where a colour left behind by a step is off by 3 levels or more.
 int unlikeAfreshPixels (EditorOnScreen& scene, juce::String& first)
 {
     scene.editor->rackLayerCache->releaseResources();
-    return differingPixels (scene.window.peer().screen, scene.window.peer().paintWhole(), 1, first);
+    return differingPixels (scene.window.peer().screen, scene.window.peer().paintWhole(), 2, first);
 }
 } // namespace
 
