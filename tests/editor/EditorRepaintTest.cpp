@@ -833,6 +833,51 @@ TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
+// A lamp that brightens between steps glows over a knob's drifting pixels: they no longer follow
+// their measured weights, so the next steps draw them anew and the glow stays.
+TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    // A lamp of the test's own on a knob, so the timer leaves its level alone; it is there when
+    // the drift's pixels are measured.
+    Led lamp;
+    juce::Slider* knob = nullptr;
+    std::function<void (juce::Component&)> findKnob = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            auto* slider = dynamic_cast<juce::Slider*> (child);
+            if (knob == nullptr && slider != nullptr && slider->isShowing() && slider->isRotary()
+                && slider->getWidth() >= 24 && slider->getHeight() >= 24
+                && (int) slider->getProperties()["caprole"] % 4 == 0) // a drifting cap
+                knob = slider;
+            findKnob (*child);
+        }
+    };
+    for (auto& record : e.modules)
+        if (record.panel != nullptr)
+            findKnob (*record.panel);
+    ASSERT_NE (knob, nullptr);
+    knob->getParentComponent()->addAndMakeVisible (lamp);
+    // The glow's ring lies over the knob's scale and its cap's edge.
+    lamp.setBounds (knob->getBounds().reduced (knob->getWidth() / 8));
+    scene.settle (2);
+    auto& layer = *e.rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
+        scene.tick();
+    ASSERT_TRUE (layer.driftPixels().isKept());
+
+    lamp.updateLevel (1.0f);
+    scene.window.peer().paintPending();
+    for (int step = 0; step < 3; ++step)
+        tickToDriftStep (scene);
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+    lamp.getParentComponent()->removeChildComponent (&lamp);
+}
+
 // A cap colour whose brightness turns the knob pointers from white to dark at a step: the rack is
 // drawn whole once, the pointers' tiles are drawn anew from then on, and a later step shows what
 // a full redraw shows.
