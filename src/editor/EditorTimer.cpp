@@ -12,6 +12,16 @@
 #include "panels/LookColours.h"
 #include "panels/widgets/LampRepaintBatch.h"
 
+#include <algorithm>
+
+namespace
+{
+// Measuring the drift's pixels draws the rack about nine times. While the rack keeps changing
+// (a module dragged, panels repainted again and again) drift steps draw it whole instead, and it
+// is measured again at most every 5 s.
+constexpr int ticksBetweenDriftMeasures = 150;
+} // namespace
+
 void TulvexEditor::timerCallback()
 {
     // A knob's release can be missed (the press ended outside the editor): no button, no halo.
@@ -68,8 +78,13 @@ void TulvexEditor::timerCallback()
                 rackLayerCache->invalidateComponent();
             repaintAuroraDrift();
         }
-        else if (rackLayerCache->wantsDriftMeasure() && rackLayer.isShowing())
+        else if (rackLayerCache->wantsDriftMeasure() && rackLayer.isShowing()
+                 && ticksSinceDriftMeasure >= ticksBetweenDriftMeasures)
+        {
             rackLayerCache->measureDrift (auroraDrawn);
+            ticksSinceDriftMeasure = 0;
+        }
+        ticksSinceDriftMeasure = std::min (ticksSinceDriftMeasure + 1, 1 << 20);
     }
 }
 

@@ -385,7 +385,15 @@ void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
             const auto t = ty * drift.tilesAcross() + tx;
             if (driftRebased[(size_t) t] != 0)
             {
-                drift.rebase (image, live, t, box);
+                // A glow drawn there since the pointer turned would be taken in with the weights
+                // it no longer has: such a tile is drawn anew instead.
+                if (driftUnchecked[(size_t) t] != 0 && driftStale[(size_t) t] == 0)
+                {
+                    driftStale[(size_t) t] = 1;
+                    ++driftStaleTiles;
+                }
+                else
+                    drift.rebase (image, live, t, box);
                 continue;
             }
             if (driftUnchecked[(size_t) t] == 0 || driftStale[(size_t) t] != 0)
@@ -441,8 +449,13 @@ void RackLayerCache::measureDrift (const AuroraColours& drawnAt)
         drawWhole (drawn);
         return drawn;
     };
+    ++driftMeasures;
     auto baseline = drawAt (drawnAt);
     drift.begin (baseline, drawnAt);
+    // A component repainting while the layer is drawn for measuring finds its tiles' flags; the
+    // drawings all show it as it is, so the flags start clear once measuring ends.
+    driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
+    driftUnchecked = driftRebased = driftStale;
     for (size_t k = 0; k < drawnAt.size(); ++k)
     {
         auto moved = drawnAt;

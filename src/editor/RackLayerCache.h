@@ -62,6 +62,7 @@ public:
     juce::Rectangle<int> lastRedraw;
     int64_t lastUnderCopied = 0;
     int64_t pixelsDrawn = 0; // image pixels of every box drawn again, in all
+    int driftMeasures = 0;   // how often the drift's pixels were measured
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels

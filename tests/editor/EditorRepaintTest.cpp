@@ -878,6 +878,65 @@ TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
     lamp.getParentComponent()->removeChildComponent (&lamp);
 }
 
+// While the rack keeps changing (panels repainted whole, tick after tick) the drift's pixels are
+// measured again at most every 5 s, drift steps drawing the rack whole between, and the screen
+// still shows what a full redraw shows.
+TEST (EditorRepaint, ARackThatKeepsChangingIsNotMeasuredAgainAndAgain)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    scene.settle (2);
+    auto& e = *scene.editor;
+    auto& layer = *e.rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
+        scene.tick();
+    ASSERT_TRUE (layer.driftPixels().isKept());
+    std::vector<juce::Component*> panels;
+    for (auto& record : e.modules)
+        if (record.panel != nullptr && record.panel->isShowing())
+            panels.push_back (record.panel.get());
+    ASSERT_GE (panels.size(), 3u);
+    const auto measuresBefore = layer.driftMeasures;
+    constexpr int ticks = 300; // 10 s
+    for (int i = 0; i < ticks; ++i)
+    {
+        panels[(size_t) i % panels.size()]->repaint();
+        scene.tick();
+    }
+    EXPECT_LE (layer.driftMeasures - measuresBefore, ticks / 150 + 1);
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+}
+
+// A component that asks to be repainted while it paints (none of the panels does) may do so while
+// the drift's pixels are measured: the layer goes on and keeps them.
+TEST (EditorRepaint, ARepaintWhileTheDriftIsMeasuredIsTakenIn)
+{
+    struct Restless : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkgrey);
+            repaint();
+        }
+    };
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    Restless restless;
+    e.rackLayer.addAndMakeVisible (restless);
+    restless.setBounds (10, 10, 40, 40);
+    scene.settle (2);
+    auto& layer = *e.rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
+        scene.tick();
+    EXPECT_TRUE (layer.driftPixels().isKept());
+    EXPECT_GE (layer.driftMeasures, 1);
+    e.rackLayer.removeChildComponent (&restless);
+}
+
 // A cap colour whose brightness turns the knob pointers from white to dark at a step: the rack is
 // drawn whole once, the pointers' tiles are drawn anew from then on, and a later step shows what
 // a full redraw shows.
