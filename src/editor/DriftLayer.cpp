@@ -53,6 +53,20 @@ int nextMeasured (const int32_t* row, int x, int width)
     return x;
 }
 
+// Calls visit (x, y, pixel in a, pixel in b) for every pixel where two RGB images of one size differ.
+template <typename Visit>
+void forEachDifference (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int width, int height,
+                        Visit&& visit)
+{
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* rowA = a.getLinePointer (y);
+        const auto* rowB = b.getLinePointer (y);
+        for (int x = nextDifference (rowA, rowB, 0, width); x < width; x = nextDifference (rowA, rowB, x + 1, width))
+            visit (x, y, rowA + 3 * x, rowB + 3 * x);
+    }
+}
+
 inline uint8_t clampByte (int v)
 {
     return (uint8_t) (v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -125,25 +139,17 @@ void DriftLayer::addProbe (int k, juce::Colour moved, const juce::Image& probe)
         return;
     const juce::Image::BitmapData before (baseline, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData after (probe, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* rowA = before.getLinePointer (y);
-        const auto* rowB = after.getLinePointer (y);
-        for (int x = nextDifference (rowA, rowB, 0, width); x < width; x = nextDifference (rowA, rowB, x + 1, width))
+    forEachDifference (before, after, width, height, [&] (int x, int y, const uint8_t* a, const uint8_t* b) {
+        // The channels share one weight (the colour's coverage): the fit over all three.
+        const auto moves = (b[0] - a[0]) * step[0] + (b[1] - a[1]) * step[1] + (b[2] - a[2]) * step[2];
+        auto& index = measuredIndex[(size_t) y * (size_t) width + (size_t) x];
+        if (index < 0)
         {
-            const auto* a = rowA + 3 * x;
-            const auto* b = rowB + 3 * x;
-            // The channels share one weight (the colour's coverage): the fit over all three.
-            const auto moves = (b[0] - a[0]) * step[0] + (b[1] - a[1]) * step[1] + (b[2] - a[2]) * step[2];
-            auto& index = measuredIndex[(size_t) y * (size_t) width + (size_t) x];
-            if (index < 0)
-            {
-                index = (int32_t) measured.size();
-                measured.emplace_back();
-            }
-            measured[(size_t) index].weight[(size_t) k] = (float) moves / (float) norm;
+            index = (int32_t) measured.size();
+            measured.emplace_back();
         }
-    }
+        measured[(size_t) index].weight[(size_t) k] = (float) moves / (float) norm;
+    });
 }
 
 void DriftLayer::finish()
@@ -398,23 +404,15 @@ void DriftLayer::check (const juce::Image& drawn, const AuroraColours& colours, 
     const juce::Image::BitmapData wanted (drawn, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData got (predicted, juce::Image::BitmapData::readOnly);
     bool changed = false;
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* rowA = wanted.getLinePointer (y);
-        const auto* rowB = got.getLinePointer (y);
-        for (int x = nextDifference (rowA, rowB, 0, width); x < width; x = nextDifference (rowA, rowB, x + 1, width))
+    forEachDifference (wanted, got, width, height, [&] (int x, int y, const uint8_t* a, const uint8_t* b) {
+        if (std::abs (a[0] - b[0]) > tolerance || std::abs (a[1] - b[1]) > tolerance
+            || std::abs (a[2] - b[2]) > tolerance)
         {
-            const auto* a = rowA + 3 * x;
-            const auto* b = rowB + 3 * x;
-            if (std::abs (a[0] - b[0]) > tolerance || std::abs (a[1] - b[1]) > tolerance
-                || std::abs (a[2] - b[2]) > tolerance)
-            {
-                auto& flag = anew[(size_t) tileOfPixel (x, y)];
-                changed = changed || flag == 0;
-                flag = 1;
-            }
+            auto& flag = anew[(size_t) tileOfPixel (x, y)];
+            changed = changed || flag == 0;
+            flag = 1;
         }
-    }
+    });
     if (changed)
         indexRuns();
 }

@@ -764,6 +764,31 @@ void tickToDriftStep (EditorOnScreen& scene)
     FAIL() << "no drift step in 100 ticks";
 }
 
+// Ticks until the rack's drifting pixels have been measured; whether they were.
+bool tickToDriftMeasured (EditorOnScreen& scene)
+{
+    const auto& drift = scene.editor->rackLayerCache->driftPixels();
+    for (int i = 0; i < 100 && ! drift.isKept(); ++i)
+        scene.tick();
+    return drift.isKept();
+}
+
+// The first-open patch playing in Aurora on screen, ticked until its drifting pixels were measured.
+struct MeasuredDrift
+{
+    MeasuredDrift()
+    {
+        preparePlaying (processor, auroraFinish, 0);
+        scene = std::make_unique<EditorOnScreen> (processor);
+        scene->settle (2);
+        measured = tickToDriftMeasured (*scene);
+    }
+
+    TulvexProcessor processor;
+    std::unique_ptr<EditorOnScreen> scene;
+    bool measured = false;
+};
+
 // The screen as it was built up tick after tick against the editor painted whole with the rack
 // drawn afresh. Right after a drift step the rack shows the live colours wherever it uses them.
 // A shape cut by the edge of a part drawn on its own may land a level off on the pixel beside it
@@ -817,9 +842,7 @@ TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
     patchManyCables (*scene.editor, processor);
     scene.settle (2);
     auto& layer = *scene.editor->rackLayerCache;
-    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
-        scene.tick();
-    ASSERT_TRUE (layer.driftPixels().isKept());
+    ASSERT_TRUE (tickToDriftMeasured (scene));
     const auto whole = (int64_t) layer.driftPixels().tilesAcross() * layer.driftPixels().tilesDown()
                        * DriftLayer::tileSize * DriftLayer::tileSize;
     const auto drawnBefore = layer.pixelsDrawn;
@@ -864,10 +887,7 @@ TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
     // The glow's ring lies over the knob's scale and its cap's edge.
     lamp.setBounds (knob->getBounds().reduced (knob->getWidth() / 8));
     scene.settle (2);
-    auto& layer = *e.rackLayerCache;
-    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
-        scene.tick();
-    ASSERT_TRUE (layer.driftPixels().isKept());
+    ASSERT_TRUE (tickToDriftMeasured (scene));
 
     lamp.updateLevel (1.0f);
     scene.window.peer().paintPending();
@@ -883,15 +903,11 @@ TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
 // still shows what a full redraw shows.
 TEST (EditorRepaint, ARackThatKeepsChangingIsNotMeasuredAgainAndAgain)
 {
-    TulvexProcessor processor;
-    preparePlaying (processor, auroraFinish, 0);
-    EditorOnScreen scene (processor);
-    scene.settle (2);
+    MeasuredDrift drift;
+    ASSERT_TRUE (drift.measured);
+    auto& scene = *drift.scene;
     auto& e = *scene.editor;
     auto& layer = *e.rackLayerCache;
-    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
-        scene.tick();
-    ASSERT_TRUE (layer.driftPixels().isKept());
     std::vector<juce::Component*> panels;
     for (auto& record : e.modules)
         if (record.panel != nullptr && record.panel->isShowing())
@@ -930,9 +946,7 @@ TEST (EditorRepaint, ARepaintWhileTheDriftIsMeasuredIsTakenIn)
     restless.setBounds (10, 10, 40, 40);
     scene.settle (2);
     auto& layer = *e.rackLayerCache;
-    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
-        scene.tick();
-    EXPECT_TRUE (layer.driftPixels().isKept());
+    EXPECT_TRUE (tickToDriftMeasured (scene));
     EXPECT_GE (layer.driftMeasures, 1);
     e.rackLayer.removeChildComponent (&restless);
 }
@@ -942,15 +956,11 @@ TEST (EditorRepaint, ARepaintWhileTheDriftIsMeasuredIsTakenIn)
 // a full redraw shows.
 TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
 {
-    TulvexProcessor processor;
-    preparePlaying (processor, auroraFinish, 0);
-    EditorOnScreen scene (processor);
-    scene.settle (2);
+    MeasuredDrift drift;
+    ASSERT_TRUE (drift.measured);
+    auto& scene = *drift.scene;
     auto& e = *scene.editor;
     auto& layer = *e.rackLayerCache;
-    for (int i = 0; i < 100 && ! layer.driftPixels().isKept(); ++i)
-        scene.tick();
-    ASSERT_TRUE (layer.driftPixels().isKept());
     // Caps a little brighter than the one measured, over the pointer's line, as the drift moves them.
     auto cap = lookColours.knobCap;
     ASSERT_LE (cap.getPerceivedBrightness(), 0.75f);
