@@ -71,6 +71,12 @@ inline uint8_t clampByte (int v)
 {
     return (uint8_t) (v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// How far byte `c` of a kept pixel moved: its two weights times its colours' moves `a` and `b`.
+inline int movedBy (const int16_t* w, const int* a, const int* b, size_t c)
+{
+    return (w[0] * a[c] + w[1] * b[c] + half) >> weightShift;
+}
 } // namespace
 
 std::array<int, 3> DriftLayer::bytesOf (juce::Colour c)
@@ -148,7 +154,7 @@ void DriftLayer::addProbe (int k, juce::Colour moved, const juce::Image& probe)
             index = (int32_t) measured.size();
             measured.emplace_back();
         }
-        measured[(size_t) index].weight[(size_t) k] = (float) moves / (float) norm;
+        measured[(size_t) index][(size_t) k] = (float) moves / (float) norm;
     });
 }
 
@@ -159,7 +165,7 @@ void DriftLayer::finish()
     {
         const auto* row = measuredIndex.data() + (size_t) y * (size_t) width;
         for (int x = nextMeasured (row, 0, width); x < width; x = nextMeasured (row, x + 1, width))
-            if (coloursFollowed (measured[(size_t) row[x]].weight) > maxColours)
+            if (coloursFollowed (measured[(size_t) row[x]]) > maxColours)
                 anew[(size_t) tileOfPixel (x, y)] = 1;
     }
 
@@ -175,7 +181,7 @@ void DriftLayer::finish()
             const auto tile = tileOfPixel (x, y);
             if (x != last + 1)
                 open = none;
-            if (anew[(size_t) tile] != 0 || coloursFollowed (measured[(size_t) index].weight) == 0)
+            if (anew[(size_t) tile] != 0 || coloursFollowed (measured[(size_t) index]) == 0)
             {
                 open = none;
                 continue;
@@ -185,7 +191,7 @@ void DriftLayer::finish()
             int n = 0;
             for (size_t k = 0; k < 5; ++k)
             {
-                const auto w = measured[(size_t) index].weight[k];
+                const auto w = measured[(size_t) index][k];
                 if (std::abs (w) < smallestWeight)
                     continue;
                 colours[(size_t) n] = (uint8_t) k;
@@ -244,7 +250,7 @@ void writeRun (uint8_t* out, const uint8_t* const* from, const int16_t* w, int l
 {
     for (int i = 0; i < length; ++i, out += 3, w += 2)
         for (size_t c = 0; c < 3; ++c)
-            out[c] = clampByte (from[c][i] + ((w[0] * a[c] + w[1] * b[c] + half) >> weightShift));
+            out[c] = clampByte (from[c][i] + movedBy (w, a, b, c));
 }
 
 #if defined(__SSE2__)
@@ -365,7 +371,7 @@ bool DriftLayer::visitKept (const juce::Image& image, const AuroraColours& colou
             const auto* w = weight.data() + 2 * index;
             std::array<int, 3> moved {};
             for (size_t c = 0; c < 3; ++c)
-                moved[c] = (w[0] * a[c] + w[1] * b[c] + half) >> weightShift;
+                moved[c] = movedBy (w, a.data(), b.data(), c);
             if (! visit (index, data.data + r.offset + 3 * j, moved))
                 return false;
         }

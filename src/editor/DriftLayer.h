@@ -52,8 +52,6 @@ public:
     static bool useAvx2;
 
     bool isKept() const { return kept; }
-    // The colours the kept pixels were measured at.
-    const AuroraColours& measuredAt() const { return at; }
 
     // Writes the kept pixels for `colours` into `image` (the size measured), except in tiles
     // where `skip` is non-zero (one flag per tile, row by row).
@@ -82,13 +80,6 @@ public:
 private:
     static constexpr int maxColours = 2; // drifting colours kept per pixel
 
-    using Run = DriftRun;
-    // While measuring: per pixel of the image, its weights (none until a probe moved it).
-    struct Measured
-    {
-        std::array<float, 5> weight {};
-    };
-
     static std::array<int, 3> bytesOf (juce::Colour c);
     std::array<std::array<int, 3>, 5> movesTo (const AuroraColours& colours) const;
     int tileOfPixel (int x, int y) const { return (y / tileSize) * across + x / tileSize; }
@@ -103,17 +94,17 @@ private:
     AuroraColours at {};
     bool kept = false;
     int width = 0, height = 0, lineStride = 0, across = 0, down = 0;
-    std::vector<Run> runs; // in the image's order
+    std::vector<DriftRun> runs; // in the image's order
     // Per kept pixel as measured, one array per byte of a pixel in the image's order, then its two
     // weights side by side; each with room past the end for a whole block of eight.
     std::array<std::vector<uint8_t>, 3> channel;
     std::vector<int16_t> weight;
     std::vector<uint32_t> tileRuns; // runs of tile t: tileRuns[tileRunBegin[t] .. tileRunBegin[t + 1]]
     std::vector<uint32_t> tileRunBegin;
-    std::vector<uint8_t> anew;          // per tile
-    juce::Image baseline;               // while measuring: the layer at `at`
-    std::vector<int32_t> measuredIndex; // while measuring: per image pixel, its entry or -1
-    std::vector<Measured> measured;     // while measuring
+    std::vector<uint8_t> anew;                  // per tile
+    juce::Image baseline;                       // while measuring: the layer at `at`
+    std::vector<int32_t> measuredIndex;         // while measuring: per image pixel, its entry or -1
+    std::vector<std::array<float, 5>> measured; // while measuring: per entry, its weight per colour
 };
 
 } // namespace tulvex

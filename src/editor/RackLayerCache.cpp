@@ -281,6 +281,22 @@ void RackLayerCache::forgetDrift()
     driftStaleTiles = 0;
 }
 
+void RackLayerCache::markTileStale (int tile)
+{
+    auto& flag = driftStale[(size_t) tile];
+    driftStaleTiles += flag == 0 ? 1 : 0;
+    flag = 1;
+}
+
+void RackLayerCache::forgetDriftIfMostlyStale()
+{
+    if (driftStaleTiles * staleShare > drift.tilesAcross() * drift.tilesDown())
+    {
+        forgetDrift();
+        driftWanted = true;
+    }
+}
+
 void RackLayerCache::markDriftStale (juce::Rectangle<int> area)
 {
     if (! drift.isKept())
@@ -306,38 +322,8 @@ void RackLayerCache::markDriftStale (juce::Rectangle<int> area)
     }
     for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
         for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
-        {
-            auto& flag = driftStale[(size_t) (ty * drift.tilesAcross() + tx)];
-            driftStaleTiles += flag == 0 ? 1 : 0;
-            flag = 1;
-        }
-    if (driftStaleTiles * staleShare > drift.tilesAcross() * drift.tilesDown())
-    {
-        forgetDrift();
-        driftWanted = true;
-    }
-}
-
-template <typename Wanted, typename Use>
-void RackLayerCache::forEachTileRun (Wanted&& wanted, Use&& use) const
-{
-    const auto size = DriftLayer::tileSize;
-    const auto across = drift.tilesAcross();
-    for (int ty = 0; ty < drift.tilesDown(); ++ty)
-        for (int tx = 0; tx < across;)
-        {
-            if (! wanted (ty * across + tx))
-            {
-                ++tx;
-                continue;
-            }
-            auto end = tx + 1;
-            while (end < across && wanted (ty * across + end))
-                ++end;
-            use (juce::Rectangle<int> (tx * size, ty * size, (end - tx) * size, size)
-                     .getIntersection (image.getBounds()));
-            tx = end;
-        }
+            markTileStale (ty * drift.tilesAcross() + tx);
+    forgetDriftIfMostlyStale();
 }
 
 bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
@@ -354,11 +340,8 @@ bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
         for (int t = 0; t < drift.tilesAcross() * drift.tilesDown(); ++t)
         {
             // A glow drawn there since would go unnoticed: such a tile is drawn anew.
-            if (driftUnchecked[(size_t) t] != 0 && driftStale[(size_t) t] == 0)
-            {
-                driftStale[(size_t) t] = 1;
-                ++driftStaleTiles;
-            }
+            if (driftUnchecked[(size_t) t] != 0)
+                markTileStale (t);
             driftRebased[(size_t) t] = drift.holdsDrift (t) ? 1 : 0;
         }
         if (onChange != nullptr)
@@ -366,8 +349,22 @@ bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
         return true;
     }
     drift.apply (image, colours, driftStale);
+    // Tiles the kept pixels cannot follow are drawn again, a run of them side by side at a time.
+    const auto size = DriftLayer::tileSize;
+    const auto across = drift.tilesAcross();
     const auto drawnAgain = [this] (int t) { return driftStale[(size_t) t] != 0 || drift.drawnAnew (t); };
-    forEachTileRun (drawnAgain, [this] (juce::Rectangle<int> r) { stale.add (r); });
+    for (int ty = 0; ty < drift.tilesDown(); ++ty)
+        for (int tx = 0; tx < across; ++tx)
+        {
+            if (! drawnAgain (ty * across + tx))
+                continue;
+            auto end = tx + 1;
+            while (end < across && drawnAgain (ty * across + end))
+                ++end;
+            stale.add (juce::Rectangle<int> (tx * size, ty * size, (end - tx) * size, size)
+                           .getIntersection (image.getBounds()));
+            tx = end;
+        }
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
     return true;
@@ -388,10 +385,7 @@ void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
                 // A glow drawn there since the pointer turned would be taken in with the weights
                 // it no longer has: such a tile is drawn anew instead.
                 if (driftUnchecked[(size_t) t] != 0 && driftStale[(size_t) t] == 0)
-                {
-                    driftStale[(size_t) t] = 1;
-                    ++driftStaleTiles;
-                }
+                    markTileStale (t);
                 else
                     drift.rebase (image, live, t, box);
                 continue;
@@ -399,10 +393,7 @@ void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
             if (driftUnchecked[(size_t) t] == 0 || driftStale[(size_t) t] != 0)
                 continue;
             if (! drift.follows (image, live, t, box, 1))
-            {
-                driftStale[(size_t) t] = 1;
-                ++driftStaleTiles;
-            }
+                markTileStale (t);
         }
 }
 
@@ -420,11 +411,7 @@ void RackLayerCache::settleDriftChecks()
                 && ! stale.intersectsRectangle ({ tx * size, ty * size, size, size }))
                 driftUnchecked[t] = driftRebased[t] = 0;
         }
-    if (driftStaleTiles * staleShare > drift.tilesAcross() * drift.tilesDown())
-    {
-        forgetDrift();
-        driftWanted = true;
-    }
+    forgetDriftIfMostlyStale();
 }
 
 void RackLayerCache::drawWhole (juce::Image& into)

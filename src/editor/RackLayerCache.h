@@ -87,10 +87,9 @@ private:
     // The whole component drawn into an image of the layer's size, as a redraw of everything would.
     void drawWhole (juce::Image& into);
     void forgetDrift();
-    // Calls use (image pixels) for each run of tiles side by side in a row that `wanted` (a tile's
-    // index) picks.
-    template <typename Wanted, typename Use>
-    void forEachTileRun (Wanted&& wanted, Use&& use) const;
+    void markTileStale (int tile);
+    // Past a share of stale tiles, drawing them at every step costs more than measuring anew.
+    void forgetDriftIfMostlyStale();
     void markDriftStale (juce::Rectangle<int> area); // image pixels
     DriftLayer drift;
     // Per tile of the drift's pixels: drawn again since they were measured for a reason other

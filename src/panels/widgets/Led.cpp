@@ -1,7 +1,7 @@
 #include "panels/widgets/Led.h"
 
-#include "panels/PixelGrid.h"
 #include "panels/AuroraDrift.h"
+#include "panels/PixelGrid.h"
 #include "panels/widgets/LampRepaintBatch.h"
 
 #include <cmath>
