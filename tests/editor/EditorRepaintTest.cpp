@@ -856,46 +856,95 @@ TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
+// The first-open patch playing in Aurora on screen with a lamp of the test's own on a knob whose cap
+// drifts (so the timer leaves the lamp's level alone), there when the drifting pixels are measured.
+struct LampOnAKnob
+{
+    LampOnAKnob()
+    {
+        preparePlaying (processor, auroraFinish, 0);
+        scene = std::make_unique<EditorOnScreen> (processor);
+        juce::Slider* knob = nullptr;
+        std::function<void (juce::Component&)> findKnob = [&] (juce::Component& c) {
+            for (auto* child : c.getChildren())
+            {
+                auto* slider = dynamic_cast<juce::Slider*> (child);
+                if (knob == nullptr && slider != nullptr && slider->isShowing() && slider->isRotary()
+                    && slider->getWidth() >= 24 && slider->getHeight() >= 24
+                    && (int) slider->getProperties()["caprole"] % 4 == 0) // a drifting cap
+                    knob = slider;
+                findKnob (*child);
+            }
+        };
+        for (auto& record : scene->editor->modules)
+            if (record.panel != nullptr)
+                findKnob (*record.panel);
+        if (knob == nullptr)
+            return;
+        knob->getParentComponent()->addAndMakeVisible (lamp);
+        // The glow's ring lies over the knob's scale and its cap's edge.
+        lamp.setBounds (knob->getBounds().reduced (knob->getWidth() / 8));
+        scene->settle (2);
+        ready = tickToDriftMeasured (*scene);
+    }
+
+    ~LampOnAKnob()
+    {
+        if (auto* parent = lamp.getParentComponent())
+            parent->removeChildComponent (&lamp);
+    }
+
+    TulvexProcessor processor;
+    std::unique_ptr<EditorOnScreen> scene;
+    Led lamp;
+    bool ready = false;
+};
+
 // A lamp that brightens between steps glows over a knob's drifting pixels: they no longer follow
 // their measured weights, so the next steps draw them anew and the glow stays.
 TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
 {
-    TulvexProcessor processor;
-    preparePlaying (processor, auroraFinish, 0);
-    EditorOnScreen scene (processor);
-    auto& e = *scene.editor;
-    // A lamp of the test's own on a knob, so the timer leaves its level alone; it is there when
-    // the drift's pixels are measured.
-    Led lamp;
-    juce::Slider* knob = nullptr;
-    std::function<void (juce::Component&)> findKnob = [&] (juce::Component& c) {
-        for (auto* child : c.getChildren())
-        {
-            auto* slider = dynamic_cast<juce::Slider*> (child);
-            if (knob == nullptr && slider != nullptr && slider->isShowing() && slider->isRotary()
-                && slider->getWidth() >= 24 && slider->getHeight() >= 24
-                && (int) slider->getProperties()["caprole"] % 4 == 0) // a drifting cap
-                knob = slider;
-            findKnob (*child);
-        }
-    };
-    for (auto& record : e.modules)
-        if (record.panel != nullptr)
-            findKnob (*record.panel);
-    ASSERT_NE (knob, nullptr);
-    knob->getParentComponent()->addAndMakeVisible (lamp);
-    // The glow's ring lies over the knob's scale and its cap's edge.
-    lamp.setBounds (knob->getBounds().reduced (knob->getWidth() / 8));
-    scene.settle (2);
-    ASSERT_TRUE (tickToDriftMeasured (scene));
-
-    lamp.updateLevel (1.0f);
+    LampOnAKnob rig;
+    ASSERT_TRUE (rig.ready);
+    auto& scene = *rig.scene;
+    rig.lamp.updateLevel (1.0f);
     scene.window.peer().paintPending();
     for (int step = 0; step < 3; ++step)
         tickToDriftStep (scene);
     juce::String first;
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
-    lamp.getParentComponent()->removeChildComponent (&lamp);
+}
+
+// A lamp that brightens in the tick a knob pointer turns: its tiles are drawn anew rather than
+// taking their colours from a drawing with the glow in it, so the glow stays right when the
+// knob's colours then move a long way.
+TEST (EditorRepaint, AGlowAtAPointersTurnIsDrawnAnew)
+{
+    LampOnAKnob rig;
+    ASSERT_TRUE (rig.ready);
+    auto& scene = *rig.scene;
+    auto& e = *scene.editor;
+    auto& layer = *e.rackLayerCache;
+    auto turned = auroraColours();
+    ASSERT_LE (turned[0].getPerceivedBrightness(), 0.75f);
+    while (turned[0].getPerceivedBrightness() <= 0.75f)
+        turned[0] = turned[0].brighter (0.02f);
+    // Then the cap (staying on the bright side) and the scale's line colour move a long way.
+    auto far = turned;
+    far[0] = juce::Colours::white;
+    far[3] = juce::Colour (0xff303030);
+    const AuroraColours steps[] = { turned, far };
+    for (const auto& colours : steps)
+    {
+        setAuroraColours (colours);
+        ASSERT_TRUE (layer.recolourForDrift (colours));
+        if (&colours == &steps[0])
+            rig.lamp.updateLevel (1.0f);
+        e.repaintAuroraDrift();
+        scene.window.peer().paintPending();
+    }
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
 // While the rack keeps changing (panels repainted whole, tick after tick) the drift's pixels are
