@@ -789,6 +789,29 @@ struct MeasuredDrift
     bool measured = false;
 };
 
+// The drift's colours with the knob cap made a little brighter than the live one, just over the
+// brightness where its pointer turns from white to dark.
+AuroraColours capOverThePointersTurn()
+{
+    auto colours = auroraColours();
+    while (colours[0].getPerceivedBrightness() <= 0.75f)
+        colours[0] = colours[0].brighter (0.02f);
+    return colours;
+}
+
+// A drift step to these colours as the timer takes it, then the paint it asks for; whether the
+// layer kept its drifting pixels. `beforePaint` runs between the two.
+bool stepDriftTo (EditorOnScreen& scene, const AuroraColours& colours, const std::function<void()>& beforePaint = {})
+{
+    setAuroraColours (colours);
+    const auto kept = scene.editor->rackLayerCache->recolourForDrift (colours);
+    if (beforePaint != nullptr)
+        beforePaint();
+    scene.editor->repaintAuroraDrift();
+    scene.window.peer().paintPending();
+    return kept;
+}
+
 // The screen as it was built up tick after tick against the editor painted whole with the rack
 // drawn afresh. Right after a drift step the rack shows the live colours wherever it uses them.
 // A shape cut by the edge of a part drawn on its own may land a level off on the pixel beside it
@@ -923,26 +946,14 @@ TEST (EditorRepaint, AGlowAtAPointersTurnIsDrawnAnew)
     LampOnAKnob rig;
     ASSERT_TRUE (rig.ready);
     auto& scene = *rig.scene;
-    auto& e = *scene.editor;
-    auto& layer = *e.rackLayerCache;
-    auto turned = auroraColours();
-    ASSERT_LE (turned[0].getPerceivedBrightness(), 0.75f);
-    while (turned[0].getPerceivedBrightness() <= 0.75f)
-        turned[0] = turned[0].brighter (0.02f);
+    ASSERT_LE (lookColours.knobCap.getPerceivedBrightness(), 0.75f);
+    const auto turned = capOverThePointersTurn();
+    ASSERT_TRUE (stepDriftTo (scene, turned, [&rig] { rig.lamp.updateLevel (1.0f); }));
     // Then the cap (staying on the bright side) and the scale's line colour move a long way.
     auto far = turned;
     far[0] = juce::Colours::white;
     far[3] = juce::Colour (0xff303030);
-    const AuroraColours steps[] = { turned, far };
-    for (const auto& colours : steps)
-    {
-        setAuroraColours (colours);
-        ASSERT_TRUE (layer.recolourForDrift (colours));
-        if (&colours == &steps[0])
-            rig.lamp.updateLevel (1.0f);
-        e.repaintAuroraDrift();
-        scene.window.peer().paintPending();
-    }
+    ASSERT_TRUE (stepDriftTo (scene, far));
     juce::String first;
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
@@ -1008,22 +1019,12 @@ TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
     MeasuredDrift drift;
     ASSERT_TRUE (drift.measured);
     auto& scene = *drift.scene;
-    auto& e = *scene.editor;
-    auto& layer = *e.rackLayerCache;
     // Caps a little brighter than the one measured, over the pointer's line, as the drift moves them.
-    auto cap = lookColours.knobCap;
-    ASSERT_LE (cap.getPerceivedBrightness(), 0.75f);
-    while (cap.getPerceivedBrightness() <= 0.75f)
-        cap = cap.brighter (0.02f);
-    for (const auto c : { cap, cap.brighter (0.03f) })
-    {
-        auto colours = auroraColours();
-        colours[0] = c;
-        setAuroraColours (colours);
-        ASSERT_TRUE (layer.recolourForDrift (colours));
-        e.repaintAuroraDrift();
-        scene.window.peer().paintPending();
-    }
+    ASSERT_LE (lookColours.knobCap.getPerceivedBrightness(), 0.75f);
+    auto colours = capOverThePointersTurn();
+    ASSERT_TRUE (stepDriftTo (scene, colours));
+    colours[0] = colours[0].brighter (0.03f);
+    ASSERT_TRUE (stepDriftTo (scene, colours));
     juce::String first;
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
