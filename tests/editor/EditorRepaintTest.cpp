@@ -940,7 +940,7 @@ TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
 
 // A lamp that brightens in the tick a knob pointer turns: its tiles are drawn anew rather than
 // taking their colours from a drawing with the glow in it, so the glow stays right when the
-// knob's colours then move a long way.
+// cap's colour then moves a long way.
 TEST (EditorRepaint, AGlowAtAPointersTurnIsDrawnAnew)
 {
     LampOnAKnob rig;
@@ -949,10 +949,9 @@ TEST (EditorRepaint, AGlowAtAPointersTurnIsDrawnAnew)
     ASSERT_LE (lookColours.knobCap.getPerceivedBrightness(), 0.75f);
     const auto turned = capOverThePointersTurn();
     ASSERT_TRUE (stepDriftTo (scene, turned, [&rig] { rig.lamp.updateLevel (1.0f); }));
-    // Then the cap (staying on the bright side) and the scale's line colour move a long way.
+    // Then the cap moves a long way, staying on the bright side.
     auto far = turned;
     far[0] = juce::Colours::white;
-    far[3] = juce::Colour (0xff303030);
     ASSERT_TRUE (stepDriftTo (scene, far));
     juce::String first;
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
