@@ -1,5 +1,6 @@
 #include "editor/RackLayerCache.h"
 
+#include "editor/TulvexLookAndFeel.h"
 #include "panels/FaceCache.h"
 #include "panels/LookColours.h"
 #include "panels/PixelGrid.h"
@@ -330,23 +331,29 @@ bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
 {
     if (! drift.isKept() || ! image.isValid() || finishRevision != driftFinishRevision)
         return false;
-    if (brightSides (colours) != driftBright)
+    if (const auto sides = brightSides (colours); sides != driftBright)
     {
-        // A cap's pointer turned dark or white: the layer is drawn whole once at the new colours.
-        // The pointer covers its cap's edge as before, so the kept pixels there keep their
-        // weights and take their new colour from that drawing.
-        driftBright = brightSides (colours);
-        stale = image.getBounds();
-        for (int t = 0; t < drift.tilesAcross() * drift.tilesDown(); ++t)
+        // A cap's pointer turned dark or white: the knobs whose caps take a colour that crossed
+        // the line are drawn again. A pointer covers its cap's edge as before, so the kept pixels
+        // there keep their weights and take their new colour from that drawing.
+        for (const auto& area : knobsTurning ({ sides[0] != driftBright[0], sides[1] != driftBright[1] }, colours))
         {
-            // A glow drawn there since would go unnoticed: such a tile is drawn anew.
-            if (driftUnchecked[(size_t) t] != 0)
-                markTileStale (t);
-            driftRebased[(size_t) t] = drift.holdsDrift (t) ? 1 : 0;
+            stale.add (area);
+            const auto tiles = drift.tilesOf (area);
+            for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+                for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+                {
+                    const auto t = ty * drift.tilesAcross() + tx;
+                    // A glow drawn there since would go unnoticed: such a tile is drawn anew.
+                    if (driftUnchecked[(size_t) t] != 0)
+                        markTileStale (t);
+                    driftRebased[(size_t) t] = drift.holdsDrift (t) ? 1 : 0;
+                }
         }
-        if (onChange != nullptr)
-            onChange (owner.getLocalBounds());
-        return true;
+        driftBright = sides;
+        forgetDriftIfMostlyStale();
+        if (! drift.isKept())
+            return false;
     }
     drift.apply (image, colours, driftStale);
     // Tiles the kept pixels cannot follow are drawn again, a run of them side by side at a time.
@@ -368,6 +375,28 @@ bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
     return true;
+}
+
+std::vector<juce::Rectangle<int>> RackLayerCache::knobsTurning (std::array<bool, 2> turned,
+                                                                const AuroraColours& colours) const
+{
+    std::vector<juce::Rectangle<int>> areas;
+    std::function<void (const juce::Component&)> visit = [&] (const juce::Component& parent) {
+        for (const auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (const auto* knob = dynamic_cast<const juce::Slider*> (child); knob != nullptr && knob->isRotary())
+            {
+                const auto cap = TulvexLookAndFeel::capColourForRole (knob->getProperties()["caprole"]);
+                if ((turned[0] && cap == colours[0]) || (turned[1] && cap == colours[4]))
+                    areas.push_back (imagePixelsOf (owner.getLocalArea (knob, knob->getLocalBounds()).toFloat()));
+            }
+            visit (*child);
+        }
+    };
+    visit (owner);
+    return areas;
 }
 
 void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)

@@ -101,6 +101,9 @@ private:
     // Per tile: drawn again whole after a knob pointer turned, so its kept pixels take what is
     // drawn once their tile has been.
     std::vector<uint8_t> driftRebased;
+    // The knobs (image pixels) whose pointer is dark or white by a cap colour that crossed that
+    // line (knobCap, gateColour) at `colours`.
+    std::vector<juce::Rectangle<int>> knobsTurning (std::array<bool, 2> turned, const AuroraColours& colours) const;
     void checkDriftTiles (juce::Rectangle<int> box); // image pixels just drawn
     void settleDriftChecks();
     int driftStaleTiles = 0;

@@ -239,9 +239,9 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     static const juce::Identifier capRole ("caprole");
     const auto cap = capColourForRole (slider.getProperties()[capRole]);
     const auto pointer = cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white;
-    const TintedPicture::Tints tints { cap, lookColours.line, {} };
+    const TintedPicture::Tints tints { cap, lookColours.line, pointer };
     const auto paint = [=] (juce::Graphics& pg, const TintedPicture::Tints& t) {
-        paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], pointer);
+        paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], t[2]);
     };
     auto* knob = dynamic_cast<RClickSlider*> (&slider);
     if (knob == nullptr)
@@ -251,11 +251,11 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         return;
     }
     // The Aurora drift recolours the cap and the scale of every knob: the knob is composed from
-    // its kept parts instead of being drawn again. The pointer is dark or white by the cap's
-    // brightness and turns seldom: a turn draws the parts again.
+    // its kept parts instead of being drawn again. The pointer is a tint too, so when it turns
+    // dark or white with the cap's brightness the knob is composed anew, not drawn.
     const auto shape = shapeKey ({ (float) x, (float) y, (float) width, (float) height, sliderPos, startAngle, endAngle,
-                                   finishAmount, (float) finishRevision, (float) (pointer.getARGB() >> 8) });
-    knob->picture.draw (g, slider, shape, tints, 2, paint);
+                                   finishAmount, (float) finishRevision });
+    knob->picture.draw (g, slider, shape, tints, 3, paint);
 }
 
 void TulvexLookAndFeel::paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

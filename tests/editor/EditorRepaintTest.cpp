@@ -12,6 +12,7 @@
 #include "panels/PanelBase.h"
 #include "panels/widgets/Jack.h"
 #include "panels/widgets/Led.h"
+#include "panels/widgets/RClickSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -881,27 +882,34 @@ TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
 
 // The first-open patch playing in Aurora on screen with a lamp of the test's own on a knob whose cap
 // drifts (so the timer leaves the lamp's level alone), there when the drifting pixels are measured.
+// The first knob on show with a drifting cap, at least 24 px across, in the rack's panels.
+RClickSlider* aKnobWithADriftingCap (TulvexEditor& editor)
+{
+    RClickSlider* knob = nullptr;
+    std::function<void (juce::Component&)> findKnob = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            auto* slider = dynamic_cast<RClickSlider*> (child);
+            if (knob == nullptr && slider != nullptr && slider->isShowing() && slider->isRotary()
+                && slider->getWidth() >= 24 && slider->getHeight() >= 24
+                && (int) slider->getProperties()["caprole"] % 4 == 0) // a drifting cap
+                knob = slider;
+            findKnob (*child);
+        }
+    };
+    for (auto& record : editor.modules)
+        if (record.panel != nullptr)
+            findKnob (*record.panel);
+    return knob;
+}
+
 struct LampOnAKnob
 {
     LampOnAKnob()
     {
         preparePlaying (processor, auroraFinish, 0);
         scene = std::make_unique<EditorOnScreen> (processor);
-        juce::Slider* knob = nullptr;
-        std::function<void (juce::Component&)> findKnob = [&] (juce::Component& c) {
-            for (auto* child : c.getChildren())
-            {
-                auto* slider = dynamic_cast<juce::Slider*> (child);
-                if (knob == nullptr && slider != nullptr && slider->isShowing() && slider->isRotary()
-                    && slider->getWidth() >= 24 && slider->getHeight() >= 24
-                    && (int) slider->getProperties()["caprole"] % 4 == 0) // a drifting cap
-                    knob = slider;
-                findKnob (*child);
-            }
-        };
-        for (auto& record : scene->editor->modules)
-            if (record.panel != nullptr)
-                findKnob (*record.panel);
+        auto* knob = aKnobWithADriftingCap (*scene->editor);
         if (knob == nullptr)
             return;
         knob->getParentComponent()->addAndMakeVisible (lamp);
@@ -1018,10 +1026,24 @@ TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
     MeasuredDrift drift;
     ASSERT_TRUE (drift.measured);
     auto& scene = *drift.scene;
+    auto& layer = *scene.editor->rackLayerCache;
     // Caps a little brighter than the one measured, over the pointer's line, as the drift moves them.
     ASSERT_LE (lookColours.knobCap.getPerceivedBrightness(), 0.75f);
     auto colours = capOverThePointersTurn();
+    const auto* knob = aKnobWithADriftingCap (*scene.editor);
+    ASSERT_NE (knob, nullptr);
+    const auto drawnBefore = layer.pixelsDrawn;
+    const auto partsBefore = knob->picture.partDraws, composedBefore = knob->picture.directDraws;
     ASSERT_TRUE (stepDriftTo (scene, colours));
+    // Only the knobs are drawn again for the turn (drawing the whole rack is a pause of a tenth of
+    // a second), composed from their kept parts with the pointer's new colour, and the drift's
+    // pixels stay kept.
+    const auto whole = (int64_t) layer.driftPixels().tilesAcross() * layer.driftPixels().tilesDown()
+                       * DriftLayer::tileSize * DriftLayer::tileSize;
+    EXPECT_LT (layer.pixelsDrawn - drawnBefore, whole / 3);
+    EXPECT_GT (knob->picture.directDraws, composedBefore);
+    EXPECT_EQ (knob->picture.partDraws, partsBefore);
+    EXPECT_TRUE (layer.driftPixels().isKept());
     colours[0] = colours[0].brighter (0.03f);
     ASSERT_TRUE (stepDriftTo (scene, colours));
     juce::String first;

@@ -87,15 +87,15 @@ TEST_F (TintedWidgets, ComposedWidgetsFollowTheDriftAsDrawnDirectly)
 
     EXPECT_EQ (knob.picture.partDraws, knobParts);
 
-    // A pale cap turns the pointer dark: the parts are drawn again with it.
+    // A pale cap turns the pointer dark: the pointer is a tint, composed like the others.
     tulvex::lookColours.knobCap = juce::Colour (0xffe8ecd0);
     EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
-    EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
+    EXPECT_EQ (knob.picture.partDraws, knobParts);
 
     // A turned knob draws its parts again.
     knob.setValue (0.8);
     EXPECT_LE (differenceOf (paintLayer (layer, scale, true), paintLayer (layer, scale, false)).largest, 6);
-    EXPECT_EQ (knob.picture.partDraws, knobParts + 2);
+    EXPECT_EQ (knob.picture.partDraws, knobParts + 1);
 }
 
 // Captions sit under the scaled layer, where every redraw would set their type again: while the
