@@ -260,13 +260,13 @@ namespace
 // colours a cap takes (knobCap, gateColour).
 std::array<bool, 2> brightSides (const AuroraColours& colours)
 {
-    return { colours[0].getPerceivedBrightness() > 0.75f, colours[4].getPerceivedBrightness() > 0.75f };
+    return { TulvexLookAndFeel::pointerIsDark (colours[0]), TulvexLookAndFeel::pointerIsDark (colours[4]) };
 }
 
 // A colour far from `c` on every channel, on the same side of the pointer's choice: black or white.
 juce::Colour probeFor (juce::Colour c)
 {
-    return c.getPerceivedBrightness() > 0.75f ? juce::Colours::white : juce::Colours::black;
+    return TulvexLookAndFeel::pointerIsDark (c) ? juce::Colours::white : juce::Colours::black;
 }
 
 // Tiles drawn anew at a step may be this share of all before the drift's pixels are measured again.
@@ -480,7 +480,7 @@ void RackLayerCache::measureDrift (const AuroraColours& drawnAt)
     }
     drift.finish();
     // Far along the drift, where a blend that is not a plain sum would show. Colours past a
-    // pointer's turn are left out: a turn draws the layer whole (see recolourForDrift).
+    // pointer's turn are left out: a turn draws the turned knobs again (see recolourForDrift).
     int checks = 0;
     for (int eighth = 2; eighth < 8 && checks < 3; ++eighth)
     {

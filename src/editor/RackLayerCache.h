@@ -98,8 +98,8 @@ private:
     // Per tile: drawn again by a repaint that drew no drifting colour (a lamp's glow), and not yet
     // checked to show what its kept pixels give; a tile that does not is drawn anew from then on.
     std::vector<uint8_t> driftUnchecked;
-    // Per tile: drawn again whole after a knob pointer turned, so its kept pixels take what is
-    // drawn once their tile has been.
+    // Per tile: under a knob drawn again after its pointer turned, so its kept pixels there take
+    // what is drawn, until no part of the tile waits to be drawn.
     std::vector<uint8_t> driftRebased;
     // The knobs (image pixels) whose pointer is dark or white by a cap colour that crossed that
     // line (knobCap, gateColour) at `colours`.

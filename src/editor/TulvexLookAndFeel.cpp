@@ -238,7 +238,7 @@ void TulvexLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 {
     static const juce::Identifier capRole ("caprole");
     const auto cap = capColourForRole (slider.getProperties()[capRole]);
-    const auto pointer = cap.getPerceivedBrightness() > 0.75f ? juce::Colour (0xff17171a) : juce::Colours::white;
+    const auto pointer = pointerIsDark (cap) ? juce::Colour (0xff17171a) : juce::Colours::white;
     const TintedPicture::Tints tints { cap, lookColours.line, pointer };
     const auto paint = [=] (juce::Graphics& pg, const TintedPicture::Tints& t) {
         paintKnob (pg, x, y, width, height, sliderPos, startAngle, endAngle, t[0], t[1], t[2]);

@@ -47,6 +47,9 @@ public:
     // 2 knobCapMuted, 3 knobCapDark, 4 gateColour, other values knobCap).
     static juce::Colour capColourForRole (const juce::var& role);
 
+    // Whether a knob's pointer is dark on a cap of this colour (else it is white).
+    static bool pointerIsDark (juce::Colour cap) { return cap.getPerceivedBrightness() > 0.75f; }
+
     // The knob as drawRotarySlider draws it, with its cap, scale and pointer colours given.
     static void paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Colour cap, juce::Colour line, juce::Colour pointer);

@@ -880,8 +880,8 @@ TEST (EditorRepaint, DriftStepsWriteTheDriftingPixelsWithoutDrawingTheRackAgain)
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
-// The first-open patch playing in Aurora on screen with a lamp of the test's own on a knob whose cap
-// drifts (so the timer leaves the lamp's level alone), there when the drifting pixels are measured.
+namespace
+{
 // The first knob on show with a drifting cap, at least 24 px across, in the rack's panels.
 RClickSlider* aKnobWithADriftingCap (TulvexEditor& editor)
 {
@@ -903,6 +903,8 @@ RClickSlider* aKnobWithADriftingCap (TulvexEditor& editor)
     return knob;
 }
 
+// The first-open patch playing in Aurora on screen with a lamp of the test's own on a knob whose cap
+// drifts (so the timer leaves the lamp's level alone), there when the drifting pixels are measured.
 struct LampOnAKnob
 {
     LampOnAKnob()
@@ -930,6 +932,7 @@ struct LampOnAKnob
     Led lamp;
     bool ready = false;
 };
+} // namespace
 
 // A lamp that brightens between steps glows over a knob's drifting pixels: they no longer follow
 // their measured weights, so the next steps draw them anew and the glow stays.
@@ -1018,36 +1021,90 @@ TEST (EditorRepaint, ARepaintWhileTheDriftIsMeasuredIsTakenIn)
     e.rackLayer.removeChildComponent (&restless);
 }
 
-// A cap colour whose brightness turns the knob pointers from white to dark at a step: the rack is
-// drawn whole once, the pointers' tiles are drawn anew from then on, and a later step shows what
-// a full redraw shows.
+namespace
+{
+// The image pixels of the knobs on show whose cap takes the knob cap colour, or the gate colour.
+int64_t pixelsOfKnobsCapped (juce::Component& rack, bool gate, float scale)
+{
+    int64_t pixels = 0;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (auto* knob = dynamic_cast<juce::Slider*> (child); knob != nullptr && knob->isRotary())
+            {
+                const auto role = knob->getProperties()["caprole"];
+                const auto gateCap = (int) role == 4;
+                const auto knobCap = role.isVoid() || ((int) role != 4 && ((int) role < 1 || (int) role > 3));
+                if (gate ? gateCap : knobCap)
+                    pixels +=
+                        (int64_t) (knob->getWidth() * scale + 3.0f) * (int64_t) (knob->getHeight() * scale + 3.0f);
+            }
+            visit (*child);
+        }
+    };
+    visit (rack);
+    return pixels;
+}
+} // namespace
+
+// A cap colour whose brightness turns knob pointers from white to dark at a step, the knob cap
+// (every panel's knobs) or the gate colour (a knob of the test's own): only those knobs are drawn
+// again, composed from their kept parts with the pointer's new colour, the drift's pixels stay
+// kept, and a later step shows what a full redraw shows.
 TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
 {
-    MeasuredDrift drift;
-    ASSERT_TRUE (drift.measured);
-    auto& scene = *drift.scene;
-    auto& layer = *scene.editor->rackLayerCache;
-    // Caps a little brighter than the one measured, over the pointer's line, as the drift moves them.
-    ASSERT_LE (lookColours.knobCap.getPerceivedBrightness(), 0.75f);
-    auto colours = capOverThePointersTurn();
-    const auto* knob = aKnobWithADriftingCap (*scene.editor);
-    ASSERT_NE (knob, nullptr);
-    const auto drawnBefore = layer.pixelsDrawn;
-    const auto partsBefore = knob->picture.partDraws, composedBefore = knob->picture.directDraws;
-    ASSERT_TRUE (stepDriftTo (scene, colours));
-    // Only the knobs are drawn again for the turn (drawing the whole rack is a pause of a tenth of
-    // a second), composed from their kept parts with the pointer's new colour, and the drift's
-    // pixels stay kept.
-    const auto whole = (int64_t) layer.driftPixels().tilesAcross() * layer.driftPixels().tilesDown()
-                       * DriftLayer::tileSize * DriftLayer::tileSize;
-    EXPECT_LT (layer.pixelsDrawn - drawnBefore, whole / 3);
-    EXPECT_GT (knob->picture.directDraws, composedBefore);
-    EXPECT_EQ (knob->picture.partDraws, partsBefore);
-    EXPECT_TRUE (layer.driftPixels().isKept());
-    colours[0] = colours[0].brighter (0.03f);
-    ASSERT_TRUE (stepDriftTo (scene, colours));
-    juce::String first;
-    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+    for (const size_t cap : { (size_t) 0, (size_t) 4 })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, auroraFinish, 0);
+        EditorOnScreen scene (processor);
+        auto* host = aKnobWithADriftingCap (*scene.editor);
+        ASSERT_NE (host, nullptr);
+        RClickSlider gateKnob;
+        if (cap == 4)
+        {
+            gateKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            gateKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            gateKnob.getProperties().set ("caprole", 4);
+            gateKnob.setRange (0.0, 1.0);
+            gateKnob.setValue (0.35);
+            host->getParentComponent()->addAndMakeVisible (gateKnob);
+            gateKnob.setBounds (host->getBounds());
+        }
+        scene.settle (2);
+        ASSERT_TRUE (tickToDriftMeasured (scene));
+        auto& layer = *scene.editor->rackLayerCache;
+        const auto& knob = cap == 0 ? *host : gateKnob;
+
+        // The cap a little brighter than the one measured, over the pointer's line, as the drift moves it.
+        auto colours = auroraColours();
+        ASSERT_LE (colours[cap].getPerceivedBrightness(), 0.75f) << "cap " << cap;
+        while (colours[cap].getPerceivedBrightness() <= 0.75f)
+            colours[cap] = colours[cap].brighter (0.02f);
+        const auto knobs = pixelsOfKnobsCapped (scene.editor->rackLayer, cap == 4,
+                                                scene.editor->cableOverlay.getFlowFrame().getScale());
+        ASSERT_GT (knobs, 0);
+        int64_t drawnAnew = 0;
+        for (int t = 0; t < layer.driftPixels().tilesAcross() * layer.driftPixels().tilesDown(); ++t)
+            drawnAnew += layer.driftPixels().drawnAnew (t) ? DriftLayer::tileSize * DriftLayer::tileSize : 0;
+        const auto drawnBefore = layer.pixelsDrawn;
+        const auto partsBefore = knob.picture.partDraws, placedBefore = knob.picture.directDraws;
+        ASSERT_TRUE (stepDriftTo (scene, colours));
+        // Drawing the whole rack again was a pause of about 30 ms in the full rack.
+        EXPECT_LT (layer.pixelsDrawn - drawnBefore, 2 * knobs + drawnAnew) << "cap " << cap;
+        EXPECT_GT (knob.picture.directDraws, placedBefore) << "cap " << cap;
+        EXPECT_EQ (knob.picture.partDraws, partsBefore) << "cap " << cap;
+        EXPECT_TRUE (layer.driftPixels().isKept());
+
+        colours[cap] = colours[cap].brighter (0.03f);
+        ASSERT_TRUE (stepDriftTo (scene, colours));
+        juce::String first;
+        EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "cap " << cap << ", first at " << first;
+        if (cap == 4)
+            host->getParentComponent()->removeChildComponent (&gateKnob);
+    }
 }
 
 // What changes between drift steps for other reasons (a knob turned, lamps, a badge over a
