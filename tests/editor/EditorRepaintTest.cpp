@@ -790,13 +790,13 @@ struct MeasuredDrift
     bool measured = false;
 };
 
-// The drift's colours with the knob cap made a little brighter than the live one, just over the
-// brightness where its pointer turns from white to dark.
-AuroraColours capOverThePointersTurn()
+// The drift's colours with a cap colour (the knob cap, or the gate colour: 4) made a little
+// brighter than the live one, just over the brightness where its pointer turns from white to dark.
+AuroraColours capOverThePointersTurn (size_t cap = 0)
 {
     auto colours = auroraColours();
-    while (colours[0].getPerceivedBrightness() <= 0.75f)
-        colours[0] = colours[0].brighter (0.02f);
+    while (colours[cap].getPerceivedBrightness() <= 0.75f)
+        colours[cap] = colours[cap].brighter (0.02f);
     return colours;
 }
 
@@ -1079,10 +1079,8 @@ TEST (EditorRepaint, PointersTurnedByADriftStepShowAsDrawnAfresh)
         const auto& knob = cap == 0 ? *host : gateKnob;
 
         // The cap a little brighter than the one measured, over the pointer's line, as the drift moves it.
-        auto colours = auroraColours();
-        ASSERT_LE (colours[cap].getPerceivedBrightness(), 0.75f) << "cap " << cap;
-        while (colours[cap].getPerceivedBrightness() <= 0.75f)
-            colours[cap] = colours[cap].brighter (0.02f);
+        ASSERT_LE (auroraColours()[cap].getPerceivedBrightness(), 0.75f) << "cap " << cap;
+        auto colours = capOverThePointersTurn (cap);
         const auto knobs = pixelsOfKnobsCapped (scene.editor->rackLayer, cap == 4,
                                                 scene.editor->cableOverlay.getFlowFrame().getScale());
         ASSERT_GT (knobs, 0);
