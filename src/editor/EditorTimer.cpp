@@ -16,9 +16,9 @@
 
 namespace
 {
-// Measuring the drift's pixels draws the rack about nine times. While the rack keeps changing
-// (a module dragged, panels repainted again and again) drift steps draw it whole instead, and it
-// is measured again at most every 5 s.
+// Measuring the drift's pixels draws the rack about nine times, once in each tick without a drift
+// step. While the rack keeps changing (a module dragged, panels repainted again and again) drift
+// steps draw it whole instead, and a measure begins at most every 5 s.
 constexpr int ticksBetweenDriftMeasures = 150;
 } // namespace
 
@@ -78,10 +78,12 @@ void TulvexEditor::timerCallback()
                 rackLayerCache->invalidateComponent();
             repaintAuroraDrift();
         }
+        else if (rackLayerCache->measuringDrift())
+            rackLayerCache->measureDriftPart (auroraDrawn);
         else if (rackLayerCache->wantsDriftMeasure() && rackLayer.isShowing()
                  && ticksSinceDriftMeasure >= ticksBetweenDriftMeasures)
         {
-            rackLayerCache->measureDrift (auroraDrawn);
+            rackLayerCache->measureDriftPart (auroraDrawn);
             ticksSinceDriftMeasure = 0;
         }
         ticksSinceDriftMeasure = std::min (ticksSinceDriftMeasure + 1, 1 << 20);

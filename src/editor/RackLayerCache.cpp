@@ -217,7 +217,9 @@ bool RackLayerCache::invalidateAll()
 void RackLayerCache::invalidateComponent()
 {
     stale = image.getBounds();
-    forgetDrift();
+    // Only the drift's colours changed: a measure draws at colours of its own and goes on.
+    if (measure == nullptr)
+        forgetDrift();
     driftWanted = paintUnder != nullptr;
     if (onChange != nullptr)
         onChange (owner.getLocalBounds());
@@ -236,6 +238,8 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
     {
         stale.add (imagePixelsOf (area.toFloat()));
         markDriftStale (imagePixelsOf (area.toFloat()));
+        if (measure != nullptr && ! drawingForMeasure)
+            measure->changed.add (imagePixelsOf (area.toFloat()));
     }
     if (onChange != nullptr)
         onChange (area);
@@ -275,6 +279,7 @@ constexpr int staleShare = 16;
 
 void RackLayerCache::forgetDrift()
 {
+    measure.reset();
     drift.reset();
     driftStale.clear();
     driftUnchecked.clear();
@@ -300,7 +305,7 @@ void RackLayerCache::forgetDriftIfMostlyStale()
 
 void RackLayerCache::markDriftStale (juce::Rectangle<int> area)
 {
-    if (! drift.isKept())
+    if (! keepsDrift())
         return;
     const auto tiles = drift.tilesOf (area);
     // A lamp's glow draws no drifting colour: where it meets no drifting pixel, those stay kept.
@@ -329,7 +334,7 @@ void RackLayerCache::markDriftStale (juce::Rectangle<int> area)
 
 bool RackLayerCache::recolourForDrift (const AuroraColours& colours)
 {
-    if (! drift.isKept() || ! image.isValid() || finishRevision != driftFinishRevision)
+    if (! keepsDrift() || ! image.isValid() || finishRevision != driftFinishRevision)
         return false;
     if (const auto sides = brightSides (colours); sides != driftBright)
     {
@@ -401,7 +406,7 @@ std::vector<juce::Rectangle<int>> RackLayerCache::knobsTurning (std::array<bool,
 
 void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
 {
-    if (! drift.isKept())
+    if (! keepsDrift())
         return;
     const auto tiles = drift.tilesOf (box);
     const auto live = auroraColours();
@@ -428,7 +433,7 @@ void RackLayerCache::checkDriftTiles (juce::Rectangle<int> box)
 
 void RackLayerCache::settleDriftChecks()
 {
-    if (! drift.isKept())
+    if (! keepsDrift())
         return;
     // A tile is checked through once no part of it waits to be drawn.
     const auto size = DriftLayer::tileSize;
@@ -452,57 +457,95 @@ void RackLayerCache::drawWhole (juce::Image& into)
     owner.paintEntireComponent (layer, true);
 }
 
-void RackLayerCache::measureDrift (const AuroraColours& drawnAt)
+juce::Image RackLayerCache::drawForMeasure (const AuroraColours& colours)
+{
+    const auto live = auroraColours();
+    setAuroraColours (colours);
+    juce::Image drawn (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
+    // A component asking to be repainted while it is drawn here is drawn as it is in every drawing.
+    drawingForMeasure = true;
+    drawWhole (drawn);
+    drawingForMeasure = false;
+    setAuroraColours (live);
+    return drawn;
+}
+
+bool RackLayerCache::measureDriftPart (const AuroraColours& drawnAt)
 {
     driftWanted = false;
-    if (paintUnder == nullptr || ! image.isValid() || image.getFormat() != juce::Image::RGB || ! under.isValid()
-        || under.getBounds() != image.getBounds() || scale <= 0.0f)
-        return;
-    const auto live = auroraColours();
-    const auto drawAt = [&] (const AuroraColours& colours) {
-        setAuroraColours (colours);
-        juce::Image drawn (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
-        drawWhole (drawn);
-        return drawn;
-    };
-    ++driftMeasures;
-    auto baseline = drawAt (drawnAt);
-    drift.begin (baseline, drawnAt);
-    // A component repainting while the layer is drawn for measuring finds its tiles' flags; the
-    // drawings all show it as it is, so the flags start clear once measuring ends.
-    driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
-    driftUnchecked = driftRebased = driftStale;
-    for (size_t k = 0; k < drawnAt.size(); ++k)
+    const auto drawable = paintUnder != nullptr && image.isValid() && image.getFormat() == juce::Image::RGB
+                          && under.isValid() && under.getBounds() == image.getBounds() && scale > 0.0f;
+    if (measure == nullptr)
     {
-        auto moved = drawnAt;
-        moved[k] = probeFor (drawnAt[k]);
-        drift.addProbe ((int) k, moved[k], drawAt (moved));
+        if (! drawable)
+            return true;
+        measure = std::make_unique<DriftMeasure>();
+        measure->at = drawnAt;
+        measure->finishRevision = finishRevision;
+        measure->scale = scale;
+        measure->bounds = image.getBounds();
+        ++driftMeasures;
+        drift.begin (drawForMeasure (drawnAt), drawnAt);
+        driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
+        driftUnchecked = driftRebased = driftStale;
+        driftStaleTiles = 0;
+        return false;
     }
-    drift.finish();
+    auto& m = *measure;
+    if (! drawable || finishRevision != m.finishRevision || scale != m.scale || image.getBounds() != m.bounds)
+    {
+        // Drawings of another size or finish cannot be set beside the first: measured again later.
+        forgetDrift();
+        driftWanted = paintUnder != nullptr;
+        return true;
+    }
+    if (m.probesDrawn < (int) m.at.size())
+    {
+        const auto k = (size_t) m.probesDrawn++;
+        auto moved = m.at;
+        moved[k] = probeFor (m.at[k]);
+        drift.addProbe ((int) k, moved[k], drawForMeasure (moved));
+        if (m.probesDrawn == (int) m.at.size())
+            drift.finish();
+        return false;
+    }
     // Far along the drift, where a blend that is not a plain sum would show. Colours past a
     // pointer's turn are left out: a turn draws the turned knobs again (see recolourForDrift).
-    int checks = 0;
-    for (int eighth = 2; eighth < 8 && checks < 3; ++eighth)
+    for (; m.nextEighth < 8 && m.checks < 3; ++m.nextEighth)
     {
-        const auto colours = auroraColoursAt (auroraPhase + (float) eighth / 8.0f);
-        if (brightSides (colours) != brightSides (drawnAt))
+        const auto colours = auroraColoursAt (auroraPhase + (float) m.nextEighth / 8.0f);
+        if (brightSides (colours) != brightSides (m.at))
             continue;
-        drift.check (drawAt (colours), colours, 2);
-        ++checks;
+        drift.check (drawForMeasure (colours), colours, 2);
+        ++m.checks;
+        ++m.nextEighth;
+        return false;
     }
+    endDriftMeasure();
+    return true;
+}
+
+void RackLayerCache::endDriftMeasure()
+{
+    const auto ended = std::move (measure);
     drift.endMeasuring();
-    setAuroraColours (live);
     driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
     driftUnchecked = driftStale;
     driftRebased = driftStale;
     driftStaleTiles = 0;
-    driftBright = brightSides (drawnAt);
-    driftFinishRevision = finishRevision;
-    // The image shows the component as it is now, at the colours measured.
-    copyPixels (baseline, {}, image, image.getBounds());
-    stale.clear();
-    if (onChange != nullptr)
-        onChange (owner.getLocalBounds());
+    driftBright = brightSides (ended->at);
+    driftFinishRevision = ended->finishRevision;
+    // The image shows the component as it is now, drawn at the live colours: steps write the kept
+    // pixels from the colours measured on. What changed while measuring looks different in some
+    // drawings than in others, so its tiles are drawn anew at every step.
+    for (const auto& area : ended->changed)
+    {
+        const auto tiles = drift.tilesOf (area);
+        for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+            for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+                markTileStale (ty * drift.tilesAcross() + tx);
+    }
+    forgetDriftIfMostlyStale();
 }
 
 } // namespace tulvex

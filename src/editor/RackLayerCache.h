@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 namespace tulvex
 {
@@ -41,9 +42,15 @@ public:
     // Whether a drift step found nothing kept, so the drift's pixels should be measured.
     bool wantsDriftMeasure() const { return driftWanted; }
     // Measures the drift's pixels from the component drawn whole at `drawnAt` (the colours its
-    // image shows) and with each drifting colour moved in turn; the live colours are put back.
-    // It draws the component about nine times: for a tick without a drift step.
-    void measureDrift (const AuroraColours& drawnAt);
+    // image shows) and with each drifting colour moved in turn, then checked at colours far along
+    // the drift: about nine drawings, one per call, so that no tick pauses for all of them. The
+    // live colours are put back after each. A measure under way goes on at the colours it began
+    // at (later calls' `drawnAt` is not used); what is repainted meanwhile is drawn anew at every
+    // step, and a new size, scale or finish abandons it. True once it has ended.
+    bool measureDriftPart (const AuroraColours& drawnAt);
+    bool measuringDrift() const { return measure != nullptr; }
+    // Whether drift steps write kept pixels: measured, with no measure under way.
+    bool keepsDrift() const { return drift.isKept() && measure == nullptr; }
     const DriftLayer& driftPixels() const { return drift; }
 
     // What lies under the component, drawn first into the image in the component's coordinates.
@@ -62,7 +69,7 @@ public:
     juce::Rectangle<int> lastRedraw;
     int64_t lastUnderCopied = 0;
     int64_t pixelsDrawn = 0; // image pixels of every box drawn again, in all
-    int driftMeasures = 0;   // how often the drift's pixels were measured
+    int driftMeasures = 0;   // how often a measure of the drift's pixels began
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
@@ -108,6 +115,22 @@ private:
     void settleDriftChecks();
     int driftStaleTiles = 0;
     bool driftWanted = false;
+    // A measure of the drift's pixels under way: the colours it draws at, how far it has come,
+    // and what was repainted since it began (image pixels).
+    struct DriftMeasure
+    {
+        AuroraColours at {};
+        int probesDrawn = 0, nextEighth = 2, checks = 0;
+        int finishRevision = 0;
+        float scale = 0.0f;
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> changed;
+    };
+    std::unique_ptr<DriftMeasure> measure;
+    bool drawingForMeasure = false;
+    // The component drawn whole at `colours` for measuring; the live colours are put back.
+    juce::Image drawForMeasure (const AuroraColours& colours);
+    void endDriftMeasure();
     std::array<bool, 2> driftBright {}; // the caps' side of the knob pointer's choice
     int driftFinishRevision = 0;
 };

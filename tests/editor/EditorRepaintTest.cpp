@@ -768,10 +768,10 @@ void tickToDriftStep (EditorOnScreen& scene)
 // Ticks until the rack's drifting pixels have been measured; whether they were.
 bool tickToDriftMeasured (EditorOnScreen& scene)
 {
-    const auto& drift = scene.editor->rackLayerCache->driftPixels();
-    for (int i = 0; i < 100 && ! drift.isKept(); ++i)
+    const auto& layer = *scene.editor->rackLayerCache;
+    for (int i = 0; i < 100 && ! layer.keepsDrift(); ++i)
         scene.tick();
-    return drift.isKept();
+    return layer.keepsDrift();
 }
 
 // The first-open patch playing in Aurora on screen, ticked until its drifting pixels were measured.
@@ -949,6 +949,83 @@ TEST (EditorRepaint, AGlowOverDriftingPixelsStaysAtTheNextSteps)
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
+// A measure draws the rack once a tick, and the rack may change between its drawings: a spot that
+// moves to another knob before each drawing, and once more before the measure ends, is in a
+// different place in every drawing and where it ends in none of them. Its tiles are drawn anew
+// at the steps that follow, and the screen shows what a full redraw shows.
+TEST (EditorRepaint, WhatChangesWhileTheDriftIsMeasuredIsDrawnAnewAtTheSteps)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    std::vector<juce::Rectangle<int>> knobs; // in the rack layer
+    std::function<void (juce::Component&)> findKnobs = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* slider = dynamic_cast<RClickSlider*> (child);
+                slider != nullptr && slider->isShowing() && slider->isRotary()
+                && (int) slider->getProperties()["caprole"] % 4 == 0
+                && scene.window.getLocalBounds().contains (
+                    scene.window.getLocalArea (slider, slider->getLocalBounds())))
+                knobs.push_back (e.rackLayer.getLocalArea (slider, slider->getLocalBounds()));
+            findKnobs (*child);
+        }
+    };
+    findKnobs (e.rackLayer);
+    ASSERT_GE (knobs.size(), 10u);
+    struct Spot : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::orange); }
+    } spot;
+    e.rackLayer.addAndMakeVisible (spot);
+    scene.settle (2);
+    auto& layer = *e.rackLayerCache;
+    size_t moves = 0;
+    const auto moveSpot = [&] {
+        spot.setBounds (knobs[moves++ % knobs.size()].withSizeKeepingCentre (16, 16));
+        scene.window.peer().paintPending();
+    };
+    moveSpot();
+    while (! layer.measureDriftPart (e.auroraDrawn) && moves < 20)
+        moveSpot();
+    ASSERT_TRUE (layer.keepsDrift());
+    ASSERT_LE (moves, knobs.size());
+    for (int step = 0; step < 3; ++step)
+        tickToDriftStep (scene);
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+    e.rackLayer.removeChildComponent (&spot);
+}
+
+// A new zoom while a measure is under way: its drawings are of the old size, so it is abandoned,
+// and one begun afresh measures the rack at its new size.
+TEST (EditorRepaint, AMeasureUnderWayIsAbandonedAtANewZoom)
+{
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    scene.settle (2);
+    auto& layer = *e.rackLayerCache;
+    ASSERT_FALSE (layer.measureDriftPart (e.auroraDrawn));
+    ASSERT_FALSE (layer.measureDriftPart (e.auroraDrawn));
+    const auto tilesBefore = layer.driftPixels().tilesAcross();
+    e.setZoom (0.8);
+    scene.window.setSize (e.getWidth(), e.getHeight());
+    scene.window.peer().paintPending();
+    EXPECT_FALSE (layer.measuringDrift());
+    EXPECT_FALSE (layer.keepsDrift());
+    for (int part = 0; part < 20 && ! layer.measureDriftPart (e.auroraDrawn); ++part)
+        scene.window.peer().paintPending();
+    ASSERT_TRUE (layer.keepsDrift());
+    EXPECT_GT (layer.driftPixels().tilesAcross(), tilesBefore);
+    for (int step = 0; step < 3; ++step)
+        tickToDriftStep (scene);
+    juce::String first;
+    EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+}
+
 // A lamp that brightens in the tick a knob pointer turns: its tiles are drawn anew rather than
 // taking their colours from a drawing with the glow in it, so the glow stays right when the
 // cap's colour then moves a long way.
@@ -1019,6 +1096,43 @@ TEST (EditorRepaint, ARepaintWhileTheDriftIsMeasuredIsTakenIn)
     EXPECT_TRUE (tickToDriftMeasured (scene));
     EXPECT_GE (layer.driftMeasures, 1);
     e.rackLayer.removeChildComponent (&restless);
+}
+
+// Measuring the drift's pixels draws the rack about nine times: one drawing a tick, so that the
+// message thread never stops for all of them at once, and the measure still ends with the pixels
+// kept.
+TEST (EditorRepaint, MeasuringTheDriftDrawsTheRackAtMostOnceATick)
+{
+    struct Counted : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::darkgrey);
+        }
+        int paints = 0;
+    };
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    Counted counted;
+    e.rackLayer.addAndMakeVisible (counted);
+    counted.setBounds (10, 10, 40, 40);
+    e.refreshCables();
+    auto& layer = *e.rackLayerCache;
+    int most = 0;
+    for (int i = 0; i < 90; ++i) // 3 s
+    {
+        const auto before = counted.paints;
+        scene.tick();
+        most = std::max (most, counted.paints - before);
+    }
+    EXPECT_EQ (layer.driftMeasures, 1);
+    EXPECT_TRUE (layer.keepsDrift());
+    // One drawing for the measure and one repaint of the rack.
+    EXPECT_LE (most, 2);
+    e.rackLayer.removeChildComponent (&counted);
 }
 
 namespace
