@@ -73,7 +73,12 @@ juce::ValueTree TulvexProcessor::copyStateTree()
         return parameters.copyState();
     }
 
-    auto copy = parameters.copyState();
+    // The message thread's timers (Morpher, Animator) write the live tree holding stateLock.
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock state (stateLock);
+        copy = parameters.copyState();
+    }
     writeCablesTo (copy);
     writeLoopsTo (copy);
     copy.setProperty ("preset", currentProgram.load(), nullptr);

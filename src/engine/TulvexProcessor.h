@@ -256,8 +256,9 @@ public:
     std::function<void()> onStateChanged; // installed by the editor, message thread
     juce::AudioProcessorValueTreeState parameters;
 
-    // Held by a whole state restore, from whatever thread the host calls it on. Message-thread
-    // readers of the tree take it: timers try it and skip their tick when it is busy.
+    // Held by a whole state restore, from whatever thread the host calls it on, and by a host
+    // thread's copy of the tree for a save. Message-thread readers of the tree take it: timers try
+    // it and skip their tick when it is busy.
     juce::CriticalSection stateLock;
 
     tulvex::ModuleGraph graph;

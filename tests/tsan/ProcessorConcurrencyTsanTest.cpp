@@ -129,6 +129,36 @@ TEST (ProcessorTsan, HostThreadRestoresWhileTimersAndAudioRun)
     EXPECT_GT (morphedSlots, 4);
 }
 
+// A host saving its project again and again while the Morpher loads program slots on the message
+// thread: each save copies the tree the load is writing.
+TEST (ProcessorTsan, HostThreadSavesWhileTheMorpherLoadsSlots)
+{
+    const auto state = steppingState (0);
+    TulvexProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    std::atomic<bool> done { false };
+    int saves = 0, morphedSlots = 0;
+    {
+        AudioThread audio (processor);
+        std::thread host ([&] {
+            const auto end = juce::Time::getMillisecondCounter() + 2000;
+            for (; juce::Time::getMillisecondCounter() < end; ++saves)
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+            }
+            done.store (true);
+        });
+        runMessageLoopUntil (done);
+        host.join();
+        morphedSlots = processor.modulePointers.prg[0]->slotChangeCount.load();
+    }
+    EXPECT_GT (saves, 10);
+    EXPECT_GT (morphedSlots, 4);
+}
+
 TEST (ProcessorTsan, FactoryLoadsDuringAudio)
 {
     TulvexProcessor processor;
