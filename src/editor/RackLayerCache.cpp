@@ -238,8 +238,9 @@ bool RackLayerCache::invalidate (const juce::Rectangle<int>& area)
     {
         stale.add (imagePixelsOf (area.toFloat()));
         markDriftStale (imagePixelsOf (area.toFloat()));
-        if (measure != nullptr && ! drawingForMeasure)
-            measure->changed.add (imagePixelsOf (area.toFloat()));
+        // A lamp's glow shows in the measure's drawings as it was when the measure began.
+        if (measure != nullptr && ! drawingForDriftMeasure)
+            (repaintsWithoutDrift > 0 ? measure->glowed : measure->changed).add (imagePixelsOf (area.toFloat()));
     }
     if (onChange != nullptr)
         onChange (area);
@@ -457,15 +458,17 @@ void RackLayerCache::drawWhole (juce::Image& into)
     owner.paintEntireComponent (layer, true);
 }
 
+// A component that repaints the whole rack while it is drawn here ends the measure (see
+// invalidateAll): the caller looks for it after each drawing.
 juce::Image RackLayerCache::drawForMeasure (const AuroraColours& colours)
 {
     const auto live = auroraColours();
     setAuroraColours (colours);
     juce::Image drawn (juce::Image::RGB, image.getWidth(), image.getHeight(), false, juce::SoftwareImageType());
     // A component asking to be repainted while it is drawn here is drawn as it is in every drawing.
-    drawingForMeasure = true;
+    drawingForDriftMeasure = true;
     drawWhole (drawn);
-    drawingForMeasure = false;
+    drawingForDriftMeasure = false;
     setAuroraColours (live);
     return drawn;
 }
@@ -485,7 +488,11 @@ bool RackLayerCache::measureDriftPart (const AuroraColours& drawnAt)
         measure->scale = scale;
         measure->bounds = image.getBounds();
         ++driftMeasures;
-        drift.begin (drawForMeasure (drawnAt), drawnAt);
+        ++driftMeasureNumber;
+        const auto baseline = drawForMeasure (drawnAt);
+        if (measure == nullptr)
+            return true;
+        drift.begin (baseline, drawnAt);
         driftStale.assign ((size_t) (drift.tilesAcross() * drift.tilesDown()), 0);
         driftUnchecked = driftRebased = driftStale;
         driftStaleTiles = 0;
@@ -504,7 +511,10 @@ bool RackLayerCache::measureDriftPart (const AuroraColours& drawnAt)
         const auto k = (size_t) m.probesDrawn++;
         auto moved = m.at;
         moved[k] = probeFor (m.at[k]);
-        drift.addProbe ((int) k, moved[k], drawForMeasure (moved));
+        const auto probe = drawForMeasure (moved);
+        if (measure == nullptr)
+            return true;
+        drift.addProbe ((int) k, moved[k], probe);
         if (m.probesDrawn == (int) m.at.size())
             drift.finish();
         return false;
@@ -516,7 +526,10 @@ bool RackLayerCache::measureDriftPart (const AuroraColours& drawnAt)
         const auto colours = auroraColoursAt (auroraPhase + (float) m.nextEighth / 8.0f);
         if (brightSides (colours) != brightSides (m.at))
             continue;
-        drift.check (drawForMeasure (colours), colours, 2);
+        const auto drawn = drawForMeasure (colours);
+        if (measure == nullptr)
+            return true;
+        drift.check (drawn, colours, 2);
         ++m.checks;
         ++m.nextEighth;
         return false;
@@ -537,13 +550,23 @@ void RackLayerCache::endDriftMeasure()
     driftFinishRevision = ended->finishRevision;
     // The image shows the component as it is now, drawn at the live colours: steps write the kept
     // pixels from the colours measured on. What changed while measuring looks different in some
-    // drawings than in others, so its tiles are drawn anew at every step.
+    // drawings than in others, so its tiles are drawn anew at every step. Lamps were drawn as
+    // they were when it began: where one has changed since, its area is drawn again and checked,
+    // as after a glow's repaint.
     for (const auto& area : ended->changed)
     {
         const auto tiles = drift.tilesOf (area);
         for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
             for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
                 markTileStale (ty * drift.tilesAcross() + tx);
+    }
+    for (const auto& area : ended->glowed)
+    {
+        const auto tiles = drift.tilesOf (area);
+        for (int ty = tiles.getY(); ty < tiles.getBottom(); ++ty)
+            for (int tx = tiles.getX(); tx < tiles.getRight(); ++tx)
+                driftUnchecked[(size_t) (ty * drift.tilesAcross() + tx)] = 1;
+        stale.add (area);
     }
     forgetDriftIfMostlyStale();
 }

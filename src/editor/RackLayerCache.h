@@ -39,7 +39,8 @@ public:
     // and the tiles they cannot follow are marked out of date. False when none are kept (the
     // component must then be invalidated as a whole); the component is repainted by its parent.
     bool recolourForDrift (const AuroraColours& colours);
-    // Whether a drift step found nothing kept, so the drift's pixels should be measured.
+    // Whether a drift step found nothing kept or a measure was abandoned, so the drift's pixels
+    // should be measured.
     bool wantsDriftMeasure() const { return driftWanted; }
     // Measures the drift's pixels from the component drawn whole at `drawnAt` (the colours its
     // image shows) and with each drifting colour moved in turn, then checked at colours far along
@@ -70,6 +71,9 @@ public:
     int64_t lastUnderCopied = 0;
     int64_t pixelsDrawn = 0; // image pixels of every box drawn again, in all
     int driftMeasures = 0;   // how often a measure of the drift's pixels began
+    // Tiles that drift steps draw anew since they no longer follow the drift as measured (what
+    // was drawn over them changed).
+    int driftTilesStale() const { return driftStaleTiles; }
 
 private:
     void redraw (juce::RectangleList<int> missing); // image pixels
@@ -116,7 +120,7 @@ private:
     int driftStaleTiles = 0;
     bool driftWanted = false;
     // A measure of the drift's pixels under way: the colours it draws at, how far it has come,
-    // and what was repainted since it began (image pixels).
+    // and what was repainted since it began (image pixels): lamps' glows apart.
     struct DriftMeasure
     {
         AuroraColours at {};
@@ -124,10 +128,9 @@ private:
         int finishRevision = 0;
         float scale = 0.0f;
         juce::Rectangle<int> bounds;
-        juce::RectangleList<int> changed;
+        juce::RectangleList<int> changed, glowed;
     };
     std::unique_ptr<DriftMeasure> measure;
-    bool drawingForMeasure = false;
     // The component drawn whole at `colours` for measuring; the live colours are put back.
     juce::Image drawForMeasure (const AuroraColours& colours);
     void endDriftMeasure();

@@ -290,7 +290,7 @@ public:
     double zoomBeforeFullScreen = 0.0;
     int presetRefreshCounter = 0;         // ticks 0..14; the preset captions are read again at the wrap
     tulvex::AuroraColours auroraDrawn {}; // the drifting colours the rack was last drawn with
-    int ticksSinceDriftMeasure = 1 << 20; // since the rack's drifting pixels were last measured
+    int ticksSinceDriftMeasure = 1 << 20; // since a measure of the rack's drifting pixels began
     void repaintAuroraDrift();            // what a drift step shows anew
     juce::String activeDragDescription;
     int baseWidth = 1824;

@@ -38,6 +38,8 @@ void setAuroraColours (const AuroraColours& colours)
 }
 
 int repaintsWithoutDrift = 0;
+bool drawingForDriftMeasure = false;
+int driftMeasureNumber = 0;
 
 AuroraColours auroraColours()
 {

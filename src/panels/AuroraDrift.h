@@ -31,6 +31,11 @@ struct ScopedRepaintWithoutDrift
     ScopedRepaintWithoutDrift (const ScopedRepaintWithoutDrift&) = delete;
     ScopedRepaintWithoutDrift& operator= (const ScopedRepaintWithoutDrift&) = delete;
 };
+// While a layer is drawn for measuring the drift's pixels (true), drawings that change from tick to
+// tick without drifting colours (lamps) show them as they were when the measure began
+// (`driftMeasureNumber` counts the measures begun), so that all its drawings agree there.
+extern bool drawingForDriftMeasure;
+extern int driftMeasureNumber;
 // Whether a channel of one of the colours differs by 3 levels (of 255) or more: a step the eye
 // can tell apart on a slowly drifting colour.
 bool auroraStepVisible (const AuroraColours& drawn, const AuroraColours& now);

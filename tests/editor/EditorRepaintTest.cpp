@@ -15,6 +15,7 @@
 #include "panels/widgets/RClickSlider.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace tulvex::test
 {
@@ -1024,6 +1025,102 @@ TEST (EditorRepaint, AMeasureUnderWayIsAbandonedAtANewZoom)
         tickToDriftStep (scene);
     juce::String first;
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
+}
+
+// A component that repaints the whole rack while the measure draws it: the measure's drawings no
+// longer show the rack as it will be, so it ends there, and one begun later keeps the pixels.
+TEST (EditorRepaint, ARackRepaintedWholeWhileTheDriftIsMeasuredEndsTheMeasure)
+{
+    struct RepaintsTheRack : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::darkgrey);
+            if (std::exchange (armed, false))
+                getParentComponent()->repaint();
+        }
+        bool armed = false;
+    };
+    TulvexProcessor processor;
+    preparePlaying (processor, auroraFinish, 0);
+    EditorOnScreen scene (processor);
+    auto& e = *scene.editor;
+    RepaintsTheRack restless;
+    e.rackLayer.addAndMakeVisible (restless);
+    restless.setBounds (10, 10, 40, 40);
+    scene.settle (2);
+    auto& layer = *e.rackLayerCache;
+    while (layer.measuringDrift())
+        layer.measureDriftPart (e.auroraDrawn);
+    int drawings = 0; // in a whole measure: the baseline, a probe per colour, the checks
+    while (! layer.measureDriftPart (e.auroraDrawn))
+        ++drawings;
+    ASSERT_GE (drawings, 7);
+    // Armed before the first drawing, then before a probe's and before a check's.
+    for (const int armedAt : { 0, 2, 6 })
+    {
+        for (int part = 0; part < armedAt; ++part)
+            ASSERT_FALSE (layer.measureDriftPart (e.auroraDrawn));
+        restless.armed = true;
+        EXPECT_TRUE (layer.measureDriftPart (e.auroraDrawn)) << armedAt;
+        EXPECT_FALSE (layer.measuringDrift()) << armedAt;
+        EXPECT_FALSE (layer.keepsDrift()) << armedAt;
+        scene.window.peer().paintPending();
+    }
+    for (int part = 0; part < 20 && ! layer.measureDriftPart (e.auroraDrawn); ++part)
+        scene.window.peer().paintPending();
+    EXPECT_TRUE (layer.keepsDrift());
+    e.rackLayer.removeChildComponent (&restless);
+}
+
+// Lamps on drifting knobs glow and go dark between the measure's drawings, which show them as
+// they were when it began: a lamp back at that level by the end leaves its tiles kept, one that
+// ends brighter has them drawn anew, and the screen shows what a full redraw shows.
+TEST (EditorRepaint, LampsThatChangeWhileTheDriftIsMeasuredAreCheckedAsAfterwards)
+{
+    for (const float endLevel : { 0.0f, 1.0f })
+    {
+        TulvexProcessor processor;
+        preparePlaying (processor, auroraFinish, 0);
+        EditorOnScreen scene (processor);
+        auto& e = *scene.editor;
+        auto* knob = aKnobWithADriftingCap (e);
+        ASSERT_NE (knob, nullptr);
+        Led lamp;
+        knob->getParentComponent()->addAndMakeVisible (lamp);
+        lamp.setBounds (knob->getBounds().reduced (knob->getWidth() / 8));
+        scene.settle (2, false);
+        auto& layer = *e.rackLayerCache;
+        // A whole measure first, begun here: its number of drawings.
+        while (layer.measuringDrift())
+            layer.measureDriftPart (e.auroraDrawn);
+        int parts = 0;
+        while (! layer.measureDriftPart (e.auroraDrawn))
+            ++parts;
+        ASSERT_TRUE (layer.keepsDrift());
+        ASSERT_EQ (layer.driftTilesStale(), 0);
+
+        // Dark as the measure begins, then bright, dark, bright... and at `endLevel` before its end.
+        for (int part = 0; part <= parts; ++part)
+        {
+            if (part > 0)
+                lamp.updateLevel (part == parts ? endLevel : (part % 2 == 1 ? 1.0f : 0.0f));
+            scene.window.peer().paintPending();
+            EXPECT_EQ (layer.measureDriftPart (e.auroraDrawn), part == parts);
+        }
+        ASSERT_TRUE (layer.keepsDrift());
+        layer.update (juce::RectangleList<int> (e.rackLayer.getLocalBounds()));
+        if (endLevel == 0.0f)
+            EXPECT_EQ (layer.driftTilesStale(), 0);
+        else
+            EXPECT_GT (layer.driftTilesStale(), 0);
+
+        for (int step = 0; step < 3; ++step)
+            tickToDriftStep (scene);
+        juce::String first;
+        EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "end level " << endLevel << ", first at " << first;
+        lamp.getParentComponent()->removeChildComponent (&lamp);
+    }
 }
 
 // A lamp that brightens in the tick a knob pointer turns: its tiles are drawn anew rather than

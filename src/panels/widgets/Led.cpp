@@ -47,6 +47,11 @@ bool Led::updateLevel (float newLevel)
     // The level sets the glow's reach and colour and the face's colour: only what the glow covers
     // at the old level and at the new one looks different, not the margin a dim lamp leaves clear.
     const auto before = changingArea();
+    if (levelAtMeasureNumber != driftMeasureNumber)
+    {
+        levelAtMeasureNumber = driftMeasureNumber;
+        levelAtMeasure = level;
+    }
     level = newLevel;
     const auto area = before.getUnion (changingArea()).getIntersection (getLocalBounds());
     // During the editor's tick the lamps of a panel that changed together are repainted at once.
@@ -77,8 +82,14 @@ juce::Rectangle<int> Led::changingArea() const
 
 std::array<juce::Colour, LampShapes::numShapes> Led::lampColours() const
 {
-    return { colour.withAlpha (level * 0.45f), bodyColour, darkFace.interpolatedWith (colour, level),
-             juce::Colours::white.withAlpha (level * 0.45f + 0.22f), rimColour };
+    const auto shown = drawnLevel();
+    return { colour.withAlpha (shown * 0.45f), bodyColour, darkFace.interpolatedWith (colour, shown),
+             juce::Colours::white.withAlpha (shown * 0.45f + 0.22f), rimColour };
+}
+
+float Led::drawnLevel() const
+{
+    return drawingForDriftMeasure && levelAtMeasureNumber == driftMeasureNumber ? levelAtMeasure : level;
 }
 
 void Led::paint (juce::Graphics& g)

@@ -28,9 +28,18 @@ public:
     int directDraws = 0;
 
 private:
+    // The level the lamp is drawn at: while the rack is drawn for measuring the drift, the one it
+    // had when the measure began.
+    float drawnLevel() const;
+    float levelAtMeasure = 0.0f;
+    int levelAtMeasureNumber = 0; // the measure whose beginning it holds the level of
     // The lamp in the led's coordinates: its bounds, and how far the glow reaches past them.
     juce::Rectangle<float> lampBounds() const;
-    float glowReach() const { return level > 0.04f ? level * 2.5f + 2.0f : 0.0f; }
+    float glowReach() const
+    {
+        const auto shown = drawnLevel();
+        return shown > 0.04f ? shown * 2.5f + 2.0f : 0.0f;
+    }
     // The pixels that the lamp's level colours: the glow, or the lamp without one.
     juce::Rectangle<int> changingArea() const;
     void paintLamp (juce::Graphics& g);
