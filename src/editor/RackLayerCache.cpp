@@ -488,7 +488,7 @@ bool RackLayerCache::measureDriftPart (const AuroraColours& drawnAt)
         measure->scale = scale;
         measure->bounds = image.getBounds();
         ++driftMeasures;
-        ++driftMeasureNumber;
+        measure->number = ++driftMeasureNumber;
         const auto baseline = drawForMeasure (drawnAt);
         if (measure == nullptr)
             return true;
@@ -552,7 +552,13 @@ void RackLayerCache::endDriftMeasure()
     // pixels from the colours measured on. What changed while measuring looks different in some
     // drawings than in others, so its tiles are drawn anew at every step. Lamps were drawn as
     // they were when it began: where one has changed since, its area is drawn again and checked,
-    // as after a glow's repaint.
+    // as after a glow's repaint. Another layer's measure begun meanwhile (another editor) had
+    // lamps take the level of that moment: lamps that changed are then taken as any change.
+    if (driftMeasureNumber != ended->number)
+    {
+        ended->changed.add (ended->glowed);
+        ended->glowed.clear();
+    }
     for (const auto& area : ended->changed)
     {
         const auto tiles = drift.tilesOf (area);

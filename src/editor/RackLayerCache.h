@@ -126,6 +126,7 @@ private:
         AuroraColours at {};
         int probesDrawn = 0, nextEighth = 2, checks = 0;
         int finishRevision = 0;
+        int number = 0; // driftMeasureNumber as it began
         float scale = 0.0f;
         juce::Rectangle<int> bounds;
         juce::RectangleList<int> changed, glowed;

@@ -1075,10 +1075,18 @@ TEST (EditorRepaint, ARackRepaintedWholeWhileTheDriftIsMeasuredEndsTheMeasure)
 
 // Lamps on drifting knobs glow and go dark between the measure's drawings, which show them as
 // they were when it began: a lamp back at that level by the end leaves its tiles kept, one that
-// ends brighter has them drawn anew, and the screen shows what a full redraw shows.
+// ends brighter has them drawn anew, and the screen shows what a full redraw shows. When another
+// layer's measure begins meanwhile (another editor), lamps took that moment's level in the later
+// drawings: those that changed are drawn anew.
 TEST (EditorRepaint, LampsThatChangeWhileTheDriftIsMeasuredAreCheckedAsAfterwards)
 {
-    for (const float endLevel : { 0.0f, 1.0f })
+    struct Case
+    {
+        float endLevel;
+        bool anotherMeasure;
+        bool drawnAnew;
+    };
+    for (const auto c : { Case { 0.0f, false, false }, Case { 1.0f, false, true }, Case { 0.0f, true, true } })
     {
         TulvexProcessor processor;
         preparePlaying (processor, auroraFinish, 0);
@@ -1104,21 +1112,24 @@ TEST (EditorRepaint, LampsThatChangeWhileTheDriftIsMeasuredAreCheckedAsAfterward
         for (int part = 0; part <= parts; ++part)
         {
             if (part > 0)
-                lamp.updateLevel (part == parts ? endLevel : (part % 2 == 1 ? 1.0f : 0.0f));
+                lamp.updateLevel (part == parts ? c.endLevel : (part % 2 == 1 ? 1.0f : 0.0f));
+            if (c.anotherMeasure && part == 3)
+                ++driftMeasureNumber;
             scene.window.peer().paintPending();
             EXPECT_EQ (layer.measureDriftPart (e.auroraDrawn), part == parts);
         }
         ASSERT_TRUE (layer.keepsDrift());
         layer.update (juce::RectangleList<int> (e.rackLayer.getLocalBounds()));
-        if (endLevel == 0.0f)
-            EXPECT_EQ (layer.driftTilesStale(), 0);
+        if (c.drawnAnew)
+            EXPECT_GT (layer.driftTilesStale(), 0) << c.endLevel << " " << c.anotherMeasure;
         else
-            EXPECT_GT (layer.driftTilesStale(), 0);
+            EXPECT_EQ (layer.driftTilesStale(), 0) << c.endLevel;
 
         for (int step = 0; step < 3; ++step)
             tickToDriftStep (scene);
         juce::String first;
-        EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "end level " << endLevel << ", first at " << first;
+        EXPECT_EQ (unlikeAfreshPixels (scene, first), 0)
+            << "end level " << c.endLevel << " " << c.anotherMeasure << ", first at " << first;
         lamp.getParentComponent()->removeChildComponent (&lamp);
     }
 }
