@@ -47,7 +47,8 @@ public:
     // the drift: about nine drawings, one per call, so that no tick pauses for all of them. The
     // live colours are put back after each. A measure under way goes on at the colours it began
     // at (later calls' `drawnAt` is not used); what is repainted meanwhile is drawn anew at every
-    // step, and a new size, scale or finish abandons it. True once it has ended.
+    // step (a lamp's glow is checked, as after a measure), and a new size, scale or finish
+    // abandons it. True once it has ended.
     bool measureDriftPart (const AuroraColours& drawnAt);
     bool measuringDrift() const { return measure != nullptr; }
     // Whether drift steps write kept pixels: measured, with no measure under way.
