@@ -1027,6 +1027,21 @@ TEST (EditorRepaint, AMeasureUnderWayIsAbandonedAtANewZoom)
     EXPECT_EQ (unlikeAfreshPixels (scene, first), 0) << "first at " << first;
 }
 
+namespace
+{
+// Ends a measure under way, then measures the drift's pixels whole from here: its drawings (the
+// first, a probe per colour, the checks), each one call before the call that ends it.
+int drawingsOfAWholeMeasure (RackLayerCache& layer, const AuroraColours& at)
+{
+    while (layer.measuringDrift())
+        layer.measureDriftPart (at);
+    int drawings = 0;
+    while (! layer.measureDriftPart (at))
+        ++drawings;
+    return drawings;
+}
+} // namespace
+
 // A component that repaints the whole rack while the measure draws it: the measure's drawings no
 // longer show the rack as it will be, so it ends there, and one begun later keeps the pixels.
 TEST (EditorRepaint, ARackRepaintedWholeWhileTheDriftIsMeasuredEndsTheMeasure)
@@ -1050,11 +1065,7 @@ TEST (EditorRepaint, ARackRepaintedWholeWhileTheDriftIsMeasuredEndsTheMeasure)
     restless.setBounds (10, 10, 40, 40);
     scene.settle (2);
     auto& layer = *e.rackLayerCache;
-    while (layer.measuringDrift())
-        layer.measureDriftPart (e.auroraDrawn);
-    int drawings = 0; // in a whole measure: the baseline, a probe per colour, the checks
-    while (! layer.measureDriftPart (e.auroraDrawn))
-        ++drawings;
+    const auto drawings = drawingsOfAWholeMeasure (layer, e.auroraDrawn);
     ASSERT_GE (drawings, 7);
     // Armed before the first drawing, then before a probe's and before a check's.
     for (const int armedAt : { 0, 2, 6 })
@@ -1100,11 +1111,7 @@ TEST (EditorRepaint, LampsThatChangeWhileTheDriftIsMeasuredAreCheckedAsAfterward
         scene.settle (2, false);
         auto& layer = *e.rackLayerCache;
         // A whole measure first, begun here: its number of drawings.
-        while (layer.measuringDrift())
-            layer.measureDriftPart (e.auroraDrawn);
-        int parts = 0;
-        while (! layer.measureDriftPart (e.auroraDrawn))
-            ++parts;
+        const auto parts = drawingsOfAWholeMeasure (layer, e.auroraDrawn);
         ASSERT_TRUE (layer.keepsDrift());
         ASSERT_EQ (layer.driftTilesStale(), 0);
 
