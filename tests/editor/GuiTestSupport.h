@@ -137,6 +137,19 @@ private:
     bool dragged = false;
 };
 
+// A left click at the middle of a component inside the editor, through the editor's hit-testing,
+// handled before it returns. No message loop runs meanwhile: a call-out box the click opens is
+// closed by JUCE on its next timer when no window of the process has the focus, as under Xvfb.
+// Returns the component the press reached.
+inline juce::Component* clickInEditor (TulvexEditor& editor, juce::Component& c)
+{
+    EditorMouse mouse (editor);
+    const auto at = mouse.editorPoint (c, c.getLocalBounds().getCentre().toFloat());
+    auto* pressed = mouse.press (at);
+    mouse.release (at);
+    return pressed;
+}
+
 // A pixel of an image, for comparisons with a tolerance per channel.
 inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
 {

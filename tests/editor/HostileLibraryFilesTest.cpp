@@ -170,9 +170,8 @@ protected:
 
     static tulvex::PatchBrowser* openBrowser (EditorRig& rig)
     {
-        rig.editor->libraryButton.triggerClick();
-        for (int i = 0; i < 250 && rig.editor->libraryBrowser == nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (tulvex::test::clickInEditor (*rig.editor, rig.editor->libraryButton) != &rig.editor->libraryButton)
+            return nullptr;
         return rig.editor->libraryBrowser;
     }
 

@@ -365,10 +365,7 @@ TEST_F (LibraryBrowser, LibraryButtonOpensTheBrowserOnTheCurrentCollection)
     auto row = savedRow ("Ember Keys");
     ASSERT_TRUE (rig.editor->loadLibraryEntry (row));
 
-    rig.editor->libraryButton.triggerClick();
-    // The click is posted; a loaded machine can take a while to deliver it.
-    for (int i = 0; i < 250 && rig.editor->libraryBrowser == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (tulvex::test::clickInEditor (*rig.editor, rig.editor->libraryButton), &rig.editor->libraryButton);
     ASSERT_NE (rig.editor->libraryBrowser, nullptr);
     auto& browser = *rig.editor->libraryBrowser;
     EXPECT_EQ (browser.collectionBox.getText(), "Saved / Live Set");
