@@ -57,7 +57,7 @@ namespace pixelLanes
 using Lanes = uint32_t __attribute__ ((vector_size (32)));
 
 constexpr int count = 8;
-// Bytes read and written from a block's first pixel: its 24 and the 8 after them, kept as they are.
+// Bytes read from a block's first pixel: its 24 and the 8 after them (only its own are written).
 constexpr int reach = 32;
 
 // A colour's bytes in a pixel's lane: the even ones (first and third, a 16-bit half each) and the
@@ -152,11 +152,12 @@ TULVEX_AVX2_INLINE __m256i blend (__m256i even, __m256i odd, __m256i m, __m256i 
 
 TULVEX_AVX2_INLINE void store (uint8_t* line, __m256i pixels) noexcept
 {
-    // Each half's four pixels to its first 12 bytes, the halves side by side, and the 8 bytes
-    // after them as they were.
+    // Each half's four pixels to its first 12 bytes, the halves side by side, written as exactly
+    // their 24 bytes: the next block of a row reads from the byte after them, and a load
+    // overlapping part of a store still in flight waits for it to reach the cache.
     const auto joined = _mm256_permutevar8x32_epi32 (packQuads (pixels), _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 7, 7));
-    const auto old = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line));
-    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (line), _mm256_blend_epi32 (joined, old, 0xc0));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (line), _mm256_castsi256_si128 (joined));
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (line + 16), _mm256_extracti128_si256 (joined, 1));
 }
 
 // Levels of the first n (0..8) lanes kept, the rest cleared, by n.
