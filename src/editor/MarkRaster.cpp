@@ -807,7 +807,9 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
             std::memcpy (&add, bytes, sizeof add);
             add &= inBox;
             have = have > add ? have : add;
-            std::memcpy (row, &have, sizeof have);
+            // A box one vector across writes only that vector's bytes: the next segment's rows
+            // start within the rest, and would wait for a wider write to reach the cache.
+            std::memcpy (row, &have, wide ? sizeof have : (size_t) lanes);
         }
         // Its blocks, one to three along a row, in columns down its rows.
         for (auto x = (uint32_t) (x0 & ~7); x < (uint32_t) x1; x += 8)
