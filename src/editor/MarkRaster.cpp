@@ -113,9 +113,11 @@ using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
 
 // Stores `lanes` levels (0.5..255.5, rounded down) as bytes: the low byte of each 32-bit lane
 // gathered by one shuffle (a plain conversion compiles to a byte at a time).
-TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
+using Bytes = uint8_t __attribute__ ((vector_size (16)));
+
+// The low byte of each lane, in the first `lanes` bytes (the rest unset).
+TULVEX_RASTER_INLINE Bytes packBytes (const Ints& whole) noexcept
 {
-    using Bytes = uint8_t __attribute__ ((vector_size (16)));
     Bytes low, high;
     std::memcpy (&low, &whole, sizeof low);
     std::memcpy (&high, reinterpret_cast<const char*> (&whole) + sizeof low, sizeof high);
@@ -124,6 +126,12 @@ TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
 #else
     const auto packed = __builtin_shuffle (low, high, Bytes { 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0 });
 #endif
+    return packed;
+}
+
+TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
+{
+    const auto packed = packBytes (whole);
     std::memcpy (out, &packed, lanes);
 }
 
@@ -703,13 +711,25 @@ TULVEX_RASTER_INLINE uint32_t levelsTaken (const __m128i& levels) noexcept
     return (uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi8 (levels, _mm_setzero_si128())) ^ 0xffffu;
 }
 
-// A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels.
+// A narrow capsule's coverage of `lanes` pixels at (px, py) from the segment's start, as levels in
+// the first `lanes` bytes (the rest unset). Kept in a register: levels written to memory in halves
+// and read back whole would wait for the writes to reach the cache.
 template <bool avx2>
-TULVEX_RASTER_INLINE void thinCover (const ThinSegment& s, const Floats& px, const Floats& py, uint8_t* levels) noexcept
+TULVEX_RASTER_INLINE Bytes thinCover (const ThinSegment& s, const Floats& px, const Floats& py) noexcept
 {
     Ints l;
     narrowCover<avx2> (px, py, s.dx, s.dy, s.invLength2, s.levels, l);
-    storeBytes (l, levels);
+    return packBytes (l);
+}
+
+// Two vectors' levels side by side.
+TULVEX_RASTER_INLINE Bytes joinLevels (const Bytes& first, const Bytes& second) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+#else
+    return __builtin_shuffle (first, second, Bytes { 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23 });
+#endif
 }
 
 // Each lane takes the larger of itself and its partner `apart` lanes away (apart 1, 2 or 4).
@@ -776,7 +796,6 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
     // read again after every write.
     const auto s = segment;
     auto t = into;
-    using Bytes = uint8_t __attribute__ ((vector_size (16)));
     const auto x0 = s.box.getX(), x1 = s.box.getRight(), y0 = s.box.getY(), y1 = s.box.getBottom();
     const auto steep = std::abs (s.dy) > std::abs (s.dx);
     const auto slanted = std::abs (s.dy) > 1.0e-3f;
@@ -797,14 +816,11 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
         for (int y = y0; y < y1; ++y)
         {
             centresFrom (Ints {} + y, s.y, py);
-            uint8_t bytes[16];
-            thinCover<avx2> (s, px, py, bytes);
-            if (wide)
-                thinCover<avx2> (s, pxNext, py, bytes + lanes);
+            const auto first = thinCover<avx2> (s, px, py);
+            auto add = wide ? joinLevels (first, thinCover<avx2> (s, pxNext, py)) : first;
             auto* row = t.levels + (size_t) y * (size_t) t.stride + x0;
-            Bytes have, add;
+            Bytes have;
             std::memcpy (&have, row, sizeof have);
-            std::memcpy (&add, bytes, sizeof add);
             add &= inBox;
             have = have > add ? have : add;
             // A box one vector across writes only that vector's bytes: the next segment's rows
@@ -845,12 +861,10 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
             uint32_t carried = 0;
             for (int x = from; x < to; x += lanes)
             {
-                uint8_t bytes[16];
                 centresFrom (x, s.x, px);
-                thinCover<avx2> (s, px, py, bytes);
-                Bytes have, add;
+                auto add = thinCover<avx2> (s, px, py);
+                Bytes have;
                 std::memcpy (&have, row + x, sizeof have);
-                std::memcpy (&add, bytes, sizeof add);
                 // Levels past the run's end (and the upper half) leave the row as it is.
                 add &= (Bytes) (index < (uint8_t) std::min (to - x, lanes));
                 have = have > add ? have : add;
@@ -892,18 +906,16 @@ TULVEX_RASTER_INLINE void thinSegment (const ThinSegment& segment, uint32_t chec
         keepWider<2> (widestLanes);
         keepWider<1> (widestLanes);
         const int widest = widestLanes[0];
-        alignas (16) uint8_t levels[most][16] {};
+        __m128i levels[most] {};
         for (int j = 0; j < widest; ++j)
         {
             centresFrom (first + j, s.x, px);
-            thinCover<avx2> (s, px, py, levels[j]);
+            levels[j] = (__m128i) thinCover<avx2> (s, px, py);
         }
         // Each row's (up to) four levels side by side in a 32-bit word: pixels j of rows k in
         // levels[j][k] turned about.
-        const auto pairs01 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[0])),
-                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[1])));
-        const auto pairs23 = _mm_unpacklo_epi8 (_mm_load_si128 (reinterpret_cast<const __m128i*> (levels[2])),
-                                                _mm_load_si128 (reinterpret_cast<const __m128i*> (levels[3])));
+        const auto pairs01 = _mm_unpacklo_epi8 (levels[0], levels[1]);
+        const auto pairs23 = _mm_unpacklo_epi8 (levels[2], levels[3]);
         Bytes rowLevels[2];
         const __m128i turned[2] { _mm_unpacklo_epi16 (pairs01, pairs23), _mm_unpackhi_epi16 (pairs01, pairs23) };
         std::memcpy (rowLevels, turned, sizeof rowLevels);
