@@ -111,11 +111,11 @@ constexpr int lanes = MarkRaster::lanes;
 using Floats = float __attribute__ ((vector_size (lanes * sizeof (float))));
 using Ints = int32_t __attribute__ ((vector_size (lanes * sizeof (int32_t))));
 
-// Stores `lanes` levels (0.5..255.5, rounded down) as bytes: the low byte of each 32-bit lane
-// gathered by one shuffle (a plain conversion compiles to a byte at a time).
 using Bytes = uint8_t __attribute__ ((vector_size (16)));
 
-// The low byte of each lane, in the first `lanes` bytes (the rest unset).
+// `lanes` levels (0.5..255.5, rounded down) as bytes, in the first `lanes` (the rest unset): the
+// low byte of each 32-bit lane gathered by one shuffle (a plain conversion compiles to a byte at a
+// time).
 TULVEX_RASTER_INLINE Bytes packBytes (const Ints& whole) noexcept
 {
     Bytes low, high;
@@ -129,6 +129,7 @@ TULVEX_RASTER_INLINE Bytes packBytes (const Ints& whole) noexcept
     return packed;
 }
 
+// The same levels stored at `out`.
 TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
 {
     const auto packed = packBytes (whole);
