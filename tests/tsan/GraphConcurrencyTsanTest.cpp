@@ -1,10 +1,10 @@
 #include "engine/CableMeterReader.h"
 #include "engine/ModuleGraph.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -209,8 +209,16 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
     };
     const auto maskOf = [&] (int side) -> int& { return side == 0 ? masks.first : masks.second; };
 
+    // Waits until the audio thread has begun a pass after this call and finished it, so that pass
+    // saw every edit made before; false when it made no progress for the whole patience.
+    const auto awaitFreshPass = [&] {
+        const auto target = passes.load (std::memory_order_acquire) + 2;
+        return test::waitUntil ([&] { return passes.load (std::memory_order_acquire) >= target; });
+    };
+    bool audioStalled = false;
+
     juce::Random random (20240611);
-    for (int round = 0; round < editRounds; ++round)
+    for (int round = 0; round < editRounds && ! audioStalled; ++round)
     {
         const auto source = random.nextInt (numSources);
         const auto side = random.nextInt (2);
@@ -330,23 +338,16 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
         if (installed.back() != masks)
             installed.push_back (masks);
 
-        // Let the audio thread catch up now and then so it sees many of the states.
+        // Every eighth round the audio thread catches up, so it sees many of the states.
         if (round % 8 == 0)
-        {
-            const auto target = passes.load (std::memory_order_acquire) + 1;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-            while (passes.load (std::memory_order_acquire) < target && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-        }
+            audioStalled = ! awaitFreshPass();
     }
 
-    // Two more passes so the last state is seen, then stop.
-    const auto target = passes.load (std::memory_order_acquire) + 2;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-    while (passes.load (std::memory_order_acquire) < target && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    // The last state is seen too, then stop.
+    audioStalled = audioStalled || ! awaitFreshPass();
     stop.store (true, std::memory_order_release);
     audio.join();
+    ASSERT_FALSE (audioStalled) << "the audio thread stopped making passes (" << passes.load() << " made)";
 
     EXPECT_EQ (sink.tornBlocks, 0);
     EXPECT_EQ (sink.invalidValues, 0);

@@ -7,9 +7,11 @@
 #include "engine/TulvexProcessor.h"
 #include "generation/Morpher.h"
 #include "modules/FlightComputer.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -93,6 +95,53 @@ juce::MemoryBlock steppingState (int firstProgram)
     return block;
 }
 
+// Runs `hostRound` (given its round number) on a host thread again and again while the audio
+// thread renders and the message thread turns, until the host has done `wantedRounds` rounds and
+// the Morpher has loaded `wantedLoads` program slots. Neither side stops before both are done, so
+// loads happen while the host works and the other way round, however the threads are scheduled.
+// Returns what was still missing when the patience ran out; empty when both were done.
+juce::String runBesideTheMorpher (TulvexProcessor& processor, int wantedRounds, const juce::String& roundName,
+                                  int wantedLoads, const std::function<void (int)>& hostRound)
+{
+    std::atomic<int> rounds { 0 };
+    std::atomic<bool> loadsDone { false }, giveUp { false }, hostDone { false };
+    int loads = 0;
+    {
+        AudioThread audio (processor);
+        std::thread host ([&] {
+            while (! giveUp.load() && (rounds.load() < wantedRounds || ! loadsDone.load()))
+            {
+                hostRound (rounds.load());
+                ++rounds;
+            }
+            hostDone.store (true);
+        });
+
+        // Each load takes the computer's latest change count, so each new count the Morpher holds
+        // is at least one more load.
+        auto seenChange = processor.morpher->lastSlotChange;
+        const tulvex::test::Deadline deadline;
+        while (! hostDone.load())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            if (processor.morpher->lastSlotChange != seenChange)
+            {
+                seenChange = processor.morpher->lastSlotChange;
+                loadsDone.store (++loads >= wantedLoads);
+            }
+            if (deadline.passed())
+                giveUp.store (true);
+        }
+        host.join();
+    }
+
+    if (! giveUp.load())
+        return {};
+    return "after " + juce::String (tulvex::test::patience.count()) + " ms: " + juce::String (rounds.load()) + " of "
+           + juce::String (wantedRounds) + " " + roundName + ", " + juce::String (loads) + " of "
+           + juce::String (wantedLoads) + " slot loads";
+}
+
 TEST (ProcessorTsan, HostThreadRestoresWhileTimersAndAudioRun)
 {
     const juce::MemoryBlock states[] { steppingState (0), steppingState (40) };
@@ -102,31 +151,16 @@ TEST (ProcessorTsan, HostThreadRestoresWhileTimersAndAudioRun)
     processor.setStateInformation (states[0].getData(), (int) states[0].getSize());
     processor.setAnimating (true);
 
-    std::atomic<bool> done { false };
-    int morphedSlots = 0;
-    {
-        AudioThread audio (processor);
-        std::thread host ([&] {
-            const auto end = juce::Time::getMillisecondCounter() + 2500;
-            for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
-            {
-                const auto& state = states[i % 2];
-                processor.setStateInformation (state.getData(), (int) state.getSize());
+    // The Flight Computer steps, so the Morpher has slots to load between the restores.
+    const auto missing = runBesideTheMorpher (processor, 6, "restores", 5, [&] (int round) {
+        const auto& state = states[round % 2];
+        processor.setStateInformation (state.getData(), (int) state.getSize());
 
-                juce::MemoryBlock saved;
-                processor.getStateInformation (saved);
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-            done.store (true);
-        });
-
-        runMessageLoopUntil (done);
-        host.join();
-        morphedSlots = processor.modulePointers.prg[0]->slotChangeCount.load();
-    }
-
-    // The Flight Computer stepped, so the Morpher had slots to load meanwhile.
-    EXPECT_GT (morphedSlots, 4);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    });
+    EXPECT_EQ (missing, "");
 }
 
 // A host saving its project again and again while the Morpher loads program slots on the message
@@ -138,25 +172,11 @@ TEST (ProcessorTsan, HostThreadSavesWhileTheMorpherLoadsSlots)
     processor.prepareToPlay (48000.0, 256);
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    std::atomic<bool> done { false };
-    int saves = 0, morphedSlots = 0;
-    {
-        AudioThread audio (processor);
-        std::thread host ([&] {
-            const auto end = juce::Time::getMillisecondCounter() + 2000;
-            for (; juce::Time::getMillisecondCounter() < end; ++saves)
-            {
-                juce::MemoryBlock saved;
-                processor.getStateInformation (saved);
-            }
-            done.store (true);
-        });
-        runMessageLoopUntil (done);
-        host.join();
-        morphedSlots = processor.modulePointers.prg[0]->slotChangeCount.load();
-    }
-    EXPECT_GT (saves, 10);
-    EXPECT_GT (morphedSlots, 4);
+    const auto missing = runBesideTheMorpher (processor, 20, "saves", 5, [&] (int) {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+    });
+    EXPECT_EQ (missing, "");
 }
 
 TEST (ProcessorTsan, FactoryLoadsDuringAudio)
