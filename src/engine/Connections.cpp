@@ -44,9 +44,10 @@ bool isValidOscPort (int port)
 }
 } // namespace
 
-Connections::Connections (IoBus* bus, std::unique_ptr<MidiDevices> midiDevices) :
+Connections::Connections (IoBus* bus, std::unique_ptr<MidiDevices> midiDevices, std::function<uint32_t()> oscClockMs) :
     juce::Thread ("Vantorix connections"), ioBus (bus),
-    devices (midiDevices != nullptr ? std::move (midiDevices) : std::make_unique<SystemMidiDevices>())
+    devices (midiDevices != nullptr ? std::move (midiDevices) : std::make_unique<SystemMidiDevices>()),
+    oscClock (oscClockMs != nullptr ? std::move (oscClockMs) : [] { return juce::Time::getMillisecondCounter(); })
 {
 }
 
@@ -256,7 +257,7 @@ void Connections::handleOscMessage (const juce::OSCMessage& message)
 {
     auto accepted = false;
 
-    if (admitOscMessage (juce::Time::getMillisecondCounter(), oscWindowStart, oscWindowCount))
+    if (admitOscMessage (oscClock(), oscWindowStart, oscWindowCount))
     {
         if (const auto value = oscSingleValue (message))
         {

@@ -7,6 +7,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_osc/juce_osc.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tulvex
@@ -28,8 +29,10 @@ public:
     static constexpr int maxBundleElements = 256; // shared by a whole received bundle tree
     static constexpr int maxBundleDepth = 5;      // nested bundles at this depth are refused
 
-    // devices: the system's MIDI devices unless a test gives its own.
-    explicit Connections (IoBus* bus, std::unique_ptr<MidiDevices> devices = nullptr);
+    // devices: the system's MIDI devices unless a test gives its own. oscClockMs: the clock of the
+    // OSC rate window in milliseconds, JUCE's millisecond counter unless a test gives its own.
+    explicit Connections (IoBus* bus, std::unique_ptr<MidiDevices> devices = nullptr,
+                          std::function<uint32_t()> oscClockMs = nullptr);
     ~Connections() override;
 
     // Message thread. Closes everything, then opens what is asked for: a MIDI input and output
@@ -99,6 +102,7 @@ private:
     std::atomic<bool> inputLost { false }, outputLost { false }; // set by the connection thread
 
     // The OSC receiver's thread only.
+    const std::function<uint32_t()> oscClock;
     uint32_t oscWindowStart = 0;
     int oscWindowCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "ConnectionsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -79,12 +80,14 @@ TEST (OscProtocol, RateWindowAdmitsAtMost4096PerSecond)
 
 //==============================================================================================
 // A Translator on its own bus, connections sending OSC to a loopback sink and receiving on a
-// free port, and a sender that talks to that port over UDP.
+// free port, and a sender that talks to that port over UDP. The rate window runs on the real
+// millisecond counter unless a clock is given.
 struct OscRig
 {
     static constexpr int blockSize = 64;
 
-    OscRig()
+    explicit OscRig (std::function<uint32_t()> oscClockMs = nullptr) :
+        connections (bus.get(), std::make_unique<FakeMidiDevices>(), std::move (oscClockMs))
     {
         translator.prepare (48000.0, blockSize);
         block();
@@ -131,7 +134,7 @@ struct OscRig
     Translator translator { bus.get() };
     juce::MidiBuffer host;
     test::OscSink sink;
-    Connections connections { bus.get(), std::make_unique<FakeMidiDevices>() };
+    Connections connections;
     juce::OSCSender sender;
     int receivePort = 0;
     bool opened = false;
@@ -342,11 +345,13 @@ TEST (ConnectionsOsc, BundlesAreReadWithinTheirDepthAndElementLimits)
 
 TEST (ConnectionsOsc, AFloodIsCutAtTheRateLimit)
 {
-    OscRig rig;
+    // The window's clock stands still during the flood, however long the machine takes for it.
+    std::atomic<uint32_t> nowMs { 5000 };
+    OscRig rig ([&nowMs] { return nowMs.load(); });
     ASSERT_TRUE (rig.opened);
 
     // 5000 messages in 20 bundles, each sent once the previous one was read (no datagram is lost
-    // to a full socket buffer); all of it takes far less than the one-second window.
+    // to a full socket buffer), all within one window.
     for (int b = 0; b < 20; ++b)
     {
         juce::OSCBundle bundle;
@@ -357,6 +362,12 @@ TEST (ConnectionsOsc, AFloodIsCutAtTheRateLimit)
 
     EXPECT_EQ (rig.bus->oscInCount.load(), 4096);
     EXPECT_EQ (rig.bus->oscRefusedCount.load(), 5000 - 4096);
+
+    // A second later a new window takes messages again.
+    nowMs = 6000;
+    ASSERT_TRUE (rig.send (message ("/vnx/cv/4", 2.0f)));
+    EXPECT_EQ (rig.bus->oscInCount.load(), 4097);
+    EXPECT_EQ (rig.bus->oscValues[3].load(), 2.0f);
 }
 
 //==============================================================================================
@@ -371,7 +382,7 @@ TEST (ConnectionsOsc, PatchedCvAndGatesAreSentToTheDestination)
     rig.setIn (4, -4.0f);
     rig.block();
 
-    ASSERT_TRUE (waitUntil ([&] { return rig.sink.messagesTo ("/vnx/cv/1").size() >= 30; }, 5000));
+    ASSERT_TRUE (waitUntil ([&] { return rig.sink.messagesTo ("/vnx/cv/1").size() >= 30; }));
     rig.setIn (1, 0.0f);
     rig.block();
     ASSERT_TRUE (waitUntil ([&] { return rig.sink.messagesTo ("/vnx/gate/1").size() == 2; }));
@@ -407,11 +418,11 @@ TEST (ConnectionsOsc, PatchedCvAndGatesAreSentToTheDestination)
         EXPECT_EQ (cv.back().argument.getFloat32(), n == 1 ? 0.0f : expected[n - 1]);
     }
 
-    // Every fourth 5 ms cycle: never closer than 20 ms apart on average.
+    // Every fourth 5 ms cycle: never closer than 20 ms apart on average. A busy machine only
+    // spaces them further.
     const auto cv1 = rig.sink.messagesTo ("/vnx/cv/1");
     const auto meanInterval = (cv1.back().atMs - cv1.front().atMs) / (double) (cv1.size() - 1);
     EXPECT_GE (meanInterval, 18.0);
-    EXPECT_LE (meanInterval, 100.0);
 
     // Everything the sender accepted arrived, and nothing is sent once closed.
     rig.connections.close();

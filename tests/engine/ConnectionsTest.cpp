@@ -5,7 +5,8 @@
 #include "ConnectionsTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
+#include <atomic>
+#include <thread>
 
 namespace tulvex
 {
@@ -165,7 +166,9 @@ TEST (Connections, MidiInputQueuesShortMessagesWithTheCurrentGeneration)
     const auto generation = rig.bus->inputGeneration.load();
 
     const uint8_t sysex[] { 0xf0, 0x7e, 0x01, 0xf7 };
+    const auto playedFrom = juce::Time::getMillisecondCounterHiRes() * 0.001;
     rig.fake->play ("in-a", juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90));
+    const auto playedUntil = juce::Time::getMillisecondCounterHiRes() * 0.001;
     rig.fake->play ("in-a", juce::MidiMessage (sysex, 4));
     rig.fake->play ("in-a", juce::MidiMessage (0xfe)); // active sensing
     rig.fake->play ("in-a", juce::MidiMessage::midiClock());
@@ -177,7 +180,9 @@ TEST (Connections, MidiInputQueuesShortMessagesWithTheCurrentGeneration)
     EXPECT_EQ (entry.data[0], 0x91);
     EXPECT_EQ (entry.data[1], 64);
     EXPECT_EQ (entry.tag, generation);
-    EXPECT_NEAR (entry.timestamp, juce::Time::getMillisecondCounterHiRes() * 0.001, 1.0);
+    // Seconds on the hi-res clock, taken while the device delivered it.
+    EXPECT_GE (entry.timestamp, playedFrom);
+    EXPECT_LE (entry.timestamp, playedUntil);
     ASSERT_TRUE (rig.bus->midiIn.pop (entry));
     EXPECT_EQ (entry.data[0], 0xf8);
     EXPECT_FALSE (rig.bus->midiIn.pop (entry));
@@ -286,14 +291,23 @@ TEST (Connections, CloseReturnsPromptlyWhileASendHangs)
 
     rig.fake->setOutputsStuck (true);
     rig.queueOut (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), rig.bus->inputGeneration.load());
-    ASSERT_TRUE (rig.fake->waitForHangingSend (3000));
+    ASSERT_TRUE (rig.fake->waitForHangingSend ((int) test::patience.count()));
 
-    const auto start = std::chrono::steady_clock::now();
+    // A close that waited for the device would never return: once the patience is spent the
+    // device lets go, so the test ends and fails.
+    std::atomic<bool> closed { false }, rescued { false };
+    std::thread rescue ([&] {
+        if (! waitUntil ([&] { return closed.load(); }))
+        {
+            rescued = true;
+            rig.fake->setOutputsStuck (false);
+        }
+    });
     rig.connections.close();
-    const auto took = std::chrono::steady_clock::now() - start;
+    closed = true;
+    rescue.join();
 
-    // One cycle of 5 ms plus scheduling; a close that waited for the device would never return.
-    EXPECT_LT (took, std::chrono::milliseconds (500));
+    EXPECT_FALSE (rescued.load()) << "close waited for the hanging send";
     EXPECT_FALSE (rig.connections.isThreadRunning());
     EXPECT_EQ (rig.fake->numOpenOutputs(), 0);
     EXPECT_EQ (rig.fake->numOpenInputs(), 0);

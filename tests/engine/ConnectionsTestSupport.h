@@ -1,11 +1,10 @@
 #pragma once
 
+#include "support/Deadline.h"
+
 #include <juce_osc/juce_osc.h>
 
-#include <chrono>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <netinet/in.h>
@@ -14,19 +13,6 @@
 
 namespace tulvex::test
 {
-
-// Polls until the condition holds; false after timeoutMs.
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 // A UDP port the system just handed out and that is free again, so parallel runs do not collide.
 inline int freeUdpPort()
