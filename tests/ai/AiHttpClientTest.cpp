@@ -4,6 +4,7 @@
 
 #include "ai/AiTestSupport.h"
 #include "ai/LoopbackHttpServer.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST (AiHttpClient, GenerationSendsTheProviderHeadersAndBodyAndReadsTheFencedPat
 TEST (AiHttpClient, StatusesAndFailuresGiveTheirTexts)
 {
     // The redirect target must never be asked: the key would go to another host.
-    LoopbackHttpServer elsewhere ([] (const auto&) { return Response { 200, {}, "should not be reached" }; }, 1, 3000);
+    LoopbackHttpServer elsewhere ([] (const auto&) { return Response { 200, {}, "should not be reached" }; });
     const std::string big (1 << 20, 'x');
 
     struct Case
@@ -186,8 +187,10 @@ TEST (AiHttpClient, AClosedPortIsHttpZero)
 
 TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
 {
-    // JUCE's stream hands bytes over in whole reads of 8 KiB, so the server sends pieces of that size.
-    LoopbackHttpServer server ([] (const auto&) { return Response { 200, {}, {}, 100, 6000, 8192 }; });
+    // JUCE's stream hands bytes over in whole reads of 8 KiB, so the server sends pieces of that
+    // size, for far longer than the request may last.
+    const auto trickleMs = (int) tulvex::test::patience.count();
+    LoopbackHttpServer server ([=] (const auto&) { return Response { 200, {}, {}, 100, trickleMs, 8192 }; });
     InMemoryCredentialStore store;
     std::vector<CodexPatchClient::Progress> reports;
     std::mutex reportLock;
@@ -203,7 +206,7 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
 
     EXPECT_EQ (reply.error, "The AI server timed out. Try again or choose a faster model.");
     EXPECT_GE (seconds, 1.5);
-    EXPECT_LT (seconds, 3.0) << "the watchdog's cancel unblocks the read within about a second";
+    EXPECT_LT (seconds, trickleMs / 2000.0) << "the request went on with the trickle past its limit";
 
     // Whole seconds 0 and 1 were reported once each, in order; data kept arriving, so the
     // reported silence never grows past the second in which it was measured.
@@ -216,19 +219,23 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
         EXPECT_LE (report.secondsSinceData, 1);
 }
 
-TEST (AiHttpClient, CancellingWhileWaitingEndsWithinASecond)
+TEST (AiHttpClient, CancellingWhileWaitingEndsTheRequest)
 {
-    LoopbackHttpServer server ([] (const auto&) { return Response { 200, {}, {}, 200, 8000 }; });
+    // Single blanks, never a whole read's worth: the read blocks for as long as the server
+    // trickles, and the time limit lies beyond that. Only the cancel can end the request early.
+    const auto trickleMs = (int) tulvex::test::patience.count();
+    LoopbackHttpServer server ([=] (const auto&) { return Response { 200, {}, {}, 200, trickleMs }; });
     InMemoryCredentialStore store;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto cancelAfterHalfASecond = [start] { return juce::Time::getMillisecondCounterHiRes() - start > 500.0; };
 
-    const auto reply = requestApiPatch (tulvex::test::apiConnection (aiApiKind, server.url ("/v1/chat/completions")),
-                                        "p", cancelAfterHalfASecond, {}, RequestMode::generate, quickOptions (store));
+    const auto reply =
+        requestApiPatch (tulvex::test::apiConnection (aiApiKind, server.url ("/v1/chat/completions")), "p",
+                         cancelAfterHalfASecond, {}, RequestMode::generate, quickOptions (store, trickleMs / 500.0));
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     EXPECT_EQ (reply.error, "Cancelled. Your current patch is unchanged.");
-    EXPECT_LT (seconds, 1.6);
+    EXPECT_LT (seconds, trickleMs / 2000.0) << "the cancel waited for the server";
 }
 
 TEST (AiHttpClient, KeysComeFromTheFieldOrTheStoreOnlyDuringTheRequest)

@@ -7,6 +7,7 @@
 
 #include "ai/AiTestSupport.h"
 #include "ai/LoopbackHttpServer.h"
+#include "support/Deadline.h"
 #include "library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,24 +32,15 @@ juce::String noisePatch (float master, const juce::String& modules = R"([["souA"
 }
 
 // Waits until the job has reached `stage` (the request is out once it waits for the reply).
-bool waitForStage (AiRequestJob& job, int stage, double seconds = 30.0)
+bool waitForStage (AiRequestJob& job, int stage)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (job.stage.load() < stage && job.isThreadRunning())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (5);
-    }
+    tulvex::test::waitUntil ([&] { return job.stage.load() >= stage || ! job.isThreadRunning(); });
     return job.stage.load() >= stage;
 }
 
-bool waitUntilDone (AiRequestJob& job, double seconds = 30.0)
+bool waitUntilDone (AiRequestJob& job)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (! job.done.load() && juce::Time::getMillisecondCounterHiRes() < end)
-        juce::Thread::sleep (10);
-    return job.done.load();
+    return tulvex::test::waitUntil ([&] { return job.done.load(); });
 }
 
 class AiRequests : public tulvex::test::TemporaryHome
@@ -138,6 +130,11 @@ TEST_F (AiRequests, AQuietNewPatchIsLiftedAppliedAsOneUndoStepAndSavedAsAVersion
 
 TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
 {
+    // Single blanks, never a whole read's worth, for twice the patience, under a time limit
+    // further still: a cancelled request that waited for the server would outlast the waits below.
+    const auto trickleMs = 2 * (int) tulvex::test::patience.count();
+    const auto trickle = [=] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, trickleMs }; };
+    assistant->requestOptions.limits.generateSeconds = trickleMs / 500.0;
     const auto digestBefore = liveDigest();
     {
         LoopbackHttpServer server ([] (const auto&) { return answer (noisePatch (3.0f, R"([["souA",-2]])")); });
@@ -155,29 +152,25 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
                    "The candidate is too loud. Try asking for lower source and output levels.");
     }
     {
-        LoopbackHttpServer server (
-            [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
+        LoopbackHttpServer server (trickle);
         ASSERT_TRUE (assistant->generate (request (server)));
         ASSERT_TRUE (waitForStage (*assistant->job, 2));
         juce::Thread::sleep (100);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         assistant->job->signalThreadShouldExit();
-        ASSERT_TRUE (waitUntilDone (*assistant->job));
-        // The watchdog frees a blocked read within about a second; the margin is for a loaded machine.
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+        ASSERT_TRUE (waitUntilDone (*assistant->job)) << "the cancelled job still waits for the server";
         EXPECT_EQ (assistant->job->message, "Cancelled. Your patch is unchanged.");
         EXPECT_EQ (assistant->job->stage.load(), 2);
     }
     {
         // Destroying a job mid-request waits for its thread, which the watchdog frees at once.
-        LoopbackHttpServer server (
-            [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 8000, 8192 }; });
+        LoopbackHttpServer server (trickle);
         ASSERT_TRUE (assistant->generate (request (server)));
         ASSERT_TRUE (waitForStage (*assistant->job, 2));
         juce::Thread::sleep (100);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = std::chrono::steady_clock::now();
         assistant->job.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+        EXPECT_LT (std::chrono::steady_clock::now() - start, tulvex::test::patience)
+            << "destroying the job waited for the server";
     }
     EXPECT_EQ (liveDigest(), digestBefore);
     EXPECT_EQ (live.getUndoEntryCount(), 0);

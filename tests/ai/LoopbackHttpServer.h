@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Deadline.h"
+
 #include <juce_core/juce_core.h>
 
 #include <arpa/inet.h>
@@ -19,7 +21,8 @@ namespace tulvex::test
 
 // A small HTTP/1.1 server on 127.0.0.1 for the assistant's client tests. It binds an ephemeral
 // port, answers at most `maxRequests` requests from a script, records each one, and stops by
-// itself after its last request or after `lifetimeMs`, whichever comes first.
+// itself after its last request or after `lifetimeMs`, whichever comes first; destroying it stops
+// it at once, a trickling answer included.
 class LoopbackHttpServer
 {
 public:
@@ -55,7 +58,7 @@ public:
 
     using Script = std::function<Response (const Request&)>;
 
-    LoopbackHttpServer (Script answer, int maxRequests = 1, int lifetimeMs = 20000) :
+    LoopbackHttpServer (Script answer, int maxRequests = 1, int lifetimeMs = (int) patience.count()) :
         script (std::move (answer)), requestLimit (maxRequests), lifetime (lifetimeMs)
     {
         listener = ::socket (AF_INET, SOCK_STREAM, 0);

@@ -2,6 +2,7 @@
 #include "ai/AiVersions.h"
 #include "ai/CredentialStore.h"
 #include "ai/LoopbackHttpServer.h"
+#include "support/Deadline.h"
 #include "ai/AiTestSupport.h"
 #include "engine/TulvexProcessor.h"
 #include "library/LibraryTestSupport.h"
@@ -69,9 +70,8 @@ protected:
     juce::StringArray runUntilHandled (const std::function<void (const juce::String&)>& onMessage = nullptr)
     {
         juce::StringArray seen;
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
-        while (panel->assistant.job != nullptr && ! panel->assistant.jobHandled
-               && juce::Time::getMillisecondCounterHiRes() < end)
+        const tulvex::test::Deadline deadline;
+        while (panel->assistant.job != nullptr && ! panel->assistant.jobHandled && ! deadline.passed())
         {
             panel->timerCallback();
             const auto text = panel->messageLabel.getText();
@@ -80,7 +80,8 @@ protected:
                 onMessage (text);
             juce::Thread::sleep (20);
         }
-        EXPECT_TRUE (panel->assistant.jobHandled);
+        EXPECT_TRUE (panel->assistant.jobHandled)
+            << "the job's result was never taken; shown: " << seen.joinIntoString (" | ");
         return seen;
     }
 
@@ -155,9 +156,11 @@ TEST_F (AiPanel, ApiGenerationOffersTheCandidateAndApplySavesOneUndoStep)
 
 TEST_F (AiPanel, ProgressCancelAndDiscardLeaveTheLivePatchAlone)
 {
-    // A reply that only trickles blanks: the request stays in its waiting stage until cancelled.
+    // A reply that only trickles blanks, for longer than the test waits: the request stays in its
+    // waiting stage until cancelled.
+    const auto trickleMs = 2 * (int) tulvex::test::patience.count();
     LoopbackHttpServer server (
-        [] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, 15000, 1 }; });
+        [=] (const auto&) { return LoopbackHttpServer::Response { 200, {}, {}, 100, trickleMs, 1 }; });
     makePanel();
     useApi (server);
     panel->promptEditor.setText ("slow pad");
