@@ -1,5 +1,6 @@
 #include "editor/PatchRig.h"
 #include "panels/LookColours.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,12 @@ struct StackRig : PatchRig
         press (at);
         overlay().mouseDrag (mouseEventAt (overlay(), at + offset, leftButton, true));
     }
+    // A press held until the chooser's delay has run out.
     void holdStill (juce::Point<int> at)
     {
         press (at);
-        const auto until = juce::Time::getMillisecondCounter() + 2000;
-        while (overlay().pendingChooser && juce::Time::getMillisecondCounter() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (tulvex::test::pumpUntil ([this] { return ! overlay().pendingChooser; }))
+            << "the chooser's delay never ran out";
     }
 };
 

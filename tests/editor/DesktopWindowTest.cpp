@@ -3,12 +3,14 @@
 // GUI tests' main) on the tests' Xvfb screen, with the X server delivering the input.
 
 #include "editor/GuiTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using tulvex::test::EditorRig;
+using tulvex::test::pumpUntil;
 
 namespace
 {
@@ -32,6 +34,8 @@ struct StandaloneStyleWindow : juce::DocumentWindow
     void closeButtonPressed() override {}
 };
 
+// Lets the window manager's answers to what was just done arrive; what a test waits for, it
+// waits for by name (pumpUntil).
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -63,8 +67,7 @@ protected:
         });
         window = std::make_unique<StandaloneStyleWindow> (*rig->editor);
         // The window manager hands the new window the focus.
-        for (int i = 0; i < 40 && ! window->isActiveWindow(); ++i)
-            pumpMessages (50);
+        EXPECT_TRUE (pumpUntil ([this] { return window->isActiveWindow(); })) << "the new window never became active";
         pumpMessages (300);
     }
 
@@ -98,10 +101,14 @@ TEST_F (DesktopWindow, WindowWithItsTitleBarFitsTheScreenAfterEveryResize)
         { "zoom out", [&] { editor().zoomOutButton.onClick(); } },
         { "FIT again", [&] { editor().fitButton.onClick(); } },
     };
+    const auto fits = [&] {
+        return window->getWidth() <= screen.getWidth() && window->getHeight() <= screen.getHeight()
+               && editor().getWidth() == window->getContentComponent()->getWidth();
+    };
     for (const auto& [name, step] : steps)
     {
         step();
-        pumpMessages (150);
+        pumpUntil (fits);
         EXPECT_LE (window->getWidth(), screen.getWidth()) << name;
         EXPECT_LE (window->getHeight(), screen.getHeight()) << name;
         EXPECT_EQ (editor().getWidth(), window->getContentComponent()->getWidth()) << name;
@@ -109,7 +116,10 @@ TEST_F (DesktopWindow, WindowWithItsTitleBarFitsTheScreenAfterEveryResize)
 
     // FIT makes the whole rack fit inside the window's content.
     editor().fitButton.onClick();
-    pumpMessages (150);
+    pumpUntil ([this] {
+        return editor().rackHolder.getWidth() <= editor().getWidth()
+               && editor().rackHolder.getHeight() <= editor().getHeight();
+    });
     EXPECT_LE (editor().rackHolder.getWidth(), editor().getWidth());
     EXPECT_LE (editor().rackHolder.getHeight(), editor().getHeight());
 }
@@ -122,8 +132,14 @@ TEST_F (DesktopWindow, FullScreenStaysUntilTheUserLeavesIt)
     EXPECT_EQ (fullButton.getButtonText(), "FULL");
     const auto windowed = window->getBounds();
 
+    // Past the zoom refresh that follows the switch: the rack fits one side of the editor.
+    const auto rackFitted = [this] {
+        const auto rack = editor().rackHolder.getBounds();
+        return rack.getWidth() <= editor().getWidth() && rack.getHeight() <= editor().getHeight()
+               && (rack.getWidth() == editor().getWidth() || rack.getHeight() == editor().getHeight());
+    };
     fullButton.onClick();
-    pumpMessages (600); // past the zoom refresh that follows the switch
+    pumpUntil ([&] { return window->isFullScreen() && window->getBounds() == userArea() && rackFitted(); });
     EXPECT_TRUE (window->isFullScreen());
     EXPECT_TRUE (editor().isHostFullScreen());
     EXPECT_EQ (window->getBounds(), userArea());
@@ -143,7 +159,7 @@ TEST_F (DesktopWindow, FullScreenStaysUntilTheUserLeavesIt)
 
     // F11 leaves it: the caption follows, the window returns to its size.
     EXPECT_TRUE (editor().keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
-    pumpMessages (200);
+    pumpUntil ([&] { return ! window->isFullScreen() && window->getPosition() == windowed.getPosition(); });
     EXPECT_FALSE (window->isFullScreen());
     EXPECT_EQ (fullButton.getButtonText(), "FULL");
     EXPECT_LE (window->getWidth(), userArea().getWidth());
@@ -177,17 +193,21 @@ TEST_F (DesktopWindow, TooltipShowsOverAToolbarButtonAfterTheHoverDelay)
     ASSERT_EQ (
         std::system (("xdotool mousemove " + std::to_string (centre.x) + " " + std::to_string (centre.y)).c_str()), 0)
         << "xdotool is needed (scripts/setup.sh)";
-    pumpMessages (2500);
 
-    juce::TooltipWindow* shown = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            shown = tip;
-    if (shown == nullptr)
+    const auto shownTip = [this]() -> juce::TooltipWindow* {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* tip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (tip->isVisible())
+                    return tip;
         for (auto* child : editor().getChildren())
             if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child))
-                shown = tip;
-    ASSERT_NE (shown, nullptr) << "no tooltip window";
+                if (tip->isVisible())
+                    return tip;
+        return nullptr;
+    };
+    pumpUntil ([&] { return shownTip() != nullptr; });
+    auto* shown = shownTip();
+    ASSERT_NE (shown, nullptr) << "no tooltip shown";
     EXPECT_TRUE (shown->isVisible());
     // Shown beside the mouse, inside the window.
     const auto tipBounds = shown->getScreenBounds();
@@ -212,9 +232,9 @@ TEST_F (DesktopWindow, ShortcutKeysFromTheXServer)
     const auto windowId = std::to_string ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
     const auto focusOverlay = [&] {
         std::system (("xdotool windowactivate --sync " + windowId).c_str());
-        pumpMessages (200);
+        pumpUntil ([&] { return window->isActiveWindow(); });
         editor().cableOverlay.grabKeyboardFocus();
-        pumpMessages (50);
+        pumpUntil ([&] { return editor().cableOverlay.hasKeyboardFocus (false); });
         return editor().cableOverlay.hasKeyboardFocus (false);
     };
     ASSERT_TRUE (focusOverlay());
@@ -242,22 +262,22 @@ TEST_F (DesktopWindow, ShortcutKeysFromTheXServer)
     }
 
     // The same through the X server's own key events, sent to the window made active first.
-    const auto xKey = [&] (const char* keys) {
+    const auto xKey = [&] (const char* keys, int sizeAfter) {
         focusOverlay();
         const auto result = std::system (("xdotool key --clearmodifiers " + std::string (keys)).c_str());
-        pumpMessages (300);
+        pumpUntil ([&] { return size() == sizeAfter; });
         return result;
     };
-    ASSERT_EQ (xKey ("ctrl+z"), 0) << "xdotool is needed (scripts/setup.sh)";
+    ASSERT_EQ (xKey ("ctrl+z", 8), 0) << "xdotool is needed (scripts/setup.sh)";
     EXPECT_EQ (size(), 8);
-    xKey ("ctrl+shift+z");
+    xKey ("ctrl+shift+z", 10);
     EXPECT_EQ (size(), 10);
 
     // Ctrl+F switches full screen on and, again, off.
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('f', ctrl, (juce::juce_wchar) 6)));
-    pumpMessages (300);
+    pumpUntil ([&] { return window->isFullScreen(); });
     EXPECT_TRUE (window->isFullScreen());
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('f', ctrl, (juce::juce_wchar) 6)));
-    pumpMessages (300);
+    pumpUntil ([&] { return ! window->isFullScreen(); });
     EXPECT_FALSE (window->isFullScreen());
 }

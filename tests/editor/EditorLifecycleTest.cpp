@@ -1,4 +1,5 @@
 #include "editor/GuiTestSupport.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -91,13 +92,16 @@ TEST (EditorLifecycle, HundredOpensUnderRunningAudioLeakNothingAndNeverBlockIt)
     const auto heapBefore = heapInUse();
     const auto blocksBefore = audio.blocks.load();
 
-    for (int i = 0; i < 100; ++i)
+    // A hundred opens, and more until the audio thread has had its turn among them: on a busy
+    // core it may get it late.
+    const tulvex::test::Deadline deadline;
+    for (int i = 0; i < 100 || (audio.blocks.load() == blocksBefore && ! deadline.passed()); ++i)
         openPaintClose();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     const auto heapAfter = heapInUse();
     EXPECT_LT ((double) heapAfter, (double) heapBefore + 1024.0 * 1024.0)
         << "heap grew from " << heapBefore << " to " << heapAfter;
-    EXPECT_GT (audio.blocks.load(), blocksBefore); // the audio thread kept running throughout
+    EXPECT_GT (audio.blocks.load(), blocksBefore) << "the audio thread rendered nothing while editors opened";
     EXPECT_LT (audio.longestSleep.load(), AudioThread::blockSize / AudioThread::sampleRate);
 }

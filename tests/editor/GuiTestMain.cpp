@@ -2,6 +2,8 @@
 // (the display number chosen by the server itself, so parallel runs never collide), points
 // DISPLAY at it before JUCE opens its X connection, and stops it after the run.
 
+#include "support/Deadline.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -134,7 +136,7 @@ struct WindowManager : ChildProgram
         }
         if (pid < 0)
             return false;
-        for (int i = 0; i < 400; ++i)
+        for (const tulvex::test::Deadline deadline; ! deadline.passed();)
         {
             if (access (readyPath, F_OK) == 0)
             {
