@@ -17,8 +17,8 @@ const char* const rootNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#
 const char* const directionText[] = {
     "Explore evolving modular textures, contrasts and space. A tune or regular beat is optional.\n",
     "Compose interesting pitched phrases or harmonic layers; vary articulation and timbre instead of only plucks.\n",
-    "Build an interesting rhythmic soundscape with contrasting percussion, syncopation or polyrhythms. Avoid turning "
-    "every voice into a pitched melody.\n",
+    ("Build an interesting rhythmic soundscape with contrasting percussion, syncopation or polyrhythms. Avoid turning "
+     "every voice into a pitched melody.\n"),
     "Combine a memorable melodic idea with a contrasting rhythmic layer, bass or harmony where the rack permits.\n",
 };
 

@@ -36,7 +36,6 @@ void FilterBank::process (const float* in, const float* mod, const float* tiltCv
                           std::array<float, numBands>& peaks) noexcept
 {
     constexpr float quietLevel = 1.0e-6f;
-    constexpr float unclamped = std::numeric_limits<float>::max();
 
     peaks.fill (0.0f);
 

@@ -9,7 +9,7 @@ void TulvexEditor::openAiPatchWindow()
     if (aiWindow == nullptr)
     {
         juce::Component::SafePointer<TulvexEditor> safeThis (this);
-        auto panel = tulvex::createAiPatchPanel (processor, [safeThis] {
+        auto panel = tulvex::createAiPatchPanel (processorRef, [safeThis] {
             if (safeThis != nullptr)
                 safeThis->refreshAfterAiApply();
         });

@@ -66,7 +66,7 @@ void TulvexEditor::refreshCables()
     collectJacks();
     cableOverlay.views.clear();
     tulvex::PlugStacker stacker;
-    const auto cables = processor.copyCables();
+    const auto cables = processorRef.copyCables();
     for (int i = 0; i < (int) cables.size(); ++i)
     {
         const auto& cable = cables[(size_t) i];
@@ -82,7 +82,7 @@ void TulvexEditor::refreshCables()
         view.isGate = source->kind == 2;
         // Pulses count only edges from now on.
         if (view.isGate && i < tulvex::ModuleGraph::maxMeteredCables)
-            view.gateEdgesSeen = processor.graph.getMeter (i).gateEdges.load (std::memory_order_relaxed);
+            view.gateEdgesSeen = processorRef.graph.getMeter (i).gateEdges.load (std::memory_order_relaxed);
         view.start = stacker.place (source, plugPointOf (*source));
         view.end = stacker.place (destination, plugPointOf (*destination));
         view.cable = cable;
@@ -107,7 +107,7 @@ bool TulvexEditor::shouldShowHints()
 {
     // Asked by every jack it paints: the name is made once, not looked up in the string pool each time.
     static const juce::Identifier patchHints ("patchHints");
-    return processor.parameters.state.getProperty (patchHints, true);
+    return processorRef.parameters.state.getProperty (patchHints, true);
 }
 
 void TulvexEditor::jackPressed (tulvex::Jack& jack)
@@ -134,7 +134,7 @@ void TulvexEditor::jackDragEnded (juce::Point<int> screen)
 void TulvexEditor::jackRightClicked (tulvex::Jack& jack)
 {
     runUndoable (
-        [this, &jack] { processor.removeLatestCableAtPort (jack.moduleIndex, jack.jackIndex, jack.isOutput == 0); });
+        [this, &jack] { processorRef.removeLatestCableAtPort (jack.moduleIndex, jack.jackIndex, jack.isOutput == 0); });
 }
 
 void TulvexEditor::startCableDrag (tulvex::Jack* origin, tulvex::Jack* fixed, const tulvex::Cable& cable)
@@ -198,15 +198,15 @@ void TulvexEditor::finishCableDrag (juce::Point<int> screen)
             if (movingExisting)
             {
                 cable.colourSlot = movedCable.colourSlot;
-                runUndoable ([this, cable] { processor.moveCable (movedCable, cable); });
+                runUndoable ([this, cable] { processorRef.moveCable (movedCable, cable); });
             }
             else
-                runUndoable ([this, cable] { processor.addCable (cable); });
+                runUndoable ([this, cable] { processorRef.addCable (cable); });
         }
     }
     else if (movingExisting && findJackAt (screen, ! wantOutput) == nullptr)
     {
-        runUndoable ([this] { processor.removeCable (movedCable); });
+        runUndoable ([this] { processorRef.removeCable (movedCable); });
     }
 
     cancelCableDrag();
@@ -276,7 +276,7 @@ void TulvexEditor::connectCableOverlay()
     cableOverlay.onDragEnd = [this] (juce::Point<int> screen) { jackDragEnded (screen); };
     cableOverlay.onRemove = [this] (const tulvex::Cable& cable) {
         cableOverlay.clearSelection();
-        runUndoable ([this, cable] { processor.removeCable (cable); });
+        runUndoable ([this, cable] { processorRef.removeCable (cable); });
     };
     cableOverlay.onSelectionChanged = [this] (const tulvex::Cable&) { cableOverlay.repaint(); };
     cableOverlay.onPlugNewCable = [this] (const tulvex::Cable& cable, bool atSource) {
@@ -292,7 +292,7 @@ void TulvexEditor::connectCableOverlay()
     };
     cableOverlay.onCancel = [this] { cancelCableDrag(); };
     cableOverlay.onColour = [this] (const tulvex::Cable& cable, int slot) {
-        runUndoable ([this, cable, slot] { processor.setCableColour (cable, slot); });
+        runUndoable ([this, cable, slot] { processorRef.setCableColour (cable, slot); });
     };
     cableOverlay.panToEnd = [this] (const tulvex::Cable& cable, bool atSource) {
         auto* jack = atSource ? findJack (cable.srcModule, cable.srcPort, true)

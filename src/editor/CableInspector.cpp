@@ -208,8 +208,8 @@ void CableOverlay::paintReadout (juce::Graphics& g)
     g.setFont (12.0f);
     g.drawFittedText (view->label, box.toNearestInt().getX() + 8, (int) box.getY() + 30, (int) box.getWidth() - 16, 20,
                       juce::Justification::centredLeft, 1);
-    g.drawText (readoutLine (*view), box.getX() + 8.0f, box.getY() + 50.0f, box.getWidth() - 16.0f, 18.0f,
-                juce::Justification::centredLeft);
+    g.drawText (readoutLine (*view), (int) (box.getX() + 8.0f), (int) (box.getY() + 50.0f),
+                (int) (box.getWidth() - 16.0f), 18, juce::Justification::centredLeft);
     const auto scope = readoutScope();
     drawMidline (g, scope, lookColours.ink.withAlpha (0.2f));
     drawTrace (g, sourceTraceValues (*view), scope, view->colour.brighter (0.6f), 1.5f);

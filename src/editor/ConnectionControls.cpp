@@ -28,7 +28,8 @@ void setupLabel (juce::Label& label, const juce::String& text)
 }
 } // namespace
 
-ConnectionControls::ConnectionControls (TulvexProcessor& owner, MidiDevices* deviceLister) : processor (owner)
+ConnectionControls::ConnectionControls (TulvexProcessor& rackProcessor, MidiDevices* deviceLister) :
+    processor (rackProcessor)
 {
     if (deviceLister == nullptr)
     {

@@ -5,7 +5,7 @@
 
 void TulvexEditor::showConnectionPanel()
 {
-    auto panel = std::make_unique<tulvex::ConnectionControls> (processor);
+    auto panel = std::make_unique<tulvex::ConnectionControls> (processorRef);
     panel->setOwner (this);
     juce::CallOutBox::launchAsynchronously (std::move (panel), systemButton.getScreenBounds(), nullptr);
 }

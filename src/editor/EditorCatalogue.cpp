@@ -83,7 +83,7 @@ void TulvexEditor::buildModuleCatalogue()
             record.subtitle = row.subtitle;
             record.instance = i;
             record.width = row.width;
-            record.moduleIndex = poolIndexOf (processor, row.type, i);
+            record.moduleIndex = poolIndexOf (processorRef, row.type, i);
             moduleIndexByKey[record.key] = (int) modules.size();
             modules.push_back (std::move (record));
         }
@@ -103,8 +103,12 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
     // Single modules carry no letter; a type without a panel of its own shows the plain faceplate.
     const auto single = record.type == "midi" || record.type == "out";
     const auto letter = single ? juce::String() : tulvex::catalogueLetter (record.instance);
-    const tulvex::PanelContext context { processor.parameters, this,   record.moduleIndex,
-                                         record.key,           letter, processor.graph.getModule (record.moduleIndex) };
+    const tulvex::PanelContext context { processorRef.parameters,
+                                         this,
+                                         record.moduleIndex,
+                                         record.key,
+                                         letter,
+                                         processorRef.graph.getModule (record.moduleIndex) };
     record.panel = tulvex::createModulePanel (record.type, context);
     if (record.panel == nullptr)
         record.panel = std::make_unique<tulvex::PanelBase> (record.title, record.subtitle, letter);
@@ -114,15 +118,15 @@ tulvex::PanelBase* TulvexEditor::createPanel (ModuleRecord& record)
     if (! tulvex::modulePresetsFor (type).empty())
     {
         panel.onPresetMenu = [this, key, type] (tulvex::PanelBase& p) { showModuleMenu (key, type, p); };
-        panel.presetCaption = tulvex::presetNameForModule (processor.parameters, key, type);
+        panel.presetCaption = tulvex::presetNameForModule (processorRef.parameters, key, type);
     }
     panel.onContextMenu = [this, key] (tulvex::PanelBase& p) { showContextMenu (key, p); };
     panel.onModuleDrag = [this, key, title = record.title] (tulvex::PanelBase&, int phase,
                                                             juce::Point<int> screenPosition) {
         dropShelfTile (key, title, phase, screenPosition);
     };
-    if (auto* computerPanel = dynamic_cast<tulvex::FlightComputerPanel*> (&panel))
-        computerPanel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
+    if (auto* flightPanel = dynamic_cast<tulvex::FlightComputerPanel*> (&panel))
+        flightPanel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
     if (auto* loopPanel = dynamic_cast<tulvex::MemoryCorePanel*> (&panel); loopPanel != nullptr && loopPanel->loop)
         loopPanel->onClear = [this, loop = loopPanel->loop] { runUndoable ([loop] { loop->clearLoop(); }); };
 

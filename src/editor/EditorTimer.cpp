@@ -49,11 +49,11 @@ void TulvexEditor::timerCallback()
     }
 
     randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
-                                + tulvex::soundDirectionCaption (processor.parameters.state));
+                                + tulvex::soundDirectionCaption (processorRef.parameters.state));
 
     refreshPatchName();
 
-    if (cableOverlay.views.empty() && isShowing() && ! processor.copyCables().empty())
+    if (cableOverlay.views.empty() && isShowing() && ! processorRef.copyCables().empty())
         refreshCables();
     refreshFlow();
 
@@ -113,29 +113,30 @@ void TulvexEditor::repaintAuroraDrift()
 
 void TulvexEditor::refreshFavoriteStar()
 {
-    const auto& state = processor.parameters.state;
-    const auto key = state["patchName"].toString() + ":" + juce::String (processor.getCurrentProgram());
-    const auto revision = processor.getUndoRevision();
-    const auto cursor = processor.getUndoCursor(), size = processor.getUndoEntryCount();
-    if (revision == seenHistoryChanges && cursor == seenHistoryCursor && size == seenHistorySize && key == seenPatchKey)
+    const auto& state = processorRef.parameters.state;
+    const auto key = state["patchName"].toString() + ":" + juce::String (processorRef.getCurrentProgram());
+    const auto revision = processorRef.getUndoRevision();
+    const auto undoCursor = processorRef.getUndoCursor(), size = processorRef.getUndoEntryCount();
+    if (revision == seenHistoryChanges && undoCursor == seenHistoryCursor && size == seenHistorySize
+        && key == seenPatchKey)
         return;
 
     seenHistoryChanges = revision;
-    seenHistoryCursor = cursor;
+    seenHistoryCursor = undoCursor;
     seenHistorySize = size;
     seenPatchKey = key;
 
     // Reading the favorite file only on a history or name change keeps the tick cheap.
-    const auto xml = processor.createStateXml();
+    const auto xml = processorRef.createStateXml();
     const auto favorite = xml != nullptr && tulvex::isFavoritePatch (tulvex::patchArchiveFolder(), *xml);
     favoriteButton.setButtonText (juce::String::charToString ((juce::juce_wchar) (favorite ? 0x2605 : 0x2606)));
 }
 
 void TulvexEditor::refreshPatchName()
 {
-    const auto& state = processor.parameters.state;
+    const auto& state = processorRef.parameters.state;
     const auto name = state.getProperty ("patchName", "").toString();
-    const auto program = processor.getCurrentProgram();
+    const auto program = processorRef.getCurrentProgram();
     const auto& factory = tulvex::factoryPatches();
 
     juce::String text;
@@ -167,7 +168,7 @@ void TulvexEditor::refreshPresetCaptions()
         auto* panel = record.panel.get();
         if (panel == nullptr || ! panel->isVisible() || panel->onPresetMenu == nullptr)
             continue;
-        const auto caption = tulvex::presetNameForModule (processor.parameters, record.key, record.type);
+        const auto caption = tulvex::presetNameForModule (processorRef.parameters, record.key, record.type);
         if (caption == panel->presetCaption)
             continue;
         panel->presetCaption = caption;

@@ -41,7 +41,7 @@ void TulvexEditor::setFlowMode (int menuResult)
         return;
     const int mode = menuResult == 3 ? 0 : juce::jlimit (0, 2, menuResult);
     cableOverlay.flowMode = mode;
-    auto& state = processor.parameters.state;
+    auto& state = processorRef.parameters.state;
     state.setProperty ("flowMode", mode, nullptr);
     state.setProperty ("flow", mode != 0, nullptr);
     flowButton.setToggleState (mode != 0, juce::dontSendNotification);
@@ -50,7 +50,7 @@ void TulvexEditor::setFlowMode (int menuResult)
 
 int TulvexEditor::flowModeFromState()
 {
-    const auto& state = processor.parameters.state;
+    const auto& state = processorRef.parameters.state;
     const bool flow = state.getProperty ("flow", true);
     return juce::jlimit (0, 2, (int) state.getProperty ("flowMode", flow ? 1 : 0));
 }
@@ -95,7 +95,7 @@ void TulvexEditor::refreshFlow()
         // Cables past the metered ones keep their last values; their chevrons still move.
         if (juce::isPositiveAndBelow (view.cableIndex, tulvex::ModuleGraph::maxMeteredCables))
         {
-            const auto& meter = processor.graph.getMeter (view.cableIndex);
+            const auto& meter = processorRef.graph.getMeter (view.cableIndex);
             tulvex::copyMeter (view, meter);
             if (const auto roughness = meter.roughness.load (std::memory_order_relaxed); view.isAudio)
                 view.roughness = std::isfinite (roughness) ? roughness : 0.0f;

@@ -46,17 +46,17 @@ juce::Component* TulvexEditor::launchOptions (std::unique_ptr<juce::Component> p
 
 juce::Component* TulvexEditor::openRandomOptions()
 {
-    return launchOptions (std::make_unique<RandomOptions> (processor.parameters.state), randomButton);
+    return launchOptions (std::make_unique<RandomOptions> (processorRef.parameters.state), randomButton);
 }
 
 juce::Component* TulvexEditor::openRepatchOptions()
 {
-    return launchOptions (std::make_unique<tulvex::RepatchOptions> (processor.parameters), repatchButton);
+    return launchOptions (std::make_unique<tulvex::RepatchOptions> (processorRef.parameters), repatchButton);
 }
 
 juce::Component* TulvexEditor::openReknobOptions()
 {
-    return launchOptions (std::make_unique<tulvex::ReknobOptions> (processor.parameters), reknobButton);
+    return launchOptions (std::make_unique<tulvex::ReknobOptions> (processorRef.parameters), reknobButton);
 }
 
 juce::Component* TulvexEditor::openAnimateOptions()
@@ -67,7 +67,7 @@ juce::Component* TulvexEditor::openAnimateOptions()
         return [self, update] {
             if (self == nullptr)
                 return;
-            (self->processor.*update)();
+            (self->processorRef.*update)();
             self->refreshAnimBadges();
             self->repaintRack();
         };
@@ -77,15 +77,16 @@ juce::Component* TulvexEditor::openAnimateOptions()
     callbacks.selectionChanged = updateAnimation (&TulvexProcessor::retargetAnimation);
     callbacks.speedChanged = [self] {
         if (self != nullptr)
-            TulvexProcessor::Animator::applySpeed (self->processor);
+            TulvexProcessor::Animator::applySpeed (self->processorRef);
     };
-    return launchOptions (std::make_unique<tulvex::AnimateOptions> (processor, std::move (callbacks)), animateButton);
+    return launchOptions (std::make_unique<tulvex::AnimateOptions> (processorRef, std::move (callbacks)),
+                          animateButton);
 }
 
 void TulvexEditor::toggleAnimation()
 {
     const auto on = animateButton.getToggleState();
-    runUndoable ([this, on] { processor.setAnimating (on); });
+    runUndoable ([this, on] { processorRef.setAnimating (on); });
     showAnimationState (on);
 }
 
@@ -101,21 +102,21 @@ void TulvexEditor::syncAnimateButton()
 {
     // The state decides: its lock set becomes the process-wide one, and a stored "animOn" starts
     // or stops this instance's Animator.
-    const auto state = processor.parameters.state;
+    const auto state = processorRef.parameters.state;
     tulvex::restoreKnobLocks (tulvex::settings::readSetting (state, tulvex::settings::knobHeld));
     const auto on = tulvex::settings::readSetting (state, tulvex::settings::animOn);
-    processor.setAnimating (on);
-    processor.refreshAnimation();
+    processorRef.setAnimating (on);
+    processorRef.refreshAnimation();
     showAnimationState (on);
 }
 
 void TulvexEditor::refreshAnimBadges()
 {
     std::set<juce::String> animatedKeys;
-    if (processor.animator != nullptr && processor.animator->on)
-        for (const auto& target : processor.animator->targets)
+    if (processorRef.animator != nullptr && processorRef.animator->on)
+        for (const auto& target : processorRef.animator->targets)
             if (target.parameter != nullptr)
-                animatedKeys.insert (processor.moduleKeyForParameter (target.parameter->getParameterID()));
+                animatedKeys.insert (processorRef.moduleKeyForParameter (target.parameter->getParameterID()));
 
     for (auto& record : modules)
     {
@@ -134,9 +135,9 @@ void TulvexEditor::generateFirstPatch()
 {
     // Once per instance, outside the patch history: the first thing a new instance shows is a
     // fresh Random patch.
-    auto state = processor.parameters.state;
+    auto state = processorRef.parameters.state;
     if (state.hasProperty ("opened"))
         return;
     state.setProperty ("opened", true, nullptr);
-    processor.repatch (juce::Random::getSystemRandom().nextInt(), false);
+    processorRef.repatch (juce::Random::getSystemRandom().nextInt(), false);
 }

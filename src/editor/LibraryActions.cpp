@@ -37,12 +37,12 @@ void TulvexEditor::openLibrary()
 {
     tulvex::ensureLibraryFolders();
     const auto list = tulvex::buildPatchList (tulvex::patchesFolder());
-    const auto row = currentLibraryRow (processor, list);
+    const auto row = currentLibraryRow (processorRef, list);
 
-    const auto& state = processor.parameters.state;
+    const auto& state = processorRef.parameters.state;
     auto name = state["patchName"].toString();
     const auto& factory = tulvex::factoryPatches();
-    const auto program = processor.getCurrentProgram();
+    const auto program = processorRef.getCurrentProgram();
     if (name.isEmpty() && juce::isPositiveAndBelow (program, (int) factory.size()))
         name = factory[(size_t) program].name;
 
@@ -71,7 +71,7 @@ void TulvexEditor::openLibrary()
 
 bool TulvexEditor::loadLibraryEntry (const vorn::PatchEntry& row)
 {
-    if (! tulvex::loadLibraryEntry (processor, row, tulvex::userSettings().getBoolValue (loadLookSetting, true)))
+    if (! tulvex::loadLibraryEntry (processorRef, row, tulvex::userSettings().getBoolValue (loadLookSetting, true)))
         return false;
     refreshAfterPatchChange();
     return true;
@@ -80,7 +80,7 @@ bool TulvexEditor::loadLibraryEntry (const vorn::PatchEntry& row)
 void TulvexEditor::stepLibrary (int direction)
 {
     const auto list = tulvex::buildPatchList (tulvex::patchesFolder());
-    const auto row = currentLibraryRow (processor, list);
+    const auto row = currentLibraryRow (processorRef, list);
     const auto index = tulvex::stepInCollection (list, row.sourceId(), row.collection, direction);
     if (index < 0)
         return;
@@ -91,7 +91,7 @@ void TulvexEditor::stepLibrary (int direction)
 
 juce::File TulvexEditor::savePatchToCollection (const juce::String& collection, const juce::String& name)
 {
-    return tulvex::savePatchToCollection (processor, collection, name);
+    return tulvex::savePatchToCollection (processorRef, collection, name);
 }
 
 bool TulvexEditor::toggleFavoriteSnapshot (const vorn::PatchEntry& row)
@@ -101,7 +101,7 @@ bool TulvexEditor::toggleFavoriteSnapshot (const vorn::PatchEntry& row)
 
 void TulvexEditor::toggleFavorite()
 {
-    const auto outcome = tulvex::toggleFavorite (processor, tulvex::patchArchiveFolder());
+    const auto outcome = tulvex::toggleFavorite (processorRef, tulvex::patchArchiveFolder());
     if (! outcome.has_value())
         return;
     const auto texts = tulvex::favoriteToggleTexts (*outcome);
@@ -116,7 +116,7 @@ void TulvexEditor::toggleFavorite()
 
 void TulvexEditor::quickSave()
 {
-    const auto path = tulvex::saveUserPatch (processor, juce::Random::getSystemRandom(), tulvex::patchesFolder());
+    const auto path = tulvex::saveUserPatch (processorRef, juce::Random::getSystemRandom(), tulvex::patchesFolder());
     if (path.isEmpty())
     {
         quickSaveButton.setButtonText ("QUICK SAVE");
@@ -128,7 +128,7 @@ void TulvexEditor::quickSave()
         return;
     }
 
-    auto& state = processor.parameters.state;
+    auto& state = processorRef.parameters.state;
     state.setProperty ("libraryFile", path, nullptr);
     state.setProperty ("libraryCollection", "Saved / My Patches", nullptr);
     quickSaveButton.setButtonText ("SAVED");

@@ -36,10 +36,10 @@ void TulvexEditor::showLookMenu()
 
 void TulvexEditor::chooseFinish (int finish)
 {
-    processor.performUndoable ([&] {
+    processorRef.performUndoable ([&] {
         tulvex::applyPanelFinish (finish);
         lookAndFeel.applyColours (&content);
-        processor.parameters.state.setProperty ("theme", tulvex::currentFinish, nullptr);
+        processorRef.parameters.state.setProperty ("theme", tulvex::currentFinish, nullptr);
     });
     refreshCables();
     repaint();
@@ -47,9 +47,9 @@ void TulvexEditor::chooseFinish (int finish)
 
 void TulvexEditor::chooseCableStyle (int style)
 {
-    processor.performUndoable ([&] {
+    processorRef.performUndoable ([&] {
         tulvex::applyCableStyle (style);
-        processor.parameters.state.setProperty ("cableway", tulvex::currentCableStyle, nullptr);
+        processorRef.parameters.state.setProperty ("cableway", tulvex::currentCableStyle, nullptr);
     });
     refreshCables();
     repaint();
@@ -58,7 +58,7 @@ void TulvexEditor::chooseCableStyle (int style)
 void TulvexEditor::randomizeLook()
 {
     auto& random = juce::Random::getSystemRandom();
-    auto& state = processor.parameters.state;
+    auto& state = processorRef.parameters.state;
 
     if (state.getProperty ("randTheme", true))
     {
@@ -78,7 +78,7 @@ void TulvexEditor::randomizeLook()
 
 void TulvexEditor::applyLookFromState()
 {
-    const auto& state = processor.parameters.state;
+    const auto& state = processorRef.parameters.state;
     tulvex::applyPanelFinish (state.getProperty ("theme", tulvex::defaultFinish));
     tulvex::applyCableStyle (state.getProperty ("cableway", tulvex::defaultCableStyle));
     lookAndFeel.applyColours (&content);

@@ -136,7 +136,7 @@ TULVEX_RASTER_INLINE void storeBytes (const Ints& whole, uint8_t* out) noexcept
     std::memcpy (out, &packed, lanes);
 }
 
-TULVEX_RASTER_INLINE void storeLevels (Floats levels, uint8_t* out) noexcept
+TULVEX_RASTER_INLINE void storeLevels (const Floats& levels, uint8_t* out) noexcept
 {
     storeBytes (__builtin_convertvector(levels, Ints), out);
 }
@@ -632,14 +632,6 @@ void keptLevelsOf (const uint32_t* distances, int count, int32_t radius, uint8_t
     }
 }
 
-// A kept square's top left pixel.
-TULVEX_RASTER_INLINE uint8_t* topLeftOf (const MarkRaster::Kept::Square& ks, const juce::Image::BitmapData& pixels,
-                                         int columns) noexcept
-{
-    constexpr int square = MarkRaster::square;
-    return pixels.getPixelPointer (ks.index % columns * square, ks.index / columns * square);
-}
-
 __attribute__ ((target ("avx2"))) void blendKeptAvx2 (const MarkRaster::Kept::Square* squares, size_t count,
                                                       const uint32_t* distances, const uint32_t* offsets,
                                                       uint32_t blockCount, const juce::Image::BitmapData& pixels,
@@ -748,16 +740,18 @@ TULVEX_RASTER_INLINE void keepWider (Ints& v) noexcept
 }
 
 // Rounds each lane down (a conversion truncates toward zero), kept within reach of an int.
-TULVEX_RASTER_INLINE void floorLanes (Floats v, Ints& out) noexcept
+TULVEX_RASTER_INLINE void floorLanes (const Floats& value, Ints& out) noexcept
 {
+    auto v = value;
     v = v < -1.0e6f ? -1.0e6f : v;
     v = v > 1.0e6f ? 1.0e6f : v;
     const auto whole = __builtin_convertvector(v, Ints);
     out = whole + (Ints) (__builtin_convertvector(whole, Floats) > v);
 }
 
-TULVEX_RASTER_INLINE void ceilLanes (Floats v, Ints& out) noexcept
+TULVEX_RASTER_INLINE void ceilLanes (const Floats& value, Ints& out) noexcept
 {
+    auto v = value;
     v = v < -1.0e6f ? -1.0e6f : v;
     v = v > 1.0e6f ? 1.0e6f : v;
     const auto whole = __builtin_convertvector(v, Ints);
@@ -1368,7 +1362,7 @@ TULVEX_RASTER_INLINE void thinStroke (const ThinStroke& stroke, ThinLevels& leve
         // comes of a segment too long for a float: it takes the farthest).
         auto row = coverRow < 0 ? Ints {} : coverRow;
         row = row > MarkRaster::NarrowCover::slants - 1 ? Ints {} + (MarkRaster::NarrowCover::slants - 1) : row;
-        Floats grow;
+        Floats grow {};
         if constexpr (avx2)
             gatherAvx2 (reaches, row, grow);
         else

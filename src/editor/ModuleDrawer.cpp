@@ -8,7 +8,7 @@ void TulvexEditor::rebuildDrawer (const juce::StringArray& unrackedKeys)
     shelfTiles.clear();
     moduleDrawerContent.removeAllChildren();
 
-    const auto rackKeys = processor.getRackModuleKeys();
+    const auto rackKeys = processorRef.getRackModuleKeys();
     juce::StringArray offeredTypes;
     for (const auto& record : modules)
     {
@@ -85,7 +85,8 @@ void TulvexEditor::dropShelfTile (juce::String description, juce::String title, 
     const auto chromePoint = rackChrome.getLocalPoint (&content, point);
     const auto overChrome = rackChrome.getLocalBounds().toFloat().contains (chromePoint)
                             && rackChrome.hitTest (juce::roundToInt (chromePoint.x), juce::roundToInt (chromePoint.y));
-    const auto space = overChrome ? -1 : tulvex::dropSpaceAt (point, leftMargin, rackHeight, processor.getRackSize());
+    const auto space =
+        overChrome ? -1 : tulvex::dropSpaceAt (point, leftMargin, rackHeight, processorRef.getRackSize());
 
     const auto outsideRack = point.y >= (float) rackHeight || point.y < 40.0f || point.x > (float) baseWidth
                              || chromePoint.y < 40.0f
@@ -105,25 +106,25 @@ void TulvexEditor::dropShelfTile (juce::String description, juce::String title, 
 
         if (! isType && removes)
         {
-            runUndoable ([this, description] { processor.removeModule (description); });
+            runUndoable ([this, description] { processorRef.removeModule (description); });
         }
         else if (! isType && space >= 0)
         {
             // Letting go over its own place is no move (and no undo step).
             const auto landing = (space / 6) * 6 + juce::jmin (6 - width, space % 6);
             auto stays = false;
-            for (const auto& entry : processor.getRackEntries())
+            for (const auto& entry : processorRef.getRackEntries())
                 stays = stays || (entry.key == description && entry.slot == landing);
             if (! stays)
-                runUndoable ([this, description, space] { processor.placeModule (description, space); });
+                runUndoable ([this, description, space] { processorRef.placeModule (description, space); });
         }
         else if (isType && space >= 0)
         {
-            const auto rackKeys = processor.getRackModuleKeys();
+            const auto rackKeys = processorRef.getRackModuleKeys();
             for (const auto& candidate : modules)
                 if (candidate.type == type && ! rackKeys.contains (candidate.key))
                 {
-                    runUndoable ([this, key = candidate.key, space] { processor.placeModule (key, space); });
+                    runUndoable ([this, key = candidate.key, space] { processorRef.placeModule (key, space); });
                     break;
                 }
         }

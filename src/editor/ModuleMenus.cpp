@@ -9,10 +9,10 @@ juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
     menu.setLookAndFeel (&lookAndFeel);
     menu.addSectionHeader ("ADD MODULE TO SLOT " + juce::String (space + 1));
 
-    const auto size = processor.getRackSize();
-    const auto rackKeys = processor.getRackModuleKeys();
+    const auto size = processorRef.getRackSize();
+    const auto rackKeys = processorRef.getRackModuleKeys();
     std::vector<bool> occupied ((size_t) juce::jmax (size, 0), false);
-    for (const auto& entry : processor.getRackEntries())
+    for (const auto& entry : processorRef.getRackEntries())
         for (int s = entry.slot; s < entry.slot + TulvexProcessor::moduleWidth (entry.key); ++s)
             if (juce::isPositiveAndBelow (s, size))
                 occupied[(size_t) s] = true;
@@ -32,7 +32,7 @@ juce::PopupMenu TulvexEditor::buildAddModuleMenu (int space)
         const auto text = record.title + " - " + record.subtitle + (fits ? "" : " (needs two empty slots)");
         menu.addItem (text, fits, false, [safeThis, key = record.key, space] {
             if (safeThis != nullptr)
-                safeThis->processor.performUndoable ([&] { safeThis->processor.placeModule (key, space); });
+                safeThis->processorRef.performUndoable ([&] { safeThis->processorRef.placeModule (key, space); });
         });
     }
     return menu;
@@ -54,6 +54,7 @@ void TulvexEditor::showContextMenu (const juce::String& key, tulvex::PanelBase& 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&panel).withParentComponent (&content),
                         [safeThis, key] (int result) {
                             if (result == 1 && safeThis != nullptr)
-                                safeThis->processor.performUndoable ([&] { safeThis->processor.removeModule (key); });
+                                safeThis->processorRef.performUndoable (
+                                    [&] { safeThis->processorRef.removeModule (key); });
                         });
 }

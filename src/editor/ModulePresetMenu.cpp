@@ -12,7 +12,7 @@
 juce::PopupMenu TulvexEditor::buildModuleMenu (const juce::String& key, const juce::String& type,
                                                const juce::String& clipboardText)
 {
-    const auto current = tulvex::presetNameForModule (processor.parameters, key, type);
+    const auto current = tulvex::presetNameForModule (processorRef.parameters, key, type);
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
@@ -22,7 +22,7 @@ juce::PopupMenu TulvexEditor::buildModuleMenu (const juce::String& key, const ju
         return [safeThis, change] {
             if (safeThis == nullptr)
                 return;
-            safeThis->runUndoable ([&] { change (safeThis->processor); });
+            safeThis->runUndoable ([&] { change (safeThis->processorRef); });
             safeThis->refreshPresetCaptions();
         };
     };
@@ -105,7 +105,7 @@ void TulvexEditor::askPresetName (const juce::String& key, const juce::String& t
         if (result != 1 || name.isEmpty())
             return;
         // A failed write shows nothing: the captions simply stay.
-        tulvex::writeUserPreset (type, name, safeThis->processor.getModuleParameters (key));
+        tulvex::writeUserPreset (type, name, safeThis->processorRef.getModuleParameters (key));
         safeThis->refreshPresetCaptions();
     };
     dialog.enterModalState (true, juce::ModalCallbackFunction::create (onClose), false);
@@ -115,12 +115,12 @@ void TulvexEditor::askPresetName (const juce::String& key, const juce::String& t
 void TulvexEditor::copyModuleSettings (const juce::String& key, const juce::String& type)
 {
     juce::SystemClipboard::copyTextToClipboard (
-        tulvex::moduleClipboardText (type, processor.getModuleParameters (key)));
+        tulvex::moduleClipboardText (type, processorRef.getModuleParameters (key)));
 }
 
 void TulvexEditor::pasteModuleSettings (const juce::String& key, const juce::String& clipboardText)
 {
     const auto settings = tulvex::parseModuleClipboardText (clipboardText);
-    runUndoable ([&] { processor.applyModuleParameters (key, settings); });
+    runUndoable ([&] { processorRef.applyModuleParameters (key, settings); });
     refreshPresetCaptions();
 }

@@ -18,7 +18,7 @@ void TulvexEditor::buildDropTargets()
 
     auto& anchor = movingExisting && dragFixed != nullptr ? *dragFixed : *dragOrigin;
     const bool wantOutput = movingExisting ? dragOrigin->isOutput != 0 : dragOrigin->isOutput == 0;
-    const auto cables = processor.copyCables();
+    const auto cables = processorRef.copyCables();
 
     std::vector<tulvex::JackRef> candidates;
     std::vector<tulvex::Jack*> candidateJacks;
@@ -34,7 +34,7 @@ void TulvexEditor::buildDropTargets()
             return c.sameEnds (cable) && ! (movingExisting && c.sameEnds (movedCable));
         });
         overlay.dropTargets.push_back (
-            { plugPointOf (*jack), processor.graph.isValidCable (cable) && ! exists, false });
+            { plugPointOf (*jack), processorRef.graph.isValidCable (cable) && ! exists, false });
         candidates.push_back ({ jack->moduleIndex, jack->jackIndex, jack->isOutput == 0 });
         candidateJacks.push_back (jack);
     }
@@ -44,7 +44,8 @@ void TulvexEditor::buildDropTargets()
 
     const tulvex::JackRef anchorRef { anchor.moduleIndex, anchor.jackIndex, anchor.isOutput == 0 };
     const auto results = tulvex::suggestPatches (
-        processor.graph, [this] (int index) { return processor.moduleKeyForIndex (index); }, anchorRef, candidates, 3);
+        processorRef.graph, [this] (int index) { return processorRef.moduleKeyForIndex (index); }, anchorRef,
+        candidates, 3);
     for (const auto& result : results)
     {
         for (size_t i = 0; i < candidates.size(); ++i)
@@ -53,7 +54,7 @@ void TulvexEditor::buildDropTargets()
                 continue;
             auto& jack = *candidateJacks[i];
             const auto position = plugPointOf (jack);
-            const auto key = processor.moduleKeyForIndex (jack.moduleIndex);
+            const auto key = processorRef.moduleKeyForIndex (jack.moduleIndex);
             const auto* record = findRecord (key);
             const auto panelTitle = record != nullptr ? record->title : key;
             overlay.suggestions.push_back ({ position, panelTitle + " " + jack.label, result.text });

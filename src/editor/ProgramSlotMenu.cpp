@@ -83,7 +83,7 @@ void TulvexEditor::buildComputerPanel()
     const auto key = tulvex::instanceKey ("prg", 0);
     const auto index = tulvex::firstPoolIndex ("prg");
     auto panel = std::make_unique<tulvex::FlightComputerPanel> (
-        tulvex::PanelContext { processor.parameters, this, index, key, {}, processor.graph.getModule (index) });
+        tulvex::PanelContext { processorRef.parameters, this, index, key, {}, processorRef.graph.getModule (index) });
     panel->onSlotClicked = [this] (int slot) { showProgramSlotMenu (slot); };
     panel->setBounds (0, 0, 300, 440);
     computerDrawerContent.addAndMakeVisible (*panel);
@@ -94,7 +94,7 @@ void TulvexEditor::buildComputerPanel()
 
 void TulvexEditor::showProgramSlotMenu (int slot)
 {
-    auto slotMenu = tulvex::buildProgramSlotMenu (processor, slot);
+    auto slotMenu = tulvex::buildProgramSlotMenu (processorRef, slot);
     slotMenu.menu.setLookAndFeel (&lookAndFeel);
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
     slotMenu.menu.showMenuAsync (juce::PopupMenu::Options(), [safeThis, choose = slotMenu.choose] (int id) {

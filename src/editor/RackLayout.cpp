@@ -5,8 +5,8 @@
 
 void TulvexEditor::rebuildRack()
 {
-    const auto geometry = tulvex::computeRackGeometry (processor.getRackSize(), shelfOpen, sysOpen);
-    const auto entries = processor.getRackEntries();
+    const auto geometry = tulvex::computeRackGeometry (processorRef.getRackSize(), shelfOpen, sysOpen);
+    const auto entries = processorRef.getRackEntries();
 
     for (auto& record : modules)
         if (record.panel != nullptr)
@@ -142,7 +142,8 @@ juce::Rectangle<int> TulvexEditor::availableScreenArea()
 
 void TulvexEditor::applyZoom()
 {
-    zoom = tulvex::clampZoom (processor.parameters.state.getProperty ("zoom", 1.0));
+    const auto zoomBefore = zoom;
+    zoom = tulvex::clampZoom (processorRef.parameters.state.getProperty ("zoom", 1.0));
     content.setTransform (juce::AffineTransform::scale ((float) zoom));
     content.setTopLeftPosition (0, 0);
     rackHolder.setSize (juce::roundToInt (baseWidth * zoom), juce::roundToInt (baseHeight * zoom));
@@ -160,7 +161,11 @@ void TulvexEditor::applyZoom()
         sizeLimits->setFixedAspectRatio (0.0);
 
     // A full-screen window keeps its size: the editor fills it and only the rack's zoom changes.
-    if ((getWidth() == w && getHeight() == h) || isHostFullScreen())
+    // So does a plug-in host's window while the zoom stays: a rack rebuilt by a program change, a
+    // restore or an edit scrolls inside it. Hosts close their window right after automating the
+    // plug-in, and a JUCE 7 host then still handles a resize made just before on the freed window.
+    const auto keepHostWindow = ! getLocalBounds().isEmpty() && zoom == zoomBefore && ! isResizableWindowHost();
+    if ((getWidth() == w && getHeight() == h) || isHostFullScreen() || keepHostWindow)
         resized();
     else
         setSize (w, h);
@@ -168,7 +173,7 @@ void TulvexEditor::applyZoom()
 
 void TulvexEditor::setZoom (double newZoom)
 {
-    processor.parameters.state.setProperty ("zoom", tulvex::clampZoom (newZoom), nullptr);
+    processorRef.parameters.state.setProperty ("zoom", tulvex::clampZoom (newZoom), nullptr);
     applyZoom();
 }
 
@@ -220,13 +225,13 @@ void TulvexEditor::setFullScreen (bool on)
 void TulvexEditor::toggleShelf()
 {
     shelfOpen = ! shelfOpen;
-    processor.parameters.state.setProperty ("shelfOpen", shelfOpen, nullptr);
+    processorRef.parameters.state.setProperty ("shelfOpen", shelfOpen, nullptr);
     rebuildRack();
 }
 
 void TulvexEditor::toggleComputerDrawer()
 {
     sysOpen = ! sysOpen;
-    processor.parameters.state.setProperty ("sysOpen", sysOpen, nullptr);
+    processorRef.parameters.state.setProperty ("sysOpen", sysOpen, nullptr);
     rebuildRack();
 }

@@ -7,7 +7,7 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     juce::Component::SafePointer<TulvexEditor> safeThis (this);
-    auto& state = processor.parameters.state;
+    auto& state = processorRef.parameters.state;
 
     menu.addItem ("Open AI Patch Assistant...", true, false, [safeThis] {
         if (safeThis != nullptr)
@@ -24,11 +24,11 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     });
 
     juce::PopupMenu caseSizes;
-    const auto currentSize = processor.getRackSize();
+    const auto currentSize = processorRef.getRackSize();
     for (int n = 4; n <= 24; n += 2)
         caseSizes.addItem (juce::String (n) + " KPT case", true, n == currentSize, [safeThis, n] {
             if (safeThis != nullptr)
-                safeThis->processor.performUndoable ([&] { safeThis->processor.setRackSize (n); });
+                safeThis->processorRef.performUndoable ([&] { safeThis->processorRef.setRackSize (n); });
         });
     menu.addSubMenu ("Case size", caseSizes);
     menu.addSeparator();
@@ -36,7 +36,7 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     const bool randomMidi = state.getProperty ("randomMidi", true);
     menu.addItem ("Random patches use MIDI input", true, randomMidi, [safeThis, randomMidi] {
         if (safeThis != nullptr)
-            safeThis->processor.parameters.state.setProperty ("randomMidi", ! randomMidi, nullptr);
+            safeThis->processorRef.parameters.state.setProperty ("randomMidi", ! randomMidi, nullptr);
     });
     menu.addItem ("Randomize system  (rack + patch)", true, false, [safeThis] {
         if (safeThis != nullptr)
@@ -45,7 +45,7 @@ juce::PopupMenu TulvexEditor::buildSystemMenu()
     menu.addItem ("Clear system  (silence + init)", true, false, [safeThis] {
         if (safeThis == nullptr)
             return;
-        safeThis->processor.performUndoable ([&] { safeThis->processor.clearRack(); });
+        safeThis->processorRef.performUndoable ([&] { safeThis->processorRef.clearRack(); });
         safeThis->refreshHistoryButtons();
     });
     return menu;

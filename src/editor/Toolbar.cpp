@@ -32,7 +32,7 @@ void TulvexEditor::buildToolbar()
     randomButton.setName ("RANDOM");
     repatchButton.setButtonText ("REPATCH");
     reknobButton.setButtonText ("REKNOB");
-    animateButton.setButtonText (processor.parameters.state.getProperty ("animOn", false) ? "ANIM ON" : "ANIMATE");
+    animateButton.setButtonText (processorRef.parameters.state.getProperty ("animOn", false) ? "ANIM ON" : "ANIMATE");
     zoomOutButton.setButtonText ("-");
     zoomInButton.setButtonText ("+");
     fitButton.setButtonText ("FIT");
@@ -61,11 +61,11 @@ void TulvexEditor::buildToolbar()
         if (startAiRollIfChosen (true))
             return;
         const auto seed = juce::Random::getSystemRandom().nextInt();
-        runUndoable ([this, seed] { processor.repatch (seed, true); });
+        runUndoable ([this, seed] { processorRef.repatch (seed, true); });
     };
     reknobButton.onClick = [this] {
         const auto seed = juce::Random::getSystemRandom().nextInt();
-        runUndoable ([this, seed] { processor.reknob (seed); });
+        runUndoable ([this, seed] { processorRef.reknob (seed); });
     };
     connectGenerationButtons();
     refreshAfterAiApply(); // reads the AI toolbar choices, then the captions
@@ -78,12 +78,12 @@ void TulvexEditor::buildToolbar()
     flowButton.setToggleState (cableOverlay.flowMode != 0, juce::dontSendNotification);
     flowButton.onClick = [this] { showFlowMenu(); };
     hintsButton.setClickingTogglesState (true);
-    hintsButton.setToggleState (processor.parameters.state.getProperty ("patchHints", true),
+    hintsButton.setToggleState (processorRef.parameters.state.getProperty ("patchHints", true),
                                 juce::dontSendNotification);
     cableOverlay.showHints = hintsButton.getToggleState();
     // A plain setting of the patch, not an edit: no undo step.
     hintsButton.onClick = [this] {
-        processor.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
+        processorRef.parameters.state.setProperty ("patchHints", hintsButton.getToggleState(), nullptr);
         cableOverlay.showHints = hintsButton.getToggleState();
         buildDropTargets();
         repaintRack();
@@ -128,7 +128,7 @@ void TulvexEditor::refreshToolbar()
 {
     // Without AI toolbar preferences both dice run the offline generator.
     randomButton.setButtonText ((aiRandom ? "AI RANDOM / " : "RANDOM / ")
-                                + tulvex::soundDirectionCaption (processor.parameters.state));
+                                + tulvex::soundDirectionCaption (processorRef.parameters.state));
     randomButton.setTooltip (aiRandom ? "Create a new patch with your selected AI model. Opens AI Beta with progress."
                                       : "Create a patch instantly with the offline generator.");
     repatchButton.setButtonText (aiRepatch ? "AI REPATCH" : "REPATCH");
@@ -143,13 +143,13 @@ void TulvexEditor::rollRandom()
     const auto seed = juce::Random::getSystemRandom().nextInt();
     runUndoable ([this, seed] {
         randomizeLook();
-        processor.repatch (seed, false);
+        processorRef.repatch (seed, false);
     });
 }
 
 void TulvexEditor::runUndoable (const std::function<void()>& action)
 {
-    processor.performUndoable (action);
+    processorRef.performUndoable (action);
     refreshHistoryButtons();
     repaintRack();
 }
@@ -158,7 +158,7 @@ void TulvexEditor::stepHistory (int direction)
 {
     // A gesture on cables that may not exist after the step ends first.
     cableOverlay.cancelGesture();
-    if (processor.stepUndoHistory (direction))
+    if (processorRef.stepUndoHistory (direction))
         refreshAfterPatchChange();
 }
 

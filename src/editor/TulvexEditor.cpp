@@ -4,7 +4,7 @@
 #include "generation/KnobLocks.h"
 #include "panels/LookColours.h"
 
-TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     lookAndFeel.applyColours();
 
@@ -13,7 +13,7 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 
     buildModuleCatalogue();
 
-    auto& state = processor.parameters.state;
+    auto& state = processorRef.parameters.state;
     // A state saved before the Random defaults changed gets the new ones once.
     tulvex::settings::migrateRandomDefaults (state);
     tulvex::applyCableStyle (state.getProperty ("cableway", tulvex::defaultCableStyle));
@@ -89,19 +89,19 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
 
     generateFirstPatch();
 
-    processor.onStateChanged = [this] {
+    processorRef.onStateChanged = [this] {
         refreshCables();
         syncAnimateButton();
     };
-    processor.onRackChanged = [this] {
+    processorRef.onRackChanged = [this] {
         rebuildRack();
-        processor.retargetAnimation();
+        processorRef.retargetAnimation();
         refreshAnimBadges();
     };
     // A knob's right click changes the process-wide lock set; this instance records it as one
     // step of the history and retargets its Animator, which may leave a module without motion.
     tulvex::onKnobLocksChanged = [this] {
-        tulvex::storeKnobLocks (processor);
+        tulvex::storeKnobLocks (processorRef);
         refreshAnimBadges();
         refreshHistoryButtons();
     };
@@ -123,12 +123,12 @@ TulvexEditor::~TulvexEditor()
     // image on the way out, the chrome's children repaint it as they go.
     rackLayerCache->onChange = nullptr;
     rackChrome.onRepaint = nullptr;
-    processor.stopPreview();
+    processorRef.stopPreview();
     rackViewport.onVisibleAreaChanged = nullptr;
     computerDrawer.onVisibleAreaChanged = nullptr;
     removeMouseListener (this);
-    processor.onStateChanged = nullptr;
-    processor.onRackChanged = nullptr;
+    processorRef.onStateChanged = nullptr;
+    processorRef.onRackChanged = nullptr;
     tulvex::onKnobLocksChanged = nullptr;
     content.setLookAndFeel (nullptr);
 }
@@ -162,8 +162,8 @@ void TulvexEditor::parentHierarchyChanged()
 
 void TulvexEditor::refreshHistoryButtons()
 {
-    const auto size = processor.getUndoEntryCount();
-    const auto historyCursor = processor.getUndoCursor();
+    const auto size = processorRef.getUndoEntryCount();
+    const auto historyCursor = processorRef.getUndoCursor();
     historyBackButton.setEnabled (historyCursor > 0);
     historyForwardButton.setEnabled (historyCursor >= 0 && historyCursor < size - 1);
     const auto position =

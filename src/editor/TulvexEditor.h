@@ -237,10 +237,10 @@ public:
     // Members, public so the panels' owners and the tests can read the editor's state.
     std::vector<ModuleRecord> modules;
     std::map<juce::String, int> moduleIndexByKey;
-    TulvexProcessor& processor;
+    TulvexProcessor& processorRef; // JUCE's own `processor` member is the plain AudioProcessor
     // The cable inspector, flow display, readouts, gate pulses and hints read the meters while
     // the editor is open.
-    tulvex::CableMeterReader meterReader { processor.graph };
+    tulvex::CableMeterReader meterReader { processorRef.graph };
     tulvex::TulvexLookAndFeel lookAndFeel;
     Content content;
     // The module panels and empty-space panels, below the cables and chrome, drawn through a

@@ -17,8 +17,9 @@ namespace
 class UserSettingsFile : public juce::PropertiesFile
 {
 public:
-    UserSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options) :
-        juce::PropertiesFile (file, withoutOwnSaving (options)), delayMs (options.millisecondsBeforeSaving)
+    UserSettingsFile (const juce::File& settingsFile, const juce::PropertiesFile::Options& settingsOptions) :
+        juce::PropertiesFile (settingsFile, withoutOwnSaving (settingsOptions)),
+        delayMs (settingsOptions.millisecondsBeforeSaving)
     {
     }
 

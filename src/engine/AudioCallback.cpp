@@ -115,8 +115,8 @@ void TulvexProcessor::publishTempo()
                                                                               : 1.0f);
 
     double hostBpm = 0.0;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto bpm = position->getBpm())
                 hostBpm = *bpm;
 

@@ -56,10 +56,10 @@ void TulvexProcessor::retargetAnimation()
         animator->buildTargets (true);
 }
 
-void TulvexProcessor::varyKnobs (juce::Random& rng, const juce::StringArray& moduleKeys, float amount, bool melodic,
+void TulvexProcessor::varyKnobs (juce::Random& rng, const juce::StringArray& keys, float amount, bool melodic,
                                  const std::set<juce::String>& skip)
 {
-    tulvex::varyKnobs (*this, rng, moduleKeys, amount, melodic, skip);
+    tulvex::varyKnobs (*this, rng, keys, amount, melodic, skip);
 }
 
 const std::vector<tulvex::PatchIdea>& TulvexProcessor::patchIdeaName()

@@ -244,7 +244,7 @@ void fillRack (RepatchRun& run)
     {
         const auto lo = juce::jmin (run.caseMin, run.caseMax), hi = juce::jmax (run.caseMin, run.caseMax);
         const auto share = run.rng.nextFloat() * (hi - lo) + lo;
-        target = juce::jlimit (1, run.rackSize, (int) std::lround (run.rackSize * share));
+        target = juce::jlimit (1, run.rackSize, (int) std::lround ((float) run.rackSize * share));
     }
 
     for (int adds = 0; adds < maxFillAdds && usedSpaces (run) < target;)

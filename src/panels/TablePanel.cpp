@@ -145,12 +145,13 @@ void TablePanel::paint (juce::Graphics& g)
         return;
     childrenLeftUnclipped = at.has_value();
     const auto clip = at.has_value() ? g.getClipBounds() : juce::Rectangle<int>();
-    const auto kept = [&grid, &at, &clip, this] (const juce::Component& c, bool keptNow) {
-        return keptNow && at.has_value() && clip.intersects (c.getBounds()) && grid.needsNoClip (*at, *this, c);
+    const auto kept = [&at, &clip, this] (const juce::Component& c, bool keptNow) {
+        return keptNow && at.has_value() && clip.intersects (c.getBounds())
+               && activePixelGrid.needsNoClip (*at, *this, c);
     };
     // Children of a child (which is the first to be asked).
-    const auto keptWithin = [&grid, &at] (const juce::Component& parent, const juce::Component& c, bool keptNow) {
-        return keptNow && grid.needsNoClip (*at + parent.getPosition(), parent, c);
+    const auto keptWithin = [&at] (const juce::Component& parent, const juce::Component& c, bool keptNow) {
+        return keptNow && activePixelGrid.needsNoClip (*at + parent.getPosition(), parent, c);
     };
     // Knobs, captions, buttons and selectors are kept only by the instrument's look-and-feel.
     const auto aurora = currentFinish == auroraFinish && at.has_value()

@@ -230,18 +230,18 @@ void TintedPicture::findSpans (int numTints)
         // beside it, joining a neighbour it reaches.
         if (black.width >= 8)
         {
-            auto kept = rowStart;
+            auto merged = rowStart;
             for (auto s = rowStart; s < written.size(); ++s)
             {
                 auto span = written[s];
                 span.second = juce::jmax (span.second, juce::jmin (span.first + 8, black.width));
                 span.first = juce::jmin (span.first, span.second - 8);
-                if (kept > rowStart && span.first <= written[kept - 1].second)
-                    written[kept - 1].second = juce::jmax (written[kept - 1].second, span.second);
+                if (merged > rowStart && span.first <= written[merged - 1].second)
+                    written[merged - 1].second = juce::jmax (written[merged - 1].second, span.second);
                 else
-                    written[kept++] = span;
+                    written[merged++] = span;
             }
-            written.resize (kept);
+            written.resize (merged);
         }
         rowSpans.push_back ((int) written.size());
     }
@@ -256,7 +256,7 @@ void TintedPicture::compose (const Tints& tints, int numTints)
     std::array<std::optional<juce::Image::BitmapData>, maxTints> white;
     for (int t = 0; t < numTints; ++t)
         white[(size_t) t].emplace (parts[(size_t) t + 1], juce::Image::BitmapData::readOnly);
-    const TintWeights weights (tints, numTints);
+    const TintWeights tintWeights (tints, numTints);
     // Only pixels some tint reaches: the others keep the black part's colour.
     for (const auto& span : tinted)
     {
@@ -264,7 +264,7 @@ void TintedPicture::compose (const Tints& tints, int numTints)
         WhiteRows w {};
         for (int t = 0; t < numTints; ++t)
             w[(size_t) t] = white[(size_t) t]->getLinePointer (span.y) + start;
-        composeRow (out.getLinePointer (span.y) + start, black.getLinePointer (span.y) + start, w, weights,
+        composeRow (out.getLinePointer (span.y) + start, black.getLinePointer (span.y) + start, w, tintWeights,
                     span.right - span.left, useAvx2);
     }
     composedTints = tints;
