@@ -117,16 +117,17 @@ juce::String runBesideTheMorpher (TulvexProcessor& processor, int wantedRounds, 
             hostDone.store (true);
         });
 
-        // Each load takes the computer's latest change count, so each new count the Morpher holds
-        // is at least one more load.
-        auto seenChange = processor.morpher->lastSlotChange;
+        // Each load publishes the slot it loaded. The computer steps forward, so each new slot
+        // published is at least one more load.
+        const auto& loadedSlot = processor.modulePointers.prg[0]->loadedSlot;
+        auto seenSlot = loadedSlot.load();
         const tulvex::test::Deadline deadline;
         while (! hostDone.load())
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            if (processor.morpher->lastSlotChange != seenChange)
+            if (const auto slot = loadedSlot.load(); slot != seenSlot)
             {
-                seenChange = processor.morpher->lastSlotChange;
+                seenSlot = slot;
                 loadsDone.store (++loads >= wantedLoads);
             }
             if (deadline.passed())
