@@ -111,7 +111,9 @@ TEST (AiHttpClient, GenerationSendsTheProviderHeadersAndBodyAndReadsTheFencedPat
         const auto* fields = body.getDynamicObject();
         EXPECT_EQ (fields->hasProperty ("max_tokens"), c.kind == claudeApiKind);
         if (c.kind == claudeApiKind)
+        {
             EXPECT_EQ ((int) body["max_tokens"], 8192);
+        }
         EXPECT_EQ (fields->hasProperty ("response_format"), c.structured);
         if (c.structured)
         {

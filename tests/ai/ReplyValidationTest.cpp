@@ -256,7 +256,7 @@ TEST_F (ReplyValidation, IntegerEdgesTrailingTextAndSurrogatePairs)
         juce::String text;
         Mode mode;
         juce::String expected;
-        juce::String storedName; // checked when the reply passes
+        juce::String storedName {}; // checked when the reply passes
     };
     // 2^64 + n is taken as n by a parser that wraps, so each wide number below lands on a value
     // that would pass.
@@ -324,7 +324,9 @@ TEST_F (ReplyValidation, IntegerEdgesTrailingTextAndSurrogatePairs)
         if (c.expected.isEmpty())
         {
             if (c.storedName.isNotEmpty())
+            {
                 EXPECT_EQ (scratch.parameters.state["patchName"].toString(), c.storedName);
+            }
             for (const auto& entry : scratch.getRackEntries())
                 EXPECT_LE (entry.slot + TulvexProcessor::moduleWidth (entry.key), scratch.getRackSize()) << entry.key;
         }

@@ -118,7 +118,9 @@ TEST (CablePatching, PlugMovesDeleteAndRightClickAreOneUndoStepEach)
     for (const auto& entry : processor.getRackEntries())
     {
         if (entry.key == "midi")
+        {
             ASSERT_EQ (entry.slot, 0);
+        }
         ASSERT_NE (entry.slot, 1) << "the space beside the MIDI panel must be empty";
     }
     const auto pluggedEnd = overlay.views[0].end.roundToInt();

@@ -265,7 +265,9 @@ TEST (ChangedSquares, MovedPiecesMarkTheSquaresNearWhereTheyWereAndWhereTheyAre)
             EXPECT_EQ (missing, 0) << m.what << ", line " << line;
             EXPECT_EQ (extra, 0) << m.what << ", line " << line;
             if (pieces.empty())
+            {
                 EXPECT_TRUE (squares.isEmpty()) << m.what << ", line " << line;
+            }
             points = moved;
         }
     }

@@ -807,9 +807,10 @@ TEST (FlowDisplay, TicksRepaintOnlyTheMarksThatMoved)
         paint (full, juce::RectangleList<int> (overlay.getLocalBounds()));
         // Compared as drawn (colour weighted by coverage), so faint edge pixels count as little
         // as they show.
-        const auto premultiplied = [] (juce::Colour c) {
-            const auto a = c.getFloatAlpha();
-            return std::array<float, 4> { c.getRed() * a, c.getGreen() * a, c.getBlue() * a, 255.0f * a };
+        const auto premultiplied = [] (juce::Colour colour) {
+            const auto a = colour.getFloatAlpha();
+            return std::array<float, 4> { colour.getRed() * a, colour.getGreen() * a, colour.getBlue() * a,
+                                          255.0f * a };
         };
         int wrong = 0;
         for (int y = 0; y < full.getHeight(); y += 2)
@@ -1446,7 +1447,9 @@ TEST (FlowDisplay, JackRingsFollowTheCablesFromCallToCall)
                 EXPECT_EQ (rings[i].atSource, x.atSource) << step.what << ", ring " << i;
                 EXPECT_EQ (rings[i].colour, x.colour) << step.what << ", ring " << i;
                 if (x.atSource)
+                {
                     EXPECT_FLOAT_EQ (rings[i].level, x.level) << step.what << ", ring " << i;
+                }
             }
         }
 }

@@ -151,7 +151,9 @@ TEST_F (LibraryBrowser, CollectionBoxListsSectionsAndSelectsTheCurrentRow)
     for (int i = 6; i < items.size(); ++i)
     {
         if (items[i].startsWith ("Factory / "))
+        {
             EXPECT_LT (i, items.indexOf ("Saved / Live Set"));
+        }
     }
 }
 

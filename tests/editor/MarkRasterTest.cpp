@@ -713,7 +713,9 @@ TEST (MarkRaster, MarksFillAlikeWithAndWithoutAvx2AndLeaveNothingForTheNext)
                         }
                     // Some strokes lie wholly outside the flagged squares.
                     if (flags == nullptr)
+                    {
                         EXPECT_GT (drawn, 0);
+                    }
                     drawnInFlagged += flags != nullptr ? drawn : 0;
                 }
     EXPECT_GT (drawnInFlagged, 0);

@@ -118,8 +118,10 @@ TEST_F (ParameterLayout, NamesRangesAndDefaults)
             EXPECT_FLOAT_EQ (range.end, c.maxValue);
         }
         if (c.defaultValue != -1.0f)
+        {
             EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), c.defaultValue,
                          1.0e-4f + std::abs (c.defaultValue) * 1.0e-5f);
+        }
     }
 }
 

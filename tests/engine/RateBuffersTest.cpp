@@ -34,7 +34,9 @@ void expectBuffersFollowActivity (const TulvexProcessor& processor)
         const auto active = processor.graph.isActive (i);
         EXPECT_EQ (module->holdsRateBuffers(), active) << module->name;
         if (! active)
+        {
             EXPECT_LE (module->rateBufferSamples(), releasedReverb) << module->name;
+        }
     }
 }
 

@@ -83,9 +83,6 @@ void restoreAndCheck (Harness& h, const void* data, int size)
 
     processor.setStateInformation (h.initial.getData(), (int) h.initial.getSize());
 }
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 // Text our reader takes is text JUCE's parser reads to the same tree.
 void compareReaders (const uint8_t* data, size_t size)
@@ -103,6 +100,9 @@ void compareReaders (const uint8_t* data, size_t size)
     tulvex::writeStateBlock (tulvex::stateTreeFromXml (*xml, "PARAMS"), juces);
     check (ours == juces);
 }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

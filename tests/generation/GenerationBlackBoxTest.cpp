@@ -160,7 +160,9 @@ const Case cases[] {
               for (const auto& [id, value] : knobValues (*p))
               {
                   if (isLevel (id))
+                  {
                       EXPECT_EQ (value, before.at (id)) << direction << " " << id;
+                  }
                   changed += value != before.at (id) ? 1 : 0;
               }
               EXPECT_GT (changed, 0) << direction;

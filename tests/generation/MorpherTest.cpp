@@ -102,7 +102,9 @@ TEST_F (Morpher, ShortMorphTimesLoadTheSlotAtOnce)
         EXPECT_EQ (processor->modulePointers.prg[0]->loadedSlot.load(), 3);
         for (const auto& [id, value] : floatKnobs (*processor))
             if (! id.startsWith ("prg"))
+            {
                 ASSERT_NEAR (value, expected.at (id), 1.0e-6f) << id << " at " << seconds << " s";
+            }
     }
 }
 
@@ -136,7 +138,9 @@ TEST_F (Morpher, TwoSecondMorphIsHalfWayAfterOneSecondAndArrivesAfterTwo)
     EXPECT_FALSE (morpher().active);
     for (const auto& [id, value] : floatKnobs (*processor))
         if (! id.startsWith ("prg"))
+        {
             EXPECT_NEAR (value, target.at (id), 0.001f) << id;
+        }
 }
 
 TEST_F (Morpher, ProgramComputerSettingsNeverChange)

@@ -201,9 +201,13 @@ TEST_P (MusicalDirections, VoicesPlayTheKeyAndDrumsStrikeOnTheGridOverThirtySeed
     }
     // Most patches have something to listen to.
     if (c.pitch)
+    {
         EXPECT_GE (voiced, 10);
+    }
     if (c.grid)
+    {
         EXPECT_GE (struck, 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Musical, MusicalDirections,

@@ -132,7 +132,9 @@ TEST (RackPlacement, ATwoWideModuleOfferedARowsLastSpaceTakesTheNextRow)
         const auto where = juce::String (c.type) + " in " + juce::String (c.rackSize);
         ASSERT_EQ (placed, c.expectedSpace >= 0) << where;
         if (placed)
+        {
             EXPECT_EQ (run.entries.back().slot, c.expectedSpace) << where;
+        }
     }
 }
 

@@ -67,7 +67,9 @@ TEST_F (Reknob, KeepsCablesLevelsLockedKnobsAndNameAndIsRepeatable)
                 id.startsWith ("mm")
                 && (id.endsWith ("3.k1") || id.endsWith ("3.k2") || id.endsWith ("4.k1") || id.endsWith ("4.k2"));
             if (level || audioPathBay || id == lockedId || (direction > 0 && pitchOrTime))
+            {
                 EXPECT_EQ (value, beforeValues.at (id)) << direction << " " << id;
+            }
             changed += value != beforeValues.at (id) ? 1 : 0;
         }
         EXPECT_GT (changed, 0) << direction;

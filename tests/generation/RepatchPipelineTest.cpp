@@ -173,7 +173,9 @@ TEST_F (Repatch, ConsecutiveMelodicRunsOnOnePaletteEmptyItsPhraseBagsOneByOne)
         EXPECT_EQ (motif, (int) root["lastMotif3"]) << run;
         EXPECT_NE (motif, previousMotif) << run;
         if (run <= 16)
+        {
             EXPECT_TRUE (motifs.insert (motif).second) << "motif " << motif << " again in run " << run;
+        }
         previousMotif = motif;
     }
     EXPECT_EQ (motifs.size(), 16u);

@@ -62,7 +62,9 @@ TEST_P (RepatchSweep, EveryGeneratedPatchKeepsTheRules)
         const auto root = processor->parameters.state;
         const auto direction = (int) root["lastSoundDirection"];
         if (setting != 4)
+        {
             EXPECT_EQ (direction, setting) << where;
+        }
         EXPECT_TRUE (ideaHasItsForm (root["patchIdea"].toString(), repatchMode, direction))
             << where << " \"" << root["patchIdea"].toString() << "\"";
 
@@ -71,7 +73,9 @@ TEST_P (RepatchSweep, EveryGeneratedPatchKeepsTheRules)
         const auto master = tulvex::test::plainValue (*processor, "out.master");
         EXPECT_TRUE (master > 0.0f && master <= 7.0f) << where << " master " << master;
         if (repatchMode)
+        {
             EXPECT_EQ ((int) root["rpLastCableCount"], (int) processor->copyCables().size()) << where;
+        }
         if (::testing::Test::HasFailure())
             return;
     }

@@ -138,7 +138,9 @@ TEST_F (SmartVoicing, FullAmountReachesEveryTargetOfTheChosenIdea)
         EXPECT_TRUE (ratio) << where << " osc mod freq " << modFreq;
         EXPECT_TRUE (value ("osc1.sym") >= 4.0f - 1e-3f && value ("osc1.sym") <= 6.0f + 1e-3f) << where;
         if (idea == 2)
+        {
             EXPECT_NEAR (value ("osc1.timbre"), 6.0f, 1e-3f) << where;
+        }
 
         EXPECT_NEAR (value ("pdxA.index"), juce::jlimit (0.2f, 2.2f, row.index * 0.35f), 1e-3f) << where;
         if (idea == 3)
@@ -186,7 +188,9 @@ TEST_F (SmartVoicing, FullAmountReachesEveryTargetOfTheChosenIdea)
                 EXPECT_NEAR (degree, std::round (degree), 0.02f) << where << " " << prefix << s;
                 EXPECT_TRUE (std::round (degree) >= n && std::round (degree) <= 2 * n) << where << " " << prefix << s;
                 if (s == 1 || s == 5)
+                {
                     EXPECT_NEAR (degree, (float) n, 0.02f) << where << " " << prefix << s;
+                }
             }
     }
 }

@@ -193,19 +193,19 @@ TEST_F (Favorites, TheRowStarSnapshotsWithoutTouchingTheLivePatch)
     // A file row, then the favorites row itself: both un-star what was made from them.
     const auto file = patches().getChildFile ("My Patches/Saved.q480q");
     writeText (file, patchXml (3.0f)->toString());
-    vorn::PatchEntry fileRow { "Saved", "Saved / My Patches", -1, file.getFullPathName() };
-    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), fileRow));
+    const auto savedRow = fileRow ("Saved", "Saved / My Patches", file.getFullPathName());
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), savedRow));
     EXPECT_EQ (listFavorites (archive()).size(), 2u);
-    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), fileRow));
+    ASSERT_TRUE (toggleFavoriteSnapshot (archive(), savedRow));
     EXPECT_EQ (listFavorites (archive()).size(), 1u);
 
-    vorn::PatchEntry favoriteRow { listed[0].name, "Favorites", -1, listed[0].file };
+    auto favoriteRow = fileRow (listed[0].name, "Favorites", listed[0].file);
     favoriteRow.favorite = true;
     ASSERT_TRUE (toggleFavoriteSnapshot (archive(), favoriteRow));
     EXPECT_TRUE (listFavorites (archive()).empty());
 
-    vorn::PatchEntry missing { "Gone", "Saved / My Patches", -1,
-                               patches().getChildFile ("gone.q480q").getFullPathName() };
+    const auto missing =
+        fileRow ("Gone", "Saved / My Patches", patches().getChildFile ("gone.q480q").getFullPathName());
     EXPECT_FALSE (toggleFavoriteSnapshot (archive(), missing));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/PatchEntry.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <cstdlib>
@@ -42,6 +44,16 @@ inline void writeText (const juce::File& file, const juce::String& text)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+// A library row backed by the file at `path`, as the browser lists it.
+inline vorn::PatchEntry fileRow (const juce::String& name, const juce::String& collection, const juce::String& path)
+{
+    vorn::PatchEntry row;
+    row.name = name;
+    row.collection = collection;
+    row.file = path;
+    return row;
 }
 
 } // namespace tulvex::test

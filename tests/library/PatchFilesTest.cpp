@@ -236,7 +236,7 @@ TEST_F (PatchFiles, APatchFileRoundTripsThePatch)
     setPlain (processor, "envA1.attack", 2.0f);
     processor.parameters.state.setProperty ("theme", 3, nullptr);
 
-    vorn::PatchEntry row { "Trip", "Saved / Round", -1, saved.getFullPathName() };
+    const auto row = fileRow ("Trip", "Saved / Round", saved.getFullPathName());
     ASSERT_TRUE (loadLibraryEntry (processor, row, true));
     EXPECT_NEAR (plain (processor, "osc1.timbre"), 6.5f, 1.0e-4f);
     EXPECT_NEAR (plain (processor, "envA1.attack"), 0.25f, 1.0e-4f);

@@ -124,7 +124,9 @@ TEST (Led, DrawnIntoTheLayerLooksAsTheRendererDrawsIt)
                     const auto rendered = tulvex::test::paintLayer (scene.layer, scale, false);
                     EXPECT_EQ (scene.led.directDraws, before + 1);
                     if (n + 1 == std::size (levels))
+                    {
                         EXPECT_EQ (scene.led.shapes.tableBuilds, builds) << "level " << level << " built again";
+                    }
                     EXPECT_LE (tulvex::test::differenceOf (drawn, rendered).largest, 1)
                         << c.size << " at level " << level << " after " << c.level << ", scale " << scale << ", "
                         << at.toString();

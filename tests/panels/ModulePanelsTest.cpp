@@ -466,7 +466,9 @@ TEST (ModulePanels, EditorBuildsEachTypesOwnPanelForItsRecord)
         for (const auto& placed : panel->placedChildren())
         {
             if (placed.parameterId.isNotEmpty())
+            {
                 EXPECT_TRUE (placed.parameterId.startsWith (key)) << placed.parameterId;
+            }
             if (auto* jack = dynamic_cast<tulvex::Jack*> (placed.component.get()))
             {
                 EXPECT_EQ (jack->moduleIndex, record->moduleIndex);

@@ -72,8 +72,8 @@ struct ChildFacts
 {
     PanelChild kind;
     juce::Rectangle<int> bounds;
-    juce::String parameterId; // the parameter the widget follows, empty when none
-    juce::String portName;    // the module's declared name of a jack's port
+    juce::String parameterId {}; // the parameter the widget follows, empty when none
+    juce::String portName {};    // the module's declared name of a jack's port
     bool output = false;
     int portKind = -1;
     juce::Component* component = nullptr;
@@ -98,8 +98,14 @@ inline bool widgetShows (juce::Component& c, PanelChild kind, juce::RangedAudioP
         case PanelChild::fader:
             return std::abs (static_cast<juce::Slider&> (c).getValue() - value) < 1e-3 * (1.0 + std::abs (value));
         case PanelChild::toggle: return static_cast<juce::Button&> (c).getToggleState() == (value > 0.5f);
-        default: return false;
+        case PanelChild::button:
+        case PanelChild::jackIn:
+        case PanelChild::jackOut:
+        case PanelChild::led:
+        case PanelChild::caption:
+        case PanelChild::section: break; // bound to no parameter
     }
+    return false;
 }
 
 // Moves the parameter to both ends of its range and back; the widget follows it only if bound.

@@ -163,7 +163,9 @@ TEST_F (SlotMenuTest, FactoryRowsAreGroupedByCategoryAndNumberedFromOneHundred)
     }
     for (int row = 0; row < (int) patches.size(); ++row)
         if (patches[(size_t) row].category.isNotEmpty())
+        {
             EXPECT_EQ (seen[row], 1) << "row " << row;
+        }
 }
 
 TEST_F (SlotMenuTest, EachChoiceIsOneUndoStepAndOtherIdsDoNothing)

@@ -101,7 +101,9 @@ TEST (TintCompose, ComposingOverARowIsTheRenderersBlendOfTheComposedRow)
                 for (int x = 0; x < count; ++x)
                 {
                     if (parts.black[(size_t) (4 * x + juce::PixelARGB::indexA)] == 0)
+                    {
                         EXPECT_EQ (row.getPixelAt (x + 1, 0), original.getPixelAt (x + 1, 0)) << "pixel " << x;
+                    }
                 }
             }
         }
