@@ -24,6 +24,8 @@ bool changesParameter (juce::RangedAudioParameter& parameter, float normalised)
 
 void TulvexProcessor::ProgramLoader::handleAsyncUpdate()
 {
+    // The index is taken under the lock: a host's restore that got there first has dropped it.
+    const juce::ScopedLock state (owner.stateLock);
     if (const auto index = pendingIndex.exchange (-1); index >= 0)
         owner.loadFactoryPatch (index);
 }
@@ -33,6 +35,9 @@ void TulvexProcessor::loadFactoryPatch (int index)
     const auto& patches = tulvex::factoryPatches();
     if (! juce::isPositiveAndBelow (index, (int) patches.size()))
         return;
+
+    // The load writes the live tree: a host thread's save or restore waits for it.
+    const juce::ScopedLock state (stateLock);
 
     // A load made here supersedes a program change still waiting to be loaded.
     programLoader.pendingIndex.store (-1);

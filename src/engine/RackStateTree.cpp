@@ -113,6 +113,17 @@ void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tulvex::stateBlockText (data, sizeInBytes, text, length))
         return;
 
+    // A state taken is the host's latest word on every knob: a program change still waiting to
+    // be loaded and a program slot or morph the Morpher has not finished are dropped with it.
+    // Their loads take the state lock too, so none lands between the restore and the drop.
+    const auto restoreDroppingEarlierLoads = [this] (const std::function<bool()>& restore) {
+        const juce::ScopedLock state (stateLock);
+        if (! restore())
+            return;
+        programLoader.pendingIndex.store (-1);
+        cancelMorph();
+    };
+
     // Our own states are read by our own reader; anything it does not take (a hand-edited or
     // foreign state) goes through JUCE's parser as before.
     // Each thread keeps its document, whose buffers then stay allocated from one restore to the
@@ -120,12 +131,12 @@ void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
     thread_local tulvex::StateTextDocument document;
     if (tulvex::readStateText (text, length, document, tulvex::maxStateNesting))
     {
-        restoreStateDocument (document);
+        restoreDroppingEarlierLoads ([this] { return restoreStateDocument (document); });
         return;
     }
 
     if (auto xml = tulvex::readStateBlock (data, sizeInBytes))
-        restoreStateXml (*xml);
+        restoreDroppingEarlierLoads ([this, &xml] { return restoreStateXml (*xml); });
 }
 
 bool TulvexProcessor::restoreStateXml (const juce::XmlElement& xml)

@@ -125,6 +125,8 @@ bool TulvexProcessor::isPreviewPlaying()
 void TulvexProcessor::cancelMorph()
 {
     // A slot change made before the cancel must not start a morph at the Morpher's next tick.
+    // A host thread's restore cancels too; the Morpher's tick holds the same lock.
+    const juce::ScopedLock state (stateLock);
     if (morpher != nullptr)
         morpher->cancel();
 }

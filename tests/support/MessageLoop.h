@@ -3,6 +3,8 @@
 #include "support/Deadline.h"
 
 #include <juce_events/juce_events.h>
+#include <atomic>
+#include <memory>
 
 namespace tulvex::test
 {
@@ -19,6 +21,15 @@ inline bool pumpUntil (const std::function<bool()>& condition, std::chrono::mill
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+// Message thread: turns the message loop until everything posted before the call has run
+// (messages run in the order they were posted); false when the deadline passed first.
+inline bool runPostedMessages (std::chrono::milliseconds limit = patience)
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { reached->store (true); });
+    return pumpUntil ([reached] { return reached->load(); }, limit);
 }
 
 } // namespace tulvex::test
