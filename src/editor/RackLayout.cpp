@@ -142,7 +142,9 @@ juce::Rectangle<int> TulvexEditor::availableScreenArea()
 
 void TulvexEditor::applyZoom()
 {
+    // Taken first: the resize limits below already give an editor without a size the smallest.
     const auto zoomBefore = zoom;
+    const auto hadSize = ! getLocalBounds().isEmpty();
     zoom = tulvex::clampZoom (processorRef.parameters.state.getProperty ("zoom", 1.0));
     content.setTransform (juce::AffineTransform::scale ((float) zoom));
     content.setTopLeftPosition (0, 0);
@@ -164,7 +166,7 @@ void TulvexEditor::applyZoom()
     // So does a plug-in host's window while the zoom stays: a rack rebuilt by a program change, a
     // restore or an edit scrolls inside it. Hosts close their window right after automating the
     // plug-in, and a JUCE 7 host then still handles a resize made just before on the freed window.
-    const auto keepHostWindow = ! getLocalBounds().isEmpty() && zoom == zoomBefore && ! isResizableWindowHost();
+    const auto keepHostWindow = hadSize && zoom == zoomBefore && ! isResizableWindowHost();
     if ((getWidth() == w && getHeight() == h) || isHostFullScreen() || keepHostWindow)
         resized();
     else

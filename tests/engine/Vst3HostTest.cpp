@@ -1,4 +1,5 @@
 #include "engine/TulvexProcessor.h"
+#include "support/HostStateBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -21,24 +22,7 @@ struct LoadedBundle
     juce::String error;
 };
 
-// The processor's own state block inside a JUCE VST3 host state: the host wraps the component
-// state (our "VC2!" block plus the client's trailer) as base64 in a "VST3PluginState" element.
-std::unique_ptr<juce::XmlElement> paramsFromHostState (const juce::MemoryBlock& hostState)
-{
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr)
-        return {};
-
-    const auto* component = head->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-
-    juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (component->getAllSubText()))
-        return {};
-
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
-}
+using tulvex::test::paramsFromHostState;
 
 // A copy of a host state whose component state is replaced by the given processor state.
 juce::MemoryBlock hostStateWithParams (const juce::MemoryBlock& hostState, const juce::XmlElement& params)
