@@ -193,6 +193,9 @@ TEST (GraphConcurrency, EditsWhileProcessingNeverShowATornList)
         {
             graph.process (blockSize);
             passes.fetch_add (1, std::memory_order_release);
+            // Between passes, as a callback between buffers: an edit waiting for the audio lock
+            // on the same core gets it here, however many cores the machine has.
+            std::this_thread::yield();
         }
     });
 
