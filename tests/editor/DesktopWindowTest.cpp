@@ -66,8 +66,17 @@ protected:
                 prepare (p);
         });
         window = std::make_unique<StandaloneStyleWindow> (*rig->editor);
-        // The window manager hands the new window the focus.
-        EXPECT_TRUE (pumpUntil ([this] { return window->isActiveWindow(); })) << "the new window never became active";
+        // The window manager hands the new window the focus. A request that reaches it before it
+        // has taken the window in is dropped, as may happen on a busy machine: it is asked again
+        // now and then until the window is active.
+        int turns = 0;
+        EXPECT_TRUE (pumpUntil ([this, &turns] {
+            if (window->isActiveWindow())
+                return true;
+            if (++turns % 50 == 0)
+                window->toFront (true);
+            return false;
+        })) << "the new window never became active";
         pumpMessages (300);
     }
 
@@ -232,7 +241,8 @@ TEST_F (DesktopWindow, ShortcutKeysFromTheXServer)
     const auto windowId = std::to_string ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
     const auto focusOverlay = [&] {
         std::system (("xdotool windowactivate --sync " + windowId).c_str());
-        pumpUntil ([&] { return window->isActiveWindow(); });
+        // The X server's input focus, where it sends the keys, is on the window.
+        pumpUntil ([&] { return peer->isFocused() && window->isActiveWindow(); });
         editor().cableOverlay.grabKeyboardFocus();
         pumpUntil ([&] { return editor().cableOverlay.hasKeyboardFocus (false); });
         return editor().cableOverlay.hasKeyboardFocus (false);
