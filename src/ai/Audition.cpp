@@ -1,5 +1,6 @@
 #include "ai/Audition.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 
 #include <cmath>
@@ -110,7 +111,7 @@ bool applyLevelLift (TulvexProcessor& scratch, AuditionResult& result, bool midi
     if (! target)
         return false;
 
-    master->setValueNotifyingHost (master->convertTo0to1 (*target));
+    tulvex::setHeldValueNotifyingHost (*master, master->convertTo0to1 (*target));
     result = auditionCandidate (scratch, midiRequired, isCancelled);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "ai/JsonGuard.h"
 #include "ai/ReplyExtraction.h"
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/Morpher.h"
 
@@ -120,7 +121,7 @@ bool isWholeValued (const juce::RangedAudioParameter& parameter)
 
 void setPlainValue (juce::RangedAudioParameter& parameter, float value)
 {
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    tulvex::setHeldValueNotifyingHost (parameter, parameter.convertTo0to1 (value));
 }
 
 juce::String applyModuleRows (TulvexProcessor& scratch, const juce::var& rows, std::vector<RackEntry>& layout)

@@ -87,7 +87,16 @@ TulvexEditor::TulvexEditor (TulvexProcessor& p) : juce::AudioProcessorEditor (p)
     shelfOpen = state.getProperty ("shelfOpen", true);
     sysOpen = state.getProperty ("sysOpen", false);
 
-    generateFirstPatch();
+    // A host may make the editor on a thread of its own (JUCE's VST3 wrapper on Linux does until a
+    // view is attached): the first patch is then made on the message thread, from where the host
+    // hears of every knob it sets.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        generateFirstPatch();
+    else
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<TulvexEditor> (this)] {
+            if (editor != nullptr)
+                editor->generateFirstPatch();
+        });
 
     processorRef.onStateChanged = [this] {
         refreshCables();

@@ -1,6 +1,7 @@
 // Factory patches as the live patch: the host's program changes and the library's factory rows.
 // Message thread (a host program change from another thread is posted here).
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "library/FactoryPatch.h"
 
@@ -64,7 +65,7 @@ void TulvexProcessor::applyFactoryPatch (const tulvex::FactoryPatch& patch, int 
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (const auto target = targets[(size_t) parameter->getParameterIndex()];
                 changesParameter (*ranged, target))
-                ranged->setValueNotifyingHost (target);
+                tulvex::setHeldValueNotifyingHost (*ranged, target);
 
     // 2. Rack and cables.
     if (patch.modules.empty())

@@ -2,6 +2,7 @@
 // graph's editLock, the final swap under its audioLock), rewrites the tree and notifies the
 // editor. Message thread.
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "modules/FlightComputer.h"
 #include "modules/MemoryCore.h"
@@ -131,7 +132,7 @@ void TulvexProcessor::clearRack()
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->getValue() != ranged->getDefaultValue())
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+                tulvex::setHeldValueNotifyingHost (*ranged, ranged->getDefaultValue());
 
     writeCablesToState();
     ensureCabinet();

@@ -1,5 +1,6 @@
 // A module's parameters as a group: owner lookup, read, apply and reset. Message thread.
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 
 juce::String TulvexProcessor::moduleKeyForParameter (const juce::String& parameterId) const
@@ -47,7 +48,7 @@ void TulvexProcessor::applyModuleParameters (const juce::String& key,
         {
             const auto& range = parameter->getNormalisableRange();
             const auto clamped = juce::jlimit (range.start, range.end, setting.value);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (clamped));
+            tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (clamped));
         }
     }
 }
@@ -56,5 +57,5 @@ void TulvexProcessor::resetModuleParameters (const juce::String& key)
 {
     if (const auto found = parametersByModule.find (key); found != parametersByModule.end())
         for (auto* ranged : found->second)
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+            tulvex::setHeldValueNotifyingHost (*ranged, ranged->getDefaultValue());
 }

@@ -115,13 +115,15 @@ void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A state taken is the host's latest word on every knob: a program change still waiting to
     // be loaded and a program slot or morph the Morpher has not finished are dropped with it.
-    // Their loads take the state lock too, so none lands between the restore and the drop.
+    // Their loads take the state lock too, so none lands between the restore and the drop. The
+    // host is then kept from sending back values the restore superseded.
     const auto restoreDroppingEarlierLoads = [this] (const std::function<bool()>& restore) {
         const juce::ScopedLock state (stateLock);
         if (! restore())
             return;
         programLoader.pendingIndex.store (-1);
         cancelMorph();
+        hostValueSync.restored();
     };
 
     // Our own states are read by our own reader; anything it does not take (a hand-edited or

@@ -5,6 +5,7 @@
 // the one the full restore gives: the same tree (as saved text), the same parameter values, the
 // same rack. Message thread.
 
+#include "engine/HeldValueNotification.h"
 #include "engine/StateBlockWriter.h"
 #include "engine/StateInput.h"
 #include "engine/StateTextReader.h"
@@ -291,7 +292,7 @@ bool TulvexProcessor::restoreStateInPlace (const tulvex::StateTextDocument& docu
         if (same)
         {
             if (row.value != plainValue.load())
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.value));
+                tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (row.value));
         }
         else if (row.asNumber)
         {

@@ -1,6 +1,7 @@
 // Parameter values of a state being restored: the PARAMs a state lacks, values from outside
 // checked and clamped, and every parameter made to report exactly its restored value.
 
+#include "engine/HeldValueNotification.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 
@@ -91,7 +92,7 @@ void setReportedValue (juce::RangedAudioParameter& parameter, float plain)
         }
     }
 
-    parameter.setValueNotifyingHost (chosen);
+    tulvex::setHeldValueNotifyingHost (parameter, chosen);
 }
 } // namespace
 

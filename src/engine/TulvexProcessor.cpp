@@ -122,6 +122,11 @@ bool TulvexProcessor::isPreviewPlaying()
     return previewPlaying;
 }
 
+void TulvexProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
+{
+    hostValueSync.parameterChanged (index, value);
+}
+
 void TulvexProcessor::cancelMorph()
 {
     // A slot change made before the cancel must not start a morph at the Morpher's next tick.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Connections.h"
+#include "engine/HostValueSync.h"
 #include "engine/IoBus.h"
 #include "engine/MidiClockFollower.h"
 #include "engine/ModuleGraph.h"
@@ -58,8 +59,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Parameter gestures open and close undo transactions on the message thread; calls from
-    // any other thread (host automation) are ignored. Value changes need nothing here.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    // any other thread (host automation) are ignored. Value changes, from any thread, go to
+    // hostValueSync.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
@@ -260,6 +262,10 @@ public:
     // thread's copy of the tree for a save. Message-thread readers of the tree take it: timers try
     // it and skip their tick when it is busy.
     juce::CriticalSection stateLock;
+
+    // Keeps the host's parameter values equal to ours across a restore the host makes off our
+    // message thread.
+    tulvex::HostValueSync hostValueSync { *this };
 
     tulvex::ModuleGraph graph;
     tulvex::ModuleIndices moduleIndices;

@@ -1,5 +1,6 @@
 #include "generation/Animator.h"
 
+#include "engine/HeldValueNotification.h"
 #include "generation/GenerationSettings.h"
 #include "generation/KnobLocks.h"
 #include "generation/KnobRules.h"
@@ -167,7 +168,7 @@ void TulvexProcessor::Animator::animateTick()
         v = juce::jlimit (juce::jmin (target.base, target.low), juce::jmax (target.base, target.high), v);
 
         if (std::abs (value - v) > 0.0015f)
-            parameter->setValueNotifyingHost (v);
+            tulvex::setHeldValueNotifyingHost (*parameter, v);
         target.lastWritten = parameter->getValue();
     }
 }
@@ -194,7 +195,7 @@ void TulvexProcessor::Animator::glideBackTick()
         // Each tick covers an equal share of the way; the last lands on the centre.
         const auto g = n > 1 ? value + (target.base - value) / (float) n : target.base;
         if (std::abs (value - g) > 0.00001f)
-            parameter->setValueNotifyingHost (g);
+            tulvex::setHeldValueNotifyingHost (*parameter, g);
         target.lastWritten = parameter->getValue();
     }
 

@@ -1,5 +1,6 @@
 #include "generation/FilterVoicing.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/RandomDraw.h"
 
@@ -41,7 +42,7 @@ void writePlain (TulvexProcessor& processor, const juce::String& id, float value
         return;
     if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr && skip.count (id) > 0)
         return;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 int currentIndex (const TulvexProcessor& processor, const juce::String& id)

@@ -1,5 +1,6 @@
 #include "generation/KnobVariation.h"
 
+#include "engine/HeldValueNotification.h"
 #include "generation/KnobRules.h"
 #include "generation/RandomDraw.h"
 
@@ -59,7 +60,7 @@ void varyKnobs (juce::AudioProcessor& processor, juce::Random& rng, const juce::
         if (std::abs (v - c) < 1.0e-7f && std::abs (u - c) > 1.0e-7f)
             v = juce::jlimit (window.low, window.high, c - (u - c));
 
-        parameter->setValueNotifyingHost (v);
+        tulvex::setHeldValueNotifyingHost (*parameter, v);
     }
 }
 

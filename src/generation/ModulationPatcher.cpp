@@ -1,5 +1,6 @@
 #include "generation/ModulationPatcher.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/RandomDraw.h"
 #include "generation/Shuffle.h"
@@ -164,7 +165,7 @@ void ModulationPatcher::setParam (const juce::String& id, float value)
         return;
     if (skip != nullptr && skip->count (id) > 0 && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
         return;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 //==============================================================================================

@@ -1,5 +1,6 @@
 #include "generation/Morpher.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/StateInput.h"
 #include "generation/GenerationSettings.h"
 #include "generation/RandomDraw.h"
@@ -75,7 +76,7 @@ void TulvexProcessor::Morpher::stepMorph()
         auto* parameter = startValues[i].first;
         const auto v = startValues[i].second + (targetValues[i].second - startValues[i].second) * s;
         if (std::abs (parameter->getValue() - v) > 0.0005f)
-            parameter->setValueNotifyingHost (v);
+            tulvex::setHeldValueNotifyingHost (*parameter, v);
     }
 
     if (t >= 1.0)
@@ -165,7 +166,7 @@ void TulvexProcessor::Morpher::loadSlot (int slot)
     }
 
     for (const auto& [parameter, value] : kept)
-        parameter->setValueNotifyingHost (value);
+        tulvex::setHeldValueNotifyingHost (*parameter, value);
 
     for (const auto& [parameter, value] : startValues)
         targetValues.push_back ({ parameter, parameter->getValue() });
@@ -177,7 +178,7 @@ void TulvexProcessor::Morpher::loadSlot (int slot)
     if (duration > instantMorphSeconds)
     {
         for (const auto& [parameter, value] : startValues)
-            parameter->setValueNotifyingHost (value);
+            tulvex::setHeldValueNotifyingHost (*parameter, value);
         elapsed = 0.0;
         active = true;
     }

@@ -1,6 +1,7 @@
 #include "generation/RackPlacement.h"
 
 #include "dsp/MusicTables.h"
+#include "engine/HeldValueNotification.h"
 #include "engine/ModuleTypes.h"
 #include "engine/TulvexProcessor.h"
 #include "modules/Pulsar.h"
@@ -142,7 +143,7 @@ void setParamChecked (const RepatchRun& run, juce::AudioProcessorValueTreeState&
     if (run.lockOn && locked)
         return;
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 bool addCableCounted (RepatchRun& run, TulvexProcessor& processor, int source, int sourceOutput, int destination,
@@ -212,7 +213,8 @@ void setPulsarDivision (const RepatchRun& run, juce::AudioProcessorValueTreeStat
             continue;
 
         if (auto* parameter = state.getParameter (run.pulsarKey + suffix))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) (((double) i + 0.25) * 10.0 / 16.0)));
+            tulvex::setHeldValueNotifyingHost (*parameter,
+                                               parameter->convertTo0to1 ((float) (((double) i + 0.25) * 10.0 / 16.0)));
         return;
     }
 }

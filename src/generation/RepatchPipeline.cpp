@@ -1,5 +1,6 @@
 #include "generation/RepatchPipeline.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/AtlasPass.h"
 #include "generation/ChainOutputs.h"
@@ -16,8 +17,8 @@
 #include "generation/SequencerProgramming.h"
 #include "generation/SoundDirection.h"
 #include "generation/UtilityBay.h"
-#include "generation/VoiceShaping.h"
 #include "generation/VoiceChains.h"
+#include "generation/VoiceShaping.h"
 #include "modules/FlightPath.h"
 #include "modules/MemoryCore.h"
 #include "modules/Orbit.h"
@@ -95,7 +96,7 @@ void resetForRandom (TulvexProcessor& processor)
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->getValue() != ranged->getDefaultValue())
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+                tulvex::setHeldValueNotifyingHost (*ranged, ranged->getDefaultValue());
 }
 
 void readModeSettings (RepatchRun& run, TulvexProcessor& processor)

@@ -1,6 +1,7 @@
 #include "generation/SmartVoicing.h"
 
 #include "dsp/MusicTables.h"
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/GenerationSettings.h"
 #include "generation/SoundDirection.h"
@@ -39,14 +40,15 @@ struct Knobs
         {
             const auto wanted = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target));
             const auto now = parameter->getValue();
-            parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, now + (wanted - now) * amount));
+            tulvex::setHeldValueNotifyingHost (*parameter, juce::jlimit (0.0f, 1.0f, now + (wanted - now) * amount));
         }
     }
 
     void set (const juce::String& id, float target) const
     {
         if (auto* parameter = writable (id))
-            parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
+            tulvex::setHeldValueNotifyingHost (*parameter,
+                                               juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
     }
 
     float raw (const juce::String& id, float fallback) const

@@ -1,5 +1,6 @@
 #include "generation/UtilityBay.h"
 
+#include "engine/HeldValueNotification.h"
 #include "engine/TulvexProcessor.h"
 #include "generation/RandomDraw.h"
 #include "modules/Bulkhead.h"
@@ -62,7 +63,7 @@ void writeParameter (TulvexProcessor& processor, const std::set<juce::String>& s
         return;
     if (skip.count (id) > 0 && dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
         return;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 struct PatchLists

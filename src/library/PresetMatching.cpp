@@ -1,5 +1,6 @@
 #include "library/PresetMatching.h"
 
+#include "engine/HeldValueNotification.h"
 #include "library/UserPresets.h"
 
 namespace tulvex
@@ -56,7 +57,7 @@ void applyBuiltInPreset (juce::AudioProcessorValueTreeState& state, const juce::
 {
     for (const auto& [suffix, value] : preset.values)
         if (auto* parameter = state.getParameter (moduleKey + suffix))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            tulvex::setHeldValueNotifyingHost (*parameter, parameter->convertTo0to1 (value));
 }
 
 } // namespace tulvex

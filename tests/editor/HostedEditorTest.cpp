@@ -3,90 +3,22 @@
 // while the editor is open, then closed; a state restored on an instance whose editor has been
 // open, and while it is open.
 
-#include "engine/TulvexProcessor.h"
-#include "support/HostStateBlock.h"
-#include "support/MessageLoop.h"
+#include "editor/HostedPlugin.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace
 {
-
+using tulvex::test::HostedPlugin;
+using tulvex::test::HostWindow;
 using tulvex::test::pumpUntil;
-
-void turnMessageLoop (int turns)
-{
-    for (int i = 0; i < turns; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-}
-
-struct HostedPlugin
-{
-    HostedPlugin()
-    {
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, TULVEX_VST3_BUNDLE);
-        if (! descriptions.isEmpty())
-            instance = format.createInstanceFromDescription (*descriptions.getFirst(), 48000.0, 512, error);
-    }
-
-    juce::AudioProcessorParameter& parameterNamed (const juce::String& name)
-    {
-        for (auto* parameter : instance->getParameters())
-            if (parameter->getName (64) == name)
-                return *parameter;
-        throw std::runtime_error ("the host sees no parameter " + name.toStdString());
-    }
-
-    juce::VST3PluginFormat format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-};
-
-// The host's window around the plug-in's editor, on the desktop. The plug-in's view is attached
-// once the host's 10 x 10 placeholder has taken the size the plug-in asks for.
-struct HostWindow
-{
-    explicit HostWindow (juce::AudioPluginInstance& plugin) : editor (plugin.createEditorIfNeeded())
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        attached = pumpUntil ([this] { return editor->getWidth() > 10; });
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    bool attached = false;
-};
-
-// Each parameter of ours read as the host reads it, normalised, from the plain values the state
-// holds.
-std::vector<float> savedValues (const juce::MemoryBlock& hostState)
-{
-    const auto params = tulvex::test::paramsFromHostState (hostState);
-    std::map<juce::String, double> plain;
-    if (params != nullptr)
-        for (const auto* child : params->getChildWithTagNameIterator ("PARAM"))
-            plain[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
-
-    TulvexProcessor reference;
-    std::vector<float> values;
-    for (auto* parameter : reference.getParameters())
-    {
-        const auto& ranged = *static_cast<juce::RangedAudioParameter*> (parameter);
-        const auto found = plain.find (ranged.getParameterID());
-        values.push_back (found == plain.end() ? -1.0f : ranged.convertTo0to1 ((float) found->second));
-    }
-    return values;
-}
-
+using tulvex::test::savedValues;
+using tulvex::test::turnMessageLoop;
 } // namespace
 
 // Three host threads set parameters at random (now and then the program) while an audio thread

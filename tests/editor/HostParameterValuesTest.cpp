@@ -1,0 +1,264 @@
+// What a host reads of each of the built Vantorix.vst3's parameters, through JUCE's own VST3 host,
+// after the operations that change parameters from inside the plug-in: the first patch of a new
+// instance, a program change the host asks for, and a restore of a state the host had just
+// changed; and a validating host's restoration check, parameter by parameter. Every host
+// parameter is compared, the plug-in's own and those its wrapper adds.
+
+#include "editor/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace tulvex::test;
+
+struct FirstOpenCase
+{
+    const char* name;
+    bool inAHostWindow;
+};
+
+void PrintTo (const FirstOpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FirstEditorOpen : public ::testing::TestWithParam<FirstOpenCase>
+{
+};
+
+// From a thread of the host's own (an automation or validation thread): every parameter the host
+// may automate, "Program" among them, to a value drawn from `seed`.
+void setEveryParameterFromAHostThread (juce::AudioPluginInstance& plugin, int seed)
+{
+    std::thread ([&plugin, seed] {
+        juce::Random random (seed);
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->isAutomatable())
+                parameter->setValue (random.nextFloat());
+    }).join();
+}
+
+// Our parameters whose host value is not the one a host state holds.
+std::vector<std::string> notAsSaved (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& saved)
+{
+    const auto expected = savedValues (saved);
+    std::vector<std::string> wrong;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto* parameter = plugin.getParameters()[(int) i];
+        if (std::abs (parameter->getValue() - expected[i]) > 1.0e-6f)
+            wrong.push_back ((parameter->getName (64) + ": host " + juce::String (parameter->getValue(), 4) + ", saved "
+                              + juce::String (expected[i], 4))
+                                 .toStdString());
+    }
+    return wrong;
+}
+} // namespace
+
+// The editor's first open makes the instance's first patch. A host that never attaches the view
+// (it only probes the editor) and one that shows it in a window both read that patch.
+TEST_P (FirstEditorOpen, LeavesTheHostReadingThePatchItMade)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr) << host.error;
+    auto& plugin = *host.instance;
+    plugin.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (staleHostValues (plugin).empty()) << "a fresh instance";
+
+    juce::MemoryBlock state;
+    if (GetParam().inAHostWindow)
+    {
+        HostWindow window (plugin);
+        ASSERT_TRUE (window.attached) << "the plug-in's view never took its size";
+        ASSERT_TRUE (pumpUntil ([&] {
+            plugin.getStateInformation (state);
+            return namedPlainValue (state, "opened").isNotEmpty();
+        })) << "the first patch was never made";
+    }
+    else
+    {
+        openAndCloseEditorWithoutAView (plugin);
+        plugin.getStateInformation (state);
+        ASSERT_TRUE (namedPlainValue (state, "opened").isNotEmpty()) << "the first patch was never made";
+    }
+    turnMessageLoop (1);
+
+    const auto stale = staleHostValues (plugin);
+    EXPECT_TRUE (stale.empty()) << stale.size() << " of " << plugin.getParameters().size()
+                                << " host values differ from the plug-in's:" << firstOf (stale);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostParameterValues, FirstEditorOpen,
+                          ::testing::Values (FirstOpenCase { "NoView", false }, FirstOpenCase { "HostWindow", true }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A host thread sets every parameter, "Program" included, and the host restores the state it
+// saved before on its UI thread: the program load the host's own flush starts races the restore.
+// The host reads the saved values as soon as the restore returned, and the plug-in holds them,
+// even after the host has sent everything it still had queued (its next save does).
+TEST (HostParameterValues, RestoreAfterAHostThreadSetEveryParameter)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr) << host.error;
+    auto& plugin = *host.instance;
+    plugin.prepareToPlay (48000.0, 512);
+    openAndCloseEditorWithoutAView (plugin);
+
+    for (const auto seed : { 11, 23, 37, 41 })
+    {
+        juce::MemoryBlock saved;
+        plugin.getStateInformation (saved);
+        setEveryParameterFromAHostThread (plugin, seed);
+        plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        const auto wrong = notAsSaved (plugin, saved);
+        EXPECT_TRUE (wrong.empty()) << "seed " << seed << ": right after the restore, " << wrong.size()
+                                    << " parameters do not read as saved:" << firstOf (wrong);
+
+        const auto stale = staleHostValues (plugin);
+        EXPECT_TRUE (stale.empty()) << "seed " << seed << ": " << stale.size()
+                                    << " host values differ from the plug-in's:" << firstOf (stale);
+        const auto moved = notAsSaved (plugin, saved);
+        EXPECT_TRUE (moved.empty()) << "seed " << seed << ": the plug-in no longer holds " << moved.size()
+                                    << " restored values:" << firstOf (moved);
+    }
+}
+
+struct ProgramChangeCase
+{
+    const char* name;
+    bool fromAHostThread, inAHostWindow;
+};
+
+void PrintTo (const ProgramChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostProgramChange : public ::testing::TestWithParam<ProgramChangeCase>
+{
+};
+
+// The host changes "Program": from its UI thread or from a thread of its own, with the plug-in's
+// view in a window or never attached. Once the host has sent the change (its next save does) and
+// the load it started has run, the host reads the loaded patch.
+TEST_P (HostProgramChange, LeavesTheHostReadingTheLoadedPatch)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr) << host.error;
+    auto& plugin = *host.instance;
+    plugin.prepareToPlay (48000.0, 512);
+    openAndCloseEditorWithoutAView (plugin);
+
+    std::unique_ptr<HostWindow> window;
+    if (GetParam().inAHostWindow)
+    {
+        window = std::make_unique<HostWindow> (plugin);
+        ASSERT_TRUE (window->attached) << "the plug-in's view never took its size";
+    }
+
+    auto& program = host.parameterNamed ("Program");
+    for (const auto index : { 17, 90, 3 })
+    {
+        const auto value = (float) index / (float) (plugin.getNumPrograms() - 1);
+        if (GetParam().fromAHostThread)
+            std::thread ([&] { program.setValue (value); }).join();
+        else
+            program.setValue (value);
+
+        // The host sends the change with its next save; with a window, the load runs at once.
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        if (window == nullptr)
+            openAndCloseEditorWithoutAView (plugin);
+
+        plugin.getStateInformation (state);
+        EXPECT_EQ (namedPlainValue (state, "preset"), juce::String (index));
+        EXPECT_EQ (namedPlainValue (state, "libraryCollection"),
+                   "Factory / " + plugin.getProgramName (index).upToFirstOccurrenceOf (" / ", false, false));
+
+        const auto stale = staleHostValues (plugin);
+        EXPECT_TRUE (stale.empty()) << "program " << index << ": " << stale.size()
+                                    << " host values differ from the plug-in's:" << firstOf (stale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostParameterValues, HostProgramChange,
+                          ::testing::Values (ProgramChangeCase { "UiThread", false, false },
+                                             ProgramChangeCase { "HostThread", true, false },
+                                             ProgramChangeCase { "HostThreadWithAWindow", true, true }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A validating host's order: the editor opened in a window and closed; audio at several rates and
+// block sizes; its state check (save, every parameter set from its own thread, restore); then its
+// restoration check, each parameter the host may automate in host order: note the value the host
+// reads, set it at random from its own thread, restore the state saved at the start, read it
+// back. The parameters are split into ranges that run apart.
+class RestorationCheck : public ::testing::TestWithParam<int>
+{
+public:
+    static constexpr int ranges = 12;
+};
+
+TEST_P (RestorationCheck, EveryParameterReadsBackWhatTheHostReadBefore)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr) << host.error;
+    auto& plugin = *host.instance;
+    {
+        HostWindow window (plugin);
+        ASSERT_TRUE (window.attached) << "the plug-in's view never took its size";
+        turnMessageLoop (4);
+    }
+
+    for (const auto& [rate, block] : { std::pair { 44100.0, 64 }, { 48000.0, 512 }, { 96000.0, 1024 } })
+    {
+        plugin.prepareToPlay (rate, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 8; ++i)
+            plugin.processBlock (buffer, midi);
+        plugin.releaseResources();
+    }
+    plugin.prepareToPlay (48000.0, 512);
+
+    // The seed draws a program whose load moves the first parameters in host order.
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    setEveryParameterFromAHostThread (plugin, 3);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+
+    // The MIDI controller parameters JUCE's wrapper adds are neither automatable nor state.
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable())
+            parameters.push_back (parameter);
+
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto count = (int) parameters.size(), perRange = (count + ranges - 1) / ranges;
+    const auto first = GetParam() * perRange, end = juce::jmin (count, first + perRange);
+    juce::Random random (GetParam());
+    int wrong = 0;
+    for (int i = first; i < end; ++i)
+    {
+        auto* parameter = parameters[(size_t) i];
+        const auto before = parameter->getValue();
+        const auto drawn = random.nextFloat();
+        std::thread ([parameter, drawn] { parameter->setValue (drawn); }).join();
+        plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        const auto after = parameter->getValue();
+        if (std::abs (after - before) > 0.1f && wrong++ < 10)
+            ADD_FAILURE() << parameter->getName (64) << " not restored: read " << before << " before, " << after
+                          << " after";
+    }
+    EXPECT_EQ (wrong, 0) << "parameters not restored, of " << end - first;
+}
+
+INSTANTIATE_TEST_SUITE_P (HostParameterValues, RestorationCheck, ::testing::Range (0, RestorationCheck::ranges));
