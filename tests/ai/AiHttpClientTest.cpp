@@ -207,8 +207,8 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     EXPECT_EQ (reply.error, "The AI server timed out. Try again or choose a faster model.");
-    EXPECT_GE (seconds, 1.5);
-    EXPECT_LT (seconds, trickleMs / 2000.0) << "the request went on with the trickle past its limit";
+    EXPECT_GE (seconds, 1.5); // the limit is measured from within the call
+    EXPECT_EQ (server.answeredInFull(), 0) << "the request went on with the trickle past its limit";
 
     // Whole seconds 0 and 1 were reported once each, in order; data kept arriving, so the
     // reported silence never grows past the second in which it was measured.
@@ -234,10 +234,9 @@ TEST (AiHttpClient, CancellingWhileWaitingEndsTheRequest)
     const auto reply =
         requestApiPatch (tulvex::test::apiConnection (aiApiKind, server.url ("/v1/chat/completions")), "p",
                          cancelAfterHalfASecond, {}, RequestMode::generate, quickOptions (store, trickleMs / 500.0));
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     EXPECT_EQ (reply.error, "Cancelled. Your current patch is unchanged.");
-    EXPECT_LT (seconds, trickleMs / 2000.0) << "the cancel waited for the server";
+    EXPECT_EQ (server.answeredInFull(), 0) << "the cancel waited for the server";
 }
 
 TEST (AiHttpClient, KeysComeFromTheFieldOrTheStoreOnlyDuringTheRequest)

@@ -167,10 +167,8 @@ TEST_F (AiRequests, FailedAndCancelledRequestsLeaveTheLivePatchAlone)
         ASSERT_TRUE (assistant->generate (request (server)));
         ASSERT_TRUE (waitForStage (*assistant->job, 2));
         juce::Thread::sleep (100);
-        const auto start = std::chrono::steady_clock::now();
         assistant->job.reset();
-        EXPECT_LT (std::chrono::steady_clock::now() - start, tulvex::test::patience)
-            << "destroying the job waited for the server";
+        EXPECT_EQ (server.answeredInFull(), 0) << "destroying the job waited for the server";
     }
     EXPECT_EQ (liveDigest(), digestBefore);
     EXPECT_EQ (live.getUndoEntryCount(), 0);

@@ -92,6 +92,9 @@ public:
         return recorded;
     }
 
+    // Answers sent to the end, a trickle for its whole length; one the client left is not.
+    int answeredInFull() const { return completed.load(); }
+
 private:
     void serve()
     {
@@ -186,7 +189,8 @@ private:
 
         if (response.trickleIntervalMs <= 0)
         {
-            sendAll (client, response.body.data(), response.body.size());
+            if (sendAll (client, response.body.data(), response.body.size()))
+                ++completed;
             return;
         }
 
@@ -198,6 +202,8 @@ private:
                 return;
             juce::Thread::sleep (response.trickleIntervalMs);
         }
+        if (! stopping)
+            ++completed;
     }
 
     Script script;
@@ -206,6 +212,7 @@ private:
     int listener = -1;
     int boundPort = 0;
     std::atomic<bool> stopping { false };
+    std::atomic<int> completed { 0 };
     mutable std::mutex lock;
     std::vector<Request> recorded;
     std::thread thread;

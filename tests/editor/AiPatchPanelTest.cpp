@@ -3,6 +3,7 @@
 #include "ai/CredentialStore.h"
 #include "ai/LoopbackHttpServer.h"
 #include "support/Deadline.h"
+#include "support/MessageLoop.h"
 #include "ai/AiTestSupport.h"
 #include "engine/TulvexProcessor.h"
 #include "library/LibraryTestSupport.h"
@@ -20,12 +21,12 @@ namespace
 void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (tulvex::test::runPostedMessages()) << "the click was never delivered";
 }
 
 void pump()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (tulvex::test::runPostedMessages()) << "posted messages never ran";
 }
 
 juce::String noisePatch()

@@ -3,6 +3,7 @@
 #include "engine/FakeMidiDevices.h"
 #include "modules/ThrusterArray.h"
 #include "modules/Translator.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST (ConnectionControls, ApplyStoresSettingsAndExplainsARefusedPort)
     panel.receivePortField.setText ("80");
     panel.hostField.setText ("  localhost ");
     panel.applyButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
 
     const auto& state = rig.processor.parameters.state;
     EXPECT_EQ (state["ioReceivePort"].toString(), "80");
@@ -193,7 +194,7 @@ TEST (ConnectionControls, PanicDropsHeldNotes)
     ASSERT_GT (gateAfter ({}), 2.5f); // held
 
     panel.panicButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_LT (gateAfter ({}), 0.5f);
 }
 

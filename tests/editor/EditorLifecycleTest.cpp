@@ -1,10 +1,11 @@
 #include "editor/GuiTestSupport.h"
 #include "support/Deadline.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
-#include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -14,19 +15,21 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-// Nanoseconds this thread has run on a CPU plus waited in the run queue; the rest of a block's
-// wall time it spent asleep (waiting for a lock or other event). Other load on the machine
-// lengthens the run-queue wait, not the sleep.
-double runningOrRunnableSeconds()
+// How often the calling thread has gone to sleep of its own accord: to wait for a lock, an event
+// or a timer. Preemption by other load on the machine is counted apart (ru_nivcsw), so this does
+// not depend on how busy the machine is. It is the voluntary_ctxt_switches of
+// /proc/thread-self/status, read in one system call that never sleeps, where opening and reading
+// that file might.
+long voluntarySwitches()
 {
-    std::ifstream schedstat ("/proc/thread-self/schedstat");
-    unsigned long long onCpu = 0, waiting = 0;
-    schedstat >> onCpu >> waiting;
-    return 1e-9 * (double) (onCpu + waiting);
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
-// Renders blocks on its own thread for as long as it lives and keeps the longest time a block
-// spent asleep.
+// Renders blocks on its own thread for as long as it lives. While `measuring`, it counts the
+// blocks and the times the audio thread went to sleep inside processBlock, which a real-time-safe
+// callback never does.
 struct AudioThread
 {
     static constexpr int blockSize = 512;
@@ -40,14 +43,16 @@ struct AudioThread
             juce::MidiBuffer midi;
             while (! stop.load())
             {
-                const auto busyBefore = runningOrRunnableSeconds();
-                const auto start = juce::Time::getHighResolutionTicks();
+                const auto measured = measuring.load();
+                // Read right before and after the call: neither reading falls inside it.
+                const auto before = voluntarySwitches();
                 processor.processBlock (buffer, midi);
-                const auto wall =
-                    juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-                const auto asleep = wall - (runningOrRunnableSeconds() - busyBefore);
-                longestSleep.store (std::max (longestSleep.load(), asleep));
-                blocks.fetch_add (1);
+                const auto after = voluntarySwitches();
+                if (measured)
+                {
+                    sleepsInside.fetch_add (after - before);
+                    measuredBlocks.fetch_add (1);
+                }
                 std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
         });
@@ -61,9 +66,9 @@ struct AudioThread
     }
 
     TulvexProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<double> longestSleep { 0.0 };
-    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stop { false }, measuring { false };
+    std::atomic<long> sleepsInside { 0 };
+    std::atomic<int> measuredBlocks { 0 };
     std::thread thread;
 };
 } // namespace
@@ -88,20 +93,23 @@ TEST (EditorLifecycle, HundredOpensUnderRunningAudioLeakNothingAndNeverBlockIt)
 
     for (int i = 0; i < 5; ++i)
         openPaintClose();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     const auto heapBefore = heapInUse();
-    const auto blocksBefore = audio.blocks.load();
+    audio.measuring.store (true);
 
     // A hundred opens, and more until the audio thread has had its turn among them: on a busy
     // core it may get it late.
     const tulvex::test::Deadline deadline;
-    for (int i = 0; i < 100 || (audio.blocks.load() == blocksBefore && ! deadline.passed()); ++i)
+    for (int i = 0; i < 100 || (audio.measuredBlocks.load() == 0 && ! deadline.passed()); ++i)
         openPaintClose();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    audio.measuring.store (false);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
 
     const auto heapAfter = heapInUse();
     EXPECT_LT ((double) heapAfter, (double) heapBefore + 1024.0 * 1024.0)
         << "heap grew from " << heapBefore << " to " << heapAfter;
-    EXPECT_GT (audio.blocks.load(), blocksBefore) << "the audio thread rendered nothing while editors opened";
-    EXPECT_LT (audio.longestSleep.load(), AudioThread::blockSize / AudioThread::sampleRate);
+    EXPECT_GT (audio.measuredBlocks.load(), 0) << "the audio thread rendered nothing while editors opened";
+    EXPECT_EQ (audio.sleepsInside.load(), 0)
+        << "the audio thread went to sleep inside processBlock while editors opened (" << audio.measuredBlocks.load()
+        << " blocks)";
 }

@@ -5,6 +5,7 @@
 #include "library/ModulePreset.h"
 #include "panels/AuroraDrift.h"
 #include "panels/LookColours.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_F (EditorTimer, PatchNameBoxFollowsTheState)
     // REKNOB names its idea, and the next tick shows it.
     state.setProperty ("patchName", "Glass Bells", nullptr);
     e.reknobButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     e.timerCallback();
     EXPECT_EQ (e.patchNameBox.getButtonText(), "Glass Bells   -   reknobbed");
 }

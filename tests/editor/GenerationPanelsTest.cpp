@@ -4,6 +4,7 @@
 #include "generation/GenerationControls.h"
 #include "generation/RepatchOptions.h"
 #include "generation/ReknobOptions.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -94,7 +95,7 @@ std::unique_ptr<juce::Component> makePanel (Kind kind, TulvexProcessor& processo
 void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (tulvex::test::runPostedMessages()) << "the click was never delivered";
 }
 
 // 2^((1.0 - 0.5) x 5) = 2^2.5 = 5.6569
@@ -393,7 +394,7 @@ TEST (GenerationToolbar, RandomAndRepatchUndoRestoresThePatchByteForByte)
         const auto before = p.createStateXml()->toString();
         const auto entries = p.getUndoEntryCount();
         dice->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (tulvex::test::runPostedMessages());
         EXPECT_EQ (p.getUndoEntryCount(), entries == 0 ? 2 : entries + 1);
         EXPECT_NE (p.createStateXml()->toString(), before);
         e.stepHistory (-1);
@@ -413,7 +414,6 @@ TEST (GenerationToolbar, AnimateStartsAndStopsTheAnimatorAsUndoableSteps)
 
     const auto entries = p.getUndoEntryCount();
     click (e.animateButton);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (running());
     EXPECT_FALSE (p.animator->targets.empty());
     EXPECT_TRUE ((bool) rig.state()["animOn"]);

@@ -14,6 +14,7 @@
 #include "library/PatchBrowser.h"
 #include "library/PatchFilter.h"
 #include "modules/FlightComputer.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -62,7 +63,7 @@ void writeRevision (const juce::File& folder, const juce::String& name)
 
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (tulvex::test::runPostedMessages()) << "posted messages never ran";
 }
 
 // The rows the browser shows for one of its collection box entries.

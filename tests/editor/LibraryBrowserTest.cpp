@@ -5,6 +5,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/PatchBrowser.h"
 #include "library/PatchFilter.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ const int factoryCount = (int) tulvex::factoryPatches().size();
 // Text fields and combo boxes tell their listeners through the message loop.
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (tulvex::test::runPostedMessages()) << "posted messages never ran";
 }
 
 TEST_F (LibraryBrowser, CollectionBoxAndSearchFilterTheRows)

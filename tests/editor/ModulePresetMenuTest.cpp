@@ -3,6 +3,7 @@
 #include "library/ModulePreset.h"
 #include "library/ModuleSettingsText.h"
 #include "library/UserPresets.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,8 @@ protected:
                 pressed = b;
         ASSERT_NE (pressed, nullptr);
         pressed->triggerClick();
-        for (int i = 0; i < 50 && editor().presetNameDialog != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        EXPECT_EQ (editor().presetNameDialog, nullptr);
+        EXPECT_TRUE (tulvex::test::pumpUntil ([this] { return editor().presetNameDialog == nullptr; }))
+            << "the naming dialog never closed";
     }
 
     static juce::PopupMenu::Item item (const juce::PopupMenu& menu, const juce::String& text)
@@ -316,14 +316,14 @@ TEST_F (ModulePresetMenu, ReturnSavesAndAnEditorClosingTakesItsDialogAlong)
     ASSERT_NE (dialog, nullptr);
     dialog->nameEditor.setText ("Snap");
     dialog->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    for (int i = 0; i < 50 && editor().presetNameDialog != nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (tulvex::test::pumpUntil ([this] { return editor().presetNameDialog == nullptr; }))
+        << "the naming dialog never closed";
     EXPECT_TRUE (tulvex::modulePresetFolder ("env").getChildFile ("Snap.txt").existsAsFile());
 
     // A dialog still open when the editor closes goes with it and saves nothing.
     editor().askPresetName ("env1", "env");
     editor().presetNameDialog->nameEditor.setText ("Never");
     rig->editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_FALSE (tulvex::modulePresetFolder ("env").getChildFile ("Never.txt").exists());
 }

@@ -1,4 +1,5 @@
 #include "editor/PatchRig.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST (Toolbar, RandomAndRepatchAreOneUndoStepEach)
         const auto before = p.parameters.state.createCopy();
         const auto entries = p.getUndoEntryCount();
         dice->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (tulvex::test::runPostedMessages());
         EXPECT_EQ (p.getUndoEntryCount(), entries == 0 ? 2 : entries + 1) << dice->getName();
         EXPECT_FALSE (p.parameters.state.isEquivalentTo (before));
         EXPECT_TRUE (e.historyBackButton.isEnabled());
@@ -140,7 +141,7 @@ TEST (Toolbar, ReknobIsOneUndoStepThatUndoesExactly)
     const auto entries = p.getUndoEntryCount();
 
     e.reknobButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
 
     EXPECT_EQ (p.getUndoEntryCount(), entries == 0 ? 2 : entries + 1);
     EXPECT_NE (p.createStateXml()->toString(), before); // some knob moved

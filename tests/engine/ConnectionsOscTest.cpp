@@ -373,6 +373,7 @@ TEST (ConnectionsOsc, AFloodIsCutAtTheRateLimit)
 //==============================================================================================
 TEST (ConnectionsOsc, PatchedCvAndGatesAreSentToTheDestination)
 {
+    const auto beforeOpenMs = juce::Time::getMillisecondCounterHiRes();
     OscRig rig;
     ASSERT_TRUE (rig.opened);
 
@@ -418,11 +419,12 @@ TEST (ConnectionsOsc, PatchedCvAndGatesAreSentToTheDestination)
         EXPECT_EQ (cv.back().argument.getFloat32(), n == 1 ? 0.0f : expected[n - 1]);
     }
 
-    // Every fourth 5 ms cycle: never closer than 20 ms apart on average. A busy machine only
-    // spaces them further.
+    // Every fourth 5 ms cycle: sends at least 20 ms apart, all since the rig opened, so no more
+    // values arrived than fit into that time (counted at a little under 20 ms each). A busy
+    // machine only leaves fewer.
     const auto cv1 = rig.sink.messagesTo ("/vnx/cv/1");
-    const auto meanInterval = (cv1.back().atMs - cv1.front().atMs) / (double) (cv1.size() - 1);
-    EXPECT_GE (meanInterval, 18.0);
+    const auto sinceOpenMs = juce::Time::getMillisecondCounterHiRes() - beforeOpenMs;
+    EXPECT_LE (18.0 * (double) (cv1.size() - 1), sinceOpenMs) << cv1.size() << " values in " << sinceOpenMs << " ms";
 
     // Everything the sender accepted arrived, and nothing is sent once closed.
     rig.connections.close();

@@ -2,6 +2,7 @@
 #include "modules/ThrusterArray.h"
 #include "modules/Translator.h"
 #include "support/AllocationCounter.h"
+#include "support/Deadline.h"
 #include "ConnectionsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,13 @@ TEST (ConnectionsRealtime, AudioThreadNeverAllocatesWhileMidiAndOscArrive)
     int64_t allocations = 0, frees = 0;
     int gateBlocks = 0, oscBlocks = 0;
     {
+        // Blocks until enough of both has arrived, however slowly the feeder gets its turns; the
+        // last block comes after that.
         AllocationCounter counter;
-        for (int b = 0; b < 20000 && (bus.midiInCount.load() < 400 || bus.oscInCount.load() < 200); ++b)
+        const tulvex::test::Deadline deadline;
+        for (bool enough = false; ! enough && ! deadline.passed();)
         {
+            enough = bus.midiInCount.load() >= 400 && bus.oscInCount.load() >= 200;
             midi.clear();
             processor.processBlock (buffer, midi);
             auto* translator = processor.modulePointers.translator;

@@ -53,7 +53,6 @@ public:
         juce::String address;
         juce::OSCArgument argument { 0 };
         int numArguments = 0;
-        double atMs = 0.0;
     };
 
     OscSink()
@@ -94,7 +93,6 @@ private:
         r.numArguments = message.size();
         if (message.size() > 0)
             r.argument = message[0];
-        r.atMs = juce::Time::getMillisecondCounterHiRes();
 
         const std::lock_guard<std::mutex> guard (lock);
         received.push_back (r);

@@ -4,6 +4,7 @@
 
 #include "RackTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -177,7 +178,7 @@ TEST (RateBuffers, StateLoadUndoAndClearRackFollowTheRack)
 
     // A factory program racks its own modules.
     processor.setCurrentProgram (5);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     expectBuffersFollowActivity (processor);
 }
 

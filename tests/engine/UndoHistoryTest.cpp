@@ -1,4 +1,5 @@
 #include "engine/RackTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <thread>
 
@@ -248,7 +249,7 @@ TEST (UndoHistory, NotificationsFromOtherThreadsArriveOnTheMessageThread)
     EXPECT_EQ (callbacks.stateChanges + callbacks.rackChanges, 0);
 
     // Several triggers coalesce into one update that runs both callbacks.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_EQ (callbacks.stateChanges, 1);
     EXPECT_EQ (callbacks.rackChanges, 1);
 

@@ -1,5 +1,6 @@
 #include "engine/RackTestSupport.h"
 #include "library/FactoryPatch.h"
+#include "support/MessageLoop.h"
 
 #include <cmath>
 #include <map>
@@ -346,7 +347,7 @@ TEST (FactoryLoad, ProgramChangesOnAndOffTheMessageThread)
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 8.5f, 1.0e-4f); // still row 1
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_EQ (processor.getCurrentProgram(), 5);
     EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 2.5f, 1.0e-4f); // row 5
     EXPECT_EQ (processor.parameters.state["smartIdea"].toString(), row (5).description);
@@ -355,7 +356,7 @@ TEST (FactoryLoad, ProgramChangesOnAndOffTheMessageThread)
     std::thread late ([&] { processor.setCurrentProgram (9); });
     late.join();
     processor.setCurrentProgram (7);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_EQ (processor.getCurrentProgram(), 7);
     EXPECT_NEAR (plainValue (processor, "osc1.modindex"), 4.5f, 1.0e-4f); // row 7
 
@@ -365,7 +366,7 @@ TEST (FactoryLoad, ProgramChangesOnAndOffTheMessageThread)
         std::thread other ([&] { shortLived.setCurrentProgram (9); });
         other.join();
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (tulvex::test::runPostedMessages());
 }
 
 } // namespace

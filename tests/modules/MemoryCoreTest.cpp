@@ -1,5 +1,6 @@
 #include "modules/MemoryCore.h"
 #include "support/AllocationCounter.h"
+#include "support/Deadline.h"
 #include "support/ModuleRig.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST (MemoryCore, TheAudioThreadNeverWaitsForTheEventLock)
     {
         const juce::SpinLock::ScopedLockType lock (rig.module.eventLock);
         block = std::async (std::launch::async, [&rig] { rig.module.process (256); });
-        const auto status = block.wait_for (std::chrono::seconds (10));
+        const auto status = block.wait_for (tulvex::test::patience);
         EXPECT_EQ (status, std::future_status::ready) << "process waited for the message thread's lock";
     }
     block.wait();

@@ -3,6 +3,7 @@
 
 #include "editor/GuiTestSupport.h"
 #include "panels/PanelTableSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST (TimeRiftPanel, SyncAndPingPongFollowClicksAndOutsideChanges)
     processor.performUndoable ([&] { sync->setValueNotifyingHost (0.0f); });
     EXPECT_TRUE (shownOn (*panel).time);
     ASSERT_TRUE (processor.stepUndoHistory (-1));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     EXPECT_GT (sync->getValue(), 0.5f);
     EXPECT_TRUE (shownOn (*panel).division);
 
@@ -87,7 +88,7 @@ TEST (TimeRiftPanel, SyncAndPingPongFollowClicksAndOutsideChanges)
     shown = shownOn (*panel);
     EXPECT_TRUE (shown.division && ! shown.xfeed);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (tulvex::test::runPostedMessages());
     shown = shownOn (*panel);
     EXPECT_TRUE (shown.time && ! shown.division && shown.xfeed);
 }
