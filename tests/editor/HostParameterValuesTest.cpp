@@ -16,6 +16,22 @@ namespace
 {
 using namespace tulvex::test;
 
+// A fresh instance of the plug-in in the host, prepared as a host prepares it before playing.
+template <typename Base = ::testing::Test>
+class HostedInstance : public Base
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (host.instance, nullptr) << host.error;
+        host.instance->prepareToPlay (48000.0, 512);
+    }
+
+    HostedPlugin host;
+};
+
+using HostParameterValues = HostedInstance<>;
+
 struct FirstOpenCase
 {
     const char* name;
@@ -27,7 +43,7 @@ void PrintTo (const FirstOpenCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FirstEditorOpen : public ::testing::TestWithParam<FirstOpenCase>
+class FirstEditorOpen : public HostedInstance<::testing::TestWithParam<FirstOpenCase>>
 {
 };
 
@@ -64,10 +80,7 @@ std::vector<std::string> notAsSaved (juce::AudioPluginInstance& plugin, const ju
 // (it only probes the editor) and one that shows it in a window both read that patch.
 TEST_P (FirstEditorOpen, LeavesTheHostReadingThePatchItMade)
 {
-    HostedPlugin host;
-    ASSERT_NE (host.instance, nullptr) << host.error;
     auto& plugin = *host.instance;
-    plugin.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (staleHostValues (plugin).empty()) << "a fresh instance";
 
     juce::MemoryBlock state;
@@ -101,12 +114,9 @@ INSTANTIATE_TEST_SUITE_P (HostParameterValues, FirstEditorOpen,
 // saved before on its UI thread: the program load the host's own flush starts races the restore.
 // The host reads the saved values as soon as the restore returned, and the plug-in holds them,
 // even after the host has sent everything it still had queued (its next save does).
-TEST (HostParameterValues, RestoreAfterAHostThreadSetEveryParameter)
+TEST_F (HostParameterValues, RestoreAfterAHostThreadSetEveryParameter)
 {
-    HostedPlugin host;
-    ASSERT_NE (host.instance, nullptr) << host.error;
     auto& plugin = *host.instance;
-    plugin.prepareToPlay (48000.0, 512);
     openAndCloseEditorWithoutAView (plugin);
 
     for (const auto seed : { 11, 23, 37, 41 })
@@ -140,7 +150,7 @@ void PrintTo (const ProgramChangeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class HostProgramChange : public ::testing::TestWithParam<ProgramChangeCase>
+class HostProgramChange : public HostedInstance<::testing::TestWithParam<ProgramChangeCase>>
 {
 };
 
@@ -149,10 +159,7 @@ class HostProgramChange : public ::testing::TestWithParam<ProgramChangeCase>
 // the load it started has run, the host reads the loaded patch.
 TEST_P (HostProgramChange, LeavesTheHostReadingTheLoadedPatch)
 {
-    HostedPlugin host;
-    ASSERT_NE (host.instance, nullptr) << host.error;
     auto& plugin = *host.instance;
-    plugin.prepareToPlay (48000.0, 512);
     openAndCloseEditorWithoutAView (plugin);
 
     std::unique_ptr<HostWindow> window;
@@ -199,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P (HostParameterValues, HostProgramChange,
 // restoration check, each parameter the host may automate in host order: note the value the host
 // reads, set it at random from its own thread, restore the state saved at the start, read it
 // back. The parameters are split into ranges that run apart.
-class RestorationCheck : public ::testing::TestWithParam<int>
+class RestorationCheck : public HostedInstance<::testing::TestWithParam<int>>
 {
 public:
     static constexpr int ranges = 12;
@@ -207,8 +214,6 @@ public:
 
 TEST_P (RestorationCheck, EveryParameterReadsBackWhatTheHostReadBefore)
 {
-    HostedPlugin host;
-    ASSERT_NE (host.instance, nullptr) << host.error;
     auto& plugin = *host.instance;
     {
         HostWindow window (plugin);
