@@ -56,17 +56,19 @@ void HostValueSync::parameterChanged (int index, float value)
 
 void HostValueSync::restored()
 {
+    // Marks of an earlier restore go: the host sent its copies before this restore began (JUCE's
+    // host sends everything it kept before it restores).
     const auto offMessageThread = ! onMessageThread();
     std::vector<int> marked;
     for (size_t i = 0; i < count; ++i)
     {
         const auto told = announced[i].exchange (none, std::memory_order_relaxed);
-        if (! offMessageThread || std::isnan (told))
-            continue;
-
         const auto now = parameters[(int) i]->getValue();
-        if (told == now)
+        if (! offMessageThread || std::isnan (told) || told == now)
+        {
+            superseded[i].store (none, std::memory_order_release);
             continue;
+        }
 
         restoredValue[i].store (now, std::memory_order_relaxed);
         superseded[i].store (told, std::memory_order_release);

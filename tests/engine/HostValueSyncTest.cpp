@@ -141,3 +141,30 @@ TEST (HostValueSync, ARestoreOnTheMessageThreadLeavesLaterSetsAlone)
         EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
             << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
 }
+
+TEST (HostValueSync, ALaterRestoreDropsTheMarksOfAnEarlierOne)
+{
+    TulvexProcessor processor;
+    const auto saved = saveState (processor);
+
+    std::map<int, float> loadAnnounced;
+    {
+        AnnouncedOnMessageThread heard (processor);
+        processor.setCurrentProgram (40);
+        loadAnnounced = heard.values;
+    }
+    const auto restoreFromAHostThread = [&] {
+        std::thread ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+    };
+    restoreFromAHostThread();
+    const auto sets = differingFromNow (processor, loadAnnounced);
+    ASSERT_FALSE (sets.empty());
+
+    // A host sends everything it kept before it restores again: after the second restore, a set of
+    // an old value is the host's own.
+    restoreFromAHostThread();
+    sendBackFromAHostThread (processor, sets);
+    for (const auto& [index, value] : sets)
+        EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
+            << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
+}
