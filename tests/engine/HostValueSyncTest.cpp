@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -71,6 +72,14 @@ void sendBackFromAHostThread (TulvexProcessor& processor, const std::map<int, fl
     }).join();
 }
 
+// What a program load on the message thread announces.
+std::map<int, float> announcedByAProgramLoad (TulvexProcessor& processor)
+{
+    AnnouncedOnMessageThread heard (processor);
+    processor.setCurrentProgram (40);
+    return heard.values;
+}
+
 // The copies that differ from what the plug-in holds now.
 std::map<int, float> differingFromNow (TulvexProcessor& processor, const std::map<int, float>& announced)
 {
@@ -88,12 +97,7 @@ TEST (HostValueSync, CopiesSentBackAfterARestoreFromAHostThreadAreUndoneAndTheRe
     const auto saved = saveState (processor);
     const auto savedValues = valuesOf (processor);
 
-    std::map<int, float> loadAnnounced;
-    {
-        AnnouncedOnMessageThread heard (processor);
-        processor.setCurrentProgram (40);
-        loadAnnounced = heard.values;
-    }
+    const auto loadAnnounced = announcedByAProgramLoad (processor);
     ASSERT_GT (loadAnnounced.size(), 100u) << "the program load announced too few values to test";
 
     std::thread ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
@@ -120,51 +124,44 @@ TEST (HostValueSync, CopiesSentBackAfterARestoreFromAHostThreadAreUndoneAndTheRe
             << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
 }
 
-TEST (HostValueSync, ARestoreOnTheMessageThreadLeavesLaterSetsAlone)
+// A restore after which no copy the host kept can still arrive: a set of an old value afterwards
+// is the host's own and stays.
+TEST (HostValueSync, SetsAfterARestoreThatLeftNoCopiesStay)
 {
-    TulvexProcessor processor;
-    const auto saved = saveState (processor);
-
-    std::map<int, float> loadAnnounced;
+    struct Case
     {
-        AnnouncedOnMessageThread heard (processor);
-        processor.setCurrentProgram (40);
-        loadAnnounced = heard.values;
-    }
-    processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto sets = differingFromNow (processor, loadAnnounced);
-    ASSERT_FALSE (sets.empty());
-
-    // A host on the plug-in's message thread sent everything at once; a set afterwards is its own.
-    sendBackFromAHostThread (processor, sets);
-    for (const auto& [index, value] : sets)
-        EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
-            << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
-}
-
-TEST (HostValueSync, ALaterRestoreDropsTheMarksOfAnEarlierOne)
-{
-    TulvexProcessor processor;
-    const auto saved = saveState (processor);
-
-    std::map<int, float> loadAnnounced;
-    {
-        AnnouncedOnMessageThread heard (processor);
-        processor.setCurrentProgram (40);
-        loadAnnounced = heard.values;
-    }
-    const auto restoreFromAHostThread = [&] {
-        std::thread ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+        const char* name;
+        std::function<void (TulvexProcessor&, const juce::MemoryBlock&)> restore;
     };
-    restoreFromAHostThread();
-    const auto sets = differingFromNow (processor, loadAnnounced);
-    ASSERT_FALSE (sets.empty());
+    const auto restoreHere = [] (TulvexProcessor& processor, const juce::MemoryBlock& state) {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    };
+    const auto restoreFromAHostThread = [restoreHere] (TulvexProcessor& processor, const juce::MemoryBlock& state) {
+        std::thread ([&] { restoreHere (processor, state); }).join();
+    };
+    const Case cases[] = {
+        // A host on the plug-in's message thread was told every value at once.
+        { "a restore on the message thread", restoreHere },
+        // A host sends everything it kept before it restores again.
+        { "a second restore from a host thread",
+          [restoreFromAHostThread] (TulvexProcessor& processor, const juce::MemoryBlock& state) {
+              restoreFromAHostThread (processor, state);
+              restoreFromAHostThread (processor, state);
+          } },
+    };
 
-    // A host sends everything it kept before it restores again: after the second restore, a set of
-    // an old value is the host's own.
-    restoreFromAHostThread();
-    sendBackFromAHostThread (processor, sets);
-    for (const auto& [index, value] : sets)
-        EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
-            << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
+    for (const auto& c : cases)
+    {
+        TulvexProcessor processor;
+        const auto saved = saveState (processor);
+        const auto loadAnnounced = announcedByAProgramLoad (processor);
+        c.restore (processor, saved);
+        const auto sets = differingFromNow (processor, loadAnnounced);
+        ASSERT_FALSE (sets.empty()) << c.name;
+
+        sendBackFromAHostThread (processor, sets);
+        for (const auto& [index, value] : sets)
+            EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
+                << c.name << ", " << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
+    }
 }
