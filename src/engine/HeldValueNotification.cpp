@@ -3,10 +3,26 @@
 namespace tulvex
 {
 
+namespace
+{
+thread_local bool announcing = false;
+}
+
 void setHeldValueNotifyingHost (juce::AudioProcessorParameter& parameter, float normalised)
 {
     parameter.setValue (normalised);
+    announceHeldValue (parameter);
+}
+
+void announceHeldValue (juce::AudioProcessorParameter& parameter)
+{
+    const juce::ScopedValueSetter<bool> inside (announcing, true);
     parameter.sendValueChangedMessageToListeners (parameter.getValue());
+}
+
+bool isAnnouncingHeldValue()
+{
+    return announcing;
 }
 
 } // namespace tulvex

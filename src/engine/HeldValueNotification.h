@@ -13,4 +13,11 @@ namespace tulvex
 // processes a block).
 void setHeldValueNotifyingHost (juce::AudioProcessorParameter& parameter, float normalised);
 
+// Tells a parameter's listeners (the host among them) the value it holds. Any thread.
+void announceHeldValue (juce::AudioProcessorParameter& parameter);
+
+// Whether this thread is inside one of the two calls above: a change heard then is the
+// plug-in's own, not a host's set passed on by its wrapper.
+bool isAnnouncingHeldValue();
+
 } // namespace tulvex

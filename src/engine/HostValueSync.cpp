@@ -1,8 +1,8 @@
 #include "engine/HostValueSync.h"
 
 #include "engine/HeldValueNotification.h"
+#include "engine/ReportingInput.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,10 +13,15 @@ namespace
 {
 constexpr auto none = std::numeric_limits<float>::quiet_NaN();
 
-std::unique_ptr<std::atomic<float>[]> noValues (size_t count) {
-    auto values = std::make_unique<std::atomic<float>[]> (count);
+// How often the message thread looks for values set back from a thread that cannot post to it
+// (a host's audio thread), while marks stand.
+constexpr int pollMilliseconds = 50;
+
+template <typename T>
+std::unique_ptr<std::atomic<T>[]> filled (size_t count, T value) {
+    auto values = std::make_unique<std::atomic<T>[]> (count);
     for (size_t i = 0; i < count; ++i)
-        values[i].store (none, std::memory_order_relaxed);
+        values[i].store (value, std::memory_order_relaxed);
     return values;
 }
 
@@ -24,16 +29,34 @@ bool onMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
 }
+
+// The value a parameter reports once set to `normalised`. A skewed range does not always give
+// back the value it reported.
+float heldValue (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
+        return ranged->convertTo0to1 (ranged->convertFrom0to1 (normalised));
+    return normalised;
+}
+
+// The value to set a parameter to so that it reports `reported` again.
+float settingFor (juce::AudioProcessorParameter& parameter, float reported)
+{
+    if (heldValue (parameter, reported) == reported)
+        return reported;
+    return reportingInput ([&] (float normalised) { return heldValue (parameter, normalised); }, reported, reported);
+}
 } // namespace
 
 HostValueSync::HostValueSync (juce::AudioProcessor& processor) :
-    parameters (processor.getParameters()), count ((size_t) parameters.size()), announced (noValues (count)),
-    superseded (noValues (count)), restoredValue (noValues (count))
+    parameters (processor.getParameters()), count ((size_t) parameters.size()), announced (filled (count, none)),
+    superseded (filled (count, none)), kept (filled (count, none)), toAnnounce (filled (count, false))
 {
 }
 
 HostValueSync::~HostValueSync()
 {
+    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -43,15 +66,47 @@ void HostValueSync::parameterChanged (int index, float value)
         return;
 
     const auto i = (size_t) index;
-    if (onMessageThread())
+    const auto fromMessageThread = onMessageThread();
+
+    // What the wrapper passes on to a host from here; a host's own set heard here is not.
+    if (fromMessageThread && isAnnouncingHeldValue())
         announced[i].store (value, std::memory_order_relaxed);
 
     auto late = superseded[i].load (std::memory_order_acquire);
-    if (std::isnan (late) || late != value || ! superseded[i].compare_exchange_strong (late, none))
+    if (std::isnan (late))
         return;
 
-    // The host's late copy of a value the restore superseded: the restored value stays.
-    setHeldValueNotifyingHost (*parameters[index], restoredValue[i].load (std::memory_order_relaxed));
+    if (value != late)
+    {
+        // Set to another value since the restore, by anyone: a late copy goes back to this.
+        if (value != heldValue (*parameters[index], kept[i].load (std::memory_order_relaxed)))
+            kept[i].store (value, std::memory_order_relaxed);
+        return;
+    }
+
+    if (fromMessageThread)
+    {
+        // Set to exactly that value here (by the plug-in, or a host on this thread): it is no
+        // copy.
+        superseded[i].compare_exchange_strong (late, none);
+        return;
+    }
+
+    // The host's late copy of a value the restore superseded, unless setting the kept value back
+    // would give that value again.
+    auto& parameter = *parameters[index];
+    const auto keep = kept[i].load (std::memory_order_relaxed);
+    if (heldValue (parameter, keep) == late)
+    {
+        superseded[i].compare_exchange_strong (late, none);
+        return;
+    }
+    setHeldValueNotifyingHost (parameter, keep);
+    toAnnounce[i].store (true, std::memory_order_relaxed);
+    anyToAnnounce.store (true, std::memory_order_release);
+    // The host's UI thread may post to the message thread; an audio thread leaves it to the poll.
+    if (juce::Thread::getCurrentThreadId() == restoringThread.load())
+        triggerAsyncUpdate();
 }
 
 void HostValueSync::restored()
@@ -59,51 +114,71 @@ void HostValueSync::restored()
     // Marks of an earlier restore go: the host sent its copies before this restore began (JUCE's
     // host sends everything it kept before it restores).
     const auto offMessageThread = ! onMessageThread();
-    std::vector<int> marked;
+    auto marked = false;
     for (size_t i = 0; i < count; ++i)
     {
         const auto told = announced[i].exchange (none, std::memory_order_relaxed);
-        const auto now = parameters[(int) i]->getValue();
+        auto& parameter = *parameters[(int) i];
+        const auto now = parameter.getValue();
         if (! offMessageThread || std::isnan (told) || told == now)
         {
             superseded[i].store (none, std::memory_order_release);
             continue;
         }
 
-        restoredValue[i].store (now, std::memory_order_relaxed);
+        kept[i].store (settingFor (parameter, now), std::memory_order_relaxed);
         superseded[i].store (told, std::memory_order_release);
-        marked.push_back ((int) i);
+        toAnnounce[i].store (true, std::memory_order_relaxed);
+        marked = true;
     }
 
-    if (marked.empty())
+    anyMarked.store (marked);
+    if (! marked)
         return;
 
-    {
-        const juce::ScopedLock lock (pendingLock);
-        pending.insert (pending.end(), marked.begin(), marked.end());
-    }
+    restoringThread.store (juce::Thread::getCurrentThreadId());
+    anyToAnnounce.store (true, std::memory_order_release);
     triggerAsyncUpdate();
+}
+
+void HostValueSync::hostStateCall()
+{
+    // The plug-in's own saves and restores are made on its message thread.
+    if (! anyMarked.load() || onMessageThread())
+        return;
+
+    for (size_t i = 0; i < count; ++i)
+        superseded[i].store (none, std::memory_order_release);
+    anyMarked.store (false);
 }
 
 void HostValueSync::handleAsyncUpdate()
 {
-    std::vector<int> indices;
-    {
-        const juce::ScopedLock lock (pendingLock);
-        std::swap (indices, pending);
-    }
-    std::sort (indices.begin(), indices.end());
-    indices.erase (std::unique (indices.begin(), indices.end()), indices.end());
+    announceRequested();
+}
 
-    // Told from here, the value the plug-in holds replaces any older copy the host keeps; the
-    // mark goes only after that, so a copy arriving meanwhile is still undone.
-    for (const auto index : indices)
+void HostValueSync::timerCallback()
+{
+    announceRequested();
+}
+
+void HostValueSync::announceRequested()
+{
+    // Told from here, the value the plug-in holds replaces the copy the host keeps and the
+    // wrapper's own; a copy the host had already taken is still set back when it arrives.
+    if (anyToAnnounce.exchange (false, std::memory_order_acquire))
+        for (size_t i = 0; i < count; ++i)
+            if (toAnnounce[i].exchange (false, std::memory_order_relaxed))
+                announceHeldValue (*parameters[(int) i]);
+
+    if (anyMarked.load())
     {
-        auto* parameter = parameters[index];
-        const auto mark = superseded[(size_t) index].load (std::memory_order_acquire);
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-        auto expected = mark;
-        superseded[(size_t) index].compare_exchange_strong (expected, none);
+        if (! isTimerRunning())
+            startTimer (pollMilliseconds);
+    }
+    else if (! anyToAnnounce.load())
+    {
+        stopTimer();
     }
 }
 

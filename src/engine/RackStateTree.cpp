@@ -87,6 +87,8 @@ juce::ValueTree TulvexProcessor::copyStateTree()
 
 void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    hostValueSync.hostStateCall();
+
     // On the message thread the live tree, brought up to date, is written as it is: copying the
     // whole tree first would cost more than writing it.
     if (onMessageThread())
@@ -108,6 +110,8 @@ void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    hostValueSync.hostStateCall();
+
     const char* text = nullptr;
     size_t length = 0;
     if (! tulvex::stateBlockText (data, sizeInBytes, text, length))

@@ -2,10 +2,10 @@
 // checked and clamped, and every parameter made to report exactly its restored value.
 
 #include "engine/HeldValueNotification.h"
+#include "engine/ReportingInput.h"
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 
-#include <cstring>
 
 namespace
 {
@@ -47,50 +47,16 @@ juce::ValueTree paramChild (const juce::String& id, float value)
 
 // Sets a parameter so that the plain value it reports, the one the state writes back, is
 // exactly `plain`. A parameter stores the plain value of a normalised one and reports it
-// through one more normalisation, which a skewed range does not always return unchanged. The
-// report grows with the normalised value, so a binary search over the ordered bit patterns of
-// 0..1 finds where it reaches `plain`; a few neighbours absorb rounding wobble. Without an exact
-// match the plain value's own normalised value is used.
+// through one more normalisation, which a skewed range does not always return unchanged.
+// Without an exact match the plain value's own normalised value is used.
 void setReportedValue (juce::RangedAudioParameter& parameter, float plain)
 {
     const auto reportedFor = [&] (float normalised) {
         return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
     };
-    const auto floatOf = [] (uint32_t bits) {
-        float f;
-        std::memcpy (&f, &bits, sizeof f);
-        return f;
-    };
-    constexpr uint32_t bitsOfOne = 0x3f800000;
-
     auto chosen = parameter.convertTo0to1 (plain);
     if (reportedFor (chosen) != plain)
-    {
-        uint32_t low = 0, high = bitsOfOne;
-        while (low < high)
-        {
-            const auto middle = low + (high - low) / 2;
-            if (reportedFor (floatOf (middle)) < plain)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-
-        constexpr uint32_t neighbours = 64;
-        for (uint32_t k = 0; k <= neighbours; ++k)
-        {
-            if (low + k <= bitsOfOne && reportedFor (floatOf (low + k)) == plain)
-            {
-                chosen = floatOf (low + k);
-                break;
-            }
-            if (k <= low && reportedFor (floatOf (low - k)) == plain)
-            {
-                chosen = floatOf (low - k);
-                break;
-            }
-        }
-    }
+        chosen = tulvex::reportingInput (reportedFor, plain, chosen);
 
     tulvex::setHeldValueNotifyingHost (parameter, chosen);
 }
