@@ -10,6 +10,7 @@
 #include "library/PatchDigest.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 using namespace tulvex;
 using namespace tulvex::ai;
@@ -118,9 +119,18 @@ TEST (AiProgressText, StagesAndTheElapsedClock)
 
 TEST_F (AiPanel, ApiGenerationOffersTheCandidateAndApplySavesOneUndoStep)
 {
-    LoopbackHttpServer server ([] (const auto&) {
+    // The reply waits until the test has seen the panel busy: the panel's own timer, which turns
+    // while a click is delivered, would otherwise take a job that finished meanwhile.
+    std::atomic<bool> replyAllowed { false };
+    LoopbackHttpServer server ([&] (const auto&) {
+        tulvex::test::waitUntil ([&] { return replyAllowed.load(); });
         return LoopbackHttpServer::Response { 200, {}, tulvex::test::envelopeFor (aiApiKind, noisePatch()) };
     });
+    const struct AllowReplyOnExit
+    {
+        std::atomic<bool>& allowed;
+        ~AllowReplyOnExit() { allowed = true; }
+    } allowReplyOnExit { replyAllowed };
     makePanel();
     useApi (server);
     panel->applyToggle.setToggleState (false, juce::sendNotificationSync);
@@ -135,6 +145,7 @@ TEST_F (AiPanel, ApiGenerationOffersTheCandidateAndApplySavesOneUndoStep)
     EXPECT_FALSE (panel->promptEditor.isEnabled());
     EXPECT_EQ (panel->progress, -1.0);
 
+    replyAllowed = true;
     runUntilHandled();
     EXPECT_EQ (panel->messageLabel.getText(),
                "Preview ready. Use After to hear it, then Apply + save to change the rack.");
@@ -170,7 +181,7 @@ TEST_F (AiPanel, ProgressCancelAndDiscardLeaveTheLivePatchAlone)
 
     bool cancelled = false;
     const auto seen = runUntilHandled ([&] (const juce::String& text) {
-        if (! cancelled && text.startsWith ("test-model / generating / 0:0"))
+        if (! cancelled && text.startsWith ("test-model / generating / "))
         {
             EXPECT_TRUE (text.contains (" elapsed\n")) << text;
             panel->cancelButton.onClick();

@@ -99,7 +99,8 @@ TEST_P (FirstEditorOpen, LeavesTheHostReadingThePatchItMade)
         plugin.getStateInformation (state);
         ASSERT_TRUE (namedPlainValue (state, "opened").isNotEmpty()) << "the first patch was never made";
     }
-    turnMessageLoop (1);
+    // What the plug-in posted to the host's loop meanwhile.
+    ASSERT_TRUE (runPostedMessages()) << "the host's message loop did not come round";
 
     const auto stale = staleHostValues (plugin);
     EXPECT_TRUE (stale.empty()) << stale.size() << " of " << plugin.getParameters().size()

@@ -16,7 +16,9 @@ namespace
 {
 using tulvex::test::HostedPlugin;
 using tulvex::test::HostWindow;
+using tulvex::test::openAndCloseEditorWithoutAView;
 using tulvex::test::pumpUntil;
+using tulvex::test::runPostedMessages;
 using tulvex::test::savedValues;
 using tulvex::test::turnMessageLoop;
 } // namespace
@@ -84,11 +86,11 @@ TEST (HostedEditor, AutomationFromHostThreadsWhileTheEditorIsOpen)
 
 // Each of our 5469 parameters is set at random through the host from a host thread, the state
 // saved, all set again and the state restored: each then reads, through the host, what the saved
-// state holds, after the message loop has had time to run anything queued before the restore.
+// state holds, once the plug-in and the host have run everything they queued before the restore.
 // Once on an instance whose editor was opened and closed before, once with the editor open.
 TEST (HostedEditor, RestoredStateReadsBackAfterTheEditorWasOpenAndWhileItIsOpen)
 {
-    constexpr int rounds = 3, settleTurns = 20;
+    constexpr int rounds = 3;
 
     HostedPlugin host;
     ASSERT_NE (host.instance, nullptr) << host.error;
@@ -129,8 +131,12 @@ TEST (HostedEditor, RestoredStateReadsBackAfterTheEditorWasOpenAndWhileItIsOpen)
             hostThread.join();
             ASSERT_TRUE (finished) << "the host thread's save and restore did not finish";
 
-            // Time for anything the plug-in still had queued from before the restore.
-            turnMessageLoop (settleTurns);
+            // Whatever the plug-in still had queued from before the restore runs now: on its own
+            // message thread while no view is attached, else in this thread's loop, whose turn
+            // runs all the plug-in posted; then what it posted to the host.
+            if (! withEditorOpen)
+                openAndCloseEditorWithoutAView (plugin);
+            ASSERT_TRUE (runPostedMessages()) << "the host's message loop did not come round";
 
             const auto expected = savedValues (saved);
             int wrong = 0;

@@ -5,6 +5,7 @@
 #include "ConnectionsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -260,7 +261,8 @@ TEST (Connections, LostDevicesAreReportedAndNoLongerUsed)
     rig.fake->removeOutput ("out-a");
     EXPECT_TRUE (
         waitUntil ([&] { return rig.connections.statusText() == "MIDI output disconnected. Reconnect and Apply."; }));
-    EXPECT_TRUE (rig.bus->resetNotesRequest.load());
+    // The thread marks the device lost before it asks for the reset, so the status can come first.
+    EXPECT_TRUE (waitUntil ([&] { return rig.bus->resetNotesRequest.load(); }));
 
     // Queued output is taken off the queue and dropped, even when the device comes back.
     rig.fake->addOutput ("out-a");
@@ -337,6 +339,9 @@ TEST (Connections, ReopeningWithOtherDevicesDropsTheOldGeneration)
     block();
 
     ASSERT_EQ (connections.open ("in-a", "out-a", false, 0, "", 0), "");
+    // The first block after the prepare asked for the output to be silenced; the thread does so
+    // in its first cycle.
+    ASSERT_TRUE (waitUntil ([&] { return fake->sentTo ("out-a").size() == silenceBytes().size(); }));
     const auto oldTag = bus.inputGeneration.load();
     ASSERT_TRUE (fake->play ("in-a", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
 
@@ -353,15 +358,24 @@ TEST (Connections, ReopeningWithOtherDevicesDropsTheOldGeneration)
     ASSERT_TRUE (fake->play ("in-b", juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100)));
     EXPECT_EQ (block(), 1.0f);
 
+    // The queue is read in order, so once this note is out the old one was dropped or sent; the
+    // silence the reopen asks for may reach the device before either.
     bus.midiOut.push (juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100), newTag);
-    ASSERT_TRUE (waitUntil ([&] { return ! fake->sentTo ("out-b").empty(); }));
+    const std::vector<uint8_t> newNote { 0x90, 63, 100 };
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto sent = bytesOf (fake->sentTo ("out-b"));
+        return std::find (sent.begin(), sent.end(), newNote) != sent.end();
+    }));
     connections.close();
 
     const auto sentB = bytesOf (fake->sentTo ("out-b"));
     ASSERT_FALSE (sentB.empty());
     for (const auto& bytes : sentB)
         EXPECT_FALSE (bytes.size() == 3 && bytes[0] == 0x90 && bytes[1] == 61) << "the old generation's note was sent";
-    EXPECT_EQ (bytesOf (fake->sentTo ("out-a")), silenceBytes());
+    auto silencedOnOpenAndClose = silenceBytes();
+    for (const auto& b : silenceBytes())
+        silencedOnOpenAndClose.push_back (b);
+    EXPECT_EQ (bytesOf (fake->sentTo ("out-a")), silencedOnOpenAndClose);
 }
 
 } // namespace
