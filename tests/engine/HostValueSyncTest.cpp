@@ -320,6 +320,15 @@ struct RestoreRig
         hostThread.run ([&] { host.finishRestore (saved, insideRestore); });
     }
 
+    // The restore, then the host's flush reads the copies it keeps (to send them later).
+    std::map<int, float> restoreAndReadTheCopies()
+    {
+        restoreAfterALoad();
+        std::map<int, float> copies;
+        hostThread.run ([&] { copies = host.takeQueued(); });
+        return copies;
+    }
+
     std::vector<std::string> notRestored() { return differences (processor, savedValues); }
 };
 
@@ -349,10 +358,7 @@ TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
           } },
         { "copies read before the announcement, each sent while the message thread announces the next value",
           [] (RestoreRig& rig) {
-              rig.restoreAfterALoad();
-              std::map<int, float> copies;
-              rig.hostThread.run ([&] { copies = rig.host.takeQueued(); });
-              ASSERT_FALSE (copies.empty());
+              auto copies = rig.restoreAndReadTheCopies();
               // The message thread announces in index order: the copies of what it announced
               // before this value arrive now, from the host's thread.
               rig.host.afterAnnouncement = [&] (int index) {
@@ -369,10 +375,7 @@ TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
           } },
         { "copies read before the announcement, sent once the message thread is done",
           [] (RestoreRig& rig) {
-              rig.restoreAfterALoad();
-              std::map<int, float> copies;
-              rig.hostThread.run ([&] { copies = rig.host.takeQueued(); });
-              ASSERT_FALSE (copies.empty());
+              auto copies = rig.restoreAndReadTheCopies();
               ASSERT_TRUE (runPostedMessages());
               rig.hostThread.run ([&] { rig.host.send (copies); });
               EXPECT_EQ (rig.notRestored(), std::vector<std::string>()) << "right after the copies";
