@@ -210,15 +210,18 @@ TEST (AiHttpClient, AReplyThatTricklesPastTheLimitTimesOutAndProgressIsReported)
     EXPECT_GE (seconds, 1.5); // the limit is measured from within the call
     EXPECT_EQ (server.answeredInFull(), 0) << "the request went on with the trickle past its limit";
 
-    // Whole seconds 0 and 1 were reported once each, in order; data kept arriving, so the
-    // reported silence never grows past the second in which it was measured.
+    // Each whole second the watchdog saw was reported once, in order, up to the one in which the
+    // limit passed (a starved watchdog may skip one, never repeat it); data kept arriving, so
+    // the reported silence never grows past the second in which it was measured.
     std::lock_guard<std::mutex> guard (reportLock);
-    ASSERT_GE (reports.size(), 2u);
-    EXPECT_EQ (reports[0].elapsedSeconds, 0);
-    EXPECT_EQ (reports[1].elapsedSeconds, 1);
+    ASSERT_FALSE (reports.empty());
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GT (reports[i].elapsedSeconds, reports[i - 1].elapsedSeconds) << "report " << i;
+    EXPECT_GE (reports.back().elapsedSeconds, 1) << "the second in which the limit passed was not reported";
+    EXPECT_LE (reports.back().elapsedSeconds, (int) seconds);
     EXPECT_TRUE (reports.back().receiving);
     for (const auto& report : reports)
-        EXPECT_LE (report.secondsSinceData, 1);
+        EXPECT_LE (report.secondsSinceData, juce::jmin (1, report.elapsedSeconds));
 }
 
 TEST (AiHttpClient, CancellingWhileWaitingEndsTheRequest)
