@@ -6,7 +6,6 @@
 #include "engine/StateInput.h"
 #include "engine/TulvexProcessor.h"
 
-
 namespace
 {
 float plainValue (const juce::RangedAudioParameter& parameter)
