@@ -489,3 +489,26 @@ TEST (HostValueSync, SetsAfterARestoreThatLeftNoCopiesStay)
                 << c.name << ", " << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
     }
 }
+
+// A host whose UI thread is the plug-in's message thread (a view is attached) sets parameters
+// there: it keeps no copies of its own sets, so after a restore from another host thread the
+// same sets sent again (its automation, its next block) are its own and stay.
+TEST (HostValueSync, AHostsOwnSetsOnTheMessageThreadLeaveNoCopies)
+{
+    TulvexProcessor reference;
+    const auto hostSets = announcedByAProgramLoad (reference);
+
+    TulvexProcessor processor;
+    const auto saved = saveState (processor);
+    // The wrapper passes a host's set on as a plain set that notifies.
+    for (const auto& [index, value] : hostSets)
+        processor.getParameters()[index]->setValueNotifyingHost (value);
+    std::thread ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+    const auto sets = differingFromNow (processor, hostSets);
+    ASSERT_FALSE (sets.empty());
+
+    sendBackFromAHostThread (processor, sets);
+    for (const auto& [index, value] : sets)
+        EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
+            << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
+}
