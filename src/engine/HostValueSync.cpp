@@ -12,9 +12,10 @@ namespace tulvex
 namespace
 {
 constexpr auto none = std::numeric_limits<float>::quiet_NaN();
+constexpr auto never = std::numeric_limits<double>::infinity();
 
 // How often the message thread looks for values set back from a thread that cannot post to it
-// (a host's audio thread), while marks stand.
+// (a host's audio thread) and tells the restored values again, while marks stand.
 constexpr int pollMilliseconds = 50;
 
 template <typename T>
@@ -50,7 +51,8 @@ float settingFor (juce::AudioProcessorParameter& parameter, float reported)
 
 HostValueSync::HostValueSync (juce::AudioProcessor& processor) :
     parameters (processor.getParameters()), count ((size_t) parameters.size()), announced (filled (count, none)),
-    superseded (filled (count, none)), kept (filled (count, none)), toAnnounce (filled (count, false))
+    superseded (filled (count, none)), kept (filled (count, none)), toAnnounce (filled (count, false)),
+    marksEndMs (never), lastRestoreEndMs (-never)
 {
 }
 
@@ -73,7 +75,9 @@ void HostValueSync::parameterChanged (int index, float value)
         announced[i].store (value, std::memory_order_relaxed);
 
     auto late = superseded[i].load (std::memory_order_acquire);
-    if (std::isnan (late))
+    // No late copy can come any more: whatever arrives is the host's own. The mark itself stays
+    // until the next restore or host state call replaces it.
+    if (std::isnan (late) || marksOver())
         return;
 
     if (value != late)
@@ -113,6 +117,7 @@ void HostValueSync::restored()
 {
     // Marks of an earlier restore go: the host sent its copies before this restore began (JUCE's
     // host sends everything it kept before it restores).
+    marksEndMs.store (never);
     const auto offMessageThread = ! onMessageThread();
     auto marked = false;
     for (size_t i = 0; i < count; ++i)
@@ -147,9 +152,21 @@ void HostValueSync::hostStateCall()
     if (! anyMarked.load() || onMessageThread())
         return;
 
-    for (size_t i = 0; i < count; ++i)
-        superseded[i].store (none, std::memory_order_release);
-    anyMarked.store (false);
+    endMarks();
+}
+
+HostValueSync::Restoring::Restoring (HostValueSync& s) : sync (s)
+{
+    sync.hostStateCall();
+    ++sync.restoresBegun;
+    ++sync.restoresUnderWay;
+}
+
+HostValueSync::Restoring::~Restoring()
+{
+    // Stored before the count drops: a pass that sees no restore under way sees when it returned.
+    sync.lastRestoreEndMs.store (sync.clockMs());
+    --sync.restoresUnderWay;
 }
 
 void HostValueSync::handleAsyncUpdate()
@@ -164,6 +181,11 @@ void HostValueSync::timerCallback()
 
 void HostValueSync::announceRequested()
 {
+    // What is told here reaches the host only when no restore is under way; and only once the
+    // last one has surely returned through the wrapper does it count for the marks' end.
+    const auto begun = restoresBegun.load();
+    const auto settled = restoresUnderWay.load() == 0 && clockMs() - lastRestoreEndMs.load() >= settleMilliseconds;
+
     // Told from here, the value the plug-in holds replaces the copy the host keeps and the
     // wrapper's own; a copy the host had already taken is still set back when it arrives.
     if (anyToAnnounce.exchange (false, std::memory_order_acquire))
@@ -171,15 +193,50 @@ void HostValueSync::announceRequested()
             if (toAnnounce[i].exchange (false, std::memory_order_relaxed))
                 announceHeldValue (*parameters[(int) i]);
 
-    if (anyMarked.load())
+    if (anyMarked.load() && marksEndMs.load() == never)
+    {
+        if (settled && restoresBegun.load() == begun)
+        {
+            marksEndMs.store (clockMs() + marksLastMilliseconds);
+            // A restore begun meanwhile has marks of its own, not told yet.
+            if (restoresBegun.load() != begun)
+                marksEndMs.store (never);
+        }
+        else
+        {
+            announceMarkedAgain();
+        }
+    }
+
+    if ((anyMarked.load() && ! marksOver()) || anyToAnnounce.load())
     {
         if (! isTimerRunning())
             startTimer (pollMilliseconds);
     }
-    else if (! anyToAnnounce.load())
+    else
     {
         stopTimer();
     }
+}
+
+void HostValueSync::announceMarkedAgain()
+{
+    for (size_t i = 0; i < count; ++i)
+        if (! std::isnan (superseded[i].load (std::memory_order_relaxed)))
+            toAnnounce[i].store (true, std::memory_order_relaxed);
+    anyToAnnounce.store (true, std::memory_order_release);
+}
+
+void HostValueSync::endMarks()
+{
+    for (size_t i = 0; i < count; ++i)
+        superseded[i].store (none, std::memory_order_release);
+    anyMarked.store (false);
+}
+
+bool HostValueSync::marksOver() const
+{
+    return clockMs() >= marksEndMs.load();
 }
 
 } // namespace tulvex

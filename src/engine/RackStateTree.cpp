@@ -110,7 +110,7 @@ void TulvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TulvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    hostValueSync.hostStateCall();
+    const tulvex::HostValueSync::Restoring restoring (hostValueSync);
 
     const char* text = nullptr;
     size_t length = 0;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,14 @@ void setEveryParameterFromAHostThread (juce::AudioPluginInstance& plugin, int se
             if (parameter->isAutomatable())
                 parameter->setValue (random.nextFloat());
     }).join();
+}
+
+// The editor's first open, as a host probing the plug-in makes it; then, when asked, its view in a
+// host window, which stays while the result is kept.
+std::unique_ptr<HostWindow> openTheEditor (juce::AudioPluginInstance& plugin, bool inAHostWindow)
+{
+    openAndCloseEditorWithoutAView (plugin);
+    return inAHostWindow ? std::make_unique<HostWindow> (plugin) : nullptr;
 }
 
 // Our parameters whose host value is not the one a host state holds.
@@ -161,14 +171,8 @@ class HostProgramChange : public HostedInstance<::testing::TestWithParam<Program
 TEST_P (HostProgramChange, LeavesTheHostReadingTheLoadedPatch)
 {
     auto& plugin = *host.instance;
-    openAndCloseEditorWithoutAView (plugin);
-
-    std::unique_ptr<HostWindow> window;
-    if (GetParam().inAHostWindow)
-    {
-        window = std::make_unique<HostWindow> (plugin);
-        ASSERT_TRUE (window->attached) << "the plug-in's view never took its size";
-    }
+    const auto window = openTheEditor (plugin, GetParam().inAHostWindow);
+    ASSERT_TRUE (window == nullptr || window->attached) << "the plug-in's view never took its size";
 
     auto& program = host.parameterNamed ("Program");
     for (const auto index : { 17, 90, 3 })
@@ -268,3 +272,134 @@ TEST_P (RestorationCheck, EveryParameterReadsBackWhatTheHostReadBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostParameterValues, RestorationCheck, ::testing::Range (0, RestorationCheck::ranges));
+
+struct OwnSetsCase
+{
+    const char* name;
+    int program;
+    bool throughABlock, inAHostWindow;
+};
+
+void PrintTo (const OwnSetsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostsOwnSetsAfterARestore : public HostedInstance<::testing::TestWithParam<OwnSetsCase>>
+{
+};
+
+// Says the host is playing, so its wrapper passes the host's sets on only through blocks.
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        return position;
+    }
+};
+
+// The host picks factory program 0, then restores a state it saved with another program (a host
+// preset, an undo step, an A/B compare) from its UI thread. A while later its automation or its
+// controls set every parameter the restore changed back to the value it read before the restore:
+// on its UI thread, or while it plays, through its next block. Each set stays in the plug-in, and
+// the host reads it.
+TEST_P (HostsOwnSetsAfterARestore, StayInThePluginAndTheHost)
+{
+    auto& plugin = *host.instance;
+    const auto window = openTheEditor (plugin, GetParam().inAHostWindow);
+    ASSERT_TRUE (window == nullptr || window->attached) << "the plug-in's view never took its size";
+    // Runs the work the plug-in posted so far (with a window, its loop is the host's).
+    const auto letThePlugInRun = [&] {
+        if (window == nullptr)
+            openAndCloseEditorWithoutAView (plugin);
+        else
+            EXPECT_TRUE (runPostedMessages()) << "the host's message loop did not come round";
+    };
+
+    auto& program = host.parameterNamed ("Program");
+    const auto choose = [&] (int index) {
+        program.setValue ((float) index / (float) (plugin.getNumPrograms() - 1));
+        // The host sends the change with its next save, and the plug-in loads it on its message thread.
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        letThePlugInRun();
+        plugin.getStateInformation (state);
+        EXPECT_EQ (namedPlainValue (state, "preset"), juce::String (index));
+    };
+    choose (GetParam().program);
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    choose (0);
+
+    const auto ours = (int) savedValues (saved).size();
+    std::vector<float> before;
+    for (int i = 0; i < ours; ++i)
+        before.push_back (plugin.getParameters()[i]->getValue());
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The plug-in keeps the restored values against late copies for a fraction of a second after
+    // its message thread has told the host of them. That thread gets a second to do it (its loop
+    // is then run to the end of what it was given) and the marks another second to end. The host
+    // runs its message loop meanwhile, as a host does: its timer hands what the plug-in told it
+    // on to the plug-in's controller (what it has not handed on yet, its next flush would still
+    // send after its own later sets).
+    const auto runTheHostsLoop = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); };
+    runTheHostsLoop();
+    letThePlugInRun();
+    runTheHostsLoop();
+
+    std::map<int, float> sets;
+    for (int i = 0; i < ours; ++i)
+        if (std::abs (plugin.getParameters()[i]->getValue() - before[(size_t) i]) > 1.0e-6f)
+            sets.emplace (i, before[(size_t) i]);
+    ASSERT_FALSE (sets.empty()) << "the restore changed nothing";
+
+    PlayingHead playing;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto blockOnAnAudioThread = [&] { std::thread ([&] { plugin.processBlock (buffer, midi); }).join(); };
+    if (GetParam().throughABlock)
+    {
+        plugin.setPlayHead (&playing);
+        blockOnAnAudioThread();
+    }
+    for (const auto& [index, value] : sets)
+        plugin.getParameters()[index]->setValue (value);
+    if (GetParam().throughABlock)
+    {
+        blockOnAnAudioThread();
+        plugin.setPlayHead (nullptr);
+        blockOnAnAudioThread();
+    }
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    const auto held = savedValues (state);
+    std::vector<std::string> undone;
+    for (const auto& [index, value] : sets)
+        if (std::abs (held[(size_t) index] - value) > 1.0e-6f)
+            undone.push_back ((plugin.getParameters()[index]->getName (64) + ": the host set " + juce::String (value, 4)
+                               + ", the plug-in holds " + juce::String (held[(size_t) index], 4))
+                                  .toStdString());
+    EXPECT_TRUE (undone.empty()) << undone.size() << " of " << sets.size()
+                                 << " of the host's own sets were undone:" << firstOf (undone);
+
+    // Whatever the plug-in told the host meanwhile has reached it.
+    letThePlugInRun();
+    ASSERT_TRUE (runPostedMessages()) << "the host's message loop did not come round";
+    const auto stale = staleHostValues (plugin);
+    EXPECT_TRUE (stale.empty()) << stale.size() << " host values differ from the plug-in's:" << firstOf (stale);
+    std::vector<std::string> lost;
+    for (const auto& [index, value] : sets)
+        if (std::abs (plugin.getParameters()[index]->getValue() - value) > 1.0e-6f)
+            lost.push_back (plugin.getParameters()[index]->getName (64).toStdString());
+    EXPECT_TRUE (lost.empty()) << lost.size() << " of the host's own sets no longer read back:" << firstOf (lost);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostParameterValues, HostsOwnSetsAfterARestore,
+                          ::testing::Values (OwnSetsCase { "UiThread", 17, false, false },
+                                             OwnSetsCase { "ThroughABlock", 138, true, false },
+                                             OwnSetsCase { "UiThreadWithAWindow", 48, false, true }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });

@@ -2,335 +2,25 @@
 // that still keeps copies of those (JUCE's host does, for changes announced from a thread other
 // than its own) sends them back afterwards, through its flush or its next block. Whenever a copy
 // arrives relative to the message thread's own announcements, the restored values stay, and the
-// host and the plug-in's controller end up reading them; sets that are not such copies stay.
+// host and the plug-in's controller end up reading them; sets that are not such copies stay, and
+// so does every set once no late copy can come any more.
 
-#include "engine/TulvexProcessor.h"
-#include "support/MessageLoop.h"
+#include "engine/HeldValueNotification.h"
+#include "engine/HostValueSyncRig.h"
+#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-using tulvex::test::pumpUntil;
-using tulvex::test::runPostedMessages;
-
-// One thread of the host's own (its UI thread) that runs what it is given, in order, and returns
-// once it has run.
-class HostThread
-{
-public:
-    HostThread() : worker ([this] { serve(); }) {}
-
-    ~HostThread()
-    {
-        post ({});
-        worker.join();
-    }
-
-    void run (const std::function<void()>& work)
-    {
-        std::promise<void> done;
-        post ([&] {
-            work();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
-
-private:
-    void post (std::function<void()> work)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        queue.push_back (std::move (work));
-        wake.notify_one();
-    }
-
-    void serve()
-    {
-        for (;;)
-        {
-            std::function<void()> work;
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                wake.wait (lock, [this] { return ! queue.empty(); });
-                work = std::move (queue.front());
-                queue.pop_front();
-            }
-            if (! work)
-                return;
-            work();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    std::thread worker;
-};
-
-// JUCE 7's VST3 wrapper and host around the processor, as far as parameter values go, while the
-// plug-in's message thread runs apart from the host's (no view attached). Per parameter it keeps
-// the wrapper's controller value, the value the host reads, the copy the host's dispatcher queued
-// for its next flush and whether the host's next block sends its value. An announcement reaches
-// the controller and the host only from the plug-in's message thread, and not while the host is
-// inside the plug-in's restore; a copy the flush sends goes through the controller, which passes
-// it on only when it differs from its own value.
-class JuceHostModel : private juce::AudioProcessorListener
-{
-public:
-    explicit JuceHostModel (TulvexProcessor& p) :
-        processor (p), controller (valuesOf (p)), hostValue (controller), sentByBlock (controller.size(), false)
-    {
-        processor.addListener (this);
-    }
-
-    ~JuceHostModel() override { processor.removeListener (this); }
-
-    static std::vector<float> valuesOf (TulvexProcessor& processor)
-    {
-        std::vector<float> values;
-        for (auto* parameter : processor.getParameters())
-            values.push_back (parameter->getValue());
-        return values;
-    }
-
-    // The copies the host's flush takes, as it reads them (they are sent later, by `send`).
-    std::map<int, float> takeQueued()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return std::exchange (queued, {});
-    }
-
-    // Host thread: sends copies through the controller, as the flush does.
-    void send (const std::map<int, float>& copies)
-    {
-        for (const auto& [index, value] : copies)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                if (controller[(size_t) index] == value)
-                    continue;
-                controller[(size_t) index] = value;
-            }
-            auto* parameter = processor.getParameters()[index];
-            if (parameter->getValue() != value)
-                parameter->setValueNotifyingHost (value);
-        }
-    }
-
-    void flush() { send (takeQueued()); }
-
-    // Audio thread: the host's block sends its own value of each parameter it changed since.
-    void block()
-    {
-        for (size_t i = 0; i < hostValue.size(); ++i)
-        {
-            float value = 0.0f;
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                if (! sentByBlock[i])
-                    continue;
-                sentByBlock[i] = false;
-                value = hostValue[i];
-            }
-            auto* parameter = processor.getParameters()[(int) i];
-            if (parameter->getValue() != value)
-                parameter->setValueNotifyingHost (value);
-        }
-    }
-
-    // Host thread: the host's restore. It flushes first (`beginRestore`; a program change the
-    // flush sends starts a load that announces after it), then has the plug-in restore, sets the
-    // controller from the plug-in's values and reads them back (`finishRestore`); `insideRestore`
-    // runs while the host is still inside the plug-in's restore.
-    void beginRestore() { flush(); }
-
-    void finishRestore (const juce::MemoryBlock& state, const std::function<void()>& insideRestore = {})
-    {
-        inSetState = true;
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-        if (insideRestore)
-            insideRestore();
-        inSetState = false;
-
-        const auto now = valuesOf (processor);
-        const std::lock_guard<std::mutex> lock (mutex);
-        controller = now;
-        hostValue = now;
-    }
-
-    void restore (const juce::MemoryBlock& state)
-    {
-        beginRestore();
-        finishRestore (state);
-    }
-
-    bool hasQueued()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return ! queued.empty();
-    }
-
-    // Host thread: the host's save, which flushes first.
-    juce::MemoryBlock save()
-    {
-        flush();
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        return state;
-    }
-
-    // The parameters whose controller or host value differs from the plug-in's, with the values.
-    std::vector<std::string> disagreeing()
-    {
-        const auto now = valuesOf (processor);
-        const std::lock_guard<std::mutex> lock (mutex);
-        std::vector<std::string> names;
-        for (size_t i = 0; i < now.size(); ++i)
-            if (controller[i] != now[i] || hostValue[i] != now[i])
-                names.push_back ((processor.getParameters()[(int) i]->getName (64) + ": controller "
-                                  + juce::String (controller[i], 9) + ", host " + juce::String (hostValue[i], 9)
-                                  + ", plug-in " + juce::String (now[i], 9))
-                                     .toStdString());
-        return names;
-    }
-
-    // Message thread: runs right after the wrapper passed an announcement on to the host.
-    std::function<void (int index)> afterAnnouncement;
-
-private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (! juce::MessageManager::existsAndIsCurrentThread() || inSetState)
-            return;
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            controller[(size_t) index] = value;
-            hostValue[(size_t) index] = value;
-            queued[index] = value;
-            sentByBlock[(size_t) index] = true;
-        }
-        if (afterAnnouncement)
-            afterAnnouncement (index);
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    TulvexProcessor& processor;
-    std::mutex mutex;
-    std::vector<float> controller, hostValue;
-    std::map<int, float> queued;
-    std::vector<bool> sentByBlock;
-    std::atomic<bool> inSetState { false };
-};
-
-juce::MemoryBlock saveState (TulvexProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-// The parameters whose values differ, by name.
-std::vector<std::string> differences (TulvexProcessor& processor, const std::vector<float>& expected)
-{
-    std::vector<std::string> names;
-    const auto now = JuceHostModel::valuesOf (processor);
-    for (size_t i = 0; i < now.size(); ++i)
-        if (std::abs (now[i] - expected[i]) > 1.0e-6f)
-            names.push_back (processor.getParameters()[(int) i]->getName (64).toStdString());
-    return names;
-}
-
-std::string firstOf (const std::vector<std::string>& names)
-{
-    return names.empty() ? std::string() : ", the first: " + names.front();
-}
-
-// Each value sent to the plug-in from a host thread, as JUCE's host sends the copies it kept.
-void sendBackFromAHostThread (TulvexProcessor& processor, const std::map<int, float>& copies)
-{
-    std::thread ([&] {
-        for (const auto& [index, value] : copies)
-            processor.getParameters()[index]->setValueNotifyingHost (value);
-    }).join();
-}
-
-// The values a program load on the message thread announces.
-std::map<int, float> announcedByAProgramLoad (TulvexProcessor& processor)
-{
-    std::map<int, float> announced;
-    struct Heard : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            (*values)[index] = value;
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        std::map<int, float>* values;
-    } heard;
-    heard.values = &announced;
-    processor.addListener (&heard);
-    processor.setCurrentProgram (40);
-    processor.removeListener (&heard);
-    return announced;
-}
-
-// The values that differ from what the plug-in holds now.
-std::map<int, float> differingFromNow (TulvexProcessor& processor, const std::map<int, float>& values)
-{
-    std::map<int, float> differing;
-    for (const auto& [index, value] : values)
-        if (processor.getParameters()[index]->getValue() != value)
-            differing.emplace (index, value);
-    return differing;
-}
-
-// A saved state; then the host's restore of it from its own thread, into which a program load
-// the host's flush started announces on the message thread, leaving the host copies to send.
-struct RestoreRig
-{
-    TulvexProcessor processor;
-    JuceHostModel host { processor };
-    HostThread hostThread;
-    juce::MemoryBlock saved = saveState (processor);
-    std::vector<float> savedValues = JuceHostModel::valuesOf (processor);
-
-    // Up to the plug-in's restore: the host's flush, then the load.
-    void beginRestoreWithALoad()
-    {
-        hostThread.run ([this] { host.beginRestore(); });
-        processor.setCurrentProgram (40);
-        if (! host.hasQueued())
-            ADD_FAILURE() << "the program load left the host no copies to test with";
-    }
-
-    void restoreAfterALoad (const std::function<void()>& insideRestore = {})
-    {
-        beginRestoreWithALoad();
-        hostThread.run ([&] { host.finishRestore (saved, insideRestore); });
-    }
-
-    // The restore, then the host's flush reads the copies it keeps (to send them later).
-    std::map<int, float> restoreAndReadTheCopies()
-    {
-        restoreAfterALoad();
-        std::map<int, float> copies;
-        hostThread.run ([&] { copies = host.takeQueued(); });
-        return copies;
-    }
-
-    std::vector<std::string> notRestored() { return differences (processor, savedValues); }
-};
+using namespace tulvex::test;
 
 struct Interleaving
 {
@@ -338,6 +28,27 @@ struct Interleaving
     // Runs the restore and delivers the host's copies in one order; checks along the way.
     std::function<void (RestoreRig&)> run;
 };
+
+// The restore, during which the message thread announces the restored values while the host is
+// still inside it (the wrapper passes nothing on then).
+void announceWhileTheHostIsInsideItsRestore (RestoreRig& rig)
+{
+    std::promise<void> reached, announced;
+    rig.beginRestoreWithALoad();
+    std::thread restoring ([&] {
+        rig.hostThread.run ([&] {
+            rig.host.finishRestore (rig.saved, [&] {
+                reached.set_value();
+                announced.get_future().wait();
+            });
+        });
+    });
+    reached.get_future().wait();
+    const auto ran = runPostedMessages();
+    announced.set_value();
+    restoring.join();
+    ASSERT_TRUE (ran);
+}
 } // namespace
 
 // Every order in which the host's late copies can meet the message thread's announcement of the
@@ -381,28 +92,27 @@ TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
               EXPECT_EQ (rig.notRestored(), std::vector<std::string>()) << "right after the copies";
           } },
         { "the message thread announces while the host is still inside its restore",
-          [] (RestoreRig& rig) {
-              std::promise<void> reached, announced;
-              rig.beginRestoreWithALoad();
-              std::thread restoring ([&] {
-                  rig.hostThread.run ([&] {
-                      rig.host.finishRestore (rig.saved, [&] {
-                          reached.set_value();
-                          announced.get_future().wait();
-                      });
-                  });
-              });
-              reached.get_future().wait();
-              const auto ran = runPostedMessages();
-              announced.set_value();
-              restoring.join();
-              ASSERT_TRUE (ran);
-          } },
+          [] (RestoreRig& rig) { announceWhileTheHostIsInsideItsRestore (rig); } },
         { "a host block inside the restore",
           [] (RestoreRig& rig) {
               rig.restoreAfterALoad ([&] { std::thread ([&] { rig.host.block(); }).join(); });
               EXPECT_EQ (rig.notRestored(), std::vector<std::string>()) << "right after the block";
               ASSERT_TRUE (runPostedMessages());
+          } },
+        // Time counts from the announcement, not from the restore.
+        { "copies read before the announcement, which comes a second late, and sent right after it",
+          [] (RestoreRig& rig) {
+              auto copies = rig.restoreAndReadTheCopies();
+              rig.passTime (1000.0);
+              ASSERT_TRUE (runPostedMessages());
+              rig.hostThread.run ([&] { rig.host.send (copies); });
+              EXPECT_EQ (rig.notRestored(), std::vector<std::string>()) << "right after the copies";
+          } },
+        // Announcements the wrapper dropped leave the host's copies queued: they count for nothing.
+        { "the message thread announces while the host is still inside its restore; its flush comes a second later",
+          [] (RestoreRig& rig) {
+              announceWhileTheHostIsInsideItsRestore (rig);
+              rig.passTime (1000.0);
           } },
     };
 
@@ -424,6 +134,84 @@ TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
             << rig.host.disagreeing().size() << " controller or host values differ from the plug-in's"
             << firstOf (rig.host.disagreeing());
         EXPECT_TRUE (rig.notRestored().empty()) << "once the message thread has told the host";
+    }
+}
+
+struct OwnSetCase
+{
+    const char* name;
+    bool marksEnded, throughABlock, supersededValues;
+};
+
+// The host's own sets after a restore made off the message thread: its automation or its controls
+// set parameters the restore changed, to the values they had before it (the very values a late
+// copy brings) or to others, from its UI thread or, while it plays, through its next block. Once
+// the restore's marks have ended, every set stays and the host and the controller read it; before
+// that, only a set of a superseded value is taken for a late copy and undone.
+TEST (HostValueSync, AHostsOwnSetsStayOnceTheRestoresMarksEnd)
+{
+    const OwnSetCase cases[] = {
+        { "superseded values set on the host's UI thread before the marks end", false, false, true },
+        { "superseded values set through a block before the marks end", false, true, true },
+        { "superseded values set on the host's UI thread once the marks ended", true, false, true },
+        { "superseded values set through a block once the marks ended", true, true, true },
+        { "other values set on the host's UI thread before the marks end", false, false, false },
+    };
+    TulvexProcessor reference;
+    const auto otherProgram = announcedByAProgramLoad (reference, 90);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RestoreRig rig;
+        rig.restoreAfterALoad();
+        ASSERT_TRUE (runPostedMessages());
+        rig.hostThread.run ([&] { rig.host.flush(); });
+        // Well after the restore the plug-in tells the host the restored values again; its marks
+        // end a fraction of a second after that.
+        rig.passTime (1000.0);
+        EXPECT_TRUE (rig.waitForAnAnnouncement())
+            << "the restored values were not told again once the restore was over";
+        if (c.marksEnded)
+            rig.passTime (1000.0);
+
+        const auto superseded = differingFromNow (rig.processor, rig.loadAnnounced);
+        std::map<int, float> sets;
+        for (const auto& [index, value] : superseded)
+        {
+            if (c.supersededValues)
+                sets.emplace (index, value);
+            else if (const auto other = otherProgram.find (index); other != otherProgram.end() && other->second != value
+                                                                   && other->second != rig.savedValues[(size_t) index])
+                sets.emplace (index, other->second);
+        }
+        ASSERT_FALSE (sets.empty());
+
+        rig.hostThread.run ([&] { rig.host.setByTheHost (sets, c.throughABlock); });
+        if (c.throughABlock)
+            std::thread ([&] { rig.host.block(); }).join();
+
+        const auto setsStay = c.marksEnded || ! c.supersededValues;
+        const auto check = [&] (const char* when) {
+            if (setsStay)
+            {
+                const auto undone = notHolding (rig.processor, sets);
+                EXPECT_TRUE (undone.empty()) << when << ": " << undone.size() << " of " << sets.size()
+                                             << " of the host's own sets were undone" << firstOf (undone);
+            }
+            else
+            {
+                const auto lost = rig.notRestored();
+                EXPECT_TRUE (lost.empty()) << when << ": " << lost.size() << " restored values lost" << firstOf (lost);
+            }
+        };
+        check ("right after the sets");
+        // A skewed parameter may hold a value a float step from the one the host set.
+        const auto step = 1.0e-6f;
+        EXPECT_TRUE (pumpUntil ([&] { return rig.host.disagreeing (step).empty(); }))
+            << rig.host.disagreeing (step).size() << " controller or host values differ from the plug-in's"
+            << firstOf (rig.host.disagreeing (step));
+        check ("once the host and the controller have been told");
     }
 }
 
@@ -511,4 +299,87 @@ TEST (HostValueSync, AHostsOwnSetsOnTheMessageThreadLeaveNoCopies)
     for (const auto& [index, value] : sets)
         EXPECT_NEAR (processor.getParameters()[index]->getValue(), value, 1.0e-6f)
             << processor.getParameters()[index]->getName (64) << ": a host's own set was undone";
+}
+
+namespace
+{
+// One parameter whose changes reach a HostValueSync, as the plug-in's do, on a clock the test
+// moves; it counts what the message thread tells the host.
+struct SyncedParameter : private juce::AudioProcessorListener
+{
+    SyncedParameter()
+    {
+        bare.processor.addListener (this);
+        sync.clockMs = [this] { return nowMs.load(); };
+    }
+
+    ~SyncedParameter() override { bare.processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        sync.parameterChanged (index, value);
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++told;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    // From a thread of the host's own.
+    void setFromAHostThread (float value)
+    {
+        std::thread ([&] { level.setValueNotifyingHost (value); }).join();
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout parameters;
+        parameters.add (
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 0.5f));
+        return parameters;
+    }
+
+    BareState bare { layout() };
+    juce::AudioProcessorParameter& level = *bare.processor.getParameters()[0];
+    std::atomic<double> nowMs { 0.0 };
+    std::atomic<int> told { 0 };
+    tulvex::HostValueSync sync { bare.processor };
+};
+} // namespace
+
+// What the message thread tells the host while a restore is still under way never reaches it (a
+// VST3 wrapper drops it), so it starts no time: a late copy arriving long after is still set
+// back. Told once the restore is over, the marks end a while later, and the same value set then
+// is the host's own.
+TEST (HostValueSync, WhatIsToldWhileARestoreIsUnderWayCountsForNothing)
+{
+    SyncedParameter fixture;
+    tulvex::setHeldValueNotifyingHost (fixture.level, 0.8f);
+    const auto copy = fixture.level.getValue();
+
+    std::promise<void> restoredThere, finish;
+    std::thread restoring ([&] {
+        const tulvex::HostValueSync::Restoring restore (fixture.sync);
+        fixture.level.setValue (0.2f);
+        fixture.sync.restored();
+        restoredThere.set_value();
+        finish.get_future().wait();
+    });
+    restoredThere.get_future().wait();
+    const auto toldThen = fixture.told.load();
+    const auto ran = runPostedMessages();
+    EXPECT_GT (fixture.told.load(), toldThen) << "nothing was told while the restore was under way";
+    fixture.nowMs = 1000.0;
+    finish.set_value();
+    restoring.join();
+    ASSERT_TRUE (ran);
+
+    fixture.nowMs = 5000.0;
+    fixture.setFromAHostThread (copy);
+    EXPECT_FLOAT_EQ (fixture.level.getValue(), 0.2f) << "a late copy overwrote the restored value";
+
+    const auto toldBefore = fixture.told.load();
+    ASSERT_TRUE (pumpUntil ([&] { return fixture.told.load() > toldBefore; }))
+        << "the restored value was never told again";
+    fixture.nowMs = 10000.0;
+    fixture.setFromAHostThread (copy);
+    EXPECT_FLOAT_EQ (fixture.level.getValue(), copy) << "the host's own set was undone once the marks had ended";
 }
