@@ -115,16 +115,22 @@ void HostValueSync::parameterChanged (int index, float value)
 
 void HostValueSync::restored()
 {
-    // Marks of an earlier restore go: the host sent its copies before this restore began (JUCE's
-    // host sends everything it kept before it restores).
+    // Marks of an earlier restore go: the host flushed its copies before this restore began
+    // (JUCE's host sends everything it kept before it restores).
     marksEndMs.store (never);
     const auto offMessageThread = ! onMessageThread();
     auto marked = false;
     for (size_t i = 0; i < count; ++i)
     {
-        const auto told = announced[i].exchange (none, std::memory_order_relaxed);
+        const auto told = announced[i].load (std::memory_order_relaxed);
         auto& parameter = *parameters[(int) i];
         const auto now = parameter.getValue();
+        // Its block is another matter: JUCE's host keeps the flag an announcement set until a block
+        // sends the value under it, and at the end of this restore reads the restored value back
+        // under that flag. A block inside a later restore may still send it. (An announcement made
+        // meanwhile stays.)
+        if (auto expected = told; ! std::isnan (told))
+            announced[i].compare_exchange_strong (expected, now, std::memory_order_relaxed);
         if (! offMessageThread || std::isnan (told) || told == now)
         {
             superseded[i].store (none, std::memory_order_release);

@@ -21,10 +21,12 @@ namespace tulvex
 // overwrite the restored ones.
 //
 // So a restore made off the message thread marks each value the plug-in announced from its
-// message thread since the last restore that the restore changed. While the mark stands, any
-// copy of that value the host sends, at whatever moment, is set back to the value the parameter
-// kept (the restored one, or whatever it was set to since), and the message thread tells the
-// host and the wrapper that value again.
+// message thread since the last restore that the restore changed, and each value the host read
+// back at the end of an earlier restore under the flag of such an announcement, which its block
+// may still send (the host keeps that flag until a block sends the value under it). While the
+// mark stands, any copy of that value the host sends, at whatever moment, is set back to the
+// value the parameter kept (the restored one, or whatever it was set to since), and the message
+// thread tells the host and the wrapper that value again.
 //
 // A mark stands only while a late copy can still come. Once the message thread has told the
 // host the restored values (outside any restore, so the wrapper passed them on), the host's
@@ -87,8 +89,9 @@ private:
     const juce::Array<juce::AudioProcessorParameter*>& parameters;
     const size_t count;
     // Per parameter; NaN for none. The value last announced from the message thread since the
-    // last restore; a value a restore superseded that the host may still send back; the value
-    // such a copy is set back to.
+    // last restore or, for one announced before it, the value held once that restore was made; a
+    // value a restore superseded that the host may still send back; the value such a copy is set
+    // back to.
     std::unique_ptr<std::atomic<float>[]> announced, superseded, kept;
     // Per parameter: the message thread is to announce its value; and whether any is.
     std::unique_ptr<std::atomic<bool>[]> toAnnounce;

@@ -189,6 +189,13 @@ public:
         finishRestore (state);
     }
 
+    // The copies the host's next flush would send, left for it.
+    std::map<int, float> queuedCopies()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return queued;
+    }
+
     bool hasQueued()
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -343,13 +350,37 @@ struct RestoreRig
         processor.hostValueSync.clockMs = [this] { return nowMs.load(); };
     }
 
+    // An earlier restore from the host's thread, of the state a load of `program` left, into which
+    // a load of `itsLoad` announced; the message thread has made its first pass since. Its marks
+    // end in the next restore, after the host's flush (see endTheEarlierMarks).
+    void restoreEarlier (int program, int itsLoad)
+    {
+        announcedByAProgramLoad (processor, program);
+        const auto earlier = saveState (processor);
+        hostThread.run ([this] { host.beginRestore(); });
+        announcedByAProgramLoad (processor, itsLoad);
+        hostThread.run ([&] { host.finishRestore (earlier); });
+        if (! runPostedMessages())
+            ADD_FAILURE() << "the earlier restore's work was never run";
+        earlierMarksStand = true;
+    }
+
     // Up to the plug-in's restore: the host's flush, then the load.
     void beginRestoreWithALoad()
     {
         hostThread.run ([this] { host.beginRestore(); });
-        loadAnnounced = announcedByAProgramLoad (processor);
+        std::map<int, float> toldAgain;
+        if (std::exchange (earlierMarksStand, false))
+            toldAgain = endTheEarlierMarks();
+        loadAnnounced = announcedByAProgramLoad (processor, loadProgram);
         if (! host.hasQueued())
             ADD_FAILURE() << "the program load left the host no copies to test with";
+
+        copiesKept = toldAgain;
+        for (const auto& [index, value] : loadAnnounced)
+            copiesKept[index] = value;
+        if (! toldAgain.empty() && ! supersedesSomeToldAgainOnly (toldAgain))
+            ADD_FAILURE() << "the restore supersedes no value that was last told again after the earlier restore";
     }
 
     void restoreAfterALoad (const std::function<void()>& insideRestore = {})
@@ -384,8 +415,36 @@ struct RestoreRig
     HostThread hostThread;
     juce::MemoryBlock saved = saveState (processor);
     std::vector<float> savedValues = JuceHostModel::valuesOf (processor);
-    // What the last load announced.
-    std::map<int, float> loadAnnounced;
+    // The program whose load announces before the restore.
+    int loadProgram = 40;
+    // What the last load announced; what the host kept to send when the last restore began (told
+    // again after an earlier restore, then that load's).
+    std::map<int, float> loadAnnounced, copiesKept;
+
+private:
+    // Well after the earlier restore, and after the host's flush (so the host keeps copies of
+    // them), the message thread tells its values again; its marks end a quarter second later.
+    std::map<int, float> endTheEarlierMarks()
+    {
+        passTime (1000.0);
+        if (! waitForAnAnnouncement())
+            ADD_FAILURE() << "the earlier restore's values were not told again once it was over";
+        auto toldAgain = host.queuedCopies();
+        passTime (1000.0);
+        return toldAgain;
+    }
+
+    // Whether the restore changes some value that was last told again after the earlier restore
+    // (no load announced it since), so only that telling can have marked it.
+    bool supersedesSomeToldAgainOnly (const std::map<int, float>& toldAgain) const
+    {
+        for (const auto& [index, value] : toldAgain)
+            if (loadAnnounced.count (index) == 0 && value != savedValues[(size_t) index])
+                return true;
+        return false;
+    }
+
+    bool earlierMarksStand = false;
 };
 
 } // namespace tulvex::test

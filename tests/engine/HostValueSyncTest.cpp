@@ -49,12 +49,25 @@ void announceWhileTheHostIsInsideItsRestore (RestoreRig& rig)
     restoring.join();
     ASSERT_TRUE (ran);
 }
+
+// An earlier restore in the same instance, of another program's state, whose marks end by the
+// clock before the restore under test; the message thread tells its values again in between, so
+// the restore under test supersedes values told again as well as its load's. The programs are
+// picked so that a dozen of the values told again are not announced again by that load. No host
+// block runs meanwhile, so a block inside the restore under test still sends, under the flags
+// the loads before the earlier restore left, the values the host read back at its end.
+void restoreEarlier (RestoreRig& rig)
+{
+    rig.restoreEarlier (17, 5);
+    rig.loadProgram = 41;
+}
 } // namespace
 
 // Every order in which the host's late copies can meet the message thread's announcement of the
 // restored values: before it, after it while it goes on announcing others, after it is done, while the
 // message thread announces inside the host's restore (the wrapper passes nothing on then), and
-// through a host block inside the restore. Afterwards the host's next flush and block send
+// through a host block inside the restore; for the instance's first restore, and for one after an
+// earlier restore whose marks have ended. Afterwards the host's next flush and block send
 // whatever they still keep. The plug-in holds the restored values at every step, and the
 // controller and the host end up reading them.
 TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
@@ -116,46 +129,60 @@ TEST (HostValueSync, RestoredValuesStayWheneverTheHostsCopiesArrive)
           } },
     };
 
-    for (const auto& interleaving : interleavings)
-    {
-        SCOPED_TRACE (interleaving.name);
-        RestoreRig rig;
-        interleaving.run (rig);
-        if (::testing::Test::HasFatalFailure())
-            return;
+    for (const auto afterAnEarlierRestore : { false, true })
+        for (const auto& interleaving : interleavings)
+        {
+            SCOPED_TRACE (interleaving.name);
+            SCOPED_TRACE (afterAnEarlierRestore ? "after an earlier restore whose marks ended" : "the first restore");
+            RestoreRig rig;
+            if (afterAnEarlierRestore)
+                restoreEarlier (rig);
+            interleaving.run (rig);
+            if (::testing::Test::HasFatalFailure())
+                return;
 
-        rig.hostThread.run ([&] { rig.host.flush(); });
-        const auto notRestored = rig.notRestored();
-        EXPECT_TRUE (notRestored.empty())
-            << notRestored.size() << " restored values lost to the host's next flush" << firstOf (notRestored);
-        std::thread ([&] { rig.host.block(); }).join();
-        EXPECT_TRUE (rig.notRestored().empty()) << "after the host's next block";
-        EXPECT_TRUE (pumpUntil ([&] { return rig.host.disagreeing().empty(); }))
-            << rig.host.disagreeing().size() << " controller or host values differ from the plug-in's"
-            << firstOf (rig.host.disagreeing());
-        EXPECT_TRUE (rig.notRestored().empty()) << "once the message thread has told the host";
-    }
+            rig.hostThread.run ([&] { rig.host.flush(); });
+            const auto notRestored = rig.notRestored();
+            EXPECT_TRUE (notRestored.empty())
+                << notRestored.size() << " restored values lost to the host's next flush" << firstOf (notRestored);
+            std::thread ([&] { rig.host.block(); }).join();
+            EXPECT_TRUE (rig.notRestored().empty()) << "after the host's next block";
+            EXPECT_TRUE (pumpUntil ([&] { return rig.host.disagreeing().empty(); }))
+                << rig.host.disagreeing().size() << " controller or host values differ from the plug-in's"
+                << firstOf (rig.host.disagreeing());
+            EXPECT_TRUE (rig.notRestored().empty()) << "once the message thread has told the host";
+        }
 }
 
 struct OwnSetCase
 {
     const char* name;
     bool marksEnded, throughABlock, supersededValues;
+    // The restore follows an earlier one whose marks ended; the host's late copies, read before
+    // the restored values were told, arrive after its sets.
+    bool afterAnEarlierRestore, lateCopiesAfterTheSets;
 };
 
 // The host's own sets after a restore made off the message thread: its automation or its controls
 // set parameters the restore changed, to the values they had before it (the very values a late
 // copy brings) or to others, from its UI thread or, while it plays, through its next block. Once
-// the restore's marks have ended, every set stays and the host and the controller read it; before
-// that, only a set of a superseded value is taken for a late copy and undone.
+// the restore's marks have ended, every set stays and the host and the controller read it, after a
+// second restore too; before that, only a set of a superseded value is taken for a late copy and
+// undone: a set of another value stays, even when late copies arrive after it.
 TEST (HostValueSync, AHostsOwnSetsStayOnceTheRestoresMarksEnd)
 {
     const OwnSetCase cases[] = {
-        { "superseded values set on the host's UI thread before the marks end", false, false, true },
-        { "superseded values set through a block before the marks end", false, true, true },
-        { "superseded values set on the host's UI thread once the marks ended", true, false, true },
-        { "superseded values set through a block once the marks ended", true, true, true },
-        { "other values set on the host's UI thread before the marks end", false, false, false },
+        { "superseded values set on the host's UI thread before the marks end", false, false, true, false, false },
+        { "superseded values set through a block before the marks end", false, true, true, false, false },
+        { "superseded values set on the host's UI thread once the marks ended", true, false, true, false, false },
+        { "superseded values set through a block once the marks ended", true, true, true, false, false },
+        { "other values set on the host's UI thread before the marks end", false, false, false, false, false },
+        { "superseded values set on the host's UI thread once a second restore's marks ended", true, false, true, true,
+          false },
+        { "superseded values set through a block once a second restore's marks ended", true, true, true, true, false },
+        { "other values set on the host's UI thread before the marks end, then late copies", false, false, false, false,
+          true },
+        { "other values set through a block before the marks end, then late copies", false, true, false, false, true },
     };
     TulvexProcessor reference;
     const auto otherProgram = announcedByAProgramLoad (reference, 90);
@@ -164,7 +191,13 @@ TEST (HostValueSync, AHostsOwnSetsStayOnceTheRestoresMarksEnd)
     {
         SCOPED_TRACE (c.name);
         RestoreRig rig;
-        rig.restoreAfterALoad();
+        if (c.afterAnEarlierRestore)
+            restoreEarlier (rig);
+        std::map<int, float> lateCopies;
+        if (c.lateCopiesAfterTheSets)
+            lateCopies = rig.restoreAndReadTheCopies();
+        else
+            rig.restoreAfterALoad();
         ASSERT_TRUE (runPostedMessages());
         rig.hostThread.run ([&] { rig.host.flush(); });
         // Well after the restore the plug-in tells the host the restored values again; its marks
@@ -175,7 +208,7 @@ TEST (HostValueSync, AHostsOwnSetsStayOnceTheRestoresMarksEnd)
         if (c.marksEnded)
             rig.passTime (1000.0);
 
-        const auto superseded = differingFromNow (rig.processor, rig.loadAnnounced);
+        const auto superseded = differingFromNow (rig.processor, rig.copiesKept);
         std::map<int, float> sets;
         for (const auto& [index, value] : superseded)
         {
@@ -190,6 +223,12 @@ TEST (HostValueSync, AHostsOwnSetsStayOnceTheRestoresMarksEnd)
         rig.hostThread.run ([&] { rig.host.setByTheHost (sets, c.throughABlock); });
         if (c.throughABlock)
             std::thread ([&] { rig.host.block(); }).join();
+        if (c.lateCopiesAfterTheSets)
+        {
+            for (const auto& [index, value] : sets)
+                ASSERT_EQ (lateCopies.count (index), 1u) << "the host kept no copy to send after a set";
+            rig.hostThread.run ([&] { rig.host.send (lateCopies); });
+        }
 
         const auto setsStay = c.marksEnded || ! c.supersededValues;
         const auto check = [&] (const char* when) {
